@@ -1,0 +1,68 @@
+# Quarrow: one entry point for set-up, build, tests and benchmarks on Debian 12.
+# Every target first installs whatever Debian packages are missing.
+
+PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
+            googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            zlib1g-dev clang libclang-rt-14-dev
+
+JOBS      ?= $(shell nproc)
+FUZZ_SECS ?= 20
+
+.PHONY: all deps build test fuzz bench release clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+build/asan/build.ninja:
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_SANITIZE=ON
+
+build: deps build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+
+test: build
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
+	$(MAKE) --no-print-directory fuzz
+
+build/fuzz/build.ninja:
+	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_FUZZ=ON
+
+# Each fuzz target runs for a bounded time from the committed corpus.
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	@set -e; for t in build/fuzz/tests/fuzz/fuzz_*; do \
+	  [ -x "$$t" ] || continue; name=$$(basename $$t); \
+	  mkdir -p build/fuzz/corpus/$$name; \
+	  echo "fuzzing $$name for $(FUZZ_SECS)s"; \
+	  $$t -max_total_time=$(FUZZ_SECS) -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=0 \
+	    build/fuzz/corpus/$$name tests/fuzz/corpus/$$name 2>build/fuzz/$$name.log \
+	    || { tail -n 60 build/fuzz/$$name.log; exit 1; }; \
+	  tail -n 1 build/fuzz/$$name.log; \
+	done
+
+build/release/build.ninja:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARROW_BENCH=ON -DQUARROW_TESTS=OFF
+
+release: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+bench: release
+	@set -e; for b in build/release/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; $$b; \
+	done
+	@if [ -x build/release/tools/quarrow-worldgen ]; then \
+	  echo "== quarrow-worldgen --radius 10"; build/release/tools/quarrow-worldgen --seed 1 --radius 10; fi
+
+clean:
+	rm -rf build

@@ -1,0 +1,9 @@
+#include "core/entity/entity_store.h"
+
+namespace quarrow {
+
+void freeEntityStore(EntityStore& store) {
+    store = EntityStore{};
+}
+
+} // namespace quarrow

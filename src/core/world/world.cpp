@@ -1,0 +1,175 @@
+#include "core/world/world.h"
+
+#include "core/gen/terrain_generator.h"
+#include "core/player/player_entity.h"
+#include "core/world/map_data.h"
+
+namespace quarrow {
+
+std::array<float, 16> brightnessTable(bool nether) {
+    const float ambient = nether ? 0.1f : 0.05f;
+    std::array<float, 16> table{};
+    for (int i = 0; i < 16; ++i) {
+        float f = 1.0f - static_cast<float>(i) / 15.0f;
+        table[i] = (1.0f - f) / (f * 3.0f + 1.0f) * (1.0f - ambient) + ambient;
+    }
+    return table;
+}
+
+World::World() : brightness(brightnessTable(false)) {}
+World::~World() = default;
+
+Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
+    auto [it, inserted] = world.chunks.try_emplace(chunkKey(cx, cz));
+    if (inserted) it->second = std::make_unique<Chunk>(cx, cz);
+    return it->second.get();
+}
+
+namespace {
+
+// Frees a container's storage, not just its elements.
+template <typename Container>
+void release(Container& c) {
+    Container empty;
+    c.swap(empty);
+}
+
+} // namespace
+
+void freeWorldContents(World& world) {
+    world.lastChunk = nullptr;
+    world.lastChunkX = 0;
+    world.lastChunkZ = 0;
+    release(world.chunks);
+    release(world.populatedChunks);
+    release(world.scheduledTicks);
+    release(world.scheduledTickSet);
+    release(world.dueTicks);
+    release(world.changedPositions);
+    release(world.pendingDrops);
+    release(world.pendingFallingBlocks);
+    release(world.pendingTnt);
+    release(world.torchFizzPositions);
+    release(world.useFizzPositions);
+    release(world.pendingDispenserShots);
+    release(world.torchBurnouts);
+    release(world.lightningPositions);
+    release(world.finishedPistonMoves);
+    release(world.finishedPistonPositions);
+    release(world.dispenserScratch);
+    release(world.spawnerScratch);
+    release(world.noteScratch);
+    release(world.jukeboxScratch);
+    release(world.furnaceScratch);
+    release(world.chestScratch);
+    release(world.saveQueue);
+    release(world.spawnerTiles);
+    release(world.pistonMoves);
+    release(world.dispenserTiles);
+    release(world.furnaceTiles);
+    release(world.chestTiles);
+    release(world.signTiles);
+    release(world.jukeboxTiles);
+    release(world.noteBlockTiles);
+    release(world.mapCache);
+}
+
+void resetWorld(World& world) {
+    GameRandom saved = world.random;
+    freeWorldContents(world);
+    world.blockEventHook = {};
+    world.worldEventHook = {};
+    world.soundHook = {};
+    world.renderHook = {};
+    world.worldDir = nullptr;
+    world.fileBacked = false;
+    world.time = 0;
+    world.rainTimer = world.thunderTimer = 0;
+    world.rainStrength = world.previousRainStrength = 0;
+    world.thunderStrength = world.previousThunderStrength = 0;
+    world.lightningFlash = 0;
+    world.raining = world.thundering = false;
+    world.caveSoundCountdown = 0;
+    world.blockTickRandom = 0;
+    world.nextMapId = 0;
+    world.mapIdsLoaded = false;
+    world.brightness = brightnessTable(false);
+    world.overworld = true;
+    world.remote = false;
+    world.suppressNeighborUpdates = false;
+    world.instantUpdates = false;
+    world.skyDarkening = 0;
+    world.mobHurtFlag = 1;
+    world.difficulty = 2;
+    world.random = saved; // the random sequence continues across resets
+    freeEntityStore(world.entities);
+    world.playerSlots.clear();
+    world.players.clear();
+    world.playerSpawnRecords.clear();
+    World* self = &world;
+    world.entityQueryHook.anyEntityInBox = [self](const Box& box, bool playersAndMobsOnly) {
+        return anyEntityInBox(*self, box, playersAndMobsOnly);
+    };
+    world.entityQueryHook.findNearestPlayer = [self](Vec3 point, double radius) {
+        return findNearestPlayer(*self, point, radius);
+    };
+}
+
+Result<void> addPlayer(World& world, PlayerEntity& player) {
+    player.entityId = world.entities.takeEntityId();
+    world.playerSlots.push_back({&player, true});
+    world.players.push_back(&player);
+    PlayerSpawnRecord record;
+    record.pos = player.pos;
+    record.name = player.name;
+    record.entityId = player.entityId;
+    const ItemStack& held = player.heldStack();
+    if (held.present) record.heldItem = held.id | (held.isItem ? 0x10000u : 0u);
+    record.alive = player.health > 0;
+    world.playerSpawnRecords.push_back(record);
+    return kOk;
+}
+
+namespace {
+
+template <typename List>
+bool anyInList(const List& list, const Box& box) {
+    for (const auto& e : list) {
+        if (box.intersects(e.base.box())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool anyEntityInBox(World& world, const Box& box, bool playersAndMobsOnly) {
+    for (const PlayerSlot& slot : world.playerSlots) {
+        if (slot.active && box.intersects(slot.player->box())) return true;
+    }
+    for (const MobEntry& m : world.entities.mobs) {
+        if (box.intersects(m.mob->base.box())) return true;
+    }
+    if (playersAndMobsOnly) return false;
+    const EntityStore& s = world.entities;
+    return anyInList(s.items, box) || anyInList(s.arrows, box) || anyInList(s.fireballs, box) ||
+           anyInList(s.thrown, box) || anyInList(s.boats, box) || anyInList(s.minecarts, box);
+}
+
+std::optional<Vec3> findNearestPlayer(World& world, Vec3 point, double radius) {
+    double best = radius * radius;
+    std::optional<Vec3> result;
+    for (const PlayerSlot& slot : world.playerSlots) {
+        if (!slot.active) continue;
+        const PlayerEntity& p = *slot.player;
+        Vec3 eye{p.pos.x, p.pos.y + kPlayerEyeHeight - p.yOffset, p.pos.z};
+        double dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
+        double d = dx * dx + dy * dy + dz * dz;
+        if (d < best) {
+            best = d;
+            result = eye;
+        }
+    }
+    return result;
+}
+
+} // namespace quarrow

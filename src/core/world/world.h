@@ -1,0 +1,245 @@
+// One dimension of a world: the chunk map with its one-entry lookup cache and
+// every list, map, counter, flag and listener slot the world code works on.
+// All of it is owned by the thread that runs the world; nothing here locks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/blocks/item_stack.h"
+#include "core/blocks/tile_entity.h"
+#include "core/entity/entity_store.h"
+#include "core/error.h"
+#include "core/random.h"
+#include "core/types.h"
+#include "core/world/chunk.h"
+#include "core/world/world_hooks.h"
+
+namespace quarrow {
+
+struct MapData;
+struct PlayerEntity;
+struct TerrainGenerator;
+struct WorldDir;
+
+struct ScheduledTick {
+    int64_t dueTick = 0;
+    BlockPos pos;
+    uint8_t blockId = 0;
+};
+
+struct ScheduledTickKey {
+    BlockPos pos;
+    uint8_t blockId = 0;
+    friend constexpr bool operator==(const ScheduledTickKey&, const ScheduledTickKey&) = default;
+};
+struct ScheduledTickKeyHash {
+    size_t operator()(const ScheduledTickKey& k) const noexcept {
+        return BlockPosHash{}(k.pos) ^ (static_cast<size_t>(k.blockId) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+struct PendingDrop {
+    BlockPos pos;
+    ItemStack stack;
+};
+
+struct PendingFallingBlock {
+    BlockPos pos;
+    uint8_t blockId = 0;
+};
+
+struct PendingTnt {
+    BlockPos pos;
+    int32_t fuse = 0;
+};
+
+struct DispenserShot {
+    BlockPos pos;
+    int32_t dx = 0;
+    int32_t dz = 0;
+    ItemStack stack;
+};
+
+struct TorchBurnout {
+    int64_t time = 0;
+    BlockPos pos;
+};
+
+// A piston-step entry of the world tick's scratch list.
+struct PistonStep {
+    BlockPos pos;
+    PistonMove move;
+};
+
+struct PlayerSlot {
+    PlayerEntity* player = nullptr;
+    bool active = false;
+};
+
+struct PlayerSpawnRecord {
+    Vec3 pos;
+    double eyeHeight = 1.62;
+    double height = 1.8;
+    std::string_view name; // refers to the player's own name
+    uint32_t entityId = 0;
+    uint32_t heldItem = 0; // ItemRef packed: id | 0x10000 when it is an item
+    bool alive = false;
+};
+
+using ChunkMap = std::unordered_map<ChunkKey, std::unique_ptr<Chunk>>;
+
+// Brightness of each light level; the ambient floor is higher in the nether.
+std::array<float, 16> brightnessTable(bool nether);
+
+struct World {
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Listener slots.
+    BlockEventHook blockEventHook;
+    WorldEventHook worldEventHook;
+    SoundHook soundHook;
+    RenderHook renderHook;
+    EntityQueryHook entityQueryHook;
+    EntityStoreHook entityStoreHook;
+
+    // Chunks.
+    ChunkMap chunks;
+    Chunk* lastChunk = nullptr;
+    int32_t lastChunkX = 0;
+    int32_t lastChunkZ = 0;
+    std::unordered_set<ChunkKey> populatedChunks;
+
+    // Scheduled block ticks.
+    std::vector<ScheduledTick> scheduledTicks;
+    std::unordered_set<ScheduledTickKey, ScheduledTickKeyHash> scheduledTickSet;
+    std::vector<ScheduledTick> dueTicks;
+
+    // Queued side effects of block changes, drained after each change batch.
+    std::vector<BlockPos> changedPositions;
+    std::vector<PendingDrop> pendingDrops;
+    std::vector<PendingFallingBlock> pendingFallingBlocks;
+    std::vector<PendingTnt> pendingTnt;
+    std::vector<BlockPos> torchFizzPositions;
+    std::vector<BlockPos> useFizzPositions;
+    std::vector<DispenserShot> pendingDispenserShots;
+    std::vector<TorchBurnout> torchBurnouts; // oldest first
+    std::vector<BlockPos> lightningPositions;
+
+    // Scratch lists of the world tick.
+    std::vector<PistonStep> finishedPistonMoves;
+    std::vector<BlockPos> finishedPistonPositions;
+    std::vector<BlockPos> dispenserScratch, spawnerScratch, noteScratch, jukeboxScratch, furnaceScratch,
+        chestScratch;
+
+    // Tile entities, one map per kind.
+    TileMap<SpawnerTile> spawnerTiles;
+    TileMap<PistonMove> pistonMoves;
+    TileMap<DispenserTile> dispenserTiles;
+    TileMap<FurnaceTile> furnaceTiles;
+    TileMap<ChestTile> chestTiles;
+    TileMap<SignTile> signTiles;
+    TileMap<JukeboxTile> jukeboxTiles;
+    TileMap<NoteBlockTile> noteBlockTiles;
+
+    GameRandom random; // survives resetClientWorld
+
+    // Storage.
+    WorldDir* worldDir = nullptr; // not owned
+    bool fileBacked = false;
+    std::vector<ChunkKey> saveQueue;
+    std::unordered_map<uint16_t, std::unique_ptr<MapData>> mapCache;
+    uint16_t nextMapId = 0;
+    bool mapIdsLoaded = false;
+
+    // Time and weather.
+    int64_t time = 0;
+    uint64_t tickCount = 0;
+    int32_t rainTimer = 0;
+    int32_t thunderTimer = 0;
+    float rainStrength = 0, previousRainStrength = 0;
+    float thunderStrength = 0, previousThunderStrength = 0;
+    uint32_t lightningFlash = 0;
+    bool raining = false;
+    bool thundering = false;
+    std::array<float, 16> brightness;
+    int32_t caveSoundCountdown = 0;
+    uint32_t blockTickRandom = 0;
+
+    // Flags.
+    bool overworld = true;
+    bool remote = false;                  // mirrors a server
+    bool suppressNeighborUpdates = false;
+    bool instantUpdates = false;          // set only while a spring is placed during generation
+    uint8_t skyDarkening = 0;             // 0..11
+    uint8_t mobHurtFlag = 1;
+    uint8_t difficulty = 2;
+
+    std::unique_ptr<TerrainGenerator> generator;
+    EntityStore entities;
+
+    // Players are not owned: they live in the client's state or the server's connections.
+    std::vector<PlayerSlot> playerSlots;
+    std::vector<PlayerEntity*> players;
+    std::vector<PlayerSpawnRecord> playerSpawnRecords;
+
+    int32_t spawnX = 0, spawnY = 64, spawnZ = 0;
+};
+
+// The chunk or nullptr; never creates. Repeated lookups of one chunk skip the map.
+inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
+    if (world.lastChunk != nullptr && world.lastChunkX == cx && world.lastChunkZ == cz) {
+        return world.lastChunk;
+    }
+    auto it = world.chunks.find(chunkKey(cx, cz));
+    if (it == world.chunks.end()) return nullptr;
+    world.lastChunk = it->second.get();
+    world.lastChunkX = cx;
+    world.lastChunkZ = cz;
+    return world.lastChunk;
+}
+
+Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz);
+
+inline bool inHeightRange(int32_t y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(kWorldHeight); }
+
+// Chunk of a block position, or nullptr outside y 0..127 or when not held.
+inline Chunk* chunkAt(World& world, BlockPos p) {
+    if (!inHeightRange(p.y)) return nullptr;
+    return getChunk(world, p.x >> 4, p.z >> 4);
+}
+
+inline uint8_t blockIdAt(World& world, BlockPos p) {
+    Chunk* c = chunkAt(world, p);
+    return c ? c->blockAt(blockIndexOf(p)) : 0;
+}
+
+inline uint8_t blockMetadataAt(World& world, BlockPos p) {
+    Chunk* c = chunkAt(world, p);
+    return c ? c->metadataAt(blockIndexOf(p)) : 0;
+}
+
+// Frees chunks, lists, sets, tile maps and map data; clears the lookup cache
+// so no later lookup can reach a freed chunk. Hooks, generator, entities and
+// players are left to the caller.
+void freeWorldContents(World& world);
+
+// Rebuilds the world as empty for a new session: contents freed, presentation
+// hooks cleared, entity hooks installed, entity ids from 1; the world random
+// continues its sequence.
+void resetWorld(World& world);
+
+Result<void> addPlayer(World& world, PlayerEntity& player);
+
+bool anyEntityInBox(World& world, const Box& box, bool playersAndMobsOnly);
+std::optional<Vec3> findNearestPlayer(World& world, Vec3 point, double radius);
+
+} // namespace quarrow
