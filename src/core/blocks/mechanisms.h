@@ -1,0 +1,54 @@
+// Entry points of redstone, pistons, doors, rails, support and falling
+// blocks, and of the farmland neighbour rule, as the block-update code calls
+// them. Each mechanism's own file defines them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+struct World;
+
+// Process-wide: set while a wire recomputes its own power (wire then gives
+// no power), and while a piston moves blocks (pistons ignore neighbours).
+extern bool wirePowerSuppressed;
+extern bool pistonBusy;
+
+// Redstone power and wire.
+bool isBlockPowered(World& world, BlockPos p);
+bool isStronglyPowered(World& world, BlockPos p);
+bool isRepeaterInputPowered(World& world, BlockPos p, uint8_t metadata);
+Result<void> updateWire(World& world, BlockPos p);
+Result<void> notifyWireNeighbors(World& world, BlockPos p);
+Result<void> notifyNeighborsAround(World& world, BlockPos p, uint8_t id);
+
+// Redstone components.
+Result<void> notifyAttachedBlock(World& world, BlockPos p, uint8_t id, uint8_t metadata);
+Result<void> runTimedBlockTick(World& world, BlockPos p, uint8_t id);
+
+// Pistons.
+Result<void> updatePiston(World& world, BlockPos p);
+
+// Doors, trapdoors and note blocks.
+Result<void> setDoorPowered(World& world, BlockPos p, bool powered);
+Result<void> toggleTrapdoor(World& world, BlockPos p);
+Result<void> playNoteBlock(World& world, BlockPos p);
+
+// Rails.
+Result<void> refreshRailShape(World& world, BlockPos p, bool placing);
+bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool forward, int depth);
+// countAdjacentRails of the rail logic at p.
+int countAdjacentRailsAt(World& world, BlockPos p);
+
+// Support rules and falling blocks.
+bool canRailStay(World& world, BlockPos p);
+Result<void> dropIfCannotStay(World& world, BlockPos p, uint8_t id);
+Result<void> startFallingBlock(World& world, BlockPos p);
+
+// Farmland's neighbour rule (random block ticks).
+Result<void> farmlandNeighborChanged(World& world, BlockPos p, uint8_t id);
+
+} // namespace quarrow

@@ -1,0 +1,36 @@
+// Sky light, block light and height maps. A chunk's light is never patched
+// cell by cell: relightChunk recomputes it from the height map, the emitting
+// blocks and the border light of the four neighbouring chunks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+struct Chunk;
+struct World;
+
+uint8_t blockLightOpacity(uint8_t id);  // 0..255
+uint8_t blockLightEmission(uint8_t id); // 0..15
+
+// Per column the y above the highest cell with opacity; y 127 is never examined.
+void recomputeHeightMap(Chunk& chunk);
+
+// A chunk not held is success with nothing done. Neighbours are read, never written.
+Result<void> relightChunk(World& world, int32_t cx, int32_t cz);
+
+// The relight step after block changes: relights the chunk of every changed
+// position (and the chunk across an edge for border positions), empties
+// changedPositions, then relights each neighbour whose shared border light
+// changed until the light is seamless.
+Result<void> relightChangedPositions(World& world);
+
+// Light seen at a cell, with the sky darkened by the time of day.
+uint8_t lightValueAt(World& world, BlockPos p);
+// As lightValueAt, except that slabs and stairs take the light around them.
+uint8_t effectiveLightValueAt(World& world, BlockPos p);
+
+} // namespace quarrow
