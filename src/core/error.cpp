@@ -26,6 +26,7 @@ std::string_view errorName(Error error) {
     case Error::UnknownPacketId: return "UnknownPacketId";
     case Error::WrongDirection: return "WrongDirection";
     case Error::UnknownMetadataType: return "UnknownMetadataType";
+    case Error::MalformedPacket: return "MalformedPacket";
     case Error::UnmaskedFrame: return "UnmaskedFrame";
     case Error::PayloadTooLong: return "PayloadTooLong";
     case Error::RequestTooLong: return "RequestTooLong";

@@ -34,6 +34,7 @@ enum class Error {
     UnknownPacketId,
     WrongDirection,
     UnknownMetadataType,
+    MalformedPacket,
     UnmaskedFrame,
     PayloadTooLong,
     RequestTooLong,
