@@ -1,0 +1,160 @@
+// The tagged binary tree every stored file is made of: typed values, named
+// compounds that keep insertion order, big-endian on disk. Files are read
+// whole and parsed from memory; every count in a stream is checked against
+// the bytes that remain before anything is allocated for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/error.h"
+
+namespace quarrow {
+
+enum class TagType : uint8_t {
+    End = 0,
+    Byte = 1,
+    Short = 2,
+    Int = 3,
+    Long = 4,
+    Float = 5,
+    Double = 6,
+    ByteArray = 7,
+    String = 8,
+    List = 9,
+    Compound = 10,
+};
+
+inline constexpr int kMaxTagDepth = 256;          // real files nest four deep; bounds the reader's recursion
+inline constexpr size_t kMaxTagString = 65535;    // strings carry a 16-bit length
+
+class Tag;
+
+struct TagList {
+    TagType elementType = TagType::Compound;
+    std::vector<Tag> items;
+};
+
+// Names to values in insertion order. Putting an existing key replaces the
+// value in its first position.
+class Compound {
+public:
+    Compound();
+    Compound(const Compound&);
+    Compound(Compound&&) noexcept;
+    Compound& operator=(const Compound&);
+    Compound& operator=(Compound&&) noexcept;
+    ~Compound();
+
+    void put(std::string_view key, Tag value);
+    std::optional<size_t> indexOf(std::string_view key) const;
+    const Tag* find(std::string_view key) const;
+    Tag* find(std::string_view key);
+    size_t size() const { return keys_.size(); }
+    bool empty() const { return keys_.empty(); }
+    const std::string& keyAt(size_t i) const { return keys_[i]; }
+    const Tag& valueAt(size_t i) const;
+
+    // Typed reads: the value only when the key is there with exactly that type.
+    std::optional<int8_t> getByte(std::string_view key) const;
+    std::optional<int16_t> getShort(std::string_view key) const;
+    std::optional<int32_t> getInt(std::string_view key) const;
+    std::optional<int64_t> getLong(std::string_view key) const;
+    std::optional<float> getFloat(std::string_view key) const;
+    std::optional<double> getDouble(std::string_view key) const;
+    std::optional<std::string_view> getString(std::string_view key) const;
+    const std::vector<uint8_t>* getByteArray(std::string_view key) const;
+    const TagList* getList(std::string_view key) const;
+    const Compound* getCompound(std::string_view key) const;
+
+    // Convenience writers.
+    void putByte(std::string_view key, int8_t v);
+    void putShort(std::string_view key, int16_t v);
+    void putInt(std::string_view key, int32_t v);
+    void putLong(std::string_view key, int64_t v);
+    void putFloat(std::string_view key, float v);
+    void putDouble(std::string_view key, double v);
+    void putString(std::string_view key, std::string_view v);
+    void putByteArray(std::string_view key, std::span<const uint8_t> v);
+
+private:
+    static constexpr size_t kIndexFrom = 16; // small compounds are scanned; big ones get a hash index
+    void rebuildIndex();
+
+    std::vector<std::string> keys_;
+    std::vector<Tag> values_;
+    std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_; // only for big compounds
+};
+
+class Tag {
+public:
+    using Value = std::variant<std::monostate, int8_t, int16_t, int32_t, int64_t, float, double,
+                               std::vector<uint8_t>, std::string, TagList, Compound>;
+
+    Tag() = default;
+    explicit Tag(Value v) : value_(std::move(v)) {}
+
+    static Tag byte(int8_t v) { return Tag(Value(std::in_place_index<1>, v)); }
+    static Tag shortTag(int16_t v) { return Tag(Value(std::in_place_index<2>, v)); }
+    static Tag intTag(int32_t v) { return Tag(Value(std::in_place_index<3>, v)); }
+    static Tag longTag(int64_t v) { return Tag(Value(std::in_place_index<4>, v)); }
+    static Tag floatTag(float v) { return Tag(Value(std::in_place_index<5>, v)); }
+    static Tag doubleTag(double v) { return Tag(Value(std::in_place_index<6>, v)); }
+    static Tag byteArray(std::vector<uint8_t> v) { return Tag(Value(std::in_place_index<7>, std::move(v))); }
+    static Tag string(std::string v) { return Tag(Value(std::in_place_index<8>, std::move(v))); }
+    static Tag list(TagList v) { return Tag(Value(std::in_place_index<9>, std::move(v))); }
+    static Tag list(TagType elementType) { return list(TagList{elementType, {}}); }
+    static Tag compound(Compound v) { return Tag(Value(std::in_place_index<10>, std::move(v))); }
+
+    TagType type() const { return static_cast<TagType>(value_.index()); }
+    const Value& value() const { return value_; }
+    Value& value() { return value_; }
+
+    template <typename T>
+    const T* as() const { return std::get_if<T>(&value_); }
+    template <typename T>
+    T* as() { return std::get_if<T>(&value_); }
+
+private:
+    Value value_;
+};
+static_assert(std::variant_size_v<Tag::Value> == 11, "one alternative per tag type code");
+
+inline const Tag& Compound::valueAt(size_t i) const { return values_[i]; }
+
+// Writer. Fails with StringTooLong for a string over 65535 bytes and
+// WriteFailed for a list whose elements are not of its element type, so a
+// stream that would read back differently is never produced.
+Result<void> writeTagString(std::vector<uint8_t>& out, std::string_view s);
+Result<void> writeTagPayload(std::vector<uint8_t>& out, const Tag& tag);
+// A file's root: type byte, empty name, payload.
+Result<void> writeNamedTag(std::vector<uint8_t>& out, const Tag& root);
+Result<std::vector<uint8_t>> serializeRoot(const Compound& root);
+
+// Reader over a whole in-memory buffer.
+class TagSource {
+public:
+    explicit TagSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    size_t remaining() const { return bytes_.size() - pos_; }
+    Result<std::span<const uint8_t>> take(size_t n);
+    int depth = 0;
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t pos_ = 0;
+};
+
+Result<std::string> readTagString(TagSource& source);
+Result<Tag> readTagPayload(TagSource& source, TagType type);
+// A whole file: type byte, name (discarded), payload. Any root type.
+Result<Tag> readRootTag(std::span<const uint8_t> bytes);
+
+} // namespace quarrow

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/world/storage_test_util.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+namespace {
+
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+TEST(WorldFolder, OpenCreatesRegionAndLock) {
+    TempFolder tmp;
+    auto dir = openWorldDir(tmp.path(), "New World");
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "New World" / "region"));
+    EXPECT_TRUE(fs::is_empty(tmp.path() / "New World" / "region"));
+    EXPECT_EQ(fs::file_size(tmp.path() / "New World" / "session.lock"), 8u);
+    EXPECT_TRUE(checkSessionLock(*dir).has_value());
+}
+
+TEST(WorldFolder, SecondOpenTakesTheLock) {
+    TempFolder tmp;
+    auto first = openWorldDir(tmp.path(), "w");
+    ASSERT_TRUE(first.has_value());
+    auto second = openWorldDir(tmp.path(), "w"); // may be within the same millisecond
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(checkSessionLock(*first).error(), Error::SaveInUse);
+    EXPECT_TRUE(checkSessionLock(*second).has_value());
+}
+
+TEST(WorldFolder, ShortOrMissingLockIsInUse) {
+    TempFolder tmp;
+    auto dir = openWorldDir(tmp.path(), "w");
+    ASSERT_TRUE(dir.has_value());
+    auto lock = tmp.path() / "w" / "session.lock";
+    auto bytes = test::fileBytes(lock);
+    bytes.pop_back();
+    test::writeBytes(lock, bytes);
+    EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+    fs::remove(lock);
+    EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+}
+
+TEST(WorldFolder, FolderNameTable) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"  My World  ", "My World"},
+        {"Hi!", "Hi_"},
+        {"a/b", "a_b"},
+        {"....", "World"},
+        {" \t \t", "World"},
+        {"", "World"},
+        {"World.", "World"},
+        {"end. . ", "end"},
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN", "abcdefghijklmnopqrstuvwxyzABCDEF"},
+        {"caf\xC3\xA9", "caf__"},
+        {"ok-1_2.x", "ok-1_2.x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(worldFolderName(c.in), c.out) << c.in;
+}
+
+struct RegionFixture : ::testing::Test {
+    TempFolder tmp;
+    WorldDir dir;
+    void SetUp() override {
+        auto d = openWorldDir(tmp.path(), "w");
+        ASSERT_TRUE(d.has_value());
+        dir = std::move(*d);
+    }
+    fs::path regionPath(const char* name) { return tmp.path() / "w" / "region" / name; }
+    RegionFile& region(int cx, int cz) {
+        auto r = regionFileFor(dir, cx, cz);
+        EXPECT_TRUE(r.has_value());
+        return **r;
+    }
+};
+
+TEST_F(RegionFixture, FileNamesAndEntryIndices) {
+    EXPECT_EQ(regionFileName(-1, 0), "r.-1.0.shr");
+    EXPECT_EQ(regionEntryIndex(-1, -1), 1023u);
+    EXPECT_EQ(regionEntryIndex(32, 0), 0u);
+    std::vector<uint8_t> payload(10, 0xAB);
+    ASSERT_TRUE(storeChunkData(region(-1, -1), -1, -1, payload).has_value());
+    auto bytes = test::fileBytes(regionPath("r.-1.-1.shr"));
+    ASSERT_EQ(bytes.size(), 3u * 4096);
+    // Entry 1023: sector 2, one sector.
+    EXPECT_EQ(bytes[4092], 0);
+    EXPECT_EQ(bytes[4093], 0);
+    EXPECT_EQ(bytes[4094], 2);
+    EXPECT_EQ(bytes[4095], 1);
+    // The record: length 11, compression 2, payload.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8192, bytes.begin() + 8197), (std::vector<uint8_t>{0, 0, 0, 11, 2}));
+    ASSERT_TRUE(storeChunkData(region(32, 0), 32, 0, payload).has_value());
+    EXPECT_EQ(test::fileBytes(regionPath("r.1.0.shr"))[3], 1); // entry 0
+}
+
+TEST_F(RegionFixture, OpeningRoundsTheFileUp) {
+    const struct {
+        size_t before, after;
+    } cases[] = {{0, 8192}, {5000, 8192}, {12289, 16384}, {16384, 16384}};
+    int cx = 0;
+    for (const auto& c : cases) {
+        std::string name = regionFileName(cx, 0);
+        if (c.before > 0) test::writeBytes(regionPath(name.c_str()), std::vector<uint8_t>(c.before, 0));
+        auto& r = region(cx * 32, 0);
+        EXPECT_EQ(fs::file_size(regionPath(name.c_str())), c.after) << c.before;
+        EXPECT_EQ(r.sectorCount(), c.after / 4096);
+        ++cx;
+    }
+}
+
+TEST_F(RegionFixture, SectorCountsAndSizeLimit) {
+    const struct {
+        size_t payload;
+        uint32_t sectors;
+    } cases[] = {{1, 1}, {4090, 1}, {4091, 2}, {4096, 2}, {kMaxChunkPayload, 255}};
+    int cz = 0;
+    for (const auto& c : cases) {
+        auto& r = region(0, 0);
+        ASSERT_TRUE(storeChunkData(r, 0, cz, std::vector<uint8_t>(c.payload, 1)).has_value());
+        EXPECT_EQ(r.locations[regionEntryIndex(0, cz)] & 255, c.sectors) << c.payload;
+        ++cz;
+    }
+    auto& r = region(0, 0);
+    auto before = r.locations;
+    uint32_t sectors = r.sectorCount();
+    auto tooBig = storeChunkData(r, 0, 31, std::vector<uint8_t>(kMaxChunkPayload + 1, 1));
+    ASSERT_FALSE(tooBig.has_value());
+    EXPECT_EQ(tooBig.error(), Error::ChunkTooLarge);
+    EXPECT_EQ(r.locations, before);
+    EXPECT_EQ(r.sectorCount(), sectors);
+}
+
+TEST_F(RegionFixture, FirstFitAndAppend) {
+    // A file of 5 sectors with sectors 2 to 4 free.
+    test::writeBytes(regionPath("r.0.0.shr"), std::vector<uint8_t>(5 * 4096, 0));
+    auto& r = region(0, 0);
+    ASSERT_TRUE(storeChunkData(r, 1, 0, std::vector<uint8_t>(3 * 4096 - 10, 1)).has_value());
+    EXPECT_EQ(r.locations[1], (2u << 8) | 3u);
+    EXPECT_EQ(fs::file_size(regionPath("r.0.0.shr")), 5u * 4096);
+    ASSERT_TRUE(storeChunkData(r, 2, 0, std::vector<uint8_t>(4 * 4096 - 10, 1)).has_value());
+    EXPECT_EQ(r.locations[2], (5u << 8) | 4u);
+    EXPECT_EQ(fs::file_size(regionPath("r.0.0.shr")), 9u * 4096);
+}
+
+TEST_F(RegionFixture, RestoreNeverOverwritesTheCurrentRecord) {
+    auto& r = region(0, 0);
+    ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(100, 1)).has_value());
+    const uint32_t first = r.locations[0];
+    ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(100, 2)).has_value());
+    const uint32_t second = r.locations[0];
+    EXPECT_NE(first >> 8, second >> 8);          // written beside the old record
+    EXPECT_EQ(r.sectorUse[first >> 8], 0);        // whose sectors were then released
+    ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(100, 3)).has_value());
+    EXPECT_EQ(r.locations[0] >> 8, first >> 8);   // and are reused: the file does not grow
+    EXPECT_EQ(r.sectorCount(), 4u);
+    auto rec = readRegionChunk(r, 0, 0);
+    ASSERT_TRUE(rec.has_value() && rec->has_value());
+    EXPECT_EQ((*rec)->compression, 2);
+    EXPECT_EQ((*rec)->payload, std::vector<uint8_t>(100, 3));
+}
+
+TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
+    ASSERT_TRUE(storeChunkData(region(3, 4), 3, 4, std::vector<uint8_t>(5000, 7)).has_value());
+    auto stamp = region(3, 4).timestamps[regionEntryIndex(3, 4)];
+    EXPECT_NE(stamp, 0u);
+    ASSERT_TRUE(switchRegionDir(dir, false).has_value()); // drops the cache
+    auto& r = region(3, 4);
+    EXPECT_EQ(r.timestamps[regionEntryIndex(3, 4)], stamp);
+    auto rec = readRegionChunk(r, 3, 4);
+    ASSERT_TRUE(rec.has_value() && rec->has_value());
+    EXPECT_EQ((*rec)->payload.size(), 5000u);
+    auto absent = readRegionChunk(r, 5, 5);
+    ASSERT_TRUE(absent.has_value());
+    EXPECT_FALSE(absent->has_value());
+}
+
+TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
+    std::vector<uint8_t> file(3 * 4096, 0);
+    auto entry = [&](int i, uint32_t v) {
+        file[4 * i] = static_cast<uint8_t>(v >> 24);
+        file[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+        file[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+        file[4 * i + 3] = static_cast<uint8_t>(v);
+    };
+    entry(0, (9u << 8) | 1);    // beyond the end
+    entry(1, (2u << 8) | 1);    // length 0
+    entry(2, (0u << 8) | 1);    // claims the header
+    test::writeBytes(regionPath("r.0.0.shr"), file);
+    auto& r = region(0, 0);
+    for (int cx : {0, 1, 2}) {
+        auto rec = readRegionChunk(r, cx, 0);
+        ASSERT_FALSE(rec.has_value()) << cx;
+        EXPECT_EQ(rec.error(), Error::DamagedData) << cx;
+    }
+    // The run beyond the end is not counted as used; a store replaces it.
+    ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(10, 1)).has_value());
+    EXPECT_NE(r.locations[0] >> 8, 9u);
+    EXPECT_GE(r.locations[0] >> 8, 2u);
+    // A store never lands in the header sectors.
+    ASSERT_TRUE(storeChunkData(r, 2, 0, std::vector<uint8_t>(10, 1)).has_value());
+    EXPECT_GE(r.locations[2] >> 8, 2u);
+}
+
+TEST_F(RegionFixture, NetherRegionFolder) {
+    ASSERT_TRUE(switchRegionDir(dir, true).has_value());
+    ASSERT_TRUE(storeChunkData(region(0, 0), 0, 0, std::vector<uint8_t>(10, 1)).has_value());
+    EXPECT_TRUE(fs::exists(tmp.path() / "w" / "DIM-1" / "region" / "r.0.0.shr"));
+    EXPECT_FALSE(fs::exists(regionPath("r.0.0.shr")));
+}
+
+} // namespace
+} // namespace quarrow
