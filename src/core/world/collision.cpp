@@ -1,0 +1,333 @@
+#include "core/world/collision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/saturate.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr ShapeBox kFullCube{0, 0, 0, 1, 1, 1};
+// A box spanning more than this many blocks on an axis comes from a damaged
+// entity; scanning all of it would stall the tick.
+constexpr int64_t kMaxQuerySpan = 4096;
+
+ShapeBox pistonBaseShape(uint8_t m) {
+    if ((m & 8) == 0) return kFullCube;
+    switch (m & 7) {
+    case 0: return {0, 0.25f, 0, 1, 1, 1};
+    case 1: return {0, 0, 0, 1, 0.75f, 1};
+    case 2: return {0, 0, 0.25f, 1, 1, 1};
+    case 3: return {0, 0, 0, 1, 1, 0.75f};
+    case 4: return {0.25f, 0, 0, 1, 1, 1};
+    default: return {0, 0, 0, 0.75f, 1, 1};
+    }
+}
+
+ShapeBox pistonHeadPlate(uint8_t m) {
+    switch (m & 7) {
+    case 0: return {0, 0, 0, 1, 0.25f, 1};
+    case 1: return {0, 0.75f, 0, 1, 1, 1};
+    case 2: return {0, 0, 0, 1, 1, 0.25f};
+    case 3: return {0, 0, 0.75f, 1, 1, 1};
+    case 4: return {0, 0, 0, 0.25f, 1, 1};
+    default: return {0.75f, 0, 0, 1, 1, 1};
+    }
+}
+
+// The arm runs from the plate to the far face: 0.25 square for up and down,
+// 0.5 wide and 0.25 high for the sideways facings.
+ShapeBox pistonHeadArm(uint8_t m) {
+    switch (m & 7) {
+    case 0: return {0.375f, 0.25f, 0.375f, 0.625f, 1, 0.625f};
+    case 1: return {0.375f, 0, 0.375f, 0.625f, 0.75f, 0.625f};
+    case 2: return {0.25f, 0.375f, 0.25f, 0.75f, 0.625f, 1};
+    case 3: return {0.25f, 0.375f, 0, 0.75f, 0.625f, 0.75f};
+    case 4: return {0.25f, 0.375f, 0.25f, 1, 0.625f, 0.75f};
+    default: return {0, 0.375f, 0.25f, 0.75f, 0.625f, 0.75f};
+    }
+}
+
+ShapeBox torchShape(uint8_t m) {
+    switch (m & 7) {
+    case 1: return {0, 0.2f, 0.35f, 0.3f, 0.8f, 0.65f};
+    case 2: return {0.7f, 0.2f, 0.35f, 1, 0.8f, 0.65f};
+    case 3: return {0.35f, 0.2f, 0, 0.65f, 0.8f, 0.3f};
+    case 4: return {0.35f, 0.2f, 0.7f, 0.65f, 0.8f, 1};
+    default: return {0.4f, 0, 0.4f, 0.6f, 0.6f, 0.6f};
+    }
+}
+
+ShapeBox doorShape(uint8_t m) {
+    switch ((m + 1 + ((m >> 2) & 1)) & 3) {
+    case 0: return {0, 0, 0.8125f, 1, 1, 1};
+    case 1: return {0, 0, 0, 0.1875f, 1, 1};
+    case 2: return {0, 0, 0, 1, 1, 0.1875f};
+    default: return {0.8125f, 0, 0, 1, 1, 1};
+    }
+}
+
+ShapeBox ladderShape(uint8_t m) {
+    switch (m) {
+    case 2: return {0, 0, 0.875f, 1, 1, 1};
+    case 3: return {0, 0, 0, 1, 1, 0.125f};
+    case 4: return {0.875f, 0, 0, 1, 1, 1};
+    case 5: return {0, 0, 0, 0.125f, 1, 1};
+    default: return kFullCube;
+    }
+}
+
+ShapeBox wallSignShape(uint8_t m) {
+    switch (m) {
+    case 2: return {0, 0.28125f, 0.875f, 1, 0.78125f, 1};
+    case 3: return {0, 0.28125f, 0, 1, 0.78125f, 0.125f};
+    case 4: return {0.875f, 0.28125f, 0, 1, 0.78125f, 1};
+    case 5: return {0, 0.28125f, 0, 0.125f, 0.78125f, 1};
+    default: return kFullCube;
+    }
+}
+
+ShapeBox leverShape(uint8_t m) {
+    switch (m & 7) {
+    case 1: return {0, 0.2f, 0.3125f, 0.375f, 0.8f, 0.6875f};
+    case 2: return {0.625f, 0.2f, 0.3125f, 1, 0.8f, 0.6875f};
+    case 3: return {0.3125f, 0.2f, 0, 0.6875f, 0.8f, 0.375f};
+    case 4: return {0.3125f, 0.2f, 0.625f, 0.6875f, 0.8f, 1};
+    default: return {0.25f, 0, 0.25f, 0.75f, 0.6f, 0.75f};
+    }
+}
+
+ShapeBox buttonShape(uint8_t m) {
+    const float d = (m & 8) ? 0.0625f : 0.125f;
+    switch (m & 7) {
+    case 1: return {0, 0.375f, 0.3125f, d, 0.625f, 0.6875f};
+    case 2: return {1 - d, 0.375f, 0.3125f, 1, 0.625f, 0.6875f};
+    case 3: return {0.3125f, 0.375f, 0, 0.6875f, 0.625f, d};
+    default: return {0.3125f, 0.375f, 1 - d, 0.6875f, 0.625f, 1};
+    }
+}
+
+ShapeBox trapdoorShape(uint8_t m) {
+    if ((m & 4) == 0) return {0, 0, 0, 1, 0.1875f, 1};
+    switch (m & 3) {
+    case 0: return {0, 0, 0.8125f, 1, 1, 1};
+    case 1: return {0, 0, 0, 1, 1, 0.1875f};
+    case 2: return {0.8125f, 0, 0, 1, 1, 1};
+    default: return {0, 0, 0, 0.1875f, 1, 1};
+    }
+}
+
+float cakeLeft(uint8_t m) { return static_cast<float>(2 * (m & 15) + 1) / 16.0f; }
+
+Box placed(const ShapeBox& s, double x, double y, double z) {
+    return {x + s.minX, y + s.minY, z + s.minZ, x + s.maxX, y + s.maxY, z + s.maxZ};
+}
+
+Box placedAt(const ShapeBox& s, BlockPos p) { return placed(s, p.x, p.y, p.z); }
+
+// Two stair boxes, the lower step first.
+void stairBoxes(uint8_t m, ShapeBox& a, ShapeBox& b) {
+    switch (m & 3) {
+    case 0: a = {0, 0, 0, 0.5f, 0.5f, 1}; b = {0.5f, 0, 0, 1, 1, 1}; break;
+    case 1: a = {0, 0, 0, 0.5f, 1, 1}; b = {0.5f, 0, 0, 1, 0.5f, 1}; break;
+    case 2: a = {0, 0, 0, 1, 0.5f, 0.5f}; b = {0, 0, 0.5f, 1, 1, 1}; break;
+    default: a = {0, 0, 0, 1, 1, 0.5f}; b = {0, 0, 0.5f, 1, 0.5f, 1}; break;
+    }
+}
+
+bool storedBlockCollides(uint8_t id) {
+    switch (id) {
+    case 30: case 36: case 70: case 72: case 0: case 63: case 68: return false;
+    case 65: return true;
+    default: return isSolidMaterial(blockInfo(id).material);
+    }
+}
+
+// The block a piston is moving, drawn back toward where it came from.
+bool movingPistonBox(World& world, BlockPos p, Box& out) {
+    auto it = world.pistonMoves.find(p);
+    if (it == world.pistonMoves.end()) return false;
+    const PistonMove& move = it->second;
+    if (!storedBlockCollides(move.blockId)) return false;
+    const float a = move.extending ? move.previousProgress - 1.0f : 1.0f - move.previousProgress;
+    const int f = move.facing < 6 ? move.facing : 5;
+    out = placed(blockShapeBounds(move.blockId, move.metadata), p.x + kFaceDx[f] * static_cast<double>(a),
+                 p.y + kFaceDy[f] * static_cast<double>(a), p.z + kFaceDz[f] * static_cast<double>(a));
+    return true;
+}
+
+// Boxes of one block, returned through out[0..1]; the count is the result.
+int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
+    switch (id) {
+    case 30: case 70: case 72: return 0;
+    case 65: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
+    default: break;
+    }
+    const BlockInfo& row = blockInfo(id);
+    if (!isSolidMaterial(row.material) || id == 63 || id == 68) return 0;
+    switch (id) {
+    case 60: out[0] = placedAt(kFullCube, p); return 1;
+    case 85: out[0] = placedAt({0, 0, 0, 1, 1.5f, 1}, p); return 1;
+    case 81: out[0] = placedAt({0.0625f, 0, 0.0625f, 0.9375f, 0.9375f, 0.9375f}, p); return 1;
+    case 88: out[0] = placedAt({0, 0, 0, 1, 0.875f, 1}, p); return 1;
+    default: break;
+    }
+    switch (row.renderType) {
+    case RenderType::Door:
+    case RenderType::Trapdoor:
+    case RenderType::Ladder:
+    case RenderType::PistonBase: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
+    case RenderType::Bed: out[0] = placedAt({0, 0, 0, 1, 0.5625f, 1}, p); return 1;
+    case RenderType::Cake: out[0] = placedAt({cakeLeft(m), 0, 0.0625f, 0.9375f, 0.4375f, 0.9375f}, p); return 1;
+    case RenderType::PartialCube: out[0] = placedAt({0, 0, 0, 1, row.partialHeight, 1}, p); return 1;
+    case RenderType::Stairs: {
+        ShapeBox a, b;
+        stairBoxes(m, a, b);
+        out[0] = placedAt(a, p);
+        out[1] = placedAt(b, p);
+        return 2;
+    }
+    case RenderType::PistonHead:
+        out[0] = placedAt(pistonHeadPlate(m), p);
+        out[1] = placedAt(pistonHeadArm(m), p);
+        return 2;
+    case RenderType::MovingPiston: return movingPistonBox(world, p, out[0]) ? 1 : 0;
+    case RenderType::Cube:
+    case RenderType::Cross:
+    case RenderType::Fire:
+    case RenderType::Portal:
+    case RenderType::Torch:
+    case RenderType::Sign:
+    case RenderType::RedstoneDust:
+    case RenderType::Rail:
+    case RenderType::Lever:
+    case RenderType::Button:
+    case RenderType::Fence:
+    case RenderType::Crops:
+    case RenderType::PressurePlate:
+    case RenderType::Repeater: break;
+    }
+    out[0] = placedAt(kFullCube, p);
+    return 1;
+}
+
+struct BlockRange {
+    int64_t from = 0;
+    int64_t to = -1; // inclusive
+};
+
+BlockRange clampSpan(BlockRange r) {
+    if (r.to - r.from >= kMaxQuerySpan) r.to = r.from + kMaxQuerySpan - 1;
+    return r;
+}
+
+} // namespace
+
+ShapeBox blockShapeBounds(uint8_t id, uint8_t m) {
+    switch (id) {
+    case 26: return {0, 0, 0, 1, 0.5625f, 1};
+    case 27: case 28: case 66:
+        if (m >= 2 && m <= 5) return {0, 0, 0, 1, 0.625f, 1};
+        return {0, 0, 0, 1, 0.125f, 1};
+    case 29: case 33: return pistonBaseShape(m);
+    case 31: case 32: return {0.1f, 0, 0.1f, 0.9f, 0.8f, 0.9f};
+    case 34: return pistonHeadPlate(m);
+    case 37: case 38: return {0.3f, 0, 0.3f, 0.7f, 0.6f, 0.7f};
+    case 39: case 40: return {0.3f, 0, 0.3f, 0.7f, 0.4f, 0.7f};
+    case 50: case 75: case 76: return torchShape(m);
+    case 55: return {0, 0, 0, 1, 0.0625f, 1};
+    case 63: return {0.25f, 0, 0.25f, 0.75f, 1, 0.75f};
+    case 64: case 71: return doorShape(m);
+    case 65: return ladderShape(m);
+    case 68: return wallSignShape(m);
+    case 69: return leverShape(m);
+    case 70: case 72: return {0.0625f, 0, 0.0625f, 0.9375f, (m & 15) == 1 ? 0.03125f : 0.0625f, 0.9375f};
+    case 77: return buttonShape(m);
+    case 81: return {0.0625f, 0, 0.0625f, 0.9375f, 1, 0.9375f};
+    case 83: return {0.125f, 0, 0.125f, 0.875f, 1, 0.875f};
+    case 90: return {0.375f, 0, 0, 0.625f, 1, 1};
+    case 92: return {cakeLeft(m), 0, 0.0625f, 0.9375f, 0.5f, 0.9375f};
+    case 93: case 94: return {0, 0, 0, 1, 0.125f, 1};
+    case 96: return trapdoorShape(m);
+    default: break;
+    }
+    const BlockInfo& row = blockInfo(id);
+    const float h = row.renderType == RenderType::PartialCube ? row.partialHeight : 1.0f;
+    return {0, 0, 0, 1, h, 1};
+}
+
+bool blockHasCollision(World& world, BlockPos p, uint8_t id, uint8_t metadata) {
+    Box boxes[2];
+    return blockBoxes(world, p, id, metadata, boxes) > 0;
+}
+
+size_t getCollidingBoxes(World& world, const Box& q, std::vector<Box>& out) {
+    const size_t before = out.size();
+    BlockRange xs = clampSpan({floorToInt<int64_t>(q.minX), floorToInt<int64_t>(q.maxX)});
+    BlockRange zs = clampSpan({floorToInt<int64_t>(q.minZ), floorToInt<int64_t>(q.maxZ)});
+    BlockRange ys{std::max<int64_t>(floorToInt<int64_t>(q.minY) - 1, 0),
+                  std::min<int64_t>(floorToInt<int64_t>(q.maxY), kWorldHeight - 1)};
+    for (int64_t x = xs.from; x <= xs.to; ++x) {
+        for (int64_t y = ys.from; y <= ys.to; ++y) {
+            for (int64_t z = zs.from; z <= zs.to; ++z) {
+                BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
+                Chunk* c = chunkAt(world, p);
+                if (c == nullptr) continue;
+                int index = blockIndexOf(p);
+                uint8_t id = c->blockAt(index);
+                if (id == 0) continue;
+                Box boxes[2];
+                int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
+                out.insert(out.end(), boxes, boxes + n);
+            }
+        }
+    }
+    return out.size() - before;
+}
+
+bool isLiquidInBox(World& world, const Box& box) {
+    auto range = [](double lo, double hi) {
+        int64_t from = floorToInt<int64_t>(lo);
+        if (lo < 0) --from;
+        return clampSpan({from, floorToInt<int64_t>(hi + 1) - 1});
+    };
+    BlockRange xs = range(box.minX, box.maxX), ys = range(box.minY, box.maxY), zs = range(box.minZ, box.maxZ);
+    ys.from = std::max<int64_t>(ys.from, 0);
+    ys.to = std::min<int64_t>(ys.to, kWorldHeight - 1);
+    for (int64_t x = xs.from; x <= xs.to; ++x) {
+        for (int64_t y = ys.from; y <= ys.to; ++y) {
+            for (int64_t z = zs.from; z <= zs.to; ++z) {
+                uint8_t id = blockIdAt(world, {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)});
+                if (isLiquidMaterial(blockInfo(id).material)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isBoxInWater(World& world, const Box& box) {
+    auto range = [](double lo, double hi) {
+        return clampSpan({floorToInt<int64_t>(lo), floorToInt<int64_t>(hi + 1) - 1});
+    };
+    BlockRange xs = range(box.minX, box.maxX), ys = range(box.minY, box.maxY), zs = range(box.minZ, box.maxZ);
+    ys.from = std::max<int64_t>(ys.from, 0);
+    ys.to = std::min<int64_t>(ys.to, kWorldHeight - 1);
+    for (int64_t x = xs.from; x <= xs.to; ++x) {
+        for (int64_t y = ys.from; y <= ys.to; ++y) {
+            for (int64_t z = zs.from; z <= zs.to; ++z) {
+                BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
+                uint8_t id = blockIdAt(world, p);
+                if (id != 8 && id != 9) continue;
+                uint8_t m = blockMetadataAt(world, p);
+                double fill = (m & 8) ? 0.0 : m / 8.0; // falling water counts as full
+                if (box.minY <= static_cast<double>(y) + 1.0 - fill) return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace quarrow
