@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/blocks/item_kinds.h"
 #include "core/blocks/item_stack.h"
 #include "core/types.h"
 
@@ -61,8 +62,6 @@ struct PrimedTntEntity {
     EntityBase base;
     int32_t fuse = 80;
 };
-
-enum class MinecartKind : uint8_t { Plain = 0, Chest = 1, Furnace = 2 };
 
 struct MinecartEntity {
     EntityBase base;
