@@ -1,13 +1,59 @@
-// The terrain generator of one dimension, built from the world seed.
+// The terrain generator of one dimension: the seeded noise sets every chunk
+// of that dimension is generated from, and the climate of columns. It is
+// built once from the world seed; the order of its draws fixes every world.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "core/error.h"
+#include "core/gen/noise.h"
+#include "core/random.h"
 
 namespace quarrow {
 
+// A copy shares the octave storage (it never changes after creation), so
+// handing population a copy costs little; the nether's running random is
+// copied by value.
 struct TerrainGenerator {
-    int64_t seed = 0;
-    bool nether = false;
+    OctaveNoise lowerLimitNoise;   // 16 octaves
+    OctaveNoise upperLimitNoise;   // 16
+    OctaveNoise selectorNoise;     // 8
+    OctaveNoise sandGravelNoise;   // 4; soul sand and gravel in the nether
+    OctaveNoise surfaceDepthNoise; // 4
+    OctaveNoise scaleNoise;        // 10; overworld only
+    OctaveNoise depthNoise;        // 16; overworld only
+    // Overworld only.
+    OctaveNoise treeNoise; // 8
+    OctaveNoise temperatureNoise;      // simplex, 4
+    OctaveNoise humidityNoise;         // simplex, 4
+    OctaveNoise climateVariationNoise; // simplex, 2
+    // Nether only: reseeded for every nether chunk generated.
+    GameRandom runningRandom;
+    uint64_t seed = 0;
+    uint8_t netherFlag = 0; // 0 overworld, 255 nether; test for non-zero
+
+    bool nether() const { return netherFlag != 0; }
 };
+
+inline constexpr uint8_t kNetherFlag = 255;
+
+enum class Dimension : uint8_t { Overworld, Nether };
+
+Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed);
+
+// Releases the octave sets of the generator's kind (storage shared with
+// copies stays alive while they hold it).
+void freeTerrainGenerator(TerrainGenerator& generator);
+
+// 256 temperatures then 256 humidities, each indexed x * 16 + z from the corner.
+using ClimateGrid = std::array<double, 512>;
+
+// The climate of the 16 x 16 columns from block (x, z) to (x + 15, z + 15),
+// from an overworld generator.
+void computeClimate(ClimateGrid& out, const TerrainGenerator& generator, int32_t x, int32_t z);
+
+// Temperature of one column; exactly 1.0 for the nether.
+double climateAt(const TerrainGenerator& generator, int32_t x, int32_t z);
 
 } // namespace quarrow

@@ -1,0 +1,235 @@
+#include "core/gen/noise.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "core/saturate.h"
+
+namespace quarrow {
+namespace {
+
+// Subtracting one from the smallest int wraps, as the saturated floor of a
+// huge negative coordinate must still give some cell.
+constexpr int32_t wrappingDecrement(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) - 1u);
+}
+
+inline double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+
+inline double lerp(double t, double a, double b) { return a + t * (b - a); }
+
+inline double grad(int32_t h, double x, double y, double z) {
+    int32_t h4 = h & 15;
+    double u = h4 < 8 ? x : y;
+    double v = h4 < 4 ? y : (h4 == 12 || h4 == 14 ? x : z);
+    return ((h & 1) != 0 ? -u : u) + ((h & 2) != 0 ? -v : v);
+}
+
+// A broken caller contract, not bad input: stop, also in release builds.
+void requireOutLength(std::span<double> out, uint64_t cells) {
+    if (out.size() < cells) {
+        logError("noise output shorter than its grid");
+        std::abort();
+    }
+}
+
+// An axis coordinate split into its masked cell, fraction and fade.
+struct AxisSample {
+    int32_t cell;
+    double frac;
+    double faded;
+};
+
+inline AxisSample sampleAxis(double v) {
+    int32_t f = noiseFloor(v);
+    double frac = v - static_cast<double>(f);
+    return {f & 255, frac, fade(frac)};
+}
+
+struct CornerHashes {
+    int32_t aa, ab, ba, bb;
+};
+
+inline CornerHashes cornerHashes(const std::array<int32_t, 512>& p, int32_t x, int32_t y, int32_t z) {
+    int32_t a = p[static_cast<size_t>(x)] + y;
+    int32_t b = p[static_cast<size_t>(x + 1)] + y;
+    return {p[static_cast<size_t>(a)] + z, p[static_cast<size_t>(a + 1)] + z, p[static_cast<size_t>(b)] + z,
+            p[static_cast<size_t>(b + 1)] + z};
+}
+
+inline double blend3d(const std::array<int32_t, 512>& p, const CornerHashes& h, const AxisSample& sx,
+                      const AxisSample& sy, const AxisSample& sz) {
+    auto at = [&p](int32_t i) { return p[static_cast<size_t>(i)]; };
+    double x = sx.frac, y = sy.frac, z = sz.frac;
+    return lerp(sz.faded,
+                lerp(sy.faded, lerp(sx.faded, grad(at(h.aa), x, y, z), grad(at(h.ba), x - 1, y, z)),
+                     lerp(sx.faded, grad(at(h.ab), x, y - 1, z), grad(at(h.bb), x - 1, y - 1, z))),
+                lerp(sy.faded,
+                     lerp(sx.faded, grad(at(h.aa + 1), x, y, z - 1), grad(at(h.ba + 1), x - 1, y, z - 1)),
+                     lerp(sx.faded, grad(at(h.ab + 1), x, y - 1, z - 1), grad(at(h.bb + 1), x - 1, y - 1, z - 1))));
+}
+
+void addOctave3d(const NoiseOctave& octave, double* out, double startX, double startY, double startZ,
+                 uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double stepX, double stepY,
+                 double stepZ, double weight) {
+    const std::array<int32_t, 512> p = octave.permutation; // local copy next to the loop
+    size_t index = 0;
+    for (uint64_t ix = 0; ix < sizeX; ++ix) {
+        AxisSample sx = sampleAxis((static_cast<double>(ix) + startX) * stepX + octave.xOffset);
+        for (uint64_t iz = 0; iz < sizeZ; ++iz) {
+            AxisSample sz = sampleAxis((static_cast<double>(iz) + startZ) * stepZ + octave.zOffset);
+            int32_t lastY = -1;
+            CornerHashes h{};
+            for (uint64_t iy = 0; iy < sizeY; ++iy) {
+                AxisSample sy = sampleAxis((static_cast<double>(iy) + startY) * stepY + octave.yOffset);
+                // The hashes depend on the cell only; the gradients are taken
+                // afresh at every point, so the sum equals a full evaluation.
+                if (sy.cell != lastY) {
+                    lastY = sy.cell;
+                    h = cornerHashes(p, sx.cell, sy.cell, sz.cell);
+                }
+                out[index++] += blend3d(p, h, sx, sy, sz) * weight;
+            }
+        }
+    }
+}
+
+void addOctave2d(const NoiseOctave& octave, double* out, double startX, double startZ, uint64_t sizeX,
+                 uint64_t sizeZ, double stepX, double stepZ, double weight) {
+    const std::array<int32_t, 512> p = octave.permutation;
+    size_t index = 0;
+    for (uint64_t ix = 0; ix < sizeX; ++ix) {
+        AxisSample sx = sampleAxis((static_cast<double>(ix) + startX) * stepX + octave.xOffset);
+        double x = sx.frac;
+        int32_t a = p[sx.cell];
+        int32_t b = p[sx.cell + 1];
+        for (uint64_t iz = 0; iz < sizeZ; ++iz) {
+            AxisSample sz = sampleAxis((static_cast<double>(iz) + startZ) * stepZ + octave.zOffset);
+            double z = sz.frac;
+            int32_t aa = p[a] + sz.cell;
+            int32_t ba = p[b] + sz.cell;
+            double v = lerp(sz.faded, lerp(sx.faded, grad(p[aa], x, 0, z), grad(p[ba], x - 1, 0, z)),
+                            lerp(sx.faded, grad(p[aa + 1], x, 0, z - 1), grad(p[ba + 1], x - 1, 0, z - 1)));
+            out[index++] += v * weight;
+        }
+    }
+}
+
+constexpr double kSkew = 0.36602540378443865;   // (sqrt(3) - 1) / 2
+constexpr double kUnskew = 0.2113248654051871;  // (3 - sqrt(3)) / 6
+constexpr double kUnskew2 = 0.4226497308103742; // 2 * kUnskew
+
+constexpr int kGradients[12][2] = {{1, 1},  {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0},
+                                   {1, 0},  {-1, 0}, {0, 1},  {0, -1},  {0, 1}, {0, -1}};
+static_assert(std::size(kGradients) == 12);
+
+inline double corner(int32_t gradient, double x, double y) {
+    double t = 0.5 - x * x - y * y;
+    if (t < 0) return 0.0;
+    t *= t;
+    const int* g = kGradients[gradient];
+    return t * t * (static_cast<double>(g[0]) * x + static_cast<double>(g[1]) * y);
+}
+
+} // namespace
+
+int32_t noiseFloor(double v) {
+    int32_t t = saturatingCast<int32_t>(v);
+    return static_cast<double>(t) > v ? wrappingDecrement(t) : t;
+}
+
+int32_t simplexFloor(double v) {
+    int32_t t = saturatingCast<int32_t>(v);
+    return v <= 0 ? wrappingDecrement(t) : t;
+}
+
+Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count) {
+    auto octaves = std::make_shared<NoiseOctave[]>(count);
+    for (size_t n = 0; n < count; ++n) {
+        NoiseOctave& o = octaves[n];
+        o.xOffset = random.nextDouble() * 256.0;
+        o.yOffset = random.nextDouble() * 256.0;
+        o.zOffset = random.nextDouble() * 256.0;
+        for (int32_t i = 0; i < 256; ++i) o.permutation[static_cast<size_t>(i)] = i;
+        for (int32_t j = 0; j < 256; ++j) {
+            int32_t k = j + random.nextInt(256 - j); // j = 255 still draws nextInt(1)
+            std::swap(o.permutation[static_cast<size_t>(j)], o.permutation[static_cast<size_t>(k)]);
+            o.permutation[static_cast<size_t>(j + 256)] = o.permutation[static_cast<size_t>(j)];
+        }
+    }
+    return OctaveNoise{std::move(octaves), count};
+}
+
+double improvedNoise3d(const NoiseOctave& octave, double x, double y, double z) {
+    AxisSample sx = sampleAxis(x), sy = sampleAxis(y), sz = sampleAxis(z);
+    return blend3d(octave.permutation, cornerHashes(octave.permutation, sx.cell, sy.cell, sz.cell), sx, sy, sz);
+}
+
+double simplexNoise2d(const NoiseOctave& octave, double xin, double zin) {
+    const auto& p = octave.permutation;
+    double s = (xin + zin) * kSkew;
+    int32_t i = simplexFloor(xin + s);
+    int32_t j = simplexFloor(zin + s);
+    int32_t ij = static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(j));
+    double t = static_cast<double>(ij) * kUnskew;
+    double x0 = xin - (static_cast<double>(i) - t);
+    double y0 = zin - (static_cast<double>(j) - t);
+    int32_t i1 = x0 > y0 ? 1 : 0;
+    int32_t j1 = x0 > y0 ? 0 : 1;
+    double x1 = x0 - static_cast<double>(i1) + kUnskew;
+    double y1 = y0 - static_cast<double>(j1) + kUnskew;
+    double x2 = x0 - 1.0 + kUnskew2;
+    double y2 = y0 - 1.0 + kUnskew2;
+    int32_t ii = i & 255;
+    int32_t jj = j & 255;
+    int32_t g0 = p[static_cast<size_t>(ii + p[static_cast<size_t>(jj)])] % 12;
+    int32_t g1 = p[static_cast<size_t>(ii + i1 + p[static_cast<size_t>(jj + j1)])] % 12;
+    int32_t g2 = p[static_cast<size_t>(ii + 1 + p[static_cast<size_t>(jj + 1)])] % 12;
+    return 70.0 * (corner(g0, x0, y0) + corner(g1, x1, y1) + corner(g2, x2, y2));
+}
+
+void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
+                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
+                     double scaleY, double scaleZ) {
+    std::fill(out.begin(), out.end(), 0.0);
+    if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
+    requireOutLength(out, sizeX * sizeY * sizeZ);
+    double f = 1.0;
+    for (const NoiseOctave& octave : noise.view()) {
+        if (sizeY == 1) {
+            addOctave2d(octave, out.data(), startX, startZ, sizeX, sizeZ, scaleX * f, scaleZ * f, 1.0 / f);
+        } else {
+            addOctave3d(octave, out.data(), startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f, scaleY * f,
+                        scaleZ * f, 1.0 / f);
+        }
+        f *= 0.5;
+    }
+}
+
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,
+                      uint64_t countX, uint64_t countZ, double scaleX, double scaleZ,
+                      double frequencyFactor) {
+    std::fill(out.begin(), out.end(), 0.0);
+    if (noise.count == 0 || countX == 0 || countZ == 0) return;
+    requireOutLength(out, countX * countZ);
+    double sx = scaleX / 1.5;
+    double sz = scaleZ / 1.5;
+    double f = 1.0;
+    double g = 1.0;
+    for (const NoiseOctave& octave : noise.view()) {
+        double amplitude = 0.55 / g;
+        size_t index = 0;
+        for (uint64_t i = 0; i < countX; ++i) {
+            double xin = (static_cast<double>(i) + startX) * (f * sx) + octave.xOffset;
+            for (uint64_t k = 0; k < countZ; ++k) {
+                double zin = octave.yOffset + (f * sz) * (static_cast<double>(k) + startZ);
+                out[index++] += amplitude * simplexNoise2d(octave, xin, zin);
+            }
+        }
+        f *= frequencyFactor;
+        g *= 0.5;
+    }
+}
+
+} // namespace quarrow

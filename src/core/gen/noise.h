@@ -1,0 +1,66 @@
+// Octave noise: sums of improved-noise octaves on a 3D (or one-cell-high 2D)
+// grid, and sums of 2D simplex octaves for climate. The draws that create an
+// octave and the order of every floating-point operation decide the world a
+// seed gives, so both are fixed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "core/error.h"
+#include "core/random.h"
+
+namespace quarrow {
+
+struct NoiseOctave {
+    double xOffset = 0;
+    double yOffset = 0; // the simplex octaves use it for z
+    double zOffset = 0;
+    // A shuffle of 0..255, repeated in entries 256..511 so hashes need no mask.
+    std::array<int32_t, 512> permutation{};
+};
+
+// Octave 0 is the first created. The octaves never change once created, so
+// copies of a set (a copied generator) share one storage.
+struct OctaveNoise {
+    std::shared_ptr<const NoiseOctave[]> octaves;
+    size_t count = 0;
+
+    std::span<const NoiseOctave> view() const { return {octaves.get(), count}; }
+};
+
+// Draws three offsets and a shuffle per octave, octave 0 first; the random
+// advances in place.
+Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count);
+
+// The climate sets are made with the same draws.
+inline Result<OctaveNoise> initSimplexOctaves(GameRandom& random, size_t count) {
+    return initOctaveNoise(random, count);
+}
+
+// Fills out (zeroed first, whole length) with the octave sum on a grid of
+// sizeX x sizeY x sizeZ points, index (ix * sizeZ + iz) * sizeY + iy. A grid
+// one point high uses the 2D form and ignores the y start, scale and offset.
+void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
+                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
+                     double scaleY, double scaleZ);
+
+// Fills out (zeroed first, whole length) with the simplex octave sum on a
+// countX x countZ grid, index ix * countZ + iz.
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,
+                      uint64_t countX, uint64_t countZ, double scaleX, double scaleZ,
+                      double frequencyFactor);
+
+// One octave's improved noise at a point, and one 2D simplex value; exposed
+// for tests of the primitives.
+double improvedNoise3d(const NoiseOctave& octave, double x, double y, double z);
+double simplexNoise2d(const NoiseOctave& octave, double xin, double zin);
+
+// The floors of the two primitives, both saturating on the 32-bit range.
+int32_t noiseFloor(double v);
+int32_t simplexFloor(double v);
+
+} // namespace quarrow
