@@ -1,0 +1,409 @@
+#include "core/blocks/block_update.h"
+
+#include "core/blocks/block_drops.h"
+#include "core/blocks/block_table.h"
+#include "core/blocks/block_update_ids.h"
+#include "core/blocks/fluids.h"
+#include "core/blocks/mechanisms.h"
+#include "core/blocks/neighbor_dispatch.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr BlockPos kUp{0, 1, 0};
+constexpr int32_t kTntFuse = 80;
+constexpr uint32_t kMaxInstantTickDepth = 64; // deeper instant ticks are queued, so a flood cannot exhaust the stack
+
+#define TRY(expr)                                                    \
+    do {                                                             \
+        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
+    } while (0)
+
+BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
+BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
+
+bool isOpaqueAt(World& world, BlockPos p) { return isOpaqueCube(blockIdAt(world, p)); }
+
+// Every chunk overlapping x0..x1 by z0..z1 is held.
+bool areaLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+    for (int32_t cx = x0 >> 4; cx <= x1 >> 4; ++cx) {
+        for (int32_t cz = z0 >> 4; cz <= z1 >> 4; ++cz) {
+            if (getChunk(world, cx, cz) == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// Ticks run only where the world around them is loaded.
+bool tickAreaLoaded(World& world, BlockPos p) {
+    return p.y >= -8 && p.y <= kWorldHeight + 7 && areaLoaded(world, p.x - 8, p.z - 8, p.x + 8, p.z + 8);
+}
+
+// Unit step of a facing code; 6 and 7 count as x+1.
+BlockPos facingOffset(uint8_t facing) {
+    switch (facing & 7) {
+    case 0: return {0, -1, 0};
+    case 1: return {0, 1, 0};
+    case 2: return {0, 0, -1};
+    case 3: return {0, 0, 1};
+    case 4: return {-1, 0, 0};
+    default: return {1, 0, 0};
+    }
+}
+
+Result<void> recordAndAnnounce(World& world, BlockPos p) {
+    world.changedPositions.push_back(p);
+    if (world.renderHook.present()) TRY(world.renderHook.blockChanged(p));
+    return kOk;
+}
+
+Result<void> primeTnt(World& world, BlockPos p) {
+    world.pendingTnt.push_back({p, kTntFuse});
+    if (world.soundHook.present()) {
+        world.soundHook.playSound("random.fuse", {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 1.0f, 1.0f);
+    }
+    return setBlockAndMetadata(world, p, ids::kAir, 0);
+}
+
+Result<void> removalBehaviour(World& world, BlockPos p, uint8_t oldId, uint8_t m) {
+    switch (oldId) {
+    case ids::kPistonHead: return breakExtendedBase(world, p, m);
+    case ids::kRedstoneWire:
+        TRY(notifyNeighbors(world, above(p), ids::kRedstoneWire));
+        TRY(notifyNeighbors(world, below(p), ids::kRedstoneWire));
+        TRY(updateWire(world, p));
+        return notifyWireNeighbors(world, p);
+    case ids::kLever:
+    case ids::kButton:
+        if (m & 8) return notifyAttachedBlock(world, p, oldId, static_cast<uint8_t>(m & 7));
+        return kOk;
+    case ids::kStonePlate:
+    case ids::kWoodPlate:
+        if (m != 0) {
+            TRY(notifyNeighbors(world, p, oldId));
+            return notifyNeighbors(world, below(p), oldId);
+        }
+        return kOk;
+    case ids::kRedstoneTorchOn: return notifyNeighborsAround(world, p, oldId);
+    default: return kOk;
+    }
+}
+
+// Leaves near a removed log or leaf are marked so the random leaf check tests them.
+void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
+    int r = 0;
+    if (oldId == ids::kLeaves) r = 1;
+    else if (oldId == ids::kLog) r = 4;
+    else return;
+    if (p.y + r + 1 < 0 || p.y - r - 1 >= kWorldHeight) return;
+    if (!areaLoaded(world, p.x - r - 1, p.z - r - 1, p.x + r + 1, p.z + r + 1)) return;
+    for (int dx = -r; dx <= r; ++dx) {
+        for (int dy = -r; dy <= r; ++dy) {
+            for (int dz = -r; dz <= r; ++dz) {
+                const BlockPos q = p.offset(dx, dy, dz);
+                Chunk* chunk = chunkAt(world, q);
+                if (chunk == nullptr) continue;
+                const int index = blockIndexOf(q);
+                if (chunk->blockAt(index) != ids::kLeaves) continue;
+                setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 8));
+                chunk->modified = true;
+            }
+        }
+    }
+}
+
+bool isAirOrFire(uint8_t id) { return id == ids::kAir || id == ids::kFire; }
+
+// Fire at p inside an obsidian frame with a 2 by 3 opening becomes a portal.
+Result<void> tryLightPortal(World& world, BlockPos p) {
+    const auto obsidian = [&](BlockPos q) { return blockIdAt(world, q) == ids::kObsidian; };
+    const int bx = obsidian(p.offset(-1, 0, 0)) || obsidian(p.offset(1, 0, 0)) ? 1 : 0;
+    const int bz = obsidian(p.offset(0, 0, -1)) || obsidian(p.offset(0, 0, 1)) ? 1 : 0;
+    if (bx == bz) return kOk;
+    BlockPos base = p;
+    if (blockIdAt(world, p.offset(-bx, 0, -bz)) == ids::kAir) base = p.offset(-bx, 0, -bz);
+    for (int i = -1; i <= 2; ++i) {
+        const BlockPos column = base.offset(i * bx, 0, i * bz);
+        const bool edge = i == -1 || i == 2;
+        if (edge) {
+            if (column.y + 2 >= kWorldHeight) return kOk;
+            for (int dy = 0; dy <= 2; ++dy) {
+                if (!obsidian(column.offset(0, dy, 0))) return kOk;
+            }
+        } else {
+            if (!obsidian(column.offset(0, -1, 0))) return kOk;
+            for (int dy = 0; dy <= 2; ++dy) {
+                if (!isAirOrFire(blockIdAt(world, column.offset(0, dy, 0)))) return kOk;
+            }
+            if (column.y + 3 >= kWorldHeight || !obsidian(column.offset(0, 3, 0))) return kOk;
+        }
+    }
+    world.suppressNeighborUpdates = true;
+    Result<void> result = kOk;
+    for (int i = 0; i <= 1 && result; ++i) {
+        for (int dy = 0; dy <= 2 && result; ++dy) {
+            result = setBlockAndMetadata(world, base.offset(i * bx, dy, i * bz), ids::kPortal, 0);
+        }
+    }
+    world.suppressNeighborUpdates = false;
+    return result;
+}
+
+// A portal block stays only inside a complete frame.
+bool portalStillFramed(World& world, BlockPos p) {
+    const auto idAt = [&](BlockPos q) { return blockIdAt(world, q); };
+    const bool portalX = idAt(p.offset(-1, 0, 0)) == ids::kPortal || idAt(p.offset(1, 0, 0)) == ids::kPortal;
+    const bool portalZ = idAt(p.offset(0, 0, -1)) == ids::kPortal || idAt(p.offset(0, 0, 1)) == ids::kPortal;
+    const int bx = portalX ? 1 : 0;
+    const int bz = portalX ? 0 : 1;
+    int l = p.y;
+    while (idAt({p.x, l - 1, p.z}) == ids::kPortal) --l;
+    if (l - 1 < 0 || idAt({p.x, l - 1, p.z}) != ids::kObsidian) return false;
+    if (idAt({p.x, l + 1, p.z}) != ids::kPortal || idAt({p.x, l + 2, p.z}) != ids::kPortal) return false;
+    if (l + 3 >= kWorldHeight || idAt({p.x, l + 3, p.z}) != ids::kObsidian) return false;
+    if (portalX && portalZ) return false;
+    const uint8_t ahead = idAt(p.offset(bx, 0, bz));
+    const uint8_t behind = idAt(p.offset(-bx, 0, -bz));
+    return (ahead == ids::kObsidian && behind == ids::kPortal) || (behind == ids::kObsidian && ahead == ids::kPortal);
+}
+
+// Faces away from a lone opaque neighbour; the x test wins over z.
+uint8_t dispenserFacing(World& world, BlockPos p) {
+    const bool xPlus = isOpaqueAt(world, p.offset(1, 0, 0));
+    const bool xMinus = isOpaqueAt(world, p.offset(-1, 0, 0));
+    const bool zPlus = isOpaqueAt(world, p.offset(0, 0, 1));
+    const bool zMinus = isOpaqueAt(world, p.offset(0, 0, -1));
+    if (xPlus && !xMinus) return 4;
+    if (xMinus && !xPlus) return 5;
+    if (zPlus && !zMinus) return 2;
+    return 3;
+}
+
+Result<void> placementBehaviour(World& world, BlockPos p, uint8_t newId) {
+    switch (newId) {
+    case ids::kDispenser: return setBlockMetadata(world, p, dispenserFacing(world, p));
+    case ids::kPoweredRail:
+    case ids::kDetectorRail:
+    case ids::kRail: return refreshRailShape(world, p, true);
+    case ids::kTnt:
+        if (isBlockPowered(world, p)) return primeTnt(world, p);
+        return kOk;
+    case ids::kStickyPiston:
+    case ids::kPiston:
+        if (!world.pistonMoves.contains(p)) return updatePiston(world, p);
+        return kOk;
+    case ids::kRedstoneWire:
+        TRY(updateWire(world, p));
+        TRY(notifyNeighbors(world, above(p), ids::kRedstoneWire));
+        TRY(notifyNeighbors(world, below(p), ids::kRedstoneWire));
+        return notifyWireNeighbors(world, p);
+    case ids::kRedstoneTorchOn:
+    case ids::kRepeaterOff:
+    case ids::kRepeaterOn: return notifyNeighborsAround(world, p, newId);
+    default: return kOk;
+    }
+}
+
+uint32_t tickRateOf(uint8_t id) { return blockInfo(id).tickRate; }
+
+// A freshly written liquid hardens against water or starts flowing.
+Result<void> startLiquid(World& world, BlockPos p) {
+    const auto family = static_cast<uint8_t>(blockIdAt(world, p) & ~1);
+    if (family != ids::kFlowingWater && family != ids::kFlowingLava) return kOk;
+    TRY(hardenLava(world, p, family == ids::kFlowingLava));
+    if (blockIdAt(world, p) == family) return scheduleBlockTick(world, p, family, tickRateOf(family));
+    return kOk;
+}
+
+// Steps shared by every change: record for relighting, announce, notify.
+Result<void> finishChange(World& world, BlockPos p) {
+    TRY(recordAndAnnounce(world, p));
+    return notifyNeighbors(world, p, blockIdAt(world, p));
+}
+
+// A neighbour's change turns a still liquid into its flowing form.
+Result<void> stirLiquid(World& world, BlockPos p, uint8_t id) {
+    const auto family = static_cast<uint8_t>(id & ~1);
+    if (family != ids::kFlowingWater && family != ids::kFlowingLava) return kOk;
+    TRY(hardenLava(world, p, family == ids::kFlowingLava));
+    Chunk* chunk = chunkAt(world, p);
+    if (chunk == nullptr) return kOk;
+    const int index = blockIndexOf(p);
+    if (chunk->blockAt(index) != family + 1) return kOk;
+    chunk->blocks[static_cast<size_t>(index)] = family;
+    chunk->modified = true;
+    TRY(recordAndAnnounce(world, p));
+    return scheduleBlockTick(world, p, family, tickRateOf(family));
+}
+
+// Runs one instant-mode tick, and at the outermost level every tick that was
+// queued because the chain grew too deep.
+Result<void> runInstantTick(World& world, BlockPos p, uint8_t id) {
+    if (world.instantTickDepth >= kMaxInstantTickDepth) {
+        world.deferredInstantTicks.push_back({0, p, id});
+        return kOk;
+    }
+    ++world.instantTickDepth;
+    Result<void> result = runBlockTick(world, p, id);
+    if (world.instantTickDepth == 1) {
+        for (size_t i = 0; result && i < world.deferredInstantTicks.size(); ++i) {
+            const ScheduledTick tick = world.deferredInstantTicks[i];
+            if (blockIdAt(world, tick.pos) == tick.blockId) result = runBlockTick(world, tick.pos, tick.blockId);
+        }
+        world.deferredInstantTicks.clear();
+    }
+    --world.instantTickDepth;
+    return result;
+}
+
+} // namespace
+
+bool isTimedTickBlock(uint8_t id) {
+    switch (id) {
+    case ids::kDispenser:
+    case ids::kDetectorRail:
+    case ids::kStonePlate:
+    case ids::kWoodPlate:
+    case ids::kGlowingRedstoneOre:
+    case ids::kRedstoneTorchOff:
+    case ids::kRedstoneTorchOn:
+    case ids::kButton:
+    case ids::kRepeaterOff:
+    case ids::kRepeaterOn: return true;
+    default: return false;
+    }
+}
+
+bool isPowerSourceChange(uint8_t id) {
+    switch (id) {
+    case ids::kDetectorRail:
+    case ids::kLever:
+    case ids::kStonePlate:
+    case ids::kWoodPlate:
+    case ids::kRedstoneTorchOff:
+    case ids::kRedstoneTorchOn:
+    case ids::kButton: return true;
+    case ids::kRedstoneWire: return !wirePowerSuppressed;
+    default: return false;
+    }
+}
+
+Result<void> setBlockAndMetadata(World& world, BlockPos p, uint8_t newId, uint8_t newMeta) {
+    Chunk* chunk = chunkAt(world, p);
+    if (chunk == nullptr) return kOk;
+    const int index = blockIndexOf(p);
+    const uint8_t oldMeta = chunk->metadataAt(index);
+    const uint8_t oldId = chunk->blockAt(index);
+    chunk->blocks[static_cast<size_t>(index)] = newId;
+    chunk->modified = true;
+    if (newId != oldId) TRY(removalBehaviour(world, p, oldId, oldMeta));
+    setNibble(chunk->metadata, index, newMeta);
+    chunk->modified = true;
+    if (newId != oldId) markLeavesForDecay(world, p, oldId);
+
+    if (newId == ids::kFire && blockIdAt(world, below(p)) == ids::kObsidian) TRY(tryLightPortal(world, p));
+    if (isLiquidMaterial(blockInfo(newId).material)) TRY(startLiquid(world, p));
+    if (blockInfo(newId).falls) TRY(scheduleBlockTick(world, p, newId, tickRateOf(newId)));
+    TRY(placementBehaviour(world, p, newId));
+    return finishChange(world, p);
+}
+
+Result<void> setBlockMetadata(World& world, BlockPos p, uint8_t metadata) {
+    Chunk* chunk = chunkAt(world, p);
+    if (chunk == nullptr) return kOk;
+    setNibble(chunk->metadata, blockIndexOf(p), metadata);
+    chunk->modified = true;
+    return finishChange(world, p);
+}
+
+Result<void> notifyBlockChanged(World& world, BlockPos p) { return finishChange(world, p); }
+
+Result<void> notifyNeighbors(World& world, BlockPos p, uint8_t id) {
+    if (world.suppressNeighborUpdates) return kOk;
+    constexpr BlockPos kOrder[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const BlockPos& d : kOrder) TRY(onNeighborChanged(world, p.offset(d.x, d.y, d.z), id));
+    return kOk;
+}
+
+Result<void> onNeighborChanged(World& world, BlockPos p, uint8_t changedId) {
+    const uint8_t c = blockIdAt(world, p);
+    if (isLiquidMaterial(blockInfo(c).material)) TRY(stirLiquid(world, p, c));
+    if (blockInfo(c).falls) TRY(scheduleBlockTick(world, p, c, tickRateOf(c)));
+    if (c == ids::kTnt && isPowerSourceChange(changedId) && isBlockPowered(world, p)) TRY(primeTnt(world, p));
+
+    const uint8_t c2 = blockIdAt(world, p);
+    bool supportRule = true;
+    if (c2 == ids::kPortal) {
+        if (!portalStillFramed(world, p)) TRY(setBlockAndMetadata(world, p, ids::kAir, 0));
+        supportRule = false;
+    } else if (c2 == ids::kFarmland) {
+        TRY(farmlandNeighborChanged(world, p, ids::kFarmland));
+        supportRule = blockIdAt(world, p) == ids::kFarmland;
+    }
+    if (supportRule) TRY(dropIfCannotStay(world, p, c2));
+    return neighborChangeById(world, p, changedId);
+}
+
+Result<void> hardenLava(World& world, BlockPos p, bool isLava) {
+    if (!isLava) return kOk;
+    const auto isWater = [&](BlockPos q) {
+        const uint8_t id = blockIdAt(world, q);
+        return id == ids::kFlowingWater || id == ids::kStillWater;
+    };
+    const bool touchesWater = isWater(p.offset(0, 0, -1)) || isWater(p.offset(0, 0, 1)) ||
+                              isWater(p.offset(-1, 0, 0)) || isWater(p.offset(1, 0, 0)) ||
+                              (p.y + 1 < kWorldHeight && isWater(above(p)));
+    if (!touchesWater) return kOk;
+    const uint8_t level = blockMetadataAt(world, p);
+    if (level == 0) {
+        TRY(setBlockAndMetadata(world, p, ids::kObsidian, 0));
+    } else if (level <= 4) {
+        TRY(setBlockAndMetadata(world, p, ids::kCobblestone, 0));
+    }
+    const float f1 = world.random.nextFloat();
+    const float f2 = world.random.nextFloat();
+    if (world.soundHook.present()) {
+        world.soundHook.playSound("random.fizz", {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 0.5f, 2.6f + (f1 - f2) * 0.8f);
+    }
+    return kOk;
+}
+
+Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata) {
+    const BlockPos d = facingOffset(headMetadata);
+    const BlockPos base = head.offset(-d.x, -d.y, -d.z);
+    if (!inHeightRange(base.y)) return kOk;
+    if (!blockInfo(blockIdAt(world, base)).pistonBase || (blockMetadataAt(world, base) & 8) == 0) return kOk;
+    TRY(queueBlockDrops(world, base));
+    return setBlockAndMetadata(world, base, ids::kAir, 0);
+}
+
+Result<void> queueBlockDrops(World& world, BlockPos p) {
+    const ItemStack drop = blockDrops(blockIdAt(world, p), blockMetadataAt(world, p), world.random);
+    if (drop.present) world.pendingDrops.push_back({p, drop});
+    return kOk;
+}
+
+Result<void> scheduleBlockTick(World& world, BlockPos p, uint8_t id, uint32_t delay) {
+    if (!tickAreaLoaded(world, p)) return kOk;
+    if (world.instantUpdates) {
+        if (blockIdAt(world, p) != id) return kOk;
+        return runInstantTick(world, p, id);
+    }
+    if (!world.scheduledTickSet.insert({p, id}).second) return kOk;
+    world.scheduledTicks.push_back({world.time + static_cast<int64_t>(delay), p, id});
+    return kOk;
+}
+
+Result<void> runBlockTick(World& world, BlockPos p, uint8_t id) {
+    const BlockInfo& info = blockInfo(id);
+    if (isLiquidMaterial(info.material)) TRY(tickFluid(world, p));
+    if (info.falls) TRY(startFallingBlock(world, p));
+    if (isTimedTickBlock(id)) TRY(runTimedBlockTick(world, p, id));
+    return kOk;
+}
+
+bool blockTickAreaLoaded(World& world, BlockPos p) { return tickAreaLoaded(world, p); }
+
+} // namespace quarrow

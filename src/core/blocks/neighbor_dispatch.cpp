@@ -1,0 +1,110 @@
+#include "core/blocks/neighbor_dispatch.h"
+
+#include "core/blocks/block_table.h"
+#include "core/blocks/block_update.h"
+#include "core/blocks/block_update_ids.h"
+#include "core/blocks/mechanisms.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
+BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
+
+bool poweredHereOrAbove(World& world, BlockPos p) {
+    return isBlockPowered(world, p) || isBlockPowered(world, above(p));
+}
+
+Result<void> noteBlockChanged(World& world, BlockPos p) {
+    const bool powered = isStronglyPowered(world, p);
+    NoteBlockTile& note = world.noteBlockTiles.try_emplace(p).first->second;
+    if (note.powered == powered) return kOk;
+    note.powered = powered;
+    return powered ? playNoteBlock(world, p) : kOk;
+}
+
+// A powered rail re-evaluates its power on every change; slopes also tell the block above.
+Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
+    if (!canRailStay(world, p)) return kOk;
+    const bool powered = poweredHereOrAbove(world, p) || isPoweredRailChainPowered(world, p, m, true, 0) ||
+                         isPoweredRailChainPowered(world, p, m, false, 0);
+    const bool wasPowered = (m & 8) != 0;
+    if (powered == wasPowered) return kOk;
+    if (auto r = setBlockMetadata(world, p, static_cast<uint8_t>(powered ? (m | 8) : (m & 7))); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), ids::kPoweredRail); !r) return r;
+    const int shape = m & 7;
+    if (shape >= 2 && shape <= 5) return notifyNeighbors(world, above(p), ids::kPoweredRail);
+    return kOk;
+}
+
+// The head's base sits behind it, against its facing (6 and 7 count as x+1).
+Result<void> pistonHeadChanged(World& world, BlockPos p, uint8_t m) {
+    BlockPos base;
+    switch (m & 7) {
+    case 0: base = p.offset(0, 1, 0); break;
+    case 1: base = p.offset(0, -1, 0); break;
+    case 2: base = p.offset(0, 0, 1); break;
+    case 3: base = p.offset(0, 0, -1); break;
+    case 4: base = p.offset(1, 0, 0); break;
+    default: base = p.offset(-1, 0, 0); break;
+    }
+    if (!blockInfo(blockIdAt(world, base)).pistonBase) return setBlockAndMetadata(world, p, ids::kAir, 0);
+    return pistonBusy ? kOk : updatePiston(world, base);
+}
+
+// The upper half forwards the change; the lower half alone decides.
+Result<void> doorChanged(World& world, BlockPos p, uint8_t id, uint8_t m, uint8_t changedId) {
+    if (m & 8) {
+        if (blockIdAt(world, below(p)) == id) return neighborChangeById(world, below(p), changedId);
+        return kOk;
+    }
+    return setDoorPowered(world, p, poweredHereOrAbove(world, p));
+}
+
+Result<void> repeaterChanged(World& world, BlockPos p, uint8_t id, uint8_t m) {
+    const bool powered = isRepeaterInputPowered(world, p, m);
+    if ((id == ids::kRepeaterOn) == powered) return kOk;
+    return scheduleBlockTick(world, p, id, static_cast<uint32_t>(((m >> 1) & 6) + 2));
+}
+
+} // namespace
+
+Result<void> neighborChangeById(World& world, BlockPos p, uint8_t changedId) {
+    Chunk* chunk = chunkAt(world, p);
+    if (chunk == nullptr) return kOk;
+    const int index = blockIndexOf(p);
+    const uint8_t id = chunk->blockAt(index);
+    const uint8_t m = chunk->metadataAt(index);
+    const bool powerChange = isPowerSourceChange(changedId);
+    switch (id) {
+    case ids::kDispenser:
+        if (powerChange && poweredHereOrAbove(world, p)) return scheduleBlockTick(world, p, id, 4);
+        return kOk;
+    case ids::kNoteBlock: return powerChange ? noteBlockChanged(world, p) : kOk;
+    case ids::kPoweredRail: return poweredRailChanged(world, p, m);
+    case ids::kDetectorRail: return kOk; // its power comes from its timed tick
+    case ids::kRail:
+        if (canRailStay(world, p) && powerChange && countAdjacentRailsAt(world, p) == 3) {
+            return refreshRailShape(world, p, false);
+        }
+        return kOk;
+    case ids::kStickyPiston:
+    case ids::kPiston: return pistonBusy ? kOk : updatePiston(world, p);
+    case ids::kPistonHead: return pistonHeadChanged(world, p, m);
+    case ids::kRedstoneWire: return updateWire(world, p);
+    case ids::kWoodDoor:
+    case ids::kIronDoor: return powerChange ? doorChanged(world, p, id, m, changedId) : kOk;
+    case ids::kRedstoneTorchOff:
+    case ids::kRedstoneTorchOn: return scheduleBlockTick(world, p, id, blockInfo(id).tickRate);
+    case ids::kRepeaterOff:
+    case ids::kRepeaterOn: return repeaterChanged(world, p, id, m);
+    case ids::kTrapdoor:
+        if (powerChange && isBlockPowered(world, p) != ((m & 4) != 0)) return toggleTrapdoor(world, p);
+        return kOk;
+    default: return kOk;
+    }
+}
+
+} // namespace quarrow
