@@ -122,6 +122,9 @@ struct World {
     std::vector<ScheduledTick> scheduledTicks;
     std::unordered_set<ScheduledTickKey, ScheduledTickKeyHash> scheduledTickSet;
     std::vector<ScheduledTick> dueTicks;
+    // Instant-mode ticks nested too deep wait here for the outermost one.
+    std::vector<ScheduledTick> deferredInstantTicks;
+    uint32_t instantTickDepth = 0;
 
     // Queued side effects of block changes, drained after each change batch.
     std::vector<BlockPos> changedPositions;
