@@ -17,6 +17,7 @@ inline constexpr double kPlayerEyeHeight = 1.62;
 
 struct PlayerEntity {
     Vec3 pos;
+    Vec3 prevPos; // where the player was at the start of the tick
     Vec3 motion;
     double yOffset = 0; // subtracted from y + 1.62 for the eye height
     double width = 0.6;
