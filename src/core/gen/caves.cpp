@@ -1,0 +1,222 @@
+#include "core/gen/caves.h"
+
+#include <algorithm>
+
+#include "core/gen/gen_block_ids.h"
+#include "core/saturate.h"
+#include "core/sine_table.h"
+#include "core/world/chunk.h"
+
+namespace quarrow {
+namespace {
+
+using namespace gen;
+
+constexpr int32_t kSourceRadius = 8; // chunks around the target that may start systems
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr int32_t kCarveTop = 120;   // carving never reaches above this height
+constexpr int32_t kCarveBottom = 1;  // nor below this one (y 0 and 1 stay)
+constexpr int32_t kLavaBelow = 10;   // overworld cells carved below this fill with lava
+
+struct WalkState {
+    double x, y, z;
+    float yaw, pitch;
+    float yawVelocity = 0, pitchVelocity = 0;
+};
+
+// A carving box in target-chunk offsets (x, z inclusive, clipped to 0..15).
+struct CarveBox {
+    int32_t x0, x1, z0, z1, ylo, yhi;
+};
+
+inline bool isCaveLiquid(CaveKind kind, uint8_t id) {
+    switch (kind) {
+    case CaveKind::Overworld: return id == StationaryWater;
+    case CaveKind::Nether: return id == FlowingLava || id == StationaryLava;
+    }
+    return false;
+}
+
+// Cells outside the height range are never tested: a walk may wander above
+// or below the world, and its box rows must not index past the column.
+bool liquidInBox(CaveKind kind, const Chunk& chunk, const CarveBox& b) {
+    auto hit = [&](int32_t bx, int32_t y, int32_t bz) {
+        return y >= 0 && y < kWorldHeight && isCaveLiquid(kind, chunk.blockAt(blockIndex(bx, y, bz)));
+    };
+    for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
+        for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
+            bool border = bx == b.x0 || bx == b.x1 || bz == b.z0 || bz == b.z1;
+            if (border) {
+                for (int32_t y = b.yhi + 1; y >= b.ylo - 1; --y) {
+                    if (hit(bx, y, bz)) return true;
+                }
+            } else if (hit(bx, b.yhi + 1, bz) || hit(bx, b.ylo - 1, bz)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void carveColumn(CaveKind kind, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz, double y,
+                 double ry, const CarveBox& b) {
+    bool grass = false;
+    for (int32_t l = b.yhi - 1; l >= b.ylo; --l) {
+        double fy = (static_cast<double>(l) + 0.5 - y) / ry;
+        if (!(fy > -0.7 && fx * fx + fy * fy + fz * fz < 1.0)) continue;
+        int index = blockIndex(bx, l + 1, bz);
+        uint8_t id = chunk.blockAt(index);
+        switch (kind) {
+        case CaveKind::Overworld:
+            if (id == Grass) grass = true;
+            if (id == Stone || id == Dirt || id == Grass) {
+                if (l < kLavaBelow) {
+                    chunk.blocks[static_cast<size_t>(index)] = FlowingLava;
+                } else {
+                    chunk.blocks[static_cast<size_t>(index)] = Air;
+                    if (grass && chunk.blockAt(index - 1) == Dirt) chunk.blocks[static_cast<size_t>(index - 1)] = Grass;
+                }
+                chunk.modified = true;
+            }
+            break;
+        case CaveKind::Nether:
+            if (id == Grass || id == Netherrack || id == Dirt) {
+                chunk.blocks[static_cast<size_t>(index)] = Air;
+                chunk.modified = true;
+            }
+            break;
+        }
+    }
+}
+
+CarveBox carveBox(int32_t cx, int32_t cz, const WalkState& w, double r, double ry) {
+    int64_t baseX = int64_t{cx} * 16, baseZ = int64_t{cz} * 16;
+    auto lowEdge = [](int64_t v) { return static_cast<int32_t>(std::max<int64_t>(v, 0)); };
+    auto highEdge = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, 15)); };
+    return {
+        lowEdge(floorToInt<int64_t>(w.x - r) - baseX - 1),
+        highEdge(floorToInt<int64_t>(w.x + r) - baseX),
+        lowEdge(floorToInt<int64_t>(w.z - r) - baseZ - 1),
+        highEdge(floorToInt<int64_t>(w.z + r) - baseZ),
+        static_cast<int32_t>(std::max<int64_t>(floorToInt<int64_t>(w.y - ry) - 1, kCarveBottom)),
+        static_cast<int32_t>(std::min<int64_t>(floorToInt<int64_t>(w.y + ry) + 1, kCarveTop)),
+    };
+}
+
+void carveBoxCells(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r,
+                   double ry, const CarveBox& b) {
+    int64_t baseX = int64_t{cx} * 16, baseZ = int64_t{cz} * 16;
+    for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
+        double fx = (static_cast<double>(baseX + bx) + 0.5 - w.x) / r;
+        for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
+            double fz = (static_cast<double>(baseZ + bz) + 0.5 - w.z) / r;
+            if (!(fx * fx + fz * fz < 1.0)) continue;
+            carveColumn(kind, chunk, bx, bz, fx, fz, w.y, ry, b);
+        }
+    }
+}
+
+void moveAndTurn(WalkState& w, GameRandom& local, float damping) {
+    float cosPitch = tableCos(w.pitch);
+    w.x += static_cast<double>(tableCos(w.yaw) * cosPitch);
+    w.y += static_cast<double>(tableSin(w.pitch));
+    w.z += static_cast<double>(tableSin(w.yaw) * cosPitch);
+    w.pitch = w.pitch * damping + w.pitchVelocity * 0.1f;
+    w.yaw = w.yaw + w.yawVelocity * 0.1f;
+    w.yawVelocity *= 0.75f;
+    w.pitchVelocity *= 0.9f;
+    float a = local.nextFloat(), b = local.nextFloat(), c = local.nextFloat();
+    float d = local.nextFloat(), e = local.nextFloat(), f = local.nextFloat();
+    w.pitchVelocity += (a - b) * c * 2.0f;
+    w.yawVelocity += (d - e) * f * 4.0f;
+}
+
+void startSystems(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, GameRandom& rand, int64_t sourceX,
+                  int64_t sourceZ) {
+    bool nether = kind == CaveKind::Nether;
+    int32_t count = rand.nextInt(rand.nextInt(rand.nextInt(nether ? 10 : 40) + 1) + 1);
+    if (rand.nextInt(nether ? 5 : 15) != 0) count = 0;
+    for (int32_t n = 0; n < count; ++n) {
+        double x = static_cast<double>(sourceX * 16 + rand.nextInt(16));
+        double y = static_cast<double>(nether ? rand.nextInt(128) : rand.nextInt(rand.nextInt(120) + 8));
+        double z = static_cast<double>(sourceZ * 16 + rand.nextInt(16));
+        int32_t branches = 1;
+        if (rand.nextInt(4) == 0) {
+            float width = 1.0f + rand.nextFloat() * 6.0f;
+            carveTunnel(kind, cx, cz, chunk, rand, x, y, z, width, 0.0f, 0.0f, -1, -1, 0.5);
+            branches += rand.nextInt(4);
+        }
+        for (int32_t t = 0; t < branches; ++t) {
+            float yaw = rand.nextFloat() * kPi * 2.0f;
+            float pitch = (rand.nextFloat() - 0.5f) * 2.0f * 0.125f;
+            float wide = rand.nextFloat() * 2.0f;
+            float width = wide + rand.nextFloat();
+            if (nether) width *= 2.0f;
+            carveTunnel(kind, cx, cz, chunk, rand, x, y, z, width, yaw, pitch, 0, 0, nether ? 0.5 : 1.0);
+        }
+    }
+}
+
+} // namespace
+
+void generateCaves(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed) {
+    GameRandom rand(worldSeed);
+    int64_t a = rand.nextLong();
+    int64_t b = rand.nextLong();
+    a = a / 2 * 2 + 1;
+    b = b / 2 * 2 + 1;
+    for (int64_t x = int64_t{cx} - kSourceRadius; x <= int64_t{cx} + kSourceRadius; ++x) {
+        for (int64_t z = int64_t{cz} - kSourceRadius; z <= int64_t{cz} + kSourceRadius; ++z) {
+            uint64_t mixed = static_cast<uint64_t>(x) * static_cast<uint64_t>(a) +
+                             static_cast<uint64_t>(z) * static_cast<uint64_t>(b);
+            rand.setSeed(static_cast<int64_t>(mixed ^ static_cast<uint64_t>(worldSeed)));
+            startSystems(kind, chunk, cx, cz, rand, x, z);
+        }
+    }
+}
+
+void carveTunnel(CaveKind kind, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
+                 double y, double z, float width, float yaw, float pitch, int32_t step, int32_t maxSteps,
+                 double verticalScale) {
+    double centreX = static_cast<double>(int64_t{cx} * 16 + 8);
+    double centreZ = static_cast<double>(int64_t{cz} * 16 + 8);
+    GameRandom local(calling.nextLong());
+    if (maxSteps <= 0) maxSteps = 112 - local.nextInt(28);
+    bool room = step == -1;
+    int32_t half = maxSteps / 2;
+    int32_t start = room ? half : step;
+    int32_t branchAt = local.nextInt(half) + maxSteps / 4;
+    bool steep = local.nextInt(6) == 0;
+    float damping = steep ? 0.92f : 0.7f;
+    double reach = static_cast<double>(width + 2.0f + 16.0f);
+    double limit = reach * reach;
+    WalkState w{x, y, z, yaw, pitch};
+    for (int32_t s = start; s < maxSteps; ++s) {
+        float swell = width * tableSin(static_cast<float>(s) * kPi / static_cast<float>(maxSteps));
+        double r = 1.5 + static_cast<double>(swell);
+        double ry = r * verticalScale;
+        moveAndTurn(w, local, damping);
+        if (!room && s == branchAt && width > 1.0f) {
+            carveTunnel(kind, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
+                        w.yaw - kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
+            carveTunnel(kind, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
+                        w.yaw + kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
+            return;
+        }
+        if (!room && local.nextInt(4) == 0) continue;
+        double dx = w.x - centreX, dz = w.z - centreZ;
+        double rest = static_cast<double>(maxSteps - s);
+        if (dx * dx + dz * dz - rest * rest > limit) return;
+        if (w.x < centreX - 16.0 - r * 2.0 || w.z < centreZ - 16.0 - r * 2.0 || w.x > centreX + 16.0 + r * 2.0 ||
+            w.z > centreZ + 16.0 + r * 2.0) {
+            continue;
+        }
+        CarveBox box = carveBox(cx, cz, w, r, ry);
+        if (liquidInBox(kind, chunk, box)) continue;
+        carveBoxCells(kind, chunk, cx, cz, w, r, ry, box);
+        if (room) return;
+    }
+}
+
+} // namespace quarrow

@@ -1,0 +1,252 @@
+#include "core/gen/overworld_terrain.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/gen/caves.h"
+#include "core/gen/gen_block_ids.h"
+#include "core/random.h"
+#include "core/saturate.h"
+#include "core/world/chunk.h"
+
+namespace quarrow {
+namespace {
+
+using namespace gen;
+
+// The density field: 5 x 5 columns of 17 levels; a cell spans 4 x 8 x 4 blocks.
+constexpr int kColumns = 5;
+constexpr int kLevels = 17;
+constexpr int kFieldCells = kColumns * kLevels * kColumns;
+constexpr int kSeaLevel = 63;
+
+// Block coordinates of a chunk corner as the noise sees them.
+inline double chunkBase(int32_t c, int64_t unit) { return static_cast<double>(int64_t{c} * unit); }
+
+inline int32_t blockBase(int32_t c) { return static_cast<int32_t>(static_cast<uint32_t>(c) * 16u); }
+
+struct DensityNoise {
+    std::array<double, kColumns * kColumns> scale, depth;
+    std::array<double, kFieldCells> lower, upper, selector;
+};
+
+void sampleDensityNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, DensityNoise& n) {
+    double x = chunkBase(cx, 4), z = chunkBase(cz, 4);
+    perlinOctaves3d(g.scaleNoise, n.scale, x, 0, z, 5, 1, 5, 1.121, 1, 1.121);
+    perlinOctaves3d(g.depthNoise, n.depth, x, 0, z, 5, 1, 5, 200, 1, 200);
+    perlinOctaves3d(g.lowerLimitNoise, n.lower, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
+    perlinOctaves3d(g.upperLimitNoise, n.upper, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
+    perlinOctaves3d(g.selectorNoise, n.selector, x, 0, z, 5, 17, 5, 8.55515, 4.277575, 8.55515);
+}
+
+// Depth and scale of one column, shaped by its climate.
+struct ColumnShape {
+    double centre; // level h where the density changes sign on flat ground
+    double spread; // s
+};
+
+ColumnShape columnShape(double depthNoise, double scaleNoise, double temperature, double humidity) {
+    double d = depthNoise / 8000.0;
+    if (d < 0) d = d * -0.3;
+    d = d * 3.0 - 2.0;
+    double s;
+    if (d < 0) {
+        d = d * 0.5;
+        d = std::max(d, -1.0);
+        d = d / 1.4;
+        d = d * 0.5;
+        s = 0;
+    } else {
+        s = (scaleNoise + 256.0) * (1.0 / 512.0);
+        double dry = 1.0 - temperature * humidity;
+        dry *= dry;
+        dry *= dry;
+        double f = 1.0 - dry;
+        s = std::min(s * f, 1.0);
+        d = std::min(d, 1.0) * 0.125;
+    }
+    s = std::max(s, 0.0) + 0.5;
+    d = d * 17.0 * 0.0625;
+    return {8.5 + 4.0 * d, s};
+}
+
+void computeDensity(const DensityNoise& n, const ClimateGrid& climate, std::array<double, kFieldCells>& out) {
+    for (int i = 0; i < kColumns; ++i) {
+        for (int k = 0; k < kColumns; ++k) {
+            int c = i * kColumns + k;
+            int m = (3 * i + 1) * 16 + (3 * k + 1);
+            ColumnShape shape = columnShape(n.depth[static_cast<size_t>(c)], n.scale[static_cast<size_t>(c)],
+                                            climate[static_cast<size_t>(m)], climate[static_cast<size_t>(256 + m)]);
+            for (int j = 0; j < kLevels; ++j) {
+                size_t at = static_cast<size_t>(c * kLevels + j);
+                double t = (static_cast<double>(j) - shape.centre) * 12.0 / shape.spread;
+                if (t < 0) t = t * 4.0;
+                double w = (n.selector[at] / 10.0 + 1.0) * 0.5;
+                double lo = n.lower[at] / 512.0, hi = n.upper[at] / 512.0;
+                double v = w < 0 ? lo : w > 1 ? hi : lo + (hi - lo) * w;
+                v = v - t;
+                if (j > 13) {
+                    double q = static_cast<double>(j - 13) / 3.0;
+                    v = v * (1.0 - q) + q * -10.0;
+                }
+                out[at] = v;
+            }
+        }
+    }
+}
+
+inline uint8_t terrainBlock(double value, int y, double temperature) {
+    if (value > 0) return Stone;
+    if (y < kSeaLevel) return StationaryWater;
+    if (y == kSeaLevel) return temperature < 0.5 ? Ice : StationaryWater;
+    return Air;
+}
+
+// One cell of 4 x 8 x 4 blocks, carried by running sums from its corners.
+void fillCell(Chunk& chunk, const std::array<double, kFieldCells>& density, const ClimateGrid& climate, int a,
+              int e, int b) {
+    auto at = [&](int col, int level) { return density[static_cast<size_t>(col * kLevels + level)]; };
+    int c00 = a * kColumns + e, c01 = a * kColumns + e + 1;
+    int c10 = (a + 1) * kColumns + e, c11 = (a + 1) * kColumns + e + 1;
+    double v00 = at(c00, b), v01 = at(c01, b), v10 = at(c10, b), v11 = at(c11, b);
+    double s00 = (at(c00, b + 1) - v00) * 0.125, s01 = (at(c01, b + 1) - v01) * 0.125;
+    double s10 = (at(c10, b + 1) - v10) * 0.125, s11 = (at(c11, b + 1) - v11) * 0.125;
+    for (int layer = 0; layer < 8; ++layer) {
+        int y = b * 8 + layer;
+        double edgeLow = v00, edgeHigh = v01;
+        double stepLow = (v10 - v00) * 0.25, stepHigh = (v11 - v01) * 0.25;
+        for (int xs = 0; xs < 4; ++xs) {
+            int x = a * 4 + xs;
+            double value = edgeLow;
+            double stepZ = (edgeHigh - edgeLow) * 0.25;
+            for (int zs = 0; zs < 4; ++zs) {
+                int z = e * 4 + zs;
+                chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))] =
+                    terrainBlock(value, y, climate[static_cast<size_t>(x * 16 + z)]);
+                value += stepZ;
+            }
+            edgeLow += stepLow;
+            edgeHigh += stepHigh;
+        }
+        v00 += s00;
+        v01 += s01;
+        v10 += s10;
+        v11 += s11;
+    }
+}
+
+struct SurfaceNoise {
+    std::array<double, 256> sand, gravel, depth;
+};
+
+void sampleSurfaceNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, SurfaceNoise& n) {
+    double x = chunkBase(cx, 16), z = chunkBase(cz, 16);
+    // Sand and depth put world z on the grid's second axis; all three index x * 16 + z.
+    perlinOctaves3d(g.sandGravelNoise, n.sand, x, z, 0, 16, 16, 1, 0.03125, 0.03125, 1);
+    perlinOctaves3d(g.sandGravelNoise, n.gravel, x, 109.0134, z, 16, 1, 16, 0.03125, 1, 0.03125);
+    perlinOctaves3d(g.surfaceDepthNoise, n.depth, x, z, 0, 16, 16, 1, 0.0625, 0.0625, 0.0625);
+}
+
+bool isDesert(double temperature, double humidity) {
+    float t = static_cast<float>(saturatingCast<int32_t>(temperature * 63.0)) / 63.0f;
+    float h = static_cast<float>(saturatingCast<int32_t>(humidity * 63.0)) / 63.0f;
+    return h * t < 0.2f && t >= 0.95f;
+}
+
+struct ColumnLayers {
+    uint8_t top, filler;
+};
+
+void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers column, ColumnLayers band,
+                 int32_t depth) {
+    int32_t run = -1;
+    uint8_t top = column.top, filler = column.filler;
+    for (int y = kWorldHeight - 1; y >= 0; --y) {
+        size_t index = static_cast<size_t>(blockIndex(x, y, z));
+        if (y <= random.nextInt(5)) {
+            chunk.blocks[index] = Bedrock;
+            continue;
+        }
+        uint8_t id = chunk.blocks[index];
+        if (id == Air) {
+            run = -1;
+        } else if (id == Stone && run == -1) {
+            if (y >= 60 && y <= 65) {
+                top = band.top;
+                filler = band.filler;
+            }
+            if (depth <= 0) {
+                top = Air;
+                filler = Stone;
+            }
+            if (y < 64 && top == Air) top = StationaryWater;
+            run = depth;
+            chunk.blocks[index] = y >= kSeaLevel ? top : filler;
+        } else if (id == Stone && run > 0) {
+            chunk.blocks[index] = filler;
+            --run;
+            if (run == 0 && filler == Sand) {
+                run = random.nextInt(4);
+                filler = Sandstone;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void storeChunkClimate(const TerrainGenerator& generator, Chunk& chunk, ClimateGrid& climate) {
+    computeClimate(climate, generator, blockBase(chunk.cx), blockBase(chunk.cz));
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            size_t from = static_cast<size_t>(x * 16 + z);
+            size_t to = static_cast<size_t>(columnIndex(x, z));
+            chunk.temperature[to] = static_cast<float>(climate[from]);
+            chunk.humidity[to] = static_cast<float>(climate[256 + from]);
+        }
+    }
+}
+
+void shapeOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, const ClimateGrid& climate) {
+    DensityNoise noise;
+    sampleDensityNoise(generator, chunk.cx, chunk.cz, noise);
+    std::array<double, kFieldCells> density;
+    computeDensity(noise, climate, density);
+    for (int a = 0; a < 4; ++a) {
+        for (int e = 0; e < 4; ++e) {
+            for (int b = 0; b < 16; ++b) fillCell(chunk, density, climate, a, e, b);
+        }
+    }
+    chunk.modified = true;
+}
+
+void paintOverworldSurface(const TerrainGenerator& generator, Chunk& chunk, const ClimateGrid& climate) {
+    GameRandom random(chunkRandomSeed(chunk.cx, chunk.cz));
+    SurfaceNoise noise;
+    sampleSurfaceNoise(generator, chunk.cx, chunk.cz, noise);
+    for (int z = 0; z < 16; ++z) {
+        for (int x = 0; x < 16; ++x) {
+            size_t n = static_cast<size_t>(x * 16 + z);
+            bool desert = isDesert(climate[n], climate[256 + n]);
+            ColumnLayers column{desert ? Sand : Grass, desert ? Sand : Dirt};
+            bool sandBand = noise.sand[n] + random.nextDouble() * 0.2 > 0;
+            bool gravelBand = noise.gravel[n] + random.nextDouble() * 0.2 > 3.0;
+            int32_t depth = saturatingCast<int32_t>(noise.depth[n] / 3.0 + 3.0 + random.nextDouble() * 0.25);
+            ColumnLayers band = column;
+            if (gravelBand) band = {Air, Gravel};
+            if (sandBand) band = {Sand, Sand};
+            paintColumn(chunk, random, x, z, column, band, depth);
+        }
+    }
+    chunk.modified = true;
+}
+
+void generateOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk) {
+    ClimateGrid climate;
+    storeChunkClimate(generator, chunk, climate);
+    shapeOverworldTerrain(generator, chunk, climate);
+    paintOverworldSurface(generator, chunk, climate);
+    generateCaves(CaveKind::Overworld, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+}
+
+} // namespace quarrow

@@ -1,0 +1,34 @@
+// The chunk provider: makes a chunk ready for play (present, populated, lit)
+// in small steps, so callers with a time budget can call it from a frame or
+// tick loop until it reports the chunk complete.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error.h"
+
+namespace quarrow {
+
+struct Chunk;
+struct TerrainGenerator;
+struct World;
+
+enum class ProvideStatus : uint8_t {
+    MadePresent = 0,     // one missing chunk of the 3 x 3 was loaded or generated; call again
+    Completed = 1,       // the centre was populated and relit on this call
+    AlreadyComplete = 2, // nothing was done
+};
+
+// One bounded unit of work towards chunk (cx, cz): load or generate one
+// missing chunk of its 3 x 3 neighbourhood (x outer, z inner), or, when all
+// nine are present, populate and relight the centre.
+Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz);
+
+// All nine chunks around (cx, cz) are complete.
+bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);
+
+// The sky light of a freshly generated chunk: straight down from 15, less
+// each block's opacity, until it runs out; y 0 is never written.
+void setInitialSkyLight(Chunk& chunk);
+
+} // namespace quarrow
