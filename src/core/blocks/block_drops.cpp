@@ -54,6 +54,7 @@ ItemStack blockDrops(uint8_t id, uint8_t metadata, GameRandom& random) {
     case 89: return itemOf(348, static_cast<uint8_t>(2 + random.nextInt(3))); // glowstone
     case 93: // repeater_off
     case 94: return itemOf(356, 1); // repeater_on
+    case 0: // air: a stack of air would be a phantom item in every caller
     case 8: // flowing_water
     case 9: // stationary_water
     case 10: // flowing_lava

@@ -80,7 +80,7 @@ TEST(BlockDrops, FixedDrops) {
         {76, 3, block(76, 1)},        {80, 0, item(332, 4)},        {82, 0, item(337, 4)},
         {83, 0, item(338, 1)},        {93, 6, item(356, 1)},        {94, 1, item(356, 1)},
         {86, 3, block(86, 1)},        {91, 2, block(91, 1)},        {4, 0, block(4, 1)},
-        {0, 0, block(0, 1)},          {150, 9, block(150, 1)},      {54, 3, block(54, 1)},
+        {150, 9, block(150, 1)},      {54, 3, block(54, 1)},
     };
     for (const Case& c : cases) {
         GameRandom random(5);
@@ -89,7 +89,7 @@ TEST(BlockDrops, FixedDrops) {
 }
 
 TEST(BlockDrops, BlocksThatDropNothing) {
-    for (uint8_t id : {8, 9, 10, 11, 20, 32, 34, 36, 47, 51, 52, 78, 79, 90, 92}) {
+    for (uint8_t id : {0, 8, 9, 10, 11, 20, 32, 34, 36, 47, 51, 52, 78, 79, 90, 92}) {
         for (uint8_t metadata : {0, 5, 15}) {
             GameRandom random(9);
             EXPECT_EQ(blockDrops(id, metadata, random), kEmptyStack) << int(id);
