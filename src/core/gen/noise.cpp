@@ -19,11 +19,23 @@ inline double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
 
 inline double lerp(double t, double a, double b) { return a + t * (b - a); }
 
+// The gradient of hash h is (+-u) + (+-v) with u and v picked from x, y, z.
+// As coefficients it runs without branches; the term picked by neither adds
+// a zero, which leaves every sum bit for bit as the picked form gives it.
+struct Gradient {
+    double x, y, z;
+};
+constexpr Gradient kGradients3d[16] = {
+    {1, 1, 0},  {-1, 1, 0},  {1, -1, 0},  {-1, -1, 0}, // u = x, v = y
+    {1, 0, 1},  {-1, 0, 1},  {1, 0, -1},  {-1, 0, -1}, // u = x, v = z
+    {0, 1, 1},  {0, -1, 1},  {0, 1, -1},  {0, -1, -1}, // u = y, v = z
+    {1, 1, 0},  {0, -1, 1},  {-1, 1, 0},  {0, -1, -1}, // 12 and 14 take v = x
+};
+static_assert(std::size(kGradients3d) == 16);
+
 inline double grad(int32_t h, double x, double y, double z) {
-    int32_t h4 = h & 15;
-    double u = h4 < 8 ? x : y;
-    double v = h4 < 4 ? y : (h4 == 12 || h4 == 14 ? x : z);
-    return ((h & 1) != 0 ? -u : u) + ((h & 2) != 0 ? -v : v);
+    const Gradient& g = kGradients3d[h & 15];
+    return g.x * x + g.y * y + g.z * z;
 }
 
 // A broken caller contract, not bad input: stop, also in release builds.

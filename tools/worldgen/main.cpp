@@ -1,0 +1,206 @@
+// quarrow-worldgen: generates and lights a square of chunks around a point
+// for a seed, headless, and prints how fast, stage by stage.
+//
+//   quarrow-worldgen --seed N --radius R [--x X --z Z]
+//
+// X and Z are block coordinates (default 0); the square holds (2R + 1)^2
+// chunks around the chunk that contains them.
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/gen/caves.h"
+#include "core/gen/overworld_terrain.h"
+#include "core/gen/terrain_generator.h"
+#include "core/log.h"
+#include "core/world/chunk_provider.h"
+#include "core/world/light.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+namespace {
+
+struct Options {
+    uint64_t seed = 0;
+    int32_t radius = 10;
+    int32_t x = 0;
+    int32_t z = 0;
+};
+
+constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
+
+bool parseInt(std::string_view text, int64_t& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::string s(text);
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || end != s.c_str() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+// Every option takes one value; a missing or bad value or an unknown option fails.
+Result<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view name = argv[i];
+        if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
+        int64_t v = 0;
+        if (!parseInt(argv[++i], v)) return std::unexpected(Error::UnknownArgument);
+        if (name == "--seed") {
+            o.seed = static_cast<uint64_t>(v);
+        } else if (name == "--radius" && v >= 0 && v <= kMaxRadius) {
+            o.radius = static_cast<int32_t>(v);
+        } else if (name == "--x" && v >= INT32_MIN && v <= INT32_MAX) {
+            o.x = static_cast<int32_t>(v);
+        } else if (name == "--z" && v >= INT32_MIN && v <= INT32_MAX) {
+            o.z = static_cast<int32_t>(v);
+        } else {
+            return std::unexpected(Error::UnknownArgument);
+        }
+    }
+    return o;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Milliseconds spent in each stage over the whole square.
+struct StageTimes {
+    double noise = 0;   // climate and the density field
+    double surface = 0; // top and filler layers, bedrock
+    double caves = 0;
+    double light = 0; // height map, initial sky light and the relight
+};
+
+template <typename F>
+void timed(double& total, F&& f) {
+    auto start = Clock::now();
+    f();
+    total += msSince(start);
+}
+
+// Runs the provider's generation steps one by one into a world, timing each,
+// for the square and the ring of neighbours it needs, then relights the square.
+Result<StageTimes> timeStages(const TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
+    StageTimes t;
+    World world;
+    for (int32_t cx = ccx - radius - 1; cx <= ccx + radius + 1; ++cx) {
+        for (int32_t cz = ccz - radius - 1; cz <= ccz + radius + 1; ++cz) {
+            auto made = getOrCreateChunk(world, cx, cz);
+            if (!made) return std::unexpected(made.error());
+            Chunk& c = **made;
+            ClimateGrid climate;
+            timed(t.noise, [&] {
+                storeChunkClimate(g, c, climate);
+                shapeOverworldTerrain(g, c, climate);
+            });
+            timed(t.surface, [&] { paintOverworldSurface(g, c, climate); });
+            timed(t.caves, [&] { generateCaves(CaveKind::Overworld, c, cx, cz, static_cast<int64_t>(g.seed)); });
+            timed(t.light, [&] {
+                recomputeHeightMap(c);
+                setInitialSkyLight(c);
+            });
+        }
+    }
+    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
+        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
+            Result<void> lit;
+            timed(t.light, [&] { lit = relightChunk(world, cx, cz); });
+            if (!lit) return std::unexpected(lit.error());
+        }
+    }
+    return t;
+}
+
+struct ProvideFigures {
+    double ms = 0;
+    size_t provided = 0;
+    size_t held = 0; // chunks made present, the ring of neighbours included
+};
+
+// The square as a game would ask for it: provideChunk until each is complete.
+Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
+    World world;
+    ProvideFigures f;
+    auto start = Clock::now();
+    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
+        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
+            for (;;) {
+                auto status = provideChunk(world, g, cx, cz);
+                if (!status) return std::unexpected(status.error());
+                if (*status != ProvideStatus::MadePresent) break;
+            }
+            ++f.provided;
+        }
+    }
+    f.ms = msSince(start);
+    f.held = world.chunks.size();
+    return f;
+}
+
+int run(const Options& o) {
+    int32_t ccx = o.x >> 4, ccz = o.z >> 4;
+    auto start = Clock::now();
+    auto made = initTerrainGenerator(Dimension::Overworld, o.seed);
+    if (!made) {
+        logError(errorName(made.error()));
+        return 1;
+    }
+    TerrainGenerator g = std::move(*made);
+    double initMs = msSince(start);
+
+    auto stages = timeStages(g, ccx, ccz, o.radius);
+    auto figures = stages ? provideSquare(g, ccx, ccz, o.radius) : Result<ProvideFigures>{};
+    if (!stages || !figures) {
+        Error e = !stages ? stages.error() : figures.error();
+        logError(errorName(e));
+        return 1;
+    }
+    size_t side = static_cast<size_t>(o.radius) * 2 + 1;
+    size_t square = side * side;
+    size_t generated = (side + 2) * (side + 2);
+    std::printf("seed %llu, %zu chunks around chunk (%d, %d); generator built in %.2f ms\n",
+                static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
+    std::printf("%-8s %10s %12s   (%zu chunks generated, %zu relit)\n", "stage", "total ms", "ms/chunk", generated,
+                square);
+    const std::pair<const char*, double> rows[] = {{"noise", stages->noise},
+                                                   {"surface", stages->surface},
+                                                   {"caves", stages->caves}};
+    double perChunk = 0;
+    for (auto [name, ms] : rows) {
+        std::printf("%-8s %10.2f %12.4f\n", name, ms, ms / static_cast<double>(generated));
+        perChunk += ms / static_cast<double>(generated);
+    }
+    std::printf("%-8s %10.2f %12.4f\n", "light", stages->light, stages->light / static_cast<double>(square));
+    perChunk += stages->light / static_cast<double>(square);
+    std::printf("%-8s %10s %12.4f\n", "sum", "", perChunk);
+    std::printf("provided %zu chunks (%zu held) in %.2f ms: %.1f chunks/s, %.4f ms per provided chunk\n",
+                figures->provided, figures->held, figures->ms,
+                static_cast<double>(figures->provided) * 1000.0 / figures->ms,
+                figures->ms / static_cast<double>(figures->provided));
+    return 0;
+}
+
+} // namespace
+} // namespace quarrow
+
+int main(int argc, char** argv) {
+    auto options = quarrow::parseOptions(argc, argv);
+    if (!options) {
+        quarrow::logError(quarrow::errorName(options.error()));
+        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z]\n");
+        return 1;
+    }
+    return quarrow::run(*options);
+}
