@@ -75,6 +75,8 @@ constexpr BlockInfo defaultRow() {
     return info;
 }
 
+// Rows whose six textures are all 0 (the cross plants, the cobweb) take their
+// tiles from the mesher.
 constexpr BlockInfo kBlockRows[] = {
     /*  0 */ row("", "air", Material::Air, StepSound::Default, 0.0f, 0.0f, 0, R,
                 RenderType::Cube, 0.0f, {0, 0, 0, 0, 0, 0}, kCubeShape, RandomTickOp::None, NeighborChangeOp::None),
