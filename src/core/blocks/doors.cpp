@@ -1,0 +1,57 @@
+// Opening and closing doors and trapdoors, by hand or by power.
+#include "core/blocks/doors.h"
+
+#include "core/blocks/block_update.h"
+#include "core/blocks/redstone_ids.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+bool isDoor(uint8_t id) { return id == bid::kWoodDoor || id == bid::kIronDoor; }
+
+void doorEvent(World& world, BlockPos p) {
+    if (world.worldEventHook.present()) world.worldEventHook.worldEvent(kEventDoorToggled, p, 0);
+}
+
+} // namespace
+
+Result<void> toggleDoor(World& world, BlockPos p) {
+    const uint8_t id = blockIdAt(world, p);
+    if (!isDoor(id)) return kOk;
+    const uint8_t m = blockMetadataAt(world, p);
+    const BlockPos below = p.offset(0, -1, 0);
+    if (m & 8) {
+        return blockIdAt(world, below) == id ? toggleDoor(world, below) : kOk;
+    }
+    const BlockPos above = p.offset(0, 1, 0);
+    if (blockIdAt(world, above) == id) {
+        // The top takes the bottom's new state and low bits, whatever it held.
+        if (auto r = setBlockMetadata(world, above, m ^ 12); !r) return r;
+    }
+    if (auto r = setBlockMetadata(world, p, m ^ 4); !r) return r;
+    doorEvent(world, p);
+    return kOk;
+}
+
+Result<void> setDoorPowered(World& world, BlockPos p, bool powered) {
+    const uint8_t id = blockIdAt(world, p);
+    if (!isDoor(id)) return kOk;
+    const uint8_t m = blockMetadataAt(world, p);
+    if (m & 8) {
+        const BlockPos below = p.offset(0, -1, 0);
+        return blockIdAt(world, below) == id ? setDoorPowered(world, below, powered) : kOk;
+    }
+    return powered != ((m & 4) != 0) ? toggleDoor(world, p) : kOk;
+}
+
+Result<void> toggleTrapdoor(World& world, BlockPos p) {
+    if (chunkAt(world, p) != nullptr) {
+        if (auto r = setBlockMetadata(world, p, blockMetadataAt(world, p) ^ 4); !r) return r;
+    }
+    doorEvent(world, p); // sent also when nothing could be written
+    return kOk;
+}
+
+} // namespace quarrow

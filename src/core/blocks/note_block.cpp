@@ -1,0 +1,49 @@
+// Playing and tuning note blocks.
+#include "core/blocks/note_block.h"
+
+#include <cmath>
+
+#include "core/blocks/block_table.h"
+#include "core/blocks/redstone_ids.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+NoteBlockTile& noteRecord(World& world, BlockPos p) { return world.noteBlockTiles[p]; }
+
+} // namespace
+
+Instrument instrumentFor(Material below) {
+    switch (below) {
+    case Material::Rock: return {1, "note.bd"};
+    case Material::Sand: return {2, "note.snare"};
+    case Material::Glass: return {3, "note.hat"};
+    case Material::Wood: return {4, "note.bassattack"};
+    default: return {0, "note.harp"};
+    }
+}
+
+float notePitch(uint8_t note) { return static_cast<float>(std::pow(2.0, (static_cast<double>(note) - 12.0) / 12.0)); }
+
+Result<void> playNoteBlock(World& world, BlockPos p) {
+    const BlockPos above = p.offset(0, 1, 0);
+    if (inHeightRange(above.y) && blockIdAt(world, above) != bid::kAir) return kOk; // muffled
+    const uint8_t note = noteRecord(world, p).pitch;
+    const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, p.offset(0, -1, 0))).material);
+    if (world.soundHook.present()) {
+        world.soundHook.playSound(instrument.sound, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 3.0f, notePitch(note));
+    }
+    if (world.blockEventHook.present()) world.blockEventHook.blockEvent(p, instrument.id, note);
+    return kOk;
+}
+
+Result<bool> tuneNoteBlock(World& world, BlockPos p) {
+    NoteBlockTile& record = noteRecord(world, p);
+    record.pitch = static_cast<uint8_t>((record.pitch + 1) % kNoteCount);
+    if (auto r = playNoteBlock(world, p); !r) return std::unexpected(r.error());
+    return true;
+}
+
+} // namespace quarrow

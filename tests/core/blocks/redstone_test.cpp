@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include "core/blocks/redstone.h"
+#include "core/blocks/redstone_components.h"
+#include "mechanism_fixture.h"
+
+namespace quarrow::mechtest {
+namespace {
+
+using RedstoneTest = MechanismTest;
+
+TEST_F(RedstoneTest, WireLevelsFallByOnePerBlockAndDropWhenTheSourceGoes) {
+    const BlockPos torch{4, 64, 8};
+    set(torch, bid::kRedstoneTorchOn, 5);
+    for (int x = 5; x <= 8; ++x) set({x, 64, 8}, bid::kRedstoneWire);
+    EXPECT_EQ(meta({5, 64, 8}), 15);
+    EXPECT_EQ(meta({6, 64, 8}), 14);
+    EXPECT_EQ(meta({7, 64, 8}), 13);
+    EXPECT_EQ(meta({8, 64, 8}), 12);
+
+    set(torch, bid::kAir);
+    for (int x = 5; x <= 8; ++x) EXPECT_EQ(meta({x, 64, 8}), 0) << x;
+}
+
+TEST_F(RedstoneTest, WireOnAStronglyPoweredBlockIsFull) {
+    // A lit torch under the floor stone powers it strongly, whatever the wires beside hold.
+    put({8, 61, 8}, bid::kStone);
+    put({8, 62, 8}, bid::kRedstoneTorchOn, 5);
+    set({8, 64, 8}, bid::kRedstoneWire);
+    EXPECT_EQ(meta({8, 64, 8}), 15);
+}
+
+TEST_F(RedstoneTest, WireGivesSidePowerOnlyAlongAStraightRun) {
+    struct Case {
+        const char* name;
+        std::vector<BlockPos> neighbours; // offsets of other wires
+        bool expected[6];                 // by direction d
+    };
+    const Case cases[] = {
+        {"lone", {}, {false, true, true, true, true, true}},
+        {"line along x", {{-1, 0, 0}, {1, 0, 0}}, {false, true, false, false, true, true}},
+        {"end of a line from x-1", {{-1, 0, 0}}, {false, true, false, false, true, false}},
+        {"bend z-1 and x+1", {{0, 0, -1}, {1, 0, 0}}, {false, true, false, false, false, false}},
+        {"junction", {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}}, {false, true, false, false, false, false}},
+        {"wire one step down beside", {{1, -1, 0}}, {false, true, false, false, false, true}},
+    };
+    const BlockPos p{8, 65, 8};
+    for (const Case& c : cases) {
+        for (int x = 6; x <= 10; ++x)
+            for (int z = 6; z <= 10; ++z)
+                for (int y = 64; y <= 66; ++y) put({x, y, z}, bid::kAir);
+        put(p, bid::kRedstoneWire, 15);
+        for (BlockPos o : c.neighbours) put(p.offset(o.x, o.y, o.z), bid::kRedstoneWire, 14);
+        for (int d = 0; d < 6; ++d) {
+            EXPECT_EQ(isProvidingPower(world, p, d), c.expected[d]) << c.name << " d=" << d;
+            EXPECT_EQ(isProvidingStrongPower(world, p, d), c.expected[d]) << c.name << " d=" << d;
+        }
+    }
+}
+
+TEST_F(RedstoneTest, PowerOfComponentsTowardEachSide) {
+    struct Case {
+        const char* name;
+        uint8_t id, meta;
+        bool weak[6], strong[6];
+    };
+    const Case cases[] = {
+        {"torch on x-1 wall", bid::kRedstoneTorchOn, 1,
+         {true, true, true, true, true, false}, {true, false, false, false, false, false}},
+        {"unlit torch", bid::kRedstoneTorchOff, 5, {}, {}},
+        {"lever on, fixed at z+1", bid::kLever, 8 | 4,
+         {true, true, true, true, true, true}, {false, false, true, false, false, false}},
+        {"lever off", bid::kLever, 4, {}, {}},
+        {"pressed plate", bid::kStonePlate, 1,
+         {true, true, true, true, true, true}, {false, true, false, false, false, false}},
+        {"powered detector rail", bid::kDetectorRail, 8,
+         {true, true, true, true, true, true}, {false, true, false, false, false, false}},
+        {"lit repeater facing 1", bid::kRepeaterOn, 1,
+         {false, false, false, false, true, false}, {false, false, false, false, true, false}},
+    };
+    const BlockPos p{8, 64, 8};
+    for (const Case& c : cases) {
+        put(p, c.id, c.meta);
+        for (int d = 0; d < 6; ++d) {
+            EXPECT_EQ(isProvidingPower(world, p, d), c.weak[d]) << c.name << " d=" << d;
+            EXPECT_EQ(isProvidingStrongPower(world, p, d), c.strong[d]) << c.name << " d=" << d;
+        }
+    }
+}
+
+TEST_F(RedstoneTest, LeverFixedToStonePowersADoorOrWireBesideTheStone) {
+    const BlockPos stone{8, 64, 8};
+    put(stone, bid::kStone);
+    put({8, 64, 9}, bid::kLever, 8 | 3); // fixed at z-1, on
+    EXPECT_TRUE(isStronglyPowered(world, stone));
+    EXPECT_TRUE(isBlockPowered(world, {9, 64, 8}));
+    EXPECT_FALSE(isStronglyPowered(world, {9, 64, 8}));
+}
+
+TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
+    const BlockPos r{8, 64, 8};
+    put(r, bid::kRepeaterOff, 1);                 // input at x-1
+    put({7, 64, 8}, bid::kRedstoneWire, 3);       // a bend toward z
+    put({7, 64, 7}, bid::kRedstoneWire, 2);
+    put({6, 64, 8}, bid::kRedstoneWire, 2);
+    EXPECT_TRUE(isRepeaterInputPowered(world, r, 1));
+    put({7, 64, 8}, bid::kRedstoneWire, 0);
+    EXPECT_FALSE(isRepeaterInputPowered(world, r, 1));
+    // The wire does connect to a repeater whose input faces it, not to its output.
+    EXPECT_TRUE(wireConnectsTo(world, r, 3, true));
+    EXPECT_FALSE(wireConnectsTo(world, r, 1, true));
+}
+
+TEST_F(RedstoneTest, WholeGridSettlesAndClearsWithoutDeepRecursion) {
+    constexpr int kSide = 24;
+    set({-1, 64, 0}, bid::kRedstoneTorchOn, 5);
+    for (int x = 0; x < kSide; ++x)
+        for (int z = 0; z < kSide; ++z) put({x, 64, z}, bid::kRedstoneWire);
+    ASSERT_TRUE(updateWire(world, {0, 64, 0}));
+    for (int x = 0; x < kSide; ++x)
+        for (int z = 0; z < kSide; ++z)
+            ASSERT_EQ(meta({x, 64, z}), std::max(0, 15 - x - z)) << x << "," << z;
+    set({-1, 64, 0}, bid::kAir);
+    for (int x = 0; x < kSide; ++x)
+        for (int z = 0; z < kSide; ++z) ASSERT_EQ(meta({x, 64, z}), 0) << x << "," << z;
+}
+
+// A torch on the side of a stone that a lever on top switches.
+class TorchClock : public MechanismTest {
+protected:
+    const BlockPos stone{8, 64, 8};
+    const BlockPos torch{9, 64, 8};
+    const BlockPos lever{8, 65, 8};
+    void SetUp() override {
+        MechanismTest::SetUp();
+        put(stone, bid::kStone);
+        put(torch, bid::kRedstoneTorchOn, 1);
+        put(lever, bid::kLever, 5);
+    }
+    void flipLever() {
+        auto used = activateBlock(world, lever);
+        ASSERT_TRUE(used);
+        ASSERT_TRUE(used->handled);
+    }
+};
+
+TEST_F(TorchClock, EighthSwitchOffWithinTheWindowBurnsTheTorchOut) {
+    for (int cycle = 1; cycle <= 7; ++cycle) {
+        flipLever();
+        tick(3);
+        ASSERT_EQ(id(torch), bid::kRedstoneTorchOff) << cycle;
+        flipLever();
+        tick(3);
+        ASSERT_EQ(id(torch), bid::kRedstoneTorchOn) << cycle;
+    }
+    EXPECT_TRUE(world.torchFizzPositions.empty());
+
+    flipLever();
+    GameRandom expected = world.random;
+    tick(3);
+    ASSERT_EQ(id(torch), bid::kRedstoneTorchOff);
+    const float f1 = expected.nextFloat();
+    const float f2 = expected.nextFloat();
+    EXPECT_EQ(world.random.nextLong(), expected.nextLong()) << "two draws for the fizz";
+    ASSERT_EQ(world.torchFizzPositions.size(), 1u);
+    EXPECT_EQ(world.torchFizzPositions[0], torch);
+    ASSERT_EQ(soundsNamed("random.fizz"), 1);
+    EXPECT_FLOAT_EQ(sounds.back().pitch, 2.6f + (f1 - f2) * 0.8f);
+
+    flipLever();
+    tick(10);
+    EXPECT_EQ(id(torch), bid::kRedstoneTorchOff) << "burnt out";
+
+    // Once the switch-offs have aged out, the next change relights it.
+    tick(101);
+    ASSERT_TRUE(notifyNeighbors(world, stone, bid::kStone));
+    tick(3);
+    EXPECT_EQ(id(torch), bid::kRedstoneTorchOn);
+}
+
+TEST_F(TorchClock, FizzDrawsHappenWithoutASoundHook) {
+    world.soundHook = {};
+    for (int cycle = 1; cycle <= 8; ++cycle) {
+        flipLever();
+        if (cycle == 8) {
+            GameRandom expected = world.random;
+            tick(3);
+            expected.nextFloat();
+            expected.nextFloat();
+            EXPECT_EQ(world.random.nextLong(), expected.nextLong());
+            break;
+        }
+        tick(3);
+        flipLever();
+        tick(3);
+    }
+    EXPECT_EQ(world.torchFizzPositions.size(), 1u);
+}
+
+TEST_F(RedstoneTest, RepeaterStretchesAOneTickPulseToItsDelay) {
+    const BlockPos repeater{8, 64, 8};
+    const BlockPos lever{7, 64, 8};
+    put(repeater, bid::kRepeaterOff, 1 | (3 << 2)); // input x-1, delay setting 3
+    put(lever, bid::kLever, 5);
+    ASSERT_TRUE(activateBlock(world, lever));
+    ASSERT_TRUE(activateBlock(world, lever)); // off again before any tick
+    std::vector<int> litTicks;
+    for (int t = 0; t < 24; ++t) {
+        tick();
+        if (id(repeater) == bid::kRepeaterOn) litTicks.push_back(t);
+    }
+    ASSERT_EQ(litTicks.size(), 8u);
+    EXPECT_EQ(litTicks.front(), 8);
+    EXPECT_EQ(litTicks.back(), 15);
+}
+
+TEST_F(RedstoneTest, RepeaterDelayCyclesAndKeepsFacing) {
+    const BlockPos repeater{8, 64, 8};
+    put(repeater, bid::kRepeaterOff, 2);
+    const uint8_t expected[] = {6, 10, 14, 2};
+    for (uint8_t m : expected) {
+        ASSERT_TRUE(activateBlock(world, repeater));
+        EXPECT_EQ(meta(repeater), m);
+    }
+    EXPECT_EQ(repeaterDelay(14), 8u);
+    EXPECT_EQ(repeaterDelay(2), 2u);
+}
+
+TEST_F(RedstoneTest, ButtonPowersItsSupportForTwentyTicksAndClicksTwice) {
+    const BlockPos stone{8, 64, 8};
+    const BlockPos button{9, 64, 8};
+    put(stone, bid::kStone);
+    put(button, bid::kButton, 1);
+    ASSERT_TRUE(activateBlock(world, button));
+    tick(5);
+    auto again = activateBlock(world, button);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->handled);
+    EXPECT_EQ(world.scheduledTicks.size(), 1u);
+    ASSERT_EQ(soundsNamed("random.click"), 1);
+    EXPECT_FLOAT_EQ(sounds.back().pitch, 0.6f);
+
+    tick(15);
+    EXPECT_EQ(meta(button), 8 | 1);
+    EXPECT_TRUE(isStronglyPowered(world, stone));
+    tick();
+    EXPECT_EQ(meta(button), 1);
+    EXPECT_FALSE(isStronglyPowered(world, stone));
+    ASSERT_EQ(soundsNamed("random.click"), 2);
+    EXPECT_FLOAT_EQ(sounds.back().pitch, 0.5f);
+}
+
+TEST_F(RedstoneTest, PlateStaysPressedWhileSomethingStandsOnIt) {
+    struct Case {
+        uint8_t plate;
+        bool expectMobsOnly;
+    };
+    for (Case c : {Case{bid::kStonePlate, true}, Case{bid::kWoodPlate, false}}) {
+        const BlockPos plate{8, 64, 8};
+        put(plate, c.plate);
+        world.scheduledTicks.clear();
+        world.scheduledTickSet.clear();
+        bool occupied = true;
+        std::vector<bool> flags;
+        world.entityQueryHook.anyEntityInBox = [&](const Box& box, bool mobsOnly) {
+            flags.push_back(mobsOnly);
+            EXPECT_EQ(box, (Box{8.125, 64, 8.125, 8.875, 64.25, 8.875}));
+            return occupied;
+        };
+        ASSERT_TRUE(updatePressurePlate(world, plate));
+        EXPECT_EQ(meta(plate), 1);
+        EXPECT_TRUE(isStronglyPowered(world, {8, kFloorY, 8}));
+        tick(21);
+        EXPECT_EQ(meta(plate), 1) << "rechecked and still occupied";
+        occupied = false;
+        tick(19);
+        EXPECT_EQ(meta(plate), 1);
+        tick(2);
+        EXPECT_EQ(meta(plate), 0);
+        for (bool f : flags) EXPECT_EQ(f, c.expectMobsOnly);
+        world.entityQueryHook = {};
+    }
+}
+
+TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
+    const BlockPos dispenser{8, 64, 8};
+    put(dispenser, bid::kDispenser, 7); // not 2..5: shoots toward x-1
+    put({8, 65, 8}, bid::kLever, 8 | 5);
+    DispenserTile& tile = world.dispenserTiles[dispenser];
+    tile.slots[2] = ItemStack::of(4, 64);
+    tile.slots[5] = ItemStack::of(262, 1);
+    tile.slots[8] = ItemStack::of(332, 1);
+    GameRandom expected = world.random;
+    ASSERT_TRUE(runTimedBlockTick(world, dispenser, bid::kDispenser));
+    int chosen = -1;
+    int r = 1;
+    for (int slot : {2, 5, 8}) {
+        if (expected.nextInt(r++) == 0) chosen = slot;
+    }
+    EXPECT_EQ(world.random.nextLong(), expected.nextLong()) << "one draw per full slot";
+    ASSERT_EQ(world.pendingDispenserShots.size(), 1u);
+    const DispenserShot& shot = world.pendingDispenserShots[0];
+    EXPECT_EQ(shot.dx, -1);
+    EXPECT_EQ(shot.dz, 0);
+    EXPECT_EQ(shot.stack.count, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, chosen == 2 ? kEventDispenserFired : kEventBowFired);
+    if (chosen == 2) {
+        EXPECT_EQ(tile.slots[2].count, 63);
+    } else {
+        EXPECT_FALSE(tile.slots[static_cast<size_t>(chosen)].present);
+    }
+
+    tile = DispenserTile{};
+    events.clear();
+    ASSERT_TRUE(runTimedBlockTick(world, dispenser, bid::kDispenser));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, kEventDispenserEmpty);
+}
+
+} // namespace
+} // namespace quarrow::mechtest
