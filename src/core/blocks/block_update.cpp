@@ -380,7 +380,9 @@ Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata
 }
 
 Result<void> queueBlockDrops(World& world, BlockPos p) {
-    const ItemStack drop = blockDrops(blockIdAt(world, p), blockMetadataAt(world, p), world.random);
+    const uint8_t id = blockIdAt(world, p);
+    if (id == ids::kAir) return kOk; // the drop table would hand out an item of air
+    const ItemStack drop = blockDrops(id, blockMetadataAt(world, p), world.random);
     if (drop.present) world.pendingDrops.push_back({p, drop});
     return kOk;
 }
