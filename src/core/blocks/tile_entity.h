@@ -5,9 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "core/blocks/item_stack.h"
+#include "core/error.h"
 #include "core/types.h"
 
 namespace quarrow {
@@ -67,5 +72,61 @@ struct PistonMove {
 
 template <typename Tile>
 using TileMap = std::unordered_map<BlockPos, Tile, BlockPosHash>;
+
+struct World;
+class Compound;
+struct TagList;
+
+// Get-or-create: the record at the position, inserted with the kind's
+// initial value when absent. A pointer stays valid until the map changes.
+Result<ChestTile*> chestAt(World& world, BlockPos pos);
+Result<DispenserTile*> dispenserAt(World& world, BlockPos pos);
+Result<FurnaceTile*> furnaceAt(World& world, BlockPos pos);
+Result<SignTile*> signAt(World& world, BlockPos pos);
+Result<JukeboxTile*> jukeboxAt(World& world, BlockPos pos);
+Result<NoteBlockTile*> noteBlockAt(World& world, BlockPos pos);
+Result<SpawnerTile*> spawnerAt(World& world, BlockPos pos);
+
+// Moving blocks are stored as given, replacing any record there.
+Result<void> pistonMoveAt(World& world, BlockPos pos, const PistonMove& move);
+PistonMove* findPistonMove(World& world, BlockPos pos);
+
+SignTile* findSignAt(World& world, BlockPos pos);
+std::optional<SignTile> removeSign(TileMap<SignTile>& signs, BlockPos pos);
+
+// The chest's halves: the one with the smaller x or z first.
+struct ChestPair {
+    BlockPos first;
+    std::optional<BlockPos> second;
+};
+ChestPair findChestPartner(World& world, BlockPos pos);
+
+// Lookups of the open container screens.
+struct ChestSelection {
+    ChestTile* first = nullptr;
+    ChestTile* second = nullptr; // double chests only
+};
+DispenserTile* dispenserAtSelection(World& world, std::optional<BlockPos> pos);
+std::optional<ChestSelection> chestAtSelection(World& world, std::optional<BlockPos> pos);
+FurnaceTile* furnaceAtSelection(World& world, std::optional<BlockPos> pos);
+
+// Compounds of a chunk's "TileEntities" list.
+void writeTileEntityBase(Compound& out, std::string_view saveId, BlockPos pos);
+void writeItemList(Compound& out, std::span<const ItemStack> slots);
+// Appends a compound for every record inside chunk (cx, cz), kinds in save order.
+void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out);
+
+using TileRecord =
+    std::variant<SignTile, PistonMove, ChestTile, JukeboxTile, NoteBlockTile, DispenserTile, SpawnerTile, FurnaceTile>;
+struct ParsedTileEntity {
+    BlockPos pos;
+    TileRecord record;
+};
+// The record a compound describes, or none for an unknown id or a position
+// that is not three ints. Every field is clamped to its record's range.
+std::optional<ParsedTileEntity> parseTileEntity(const Compound& tag);
+Result<void> applyTileEntity(World& world, const ParsedTileEntity& parsed);
+// parseTileEntity then applyTileEntity; an ignored compound is success.
+Result<void> tileEntityFromTag(World& world, const Compound& tag);
 
 } // namespace quarrow

@@ -1,17 +1,62 @@
-// A map item's picture and where it is centred.
+// A map item's picture and where it is centred, kept per map id in the
+// world's cache and stored as "data/map_<id>.dat"; the id counter lives in
+// "data/idcounts.dat".
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
 
 namespace quarrow {
 
+class Compound;
+class Tag;
+struct World;
+struct WorldDir;
+
+inline constexpr int kMapSize = 128;
+inline constexpr size_t kMaxDataFileBytes = 1u << 20;
+
+// A marker on the picture; filled and drawn outside the storage code.
+struct MapDecoration {
+    uint8_t kind = 0;
+    int8_t x = 0;
+    int8_t z = 0;
+    uint8_t rotation = 0;
+};
+
 struct MapData {
+    std::vector<MapDecoration> decorations;
     int32_t xCenter = 0;
     int32_t zCenter = 0;
-    uint8_t scale = 3;
-    int8_t dimension = 0;
-    std::array<uint8_t, 128 * 128> colors{};
+    int32_t updateCounter = 0;
+    uint16_t mapId = 0;
+    int8_t dimension = 0; // 0 overworld, -1 nether
+    uint8_t scale = 3;    // 0..4
+    std::array<uint8_t, kMapSize * kMapSize> colors{}; // row * 128 + column
+    bool modified = false;
 };
+
+// "data/" + name + ".dat"; NoSpaceLeft beyond 64 bytes.
+Result<std::string> dataFilePath(std::string_view name);
+// Written through a temporary file and a rename: a failed write keeps the old file.
+Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, bool gzip);
+Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip);
+
+// "map_" and the id as a signed 16-bit number.
+std::string mapDataName(uint16_t mapId);
+
+Result<MapData*> getMapData(World& world, uint16_t mapId);
+void readMapData(MapData& map, const Compound& data);
+Compound mapDataCompound(const MapData& map);
+Result<void> saveMapData(World& world);
+
+// The next map id; the counter file keeps the last one handed out.
+Result<uint16_t> takeNewMapId(World& world);
 
 } // namespace quarrow

@@ -1,0 +1,237 @@
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/blocks/block_table.h"
+#include "core/blocks/tile_entity.h"
+#include "core/gen/terrain_generator.h"
+#include "core/log.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/compression.h"
+#include "core/world/tag.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+
+namespace {
+
+// What the stored record held, checked and ready to be copied in.
+struct LoadedChunk {
+    Chunk scratch{0, 0};
+    bool populated = false;
+    bool hadEntities = false;
+    std::vector<ParsedTileEntity> tiles;
+    const TagList* entities = nullptr;
+};
+
+bool damaged(Error e) {
+    switch (e) {
+    case Error::DamagedData: // the inflater's faults arrive as this too
+    case Error::EndOfStream:
+    case Error::ParseFailed:
+    case Error::MissingField: return true;
+    default: return false;
+    }
+}
+
+template <size_t N>
+bool copyArray(const Compound& level, std::string_view key, std::array<uint8_t, N>& out) {
+    const std::vector<uint8_t>* bytes = level.getByteArray(key);
+    if (bytes == nullptr || bytes->size() != N) return false;
+    std::copy(bytes->begin(), bytes->end(), out.begin());
+    return true;
+}
+
+void applyPalette(const TagList& palette, Chunk& chunk) {
+    std::array<uint8_t, 256> remap{};
+    for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    bool changed = false;
+    for (const Tag& element : palette.items) {
+        const Compound* entry = element.as<Compound>();
+        if (entry == nullptr) continue;
+        std::optional<int> id;
+        if (auto b = entry->getByte("Id")) id = static_cast<uint8_t>(*b);
+        if (auto s = entry->getShort("Id")) id = static_cast<uint16_t>(*s) & 255;
+        auto key = entry->getString("Key");
+        if (!id || !key) continue;
+        uint8_t target = 0;
+        if (!key->empty()) target = findBlockByName(*key).value_or(0);
+        if (target != *id) {
+            remap[static_cast<size_t>(*id)] = target;
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    for (uint8_t& b : chunk.blocks) b = remap[b];
+}
+
+// The stored tile entities of the chunk; records placed outside it are dropped.
+void collectTiles(const TagList* list, int32_t cx, int32_t cz, std::vector<ParsedTileEntity>& out) {
+    if (list == nullptr) return;
+    for (const Tag& element : list->items) {
+        const Compound* tag = element.as<Compound>();
+        if (tag == nullptr) continue;
+        auto parsed = parseTileEntity(*tag);
+        if (!parsed) continue;
+        const BlockPos p = parsed->pos;
+        if ((p.x >> 4) != cx || (p.z >> 4) != cz || !inHeightRange(p.y)) continue;
+        out.push_back(std::move(*parsed));
+    }
+}
+
+Result<void> readLevel(const Compound& root, int32_t cx, int32_t cz, LoadedChunk& out) {
+    const Compound* level = root.getCompound("Level");
+    if (level == nullptr) return std::unexpected(Error::MissingField);
+    auto x = level->getInt("xPos"), z = level->getInt("zPos");
+    auto populated = level->getByte("TerrainPopulated");
+    if (!x || !z || !populated) return std::unexpected(Error::MissingField);
+    // A record filed under another chunk's slot would later be saved to the wrong place.
+    if (*x != cx || *z != cz) return std::unexpected(Error::DamagedData);
+    Chunk& c = out.scratch;
+    c.cx = cx;
+    c.cz = cz;
+    if (!copyArray(*level, "Blocks", c.blocks) || !copyArray(*level, "Data", c.metadata) ||
+        !copyArray(*level, "SkyLight", c.skyLight) || !copyArray(*level, "BlockLight", c.blockLight) ||
+        !copyArray(*level, "HeightMap", c.heightMap)) {
+        return std::unexpected(Error::MissingField);
+    }
+    out.populated = *populated != 0;
+    if (const TagList* palette = level->getList("BlockPalette")) applyPalette(*palette, c);
+    out.entities = level->getList("Entities");
+    const TagList* tiles = level->getList("TileEntities");
+    out.hadEntities = (out.entities && !out.entities->items.empty()) || (tiles && !tiles->items.empty());
+    collectTiles(tiles, cx, cz, out.tiles);
+    return kOk;
+}
+
+// Entity list lengths, so that a failed load can take back what it added.
+struct EntityCounts {
+    size_t items, arrows, fireballs, thrown, falling, tnt, mobs, paintings, boats, minecarts;
+};
+
+EntityCounts countEntities(const EntityStore& s) {
+    return {s.items.size(),  s.arrows.size(),    s.fireballs.size(), s.thrown.size(), s.fallingBlocks.size(),
+            s.primedTnt.size(), s.mobs.size(),   s.paintings.size(), s.boats.size(),  s.minecarts.size()};
+}
+
+template <typename List>
+void truncate(List& list, size_t n) {
+    if (list.size() > n) list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end());
+}
+
+void restoreEntities(EntityStore& s, const EntityCounts& c) {
+    truncate(s.items, c.items);
+    truncate(s.arrows, c.arrows);
+    truncate(s.fireballs, c.fireballs);
+    truncate(s.thrown, c.thrown);
+    truncate(s.fallingBlocks, c.falling);
+    truncate(s.primedTnt, c.tnt);
+    truncate(s.mobs, c.mobs);
+    truncate(s.paintings, c.paintings);
+    truncate(s.boats, c.boats);
+    truncate(s.minecarts, c.minecarts);
+}
+
+Result<void> loadEntities(World& world, const TagList* entities) {
+    if (entities == nullptr || !world.entityStoreHook.present()) return kOk;
+    const EntityCounts before = countEntities(world.entities);
+    for (const Tag& element : entities->items) {
+        const Compound* tag = element.as<Compound>();
+        if (tag == nullptr) continue;
+        if (auto r = world.entityStoreHook.loadEntity(*tag); !r) {
+            restoreEntities(world.entities, before);
+            return r;
+        }
+    }
+    return kOk;
+}
+
+void storeClimate(const TerrainGenerator* generator, Chunk& chunk) {
+    if (generator == nullptr) return;
+    if (generator->nether()) {
+        chunk.temperature.fill(1.0f);
+        chunk.humidity.fill(0.0f);
+        return;
+    }
+    ClimateGrid grid;
+    computeClimate(grid, *generator, chunk.cx * 16, chunk.cz * 16);
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            chunk.temperature[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(x * 16 + z)]);
+            chunk.humidity[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(256 + x * 16 + z)]);
+        }
+    }
+}
+
+// Unpacks, parses and checks one stored record.
+Result<std::unique_ptr<LoadedChunk>> parseRecord(uint8_t compression, std::span<const uint8_t> payload, int32_t cx,
+                                                 int32_t cz, Tag& rootOut) {
+    if (compression != 1 && compression != 2) return std::unexpected(Error::DamagedData);
+    auto inflated = decompressBuffer(containerFromSelector(compression), payload, kStorageUnpackCap);
+    if (!inflated) return std::unexpected(inflated.error() == Error::OutOfMemory ? Error::OutOfMemory : Error::DamagedData);
+    auto root = readRootTag(*inflated);
+    if (!root) return std::unexpected(root.error());
+    rootOut = std::move(*root);
+    const Compound* rootCompound = rootOut.as<Compound>();
+    if (rootCompound == nullptr) return std::unexpected(Error::MissingField);
+    auto loaded = std::make_unique<LoadedChunk>();
+    if (auto r = readLevel(*rootCompound, cx, cz, *loaded); !r) return std::unexpected(r.error());
+    return loaded;
+}
+
+void warnDamaged(int32_t cx, int32_t cz, Error e) {
+    logWarning("chunk " + std::to_string(cx) + ", " + std::to_string(cz) +
+               " is damaged in its region file and is generated again (" + std::string(errorName(e)) + ")");
+}
+
+} // namespace
+
+Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz,
+                             uint8_t compression, std::span<const uint8_t> payload) {
+    Tag root;
+    auto parsed = parseRecord(compression, payload, cx, cz, root);
+    if (!parsed) {
+        if (!damaged(parsed.error())) return std::unexpected(parsed.error());
+        warnDamaged(cx, cz, parsed.error());
+        return false;
+    }
+    LoadedChunk& loaded = **parsed;
+
+    // Entities first: they are the only step that can fail, and are taken
+    // back when they do, so a failed load leaves nothing behind.
+    if (auto r = loadEntities(world, loaded.entities); !r) {
+        if (!damaged(r.error())) return std::unexpected(r.error());
+        warnDamaged(cx, cz, r.error());
+        return false;
+    }
+    for (const ParsedTileEntity& tile : loaded.tiles) {
+        if (auto r = applyTileEntity(world, tile); !r) return std::unexpected(r.error());
+    }
+
+    auto chunk = getOrCreateChunk(world, cx, cz);
+    if (!chunk) return std::unexpected(chunk.error());
+    Chunk& c = **chunk;
+    c = loaded.scratch;
+    storeClimate(generator, c);
+    c.modified = false;
+    c.hadEntities = loaded.hadEntities;
+    if (loaded.populated) world.populatedChunks.insert(chunkKey(cx, cz));
+    return true;
+}
+
+Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz) {
+    if (!world.fileBacked || world.worldDir == nullptr) return false;
+    auto region = regionFileFor(*world.worldDir, cx, cz);
+    if (!region) return std::unexpected(region.error());
+    auto record = readRegionChunk(**region, cx, cz);
+    if (!record) {
+        if (record.error() != Error::DamagedData) return std::unexpected(record.error());
+        warnDamaged(cx, cz, record.error());
+        return false;
+    }
+    if (!record->has_value()) return false;
+    return loadChunkRecord(world, generator, cx, cz, (*record)->compression, (*record)->payload);
+}
+
+} // namespace quarrow

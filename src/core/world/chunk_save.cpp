@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <bitset>
+
+#include "core/blocks/block_table.h"
+#include "core/blocks/tile_entity.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/compression.h"
+#include "core/world/map_data.h"
+#include "core/world/tag.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr int kFirstUnnamedBlock = 97; // ids below are the built-in set and need no palette entry
+
+TagList blockPalette(const Chunk& chunk) {
+    std::bitset<256> present;
+    for (uint8_t id : chunk.blocks) present.set(id);
+    TagList palette{TagType::Compound, {}};
+    for (int id = kFirstUnnamedBlock; id < 256; ++id) {
+        if (!present.test(static_cast<size_t>(id))) continue;
+        std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
+        if (name.empty()) continue;
+        Compound entry;
+        entry.putShort("Id", static_cast<int16_t>(id));
+        entry.putString("Key", name);
+        palette.items.push_back(Tag::compound(std::move(entry)));
+    }
+    return palette;
+}
+
+Result<void> writeRecord(World& world, int32_t cx, int32_t cz, const Compound& root) {
+    if (auto lock = checkSessionLock(*world.worldDir); !lock) return lock;
+    auto bytes = serializeRoot(root);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto region = regionFileFor(*world.worldDir, cx, cz);
+    if (!region) return std::unexpected(region.error());
+    auto packed = compressBuffer(Container::Zlib, *bytes);
+    if (!packed) return std::unexpected(packed.error());
+    return storeChunkData(**region, cx, cz, *packed);
+}
+
+} // namespace
+
+Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
+    Compound level;
+    level.putInt("xPos", chunk.cx);
+    level.putInt("zPos", chunk.cz);
+    level.putLong("LastUpdate", world.time);
+    level.putByteArray("Blocks", chunk.blocks);
+    level.putByteArray("Data", chunk.metadata);
+    level.putByteArray("SkyLight", chunk.skyLight);
+    level.putByteArray("BlockLight", chunk.blockLight);
+    level.putByteArray("HeightMap", chunk.heightMap);
+    level.putByte("TerrainPopulated", world.populatedChunks.contains(chunkKey(chunk.cx, chunk.cz)) ? 1 : 0);
+    TagList palette = blockPalette(chunk);
+    if (!palette.items.empty()) level.put("BlockPalette", Tag::list(std::move(palette)));
+    entities.elementType = TagType::Compound;
+    tileEntities.elementType = TagType::Compound;
+    level.put("Entities", Tag::list(std::move(entities)));
+    level.put("TileEntities", Tag::list(std::move(tileEntities)));
+    Compound root;
+    root.put("Level", Tag::compound(std::move(level)));
+    return root;
+}
+
+Result<bool> saveChunk(World& world, int32_t cx, int32_t cz) {
+    if (!world.fileBacked || world.worldDir == nullptr) return false;
+    Chunk* chunk = getChunk(world, cx, cz);
+    if (chunk == nullptr) return false;
+
+    TagList entities{TagType::Compound, {}};
+    if (world.entityStoreHook.present()) {
+        if (auto r = world.entityStoreHook.writeEntities(cx, cz, entities.items); !r) return std::unexpected(r.error());
+    }
+    TagList tiles{TagType::Compound, {}};
+    writeTileEntities(world, cx, cz, tiles);
+    const bool holdsAny = !entities.items.empty() || !tiles.items.empty();
+    if (!chunk->modified && !chunk->hadEntities && !holdsAny) return false;
+
+    Compound root = buildChunkCompound(world, *chunk, std::move(entities), std::move(tiles));
+    if (auto r = writeRecord(world, cx, cz, root); !r) return std::unexpected(r.error());
+    chunk->modified = false;
+    chunk->hadEntities = holdsAny;
+    return true;
+}
+
+Result<void> queueChunksForSave(World& world) {
+    world.saveQueue.clear();
+    if (!world.fileBacked) return kOk;
+    world.saveQueue.reserve(world.chunks.size());
+    for (const auto& [key, chunk] : world.chunks) world.saveQueue.push_back(key);
+    return kOk;
+}
+
+Result<void> saveAllChunks(World& world) {
+    for (const auto& [key, chunk] : world.chunks) {
+        if (auto r = saveChunk(world, chunk->cx, chunk->cz); !r) return std::unexpected(r.error());
+    }
+    world.saveQueue.clear();
+    return kOk;
+}
+
+namespace {
+
+// Takes keys from the end of the queue until `budget` records were written.
+Result<void> drainQueue(World& world, int budget) {
+    int written = 0;
+    while (!world.saveQueue.empty() && written < budget) {
+        const ChunkKey key = world.saveQueue.back();
+        world.saveQueue.pop_back();
+        auto saved = saveChunk(world, chunkKeyX(key), chunkKeyZ(key));
+        if (!saved) return std::unexpected(saved.error());
+        if (*saved) ++written;
+    }
+    return kOk;
+}
+
+} // namespace
+
+Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevelData& saveLevel) {
+    if (!world.fileBacked || world.worldDir == nullptr) {
+        progress.saving = false;
+        return kOk;
+    }
+    if (progress.step == 0) {
+        if (saveLevel) {
+            if (auto r = saveLevel(); !r) return r;
+        }
+        if (auto r = queueChunksForSave(world); !r) return r;
+    }
+    ++progress.step;
+    if (auto r = drainQueue(world, kChunksPerSaveStep); !r) return r;
+    progress.saving = !world.saveQueue.empty();
+    return kOk;
+}
+
+Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel) {
+    if (!world.fileBacked || world.worldDir == nullptr) return kOk;
+    if (auto r = saveMapData(world); !r) return r;
+    if (saveLevel) {
+        if (auto r = saveLevel(); !r) return r;
+    }
+    if (world.saveQueue.empty()) {
+        if (auto r = queueChunksForSave(world); !r) return r;
+    }
+    return drainQueue(world, kChunksPerSaveStep);
+}
+
+} // namespace quarrow

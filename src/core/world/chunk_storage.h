@@ -1,0 +1,63 @@
+// Chunks to and from their region files: the chunk compound, the save queue
+// with the incremental and periodic saves, and loading a stored chunk in
+// place of generating it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "core/error.h"
+
+namespace quarrow {
+
+class Compound;
+struct Chunk;
+struct TagList;
+struct TerrainGenerator;
+struct World;
+
+inline constexpr int kChunksPerSaveStep = 24; // chunk records written per frame or autosave
+
+// The root compound of a stored chunk, "Level" keys in file order.
+Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities);
+
+// Writes the chunk when it changed or holds (or held) entities or tile
+// entities. True when a record was written.
+Result<bool> saveChunk(World& world, int32_t cx, int32_t cz);
+
+// Replaces the save queue by the keys of every loaded chunk.
+Result<void> queueChunksForSave(World& world);
+
+// Every loaded chunk, then the queue is emptied. The first error stops it.
+Result<void> saveAllChunks(World& world);
+
+using SaveLevelData = std::function<Result<void>()>;
+
+// The state of the incremental save shown while the pause menu is open.
+struct SaveProgress {
+    uint32_t step = 0; // set to 0 whenever the pause menu opens
+    bool saving = false;
+};
+
+// One step: the level data and a fresh queue at the first step, then up to
+// 24 written chunks per step.
+Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevelData& saveLevel);
+
+// The periodic save: map data, level data, then up to 24 written chunks.
+// The queue is refilled only once it has been walked to its end, so every
+// chunk is reached even when those that hold entities write at every pass.
+Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel);
+
+// Loads chunk (cx, cz) from its region file into the world. False when it
+// was never stored, or when its record is damaged (a warning names the
+// chunk; the caller generates it). An I/O error or lack of memory is an
+// error: nothing is generated in its place and the record stays as it is.
+// The generator gives the climate; without one it stays 0.5.
+Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz);
+
+// The same from a record already read: its compression byte and payload.
+Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz,
+                             uint8_t compression, std::span<const uint8_t> payload);
+
+} // namespace quarrow

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/blocks/tile_entity.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/compression.h"
+#include "core/world/storage_test_util.h"
+#include "core/world/tag.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+namespace {
+
+using test::TempFolder;
+
+// Deterministic content of chunk (cx, cz) at save version v; v is kept in
+// the height map so a chunk tells which version it holds.
+void fillChunk(Chunk& c, uint32_t v) {
+    for (int i = 0; i < kChunkBlocks; ++i) {
+        const int y = i & 127;
+        c.blocks[static_cast<size_t>(i)] =
+            y < 60 ? static_cast<uint8_t>(1 + ((i + c.cx * 7 + c.cz * 13 + static_cast<int>(v)) % 5)) : 0;
+    }
+    for (size_t i = 0; i < c.metadata.size(); ++i) {
+        c.metadata[i] = static_cast<uint8_t>(i * 3 + v);
+        c.skyLight[i] = static_cast<uint8_t>((i >> 6) + static_cast<size_t>(c.cx));
+        c.blockLight[i] = static_cast<uint8_t>(i ^ v);
+    }
+    for (size_t i = 0; i < 256; ++i) c.heightMap[i] = static_cast<uint8_t>(60 + (i % 7));
+    for (int b = 0; b < 4; ++b) c.heightMap[static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
+    c.modified = true;
+}
+
+uint32_t versionOf(const Chunk& c) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(c.heightMap[static_cast<size_t>(b)]) << (8 * b);
+    return v;
+}
+
+bool sameContent(const Chunk& a, const Chunk& b) {
+    return a.blocks == b.blocks && a.metadata == b.metadata && a.skyLight == b.skyLight &&
+           a.blockLight == b.blockLight && a.heightMap == b.heightMap;
+}
+
+struct StoredWorld {
+    WorldDir dir;
+    World world;
+    explicit StoredWorld(const std::filesystem::path& folder) {
+        auto d = openWorldDir(folder);
+        EXPECT_TRUE(d.has_value());
+        dir = std::move(*d);
+        resetWorld(world);
+        world.worldDir = &dir;
+        world.fileBacked = true;
+    }
+};
+
+constexpr int kRadius = 10; // 21 x 21 = 441 chunks
+
+void buildArea(World& world, uint32_t version) {
+    for (int cx = -kRadius; cx <= kRadius; ++cx) {
+        for (int cz = -kRadius; cz <= kRadius; ++cz) {
+            Chunk* c = *getOrCreateChunk(world, cx, cz);
+            fillChunk(*c, version);
+            if ((cx + cz) % 3 == 0) world.populatedChunks.insert(chunkKey(cx, cz));
+        }
+    }
+    // A few tile entities, some in negative chunks.
+    ChestTile* chest = *chestAt(world, {-3, 40, -17});
+    chest->slots[4] = ItemStack::of(280, 12);
+    chest->slots[26] = ItemStack::of(4, 64);
+    SignTile* sign = *signAt(world, {100, 70, 5});
+    sign->lines[1] = {'h', 'i'};
+    sign->lineLengths[1] = 2;
+    (*spawnerAt(world, {-160, 10, 160}))->delay = 321;
+    (*furnaceAt(world, {8, 64, 8}))->cookTime = 77;
+}
+
+TEST(ChunkStorage, SaveThenLoadInANewProcess) {
+    TempFolder tmp;
+    const auto folder = tmp.path() / "w";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StoredWorld s(folder);
+        buildArea(s.world, 7);
+        _exit(saveAllChunks(s.world).has_value() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    World expected;
+    buildArea(expected, 7);
+    StoredWorld s(folder);
+    for (int cx = -kRadius; cx <= kRadius; ++cx) {
+        for (int cz = -kRadius; cz <= kRadius; ++cz) {
+            auto loaded = loadChunk(s.world, nullptr, cx, cz);
+            ASSERT_TRUE(loaded.has_value() && *loaded) << cx << "," << cz;
+            const Chunk& got = *getChunk(s.world, cx, cz);
+            ASSERT_TRUE(sameContent(got, *getChunk(expected, cx, cz))) << cx << "," << cz;
+            EXPECT_FALSE(got.modified);
+            EXPECT_EQ(s.world.populatedChunks.contains(chunkKey(cx, cz)),
+                      expected.populatedChunks.contains(chunkKey(cx, cz)));
+        }
+    }
+    ASSERT_EQ(s.world.chestTiles.size(), 1u);
+    EXPECT_EQ(s.world.chestTiles.at({-3, 40, -17}).slots, expected.chestTiles.at({-3, 40, -17}).slots);
+    EXPECT_EQ(s.world.chestTiles.at({-3, 40, -17}).slots[4].isItem, true);
+    ASSERT_EQ(s.world.signTiles.size(), 1u);
+    EXPECT_EQ(s.world.signTiles.at({100, 70, 5}).lineLengths[1], 2);
+    EXPECT_EQ(s.world.spawnerTiles.at({-160, 10, 160}).delay, 321);
+    EXPECT_EQ(s.world.furnaceTiles.at({8, 64, 8}).cookTime, 77);
+    EXPECT_TRUE(getChunk(s.world, -1, -2)->hadEntities); // holds the chest
+    EXPECT_FALSE(getChunk(s.world, 0, 1)->hadEntities);
+}
+
+TEST(ChunkStorage, KilledWhileSavingLeavesEveryChunkOldOrNew) {
+    TempFolder tmp;
+    const auto folder = tmp.path() / "w";
+    // Each round lets the child save a different number of chunks before it is killed.
+    const int killAfter[] = {37, 441 + 200, 3 * 441 + 5, 5 * 441 + 333};
+    for (int round = 0; round < 4; ++round) {
+        int pipeFd[2];
+        ASSERT_EQ(pipe(pipeFd), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFd[0]);
+            StoredWorld s(folder);
+            for (uint32_t v = 1;; ++v) {
+                for (int cx = -kRadius; cx <= kRadius; ++cx) {
+                    for (int cz = -kRadius; cz <= kRadius; ++cz) {
+                        Chunk* c = *getOrCreateChunk(s.world, cx, cz);
+                        fillChunk(*c, v + 1000u * static_cast<uint32_t>(round));
+                        if (!saveChunk(s.world, cx, cz)) _exit(1);
+                        char tick = 1;
+                        if (write(pipeFd[1], &tick, 1) != 1) _exit(1);
+                    }
+                }
+            }
+        }
+        close(pipeFd[1]);
+        char tick;
+        int seen = 0;
+        while (seen < killAfter[round] && read(pipeFd[0], &tick, 1) == 1) ++seen;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(pipeFd[0]);
+        ASSERT_EQ(seen, killAfter[round]);
+
+        StoredWorld s(folder);
+        const int savedBefore = round == 0 ? 0 : 441; // every earlier round saved the whole area at least once
+        int loadedCount = 0;
+        for (int cx = -kRadius; cx <= kRadius; ++cx) {
+            for (int cz = -kRadius; cz <= kRadius; ++cz) {
+                auto loaded = loadChunk(s.world, nullptr, cx, cz);
+                ASSERT_TRUE(loaded.has_value()) << errorName(loaded.error());
+                if (!*loaded) continue;
+                ++loadedCount;
+                const Chunk& got = *getChunk(s.world, cx, cz);
+                Chunk want(cx, cz);
+                fillChunk(want, versionOf(got));
+                ASSERT_TRUE(sameContent(got, want)) << "round " << round << " chunk " << cx << "," << cz;
+            }
+        }
+        EXPECT_GE(loadedCount, std::max(savedBefore, std::min(killAfter[round], 441)));
+    }
+}
+
+TEST(ChunkStorage, SaveDecidesWhatToWrite) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Chunk* plain = *getOrCreateChunk(s.world, 0, 0);
+    Chunk* withTile = *getOrCreateChunk(s.world, 1, 0);
+    EXPECT_EQ(saveChunk(s.world, 0, 0), false); // never changed
+    plain->modified = true;
+    EXPECT_EQ(saveChunk(s.world, 0, 0), true);
+    EXPECT_FALSE(plain->modified);
+    EXPECT_EQ(saveChunk(s.world, 0, 0), false);
+    (void)*noteBlockAt(s.world, {16, 5, 0});
+    EXPECT_EQ(saveChunk(s.world, 1, 0), true); // holds a tile entity: written every time
+    EXPECT_EQ(saveChunk(s.world, 1, 0), true);
+    EXPECT_TRUE(withTile->hadEntities);
+    s.world.noteBlockTiles.clear();
+    EXPECT_EQ(saveChunk(s.world, 1, 0), true); // once more to drop it
+    EXPECT_EQ(saveChunk(s.world, 1, 0), false);
+    EXPECT_EQ(saveChunk(s.world, 9, 9), false); // not loaded
+
+    World remote; // a world received from a server writes nothing
+    (*getOrCreateChunk(remote, 0, 0))->modified = true;
+    EXPECT_EQ(saveChunk(remote, 0, 0), false);
+}
+
+TEST(ChunkStorage, CompoundLayout) {
+    World world;
+    world.time = 12345;
+    Chunk* c = *getOrCreateChunk(world, -2, 3);
+    world.populatedChunks.insert(chunkKey(-2, 3));
+    Compound root = buildChunkCompound(world, *c, {}, {});
+    const Compound* level = root.getCompound("Level");
+    ASSERT_NE(level, nullptr);
+    const char* keys[] = {"xPos", "zPos", "LastUpdate", "Blocks", "Data", "SkyLight", "BlockLight", "HeightMap",
+                          "TerrainPopulated", "Entities", "TileEntities"};
+    ASSERT_EQ(level->size(), std::size(keys));
+    for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(level->keyAt(i), keys[i]);
+    EXPECT_EQ(level->getInt("xPos"), -2);
+    EXPECT_EQ(level->getLong("LastUpdate"), 12345);
+    EXPECT_EQ(level->getByte("TerrainPopulated"), 1);
+    EXPECT_EQ(level->getByteArray("Blocks")->size(), 32768u);
+    EXPECT_EQ(level->getByteArray("HeightMap")->size(), 256u);
+    EXPECT_EQ(level->getList("Entities")->elementType, TagType::Compound);
+    EXPECT_EQ(level->getList("TileEntities")->elementType, TagType::Compound);
+}
+
+TEST(ChunkStorage, SaveStepsWriteTwentyFourChunksEach) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    for (int i = 0; i < 30; ++i) (*getOrCreateChunk(s.world, i, 0))->modified = true;
+    int levelSaves = 0;
+    SaveLevelData saveLevel = [&] {
+        ++levelSaves;
+        return kOk;
+    };
+    SaveProgress progress;
+    ASSERT_TRUE(saveWorldStep(s.world, progress, saveLevel).has_value());
+    EXPECT_TRUE(progress.saving);
+    EXPECT_EQ(s.world.saveQueue.size(), 6u);
+    ASSERT_TRUE(saveWorldStep(s.world, progress, saveLevel).has_value());
+    EXPECT_FALSE(progress.saving);
+    ASSERT_TRUE(saveWorldStep(s.world, progress, saveLevel).has_value());
+    EXPECT_EQ(levelSaves, 1);
+    for (const auto& [key, chunk] : s.world.chunks) EXPECT_FALSE(chunk->modified);
+}
+
+TEST(ChunkStorage, AutosaveReachesEveryChunkDespiteBusyOnes) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    // 100 chunks hold a tile entity and write at every pass; 5 plain ones
+    // changed. A queue refilled at every pass would only ever reach the ~24
+    // keys at its end.
+    for (int i = 0; i < 105; ++i) (*getOrCreateChunk(s.world, i, 0))->modified = true;
+    for (int i = 0; i < 100; ++i) (void)*noteBlockAt(s.world, {i * 16, 1, 0});
+    for (int pass = 0; pass < 5; ++pass) ASSERT_TRUE(autosaveWorld(s.world, nullptr).has_value());
+    for (int i = 100; i < 105; ++i) EXPECT_FALSE(getChunk(s.world, i, 0)->modified) << i;
+}
+
+TEST(ChunkStorage, LockTakenByAnotherProgramStopsTheSave) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Chunk* c = *getOrCreateChunk(s.world, 0, 0);
+    c->modified = true;
+    auto other = openWorldDir(tmp.path() / "w");
+    ASSERT_TRUE(other.has_value());
+    auto r = saveChunk(s.world, 0, 0);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), Error::SaveInUse);
+    EXPECT_TRUE(c->modified);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "w" / "region" / "r.0.0.shr"));
+}
+
+// Stores a raw chunk compound as the record of (cx, cz).
+void storeRecord(StoredWorld& s, int cx, int cz, const Compound& root) {
+    auto bytes = serializeRoot(root);
+    ASSERT_TRUE(bytes.has_value());
+    auto packed = compressBuffer(Container::Zlib, *bytes);
+    ASSERT_TRUE(packed.has_value());
+    RegionFile& region = **regionFileFor(s.dir, cx, cz);
+    ASSERT_TRUE(storeChunkData(region, cx, cz, *packed).has_value());
+}
+
+Compound validRecord(int cx, int cz) {
+    World w;
+    Chunk* c = *getOrCreateChunk(w, cx, cz);
+    fillChunk(*c, 3);
+    return buildChunkCompound(w, *c, {}, {});
+}
+
+Compound& levelOf(Compound& root) { return *root.find("Level")->as<Compound>(); }
+
+TEST(ChunkStorage, DamagedRecordsAreGeneratedAgain) {
+    const struct {
+        const char* name;
+        void (*damage)(Compound& level);
+    } cases[] = {
+        {"short blocks", [](Compound& l) { l.putByteArray("Blocks", std::vector<uint8_t>(32767, 1)); }},
+        {"blocks as a string", [](Compound& l) { l.putString("Blocks", "x"); }},
+        {"no height map", [](Compound& l) { l.put("HeightMap", Tag::intTag(0)); }},
+        {"populated as int", [](Compound& l) { l.putInt("TerrainPopulated", 1); }},
+        {"xPos of another chunk", [](Compound& l) { l.putInt("xPos", 6); }},
+        {"zPos as a short", [](Compound& l) { l.putShort("zPos", 4); }},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        StoredWorld s(tmp.path() / "w");
+        Compound root = validRecord(5, 4);
+        // A tile entity that would load if the chunk were good.
+        Compound chest;
+        writeTileEntityBase(chest, "Chest", {85, 3, 70});
+        levelOf(root).getList("TileEntities");
+        levelOf(root).put("TileEntities", Tag::list(TagList{TagType::Compound, {Tag::compound(chest)}}));
+        c.damage(levelOf(root));
+        storeRecord(s, 5, 4, root);
+        auto loaded = loadChunk(s.world, nullptr, 5, 4);
+        ASSERT_TRUE(loaded.has_value()) << c.name;
+        EXPECT_FALSE(*loaded) << c.name;
+        EXPECT_EQ(getChunk(s.world, 5, 4), nullptr) << c.name;
+        EXPECT_TRUE(s.world.chestTiles.empty()) << c.name;
+    }
+}
+
+TEST(ChunkStorage, DamagedRegionEntriesAreGeneratedAgain) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    RegionFile& region = **regionFileFor(s.dir, 0, 0);
+    ASSERT_TRUE(storeChunkData(region, 0, 0, std::vector<uint8_t>(10, 0)).has_value()); // not zlib
+    EXPECT_EQ(loadChunk(s.world, nullptr, 0, 0), false);
+    EXPECT_EQ(loadChunk(s.world, nullptr, 1, 0), false); // never stored
+    region.locations[regionEntryIndex(2, 0)] = (900u << 8) | 1; // beyond the file
+    EXPECT_EQ(loadChunk(s.world, nullptr, 2, 0), false);
+    EXPECT_TRUE(s.world.chunks.empty());
+}
+
+TEST(ChunkStorage, TileEntitiesOutsideTheChunkAreDropped) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Compound root = validRecord(0, 0);
+    TagList tiles{TagType::Compound, {}};
+    const BlockPos positions[] = {{3, 4, 5}, {16, 4, 5}, {3, 4, -1}, {3, 128, 5}, {3, -1, 5}};
+    for (BlockPos p : positions) {
+        Compound t;
+        writeTileEntityBase(t, "Music", p);
+        tiles.items.push_back(Tag::compound(t));
+    }
+    levelOf(root).put("TileEntities", Tag::list(tiles));
+    storeRecord(s, 0, 0, root);
+    ASSERT_EQ(loadChunk(s.world, nullptr, 0, 0), true);
+    ASSERT_EQ(s.world.noteBlockTiles.size(), 1u);
+    EXPECT_TRUE(s.world.noteBlockTiles.contains({3, 4, 5}));
+    EXPECT_TRUE(getChunk(s.world, 0, 0)->hadEntities);
+}
+
+TEST(ChunkStorage, PaletteRemapsStoredIds) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Compound root = validRecord(0, 0);
+    std::vector<uint8_t> blocks(32768, 0);
+    blocks[0] = 44;
+    blocks[1] = 200;
+    blocks[2] = 1;
+    levelOf(root).putByteArray("Blocks", blocks);
+    auto entry = [](Tag id, std::string_view key) {
+        Compound e;
+        e.put("Id", std::move(id));
+        e.putString("Key", key);
+        return Tag::compound(e);
+    };
+    TagList palette{TagType::Compound,
+                    {entry(Tag::shortTag(300), "no_such_block"),  // 300 & 255 = 44: becomes air
+                     entry(Tag::intTag(200), "no_such_block"),    // an int id is skipped
+                     entry(Tag::byte(1), "")}};                   // an empty key is air
+    levelOf(root).put("BlockPalette", Tag::list(palette));
+    // A record of compression 1 (gzip) is read too.
+    auto packed = compressBuffer(Container::Gzip, *serializeRoot(root));
+    ASSERT_EQ(loadChunkRecord(s.world, nullptr, 0, 0, 1, *packed), true);
+    const Chunk& c = *getChunk(s.world, 0, 0);
+    EXPECT_EQ(c.blocks[0], 0);
+    EXPECT_EQ(c.blocks[1], 200);
+    EXPECT_EQ(c.blocks[2], 0);
+}
+
+TEST(ChunkStorage, DamagedCorpusIsRefused) {
+    const char* data = std::getenv("QUARROW_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const auto corpus = std::filesystem::path(data).parent_path() / "fuzz" / "corpus" / "fuzz_chunk_loader";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().filename().string().rfind("damaged-", 0) != 0) continue;
+        auto bytes = test::fileBytes(entry.path());
+        ASSERT_FALSE(bytes.empty());
+        World world;
+        auto r = loadChunkRecord(world, nullptr, 0, 0, bytes[0], std::span(bytes).subspan(1));
+        ASSERT_TRUE(r.has_value()) << entry.path();
+        EXPECT_FALSE(*r) << entry.path();
+        EXPECT_TRUE(world.chunks.empty() && world.chestTiles.empty()) << entry.path();
+        ++count;
+    }
+    EXPECT_GE(count, 5);
+}
+
+} // namespace
+} // namespace quarrow

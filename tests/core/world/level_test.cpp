@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "core/player/player_entity.h"
+#include "core/world/compression.h"
+#include "core/world/level_file.h"
+#include "core/world/storage_test_util.h"
+#include "core/world/tag.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+namespace {
+
+using test::TempFolder;
+
+struct LevelFixture : ::testing::Test {
+    TempFolder tmp;
+    WorldDir dir;
+    void SetUp() override { dir = std::move(*openWorldDir(tmp.path() / "w")); }
+    std::filesystem::path file(const char* name) { return tmp.path() / "w" / name; }
+    void writeLevel(const char* name, const Compound& root) {
+        auto packed = compressBuffer(Container::Gzip, *serializeRoot(root));
+        test::writeBytes(file(name), *packed);
+    }
+    static Compound rootWith(Compound data) {
+        Compound root;
+        root.put("Data", Tag::compound(std::move(data)));
+        return root;
+    }
+};
+
+LevelInfo sampleInfo() {
+    LevelInfo info;
+    info.worldSeed = -1234567890123;
+    info.worldTime = 6000;
+    info.levelName = "Test World";
+    info.spawnX = 10;
+    info.spawnY = 70;
+    info.spawnZ = -20;
+    info.raining = true;
+    info.rainTime = 500;
+    LevelPlayer p;
+    p.position = {1.5, 66, -3.25};
+    p.health = 17;
+    p.dimension = -1;
+    p.spawnPoint = BlockPos{4, 5, 6};
+    p.inventory = {{"", 4, 0, 0, 64}, {"", 276, 12, 103, 1}};
+    info.player = p;
+    return info;
+}
+
+TEST_F(LevelFixture, SaveRotatesFilesAndLoadsBack) {
+    LevelInfo first = sampleInfo();
+    ASSERT_TRUE(saveLevelDat(dir, first).has_value()); // no level.dat yet: quiet
+    EXPECT_TRUE(std::filesystem::exists(file("level.dat")));
+    EXPECT_FALSE(std::filesystem::exists(file("level.dat_new")));
+    auto firstBytes = test::fileBytes(file("level.dat"));
+    EXPECT_EQ(firstBytes[0], 0x1F);
+    LevelInfo second = first;
+    second.worldTime = 7000;
+    ASSERT_TRUE(saveLevelDat(dir, second).has_value());
+    EXPECT_EQ(test::fileBytes(file("level.dat_old")), firstBytes);
+
+    auto loaded = loadLevelDat(dir, "level.dat");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->worldTime, 7000);
+    EXPECT_EQ(loaded->worldSeed, first.worldSeed);
+    EXPECT_EQ(loaded->levelName, "Test World");
+    EXPECT_TRUE(loaded->raining);
+    ASSERT_TRUE(loaded->player.has_value());
+    EXPECT_EQ(loaded->player->position.z, -3.25);
+    EXPECT_EQ(loaded->player->health, 17);
+    EXPECT_EQ(loaded->player->dimension, -1);
+    EXPECT_EQ(loaded->player->spawnPoint, (BlockPos{4, 5, 6}));
+    ASSERT_EQ(loaded->player->inventory.size(), 2u);
+    EXPECT_EQ(loaded->player->inventory[1].slotNumber, 103);
+    EXPECT_EQ(loaded->player->inventory[1].itemDamage, 12);
+}
+
+TEST_F(LevelFixture, KeyOrderOfTheFile) {
+    Compound root = levelCompound(sampleInfo());
+    const Compound& data = *root.getCompound("Data");
+    const char* keys[] = {"RandomSeed", "SpawnX", "SpawnY", "SpawnZ", "Time", "LastPlayed", "SizeOnDisk",
+                          "LevelName", "version", "raining", "rainTime", "thundering", "thunderTime", "Player"};
+    ASSERT_EQ(data.size(), std::size(keys));
+    for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(data.keyAt(i), keys[i]);
+    EXPECT_EQ(data.getInt("version"), kLevelVersion);
+    const Compound& player = *data.getCompound("Player");
+    EXPECT_EQ(player.keyAt(0), "Pos");
+    EXPECT_EQ(player.keyAt(player.size() - 1), "Inventory");
+    EXPECT_EQ(player.getInt("Dimension"), -1);
+}
+
+TEST_F(LevelFixture, DefaultsOfAnEmptyData) {
+    writeLevel("level.dat", rootWith({}));
+    auto info = loadLevelDat(dir, "level.dat");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->worldSeed, 0);
+    EXPECT_EQ(info->spawnX, 0);
+    EXPECT_EQ(info->spawnY, 64);
+    EXPECT_EQ(info->worldTime, 0);
+    EXPECT_TRUE(info->levelName.empty());
+    EXPECT_FALSE(info->raining);
+    EXPECT_FALSE(info->player.has_value());
+}
+
+TEST_F(LevelFixture, PlayerDefaultsAndInventoryRules) {
+    Compound player;
+    player.putInt("Dimension", 1);
+    player.putInt("SpawnX", 1);
+    player.putInt("SpawnY", 2);
+    auto entry = [](auto&& fill) {
+        Compound e;
+        e.putByte("Slot", 0);
+        e.putShort("id", 1);
+        e.putByte("Count", 1);
+        fill(e);
+        return Tag::compound(e);
+    };
+    TagList inventory{TagType::Compound,
+                      {entry([](Compound& e) { e.putShort("Count", 1); }),                 // skipped
+                       entry([](Compound& e) { e.putByte("Slot", 5); }),                   // damage 0
+                       entry([](Compound& e) { e.putString("Key", "stone"); e.putShort("id", 90); }),
+                       entry([](Compound& e) { e.putString("Key", "stone"); e.putShort("id", 300); }), // dropped
+                       entry([](Compound& e) { e.putString("Key", "stick"); e.putShort("id", 999); })}};
+    player.put("Inventory", Tag::list(inventory));
+    Compound data;
+    data.put("Player", Tag::compound(player));
+    writeLevel("level.dat", rootWith(data));
+    auto info = loadLevelDat(dir, "level.dat");
+    ASSERT_TRUE(info.has_value() && info->player.has_value());
+    const LevelPlayer& p = *info->player;
+    EXPECT_EQ(p.position.y, 64.0);
+    EXPECT_EQ(p.air, 300);
+    EXPECT_EQ(p.health, 10);
+    EXPECT_EQ(p.dimension, 0);
+    EXPECT_FALSE(p.spawnPoint.has_value());
+    ASSERT_EQ(p.inventory.size(), 3u);
+    EXPECT_EQ(p.inventory[0].slotNumber, 5);
+    EXPECT_EQ(p.inventory[0].itemDamage, 0);
+    EXPECT_EQ(p.inventory[1].itemId, 1);   // "stone" by name
+    EXPECT_EQ(p.inventory[2].itemId, 280); // "stick" by name
+}
+
+TEST_F(LevelFixture, RefusedFiles) {
+    test::writeBytes(file("level.dat"), std::vector<uint8_t>(kMaxLevelFileBytes + 1, 0));
+    EXPECT_EQ(loadLevelDat(dir, "level.dat").error(), Error::StreamTooLong);
+    std::vector<uint8_t> bomb = *compressBuffer(Container::Gzip, std::vector<uint8_t>((1u << 20) + 1, 0));
+    test::writeBytes(file("level.dat"), bomb);
+    EXPECT_EQ(loadLevelDat(dir, "level.dat").error(), Error::StreamTooLong);
+    Compound noData;
+    noData.putInt("Data", 1);
+    writeLevel("level.dat", noData);
+    EXPECT_EQ(loadLevelDat(dir, "level.dat").error(), Error::MissingField);
+    EXPECT_EQ(loadLevelDat(dir, "level.dat_old").error(), Error::FileNotFound);
+}
+
+TEST_F(LevelFixture, OpeningFallsBackAndNeverTreatsDamageAsNew) {
+    auto none = openLevel(dir);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->has_value()); // a new world
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
+    test::writeBytes(file("level.dat"), {1, 2, 3});
+    auto fallback = openLevel(dir);
+    ASSERT_TRUE(fallback.has_value() && fallback->has_value());
+    EXPECT_EQ((*fallback)->levelName, "Test World");
+    test::writeBytes(file("level.dat_old"), {4, 5, 6});
+    auto damaged = openLevel(dir);
+    ASSERT_FALSE(damaged.has_value());
+    EXPECT_EQ(damaged.error(), Error::DamagedData);
+}
+
+TEST_F(LevelFixture, LockedSaveWritesNothing) {
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
+    auto before = test::fileBytes(file("level.dat"));
+    auto other = openWorldDir(tmp.path() / "w");
+    ASSERT_TRUE(other.has_value());
+    LevelInfo changed = sampleInfo();
+    changed.worldTime = 1;
+    EXPECT_EQ(saveLevelDat(dir, changed).error(), Error::SaveInUse);
+    EXPECT_EQ(test::fileBytes(file("level.dat")), before);
+    EXPECT_FALSE(std::filesystem::exists(file("level.dat_old")));
+    EXPECT_FALSE(std::filesystem::exists(file("level.dat_new")));
+}
+
+TEST(LevelSlots, StorageThenArmourFromSlot103) {
+    PlayerEntity player;
+    player.inventory[3] = ItemStack::of(5, 2);
+    player.inventory[kInventorySlots] = ItemStack::of(310, 1);
+    player.inventory[kInventorySlots + 3] = ItemStack::of(313, 1);
+    auto slots = savedSlotsOf(player);
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0].slotNumber, 3);
+    EXPECT_EQ(slots[1].slotNumber, 103);
+    EXPECT_EQ(slots[2].slotNumber, 100);
+}
+
+} // namespace
+} // namespace quarrow

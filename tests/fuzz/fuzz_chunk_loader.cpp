@@ -1,0 +1,37 @@
+// A stored chunk record, as found in a region file, fed to the chunk loader.
+// The first byte is the record's compression byte; 0xFF means the rest is a
+// bare tag stream that is packed here first, so the fuzzer reaches the
+// checks behind the inflater. A load either succeeds or reports the chunk
+// as not loaded; a failed load leaves no chunk and no tile entity behind.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "core/world/chunk_storage.h"
+#include "core/world/compression.h"
+#include "core/world/world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace quarrow;
+    if (size < 1) return 0;
+    std::span<const uint8_t> payload(data + 1, size - 1);
+    uint8_t compression = data[0];
+    std::vector<uint8_t> packed;
+    if (compression == 0xFF) {
+        auto p = compressBuffer(Container::Zlib, payload);
+        if (!p) return 0;
+        packed = std::move(*p);
+        payload = packed;
+        compression = 2;
+    }
+    World world;
+    resetWorld(world);
+    auto loaded = loadChunkRecord(world, nullptr, 0, 0, compression, payload);
+    if (!loaded) std::abort(); // damaged data is never reported as an error
+    const bool empty = world.chunks.empty() && world.chestTiles.empty() && world.signTiles.empty() &&
+                       world.furnaceTiles.empty() && world.spawnerTiles.empty() && world.pistonMoves.empty();
+    if (!*loaded && !empty) std::abort();
+    if (*loaded && getChunk(world, 0, 0) == nullptr) std::abort();
+    return 0;
+}
