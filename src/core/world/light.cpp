@@ -18,7 +18,7 @@ namespace {
 
 enum class LightKind : uint8_t { Sky, Block };
 
-constexpr uint8_t kNeverEnters = 0; // passing cost of cells light never enters
+constexpr uint8_t kNeverEnters = 255; // passing cost of cells light never enters: above every level
 
 // Cost of light stepping into a cell; transparent blocks cost 1, unlike their opacity 0.
 uint8_t passingCostOf(uint8_t id) {
@@ -59,105 +59,139 @@ const LightTables& lightTables() {
     return tables;
 }
 
-struct LightQueue {
-    std::vector<BlockPos> positions;
-    int32_t baseX = 0;
-    int32_t baseZ = 0;
-    LightKind kind = LightKind::Sky;
+// Each push raises a cell's level, so a cell is queued at most 15 times
+// beyond its place as a sky source: the queue never needs to grow mid-walk.
+constexpr size_t kMaxLightQueue = static_cast<size_t>(kChunkBlocks) * 16;
+
+// One kind of light of the chunk being lit, a byte per cell while it spreads,
+// and the cells whose light still has to spread, walked front to back
+// including entries appended meanwhile.
+struct LightWork {
+    std::array<uint8_t, kChunkBlocks> level{};
+    std::vector<uint16_t> queue = std::vector<uint16_t>(kMaxLightQueue);
+    size_t queued = 0;
+    const uint8_t* passingCost = nullptr; // by block id
+
+    void push(int index) { queue[queued++] = static_cast<uint16_t>(index); }
 };
 
-NibbleArray& lightArray(Chunk& chunk, LightKind kind) {
-    return kind == LightKind::Sky ? chunk.skyLight : chunk.blockLight;
+// Light spreads inside the chunk being lit only: a neighbour outside it is never written.
+void relax(LightWork& work, const Chunk& chunk, int index, int sourceLevel) {
+    const uint8_t cost = work.passingCost[chunk.blocks[static_cast<size_t>(index)]];
+    if (cost >= sourceLevel) return;
+    const auto candidate = static_cast<uint8_t>(sourceLevel - cost);
+    uint8_t& current = work.level[static_cast<size_t>(index)];
+    if (current >= candidate) return;
+    current = candidate;
+    work.push(index);
 }
 
-bool insideBase(const LightQueue& q, int32_t x, int32_t z) {
-    return x >= q.baseX && x <= q.baseX + 15 && z >= q.baseZ && z <= q.baseZ + 15;
-}
-
-// Cells of the neighbouring chunks' facing border columns that can pass light on.
-void seedLightFromNeighbours(World& world, LightQueue& q, int32_t cx, int32_t cz) {
-    struct Side {
-        int32_t dcx, dcz;
-        int fixedX, fixedZ; // the border column coordinate, or -1 where it runs 0..15
+// The hot loop of relighting: raw pointers in locals, so that the byte
+// stores cannot make the compiler reload them.
+void spreadLight(LightWork& work, const Chunk& chunk) {
+    uint8_t* const level = work.level.data();
+    uint16_t* const queue = work.queue.data();
+    const uint8_t* const blocks = chunk.blocks.data();
+    const uint8_t* const passingCost = work.passingCost;
+    size_t queued = work.queued;
+    const auto raise = [&](int target, int sourceLevel) {
+        const int cost = passingCost[blocks[target]];
+        if (cost >= sourceLevel) return;
+        const int candidate = sourceLevel - cost;
+        if (level[target] >= candidate) return;
+        level[target] = static_cast<uint8_t>(candidate);
+        queue[queued++] = static_cast<uint16_t>(target);
     };
-    constexpr Side kSides[4] = {{-1, 0, 15, -1}, {1, 0, 0, -1}, {0, -1, -1, 15}, {0, 1, -1, 0}};
+    for (size_t i = 0; i < queued; ++i) {
+        const int index = queue[i];
+        const int source = level[index];
+        if (source < 2) continue;
+        const int x = index >> 11, z = (index >> 7) & 15, y = index & 127;
+        if (x > 0) raise(index - 2048, source);
+        if (x < 15) raise(index + 2048, source);
+        if (y > 0) raise(index - 1, source);
+        if (y < kWorldHeight - 1) raise(index + 1, source);
+        if (z > 0) raise(index - 128, source);
+        if (z < 15) raise(index + 128, source);
+    }
+    work.queued = queued;
+}
+
+// Light of the four neighbouring chunks' facing border columns enters across the seam.
+void seedLightFromNeighbours(World& world, LightWork& work, const Chunk& chunk, LightKind kind) {
+    struct Side {
+        int dcx, dcz;
+        int theirX, theirZ; // their border column, or -1 where it runs 0..15
+        int ourX, ourZ;
+    };
+    constexpr Side kSides[4] = {
+        {-1, 0, 15, -1, 0, -1}, {1, 0, 0, -1, 15, -1}, {0, -1, -1, 15, -1, 0}, {0, 1, -1, 0, -1, 15}};
     for (const Side& side : kSides) {
-        Chunk* n = getChunk(world, cx + side.dcx, cz + side.dcz);
+        Chunk* n = getChunk(world, chunk.cx + side.dcx, chunk.cz + side.dcz);
         if (n == nullptr) continue;
-        const NibbleArray& light = lightArray(*n, q.kind);
+        const NibbleArray& light = kind == LightKind::Sky ? n->skyLight : n->blockLight;
         for (int i = 0; i < 16; ++i) {
-            const int lx = side.fixedX >= 0 ? side.fixedX : i;
-            const int lz = side.fixedZ >= 0 ? side.fixedZ : i;
-            for (int y = 0; y < kWorldHeight; ++y) {
-                if (getNibble(light, blockIndex(lx, y, lz)) >= 2) {
-                    q.positions.push_back({n->cx * 16 + lx, y, n->cz * 16 + lz});
-                }
+            const int theirColumn = blockIndex(side.theirX >= 0 ? side.theirX : i, 0, side.theirZ >= 0 ? side.theirZ : i);
+            const int ourColumn = blockIndex(side.ourX >= 0 ? side.ourX : i, 0, side.ourZ >= 0 ? side.ourZ : i);
+            // Two cells per byte; dark pairs, the common case underground, cost one test.
+            for (int y = 0; y < kWorldHeight; y += 2) {
+                const uint8_t pair = light[static_cast<size_t>((theirColumn + y) >> 1)];
+                if (pair == 0) continue;
+                if ((pair & 15) >= 2) relax(work, chunk, ourColumn + y, pair & 15);
+                if ((pair >> 4) >= 2) relax(work, chunk, ourColumn + y + 1, pair >> 4);
             }
         }
     }
 }
 
-// Source level of a queue entry, or -1 when it is skipped.
-int sourceLevel(World& world, Chunk& chunk, const LightQueue& q, BlockPos p) {
-    if (p.y < 0) return -1;
-    if (p.y >= kWorldHeight) return q.kind == LightKind::Sky ? 15 : -1;
-    Chunk* c = insideBase(q, p.x, p.z) ? &chunk : getChunk(world, p.x >> 4, p.z >> 4);
-    if (c == nullptr) return -1;
-    return getNibble(lightArray(*c, q.kind), blockIndexOf(p));
-}
-
-// Light spreads inside the chunk being lit only; entries appended meanwhile are walked too.
-void spreadLight(World& world, Chunk& chunk, LightQueue& q) {
-    constexpr int kDx[6] = {-1, 1, 0, 0, 0, 0};
-    constexpr int kDy[6] = {0, 0, -1, 1, 0, 0};
-    constexpr int kDz[6] = {0, 0, 0, 0, -1, 1};
-    const LightTables& tables = lightTables();
-    NibbleArray& light = lightArray(chunk, q.kind);
-    for (size_t i = 0; i < q.positions.size(); ++i) {
-        const BlockPos p = q.positions[i];
-        const int level = sourceLevel(world, chunk, q, p);
-        if (level < 2) continue;
-        for (int d = 0; d < 6; ++d) {
-            const BlockPos n{p.x + kDx[d], p.y + kDy[d], p.z + kDz[d]};
-            if (!inHeightRange(n.y) || !insideBase(q, n.x, n.z)) continue;
-            const int index = blockIndexOf(n);
-            const uint8_t cost = tables.passingCost[chunk.blocks[static_cast<size_t>(index)]];
-            if (cost == kNeverEnters || cost >= level) continue;
-            const auto candidate = static_cast<uint8_t>(level - cost);
-            if (getNibble(light, index) >= candidate) continue;
-            setNibble(light, index, candidate);
-            chunk.modified = true;
-            q.positions.push_back(n);
-        }
-    }
-}
-
-// Sky light from the height map and block light at emitters, queueing the
-// cells from which light still has to spread.
-void fillSources(Chunk& chunk, LightQueue& sky, LightQueue& block) {
-    const LightTables& tables = lightTables();
+// Sky light 15 from each column's height up; queued where it can still go down
+// or sideways into a taller neighbouring column of this chunk.
+void fillSkySources(const Chunk& chunk, LightWork& sky) {
+    sky.level.fill(0);
+    const auto heightOf = [&](int x, int z) { return chunk.heightMap[static_cast<size_t>(columnIndex(x, z))]; };
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
-            const int h = chunk.heightMap[static_cast<size_t>(columnIndex(x, z))];
-            auto heightOf = [&](int nx, int nz) { return chunk.heightMap[static_cast<size_t>(columnIndex(nx, nz))]; };
-            for (int y = 0; y < kWorldHeight; ++y) {
-                const BlockPos pos{sky.baseX + x, y, sky.baseZ + z};
-                const int index = blockIndex(x, y, z);
-                if (y >= h) {
-                    setNibble(chunk.skyLight, index, 15);
-                    chunk.modified = true;
-                    const bool besideTaller = (x > 0 && heightOf(x - 1, z) > y) || (x < 15 && heightOf(x + 1, z) > y) ||
-                                              (z > 0 && heightOf(x, z - 1) > y) || (z < 15 && heightOf(x, z + 1) > y);
-                    if (y == h || besideTaller) sky.positions.push_back(pos);
-                }
-                const uint8_t emission = tables.emission[chunk.blocks[static_cast<size_t>(index)]];
-                if (emission > 0) {
-                    setNibble(chunk.blockLight, index, emission);
-                    chunk.modified = true;
-                    block.positions.push_back(pos);
-                }
-            }
+            const int h = heightOf(x, z);
+            const int column = blockIndex(x, 0, z);
+            std::memset(&sky.level[static_cast<size_t>(column + h)], 15, static_cast<size_t>(kWorldHeight - h));
+            int tallest = 0;
+            if (x > 0) tallest = std::max<int>(tallest, heightOf(x - 1, z));
+            if (x < 15) tallest = std::max<int>(tallest, heightOf(x + 1, z));
+            if (z > 0) tallest = std::max<int>(tallest, heightOf(x, z - 1));
+            if (z < 15) tallest = std::max<int>(tallest, heightOf(x, z + 1));
+            const int queuedEnd = std::min(kWorldHeight, std::max(h + 1, tallest));
+            for (int y = h; y < queuedEnd; ++y) sky.push(column + y);
         }
+    }
+}
+
+// Eight ids at once: true when one of them may be 10 or more. Every emitter
+// is, while the bulk of a chunk (air, stone, dirt, grass, water) is not.
+bool mayHoldIdFrom10(uint64_t ids8) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kAdd = 0x7676767676767676ull;
+    return ((ids8 | ((ids8 & kLow7) + kAdd)) & kHigh) != 0;
+}
+
+void fillBlockSources(const Chunk& chunk, LightWork& block) {
+    block.level.fill(0);
+    const uint8_t* const emissionOf = lightTables().emission.data();
+    const uint8_t* const blocks = chunk.blocks.data();
+    for (int start = 0; start < kChunkBlocks; start += 8) {
+        uint64_t ids8;
+        std::memcpy(&ids8, blocks + start, 8);
+        if (!mayHoldIdFrom10(ids8)) continue;
+        for (int index = start; index < start + 8; ++index) {
+            const uint8_t emission = emissionOf[blocks[index]];
+            if (emission == 0) continue;
+            block.level[static_cast<size_t>(index)] = emission;
+            block.push(index);
+        }
+    }
+}
+
+void packLight(const LightWork& work, NibbleArray& out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<uint8_t>(work.level[2 * i] | (work.level[2 * i + 1] << 4));
     }
 }
 
@@ -190,18 +224,22 @@ BorderLight captureBorder(const Chunk& chunk) {
 Result<unsigned> relightChunkTracked(World& world, int32_t cx, int32_t cz) {
     Chunk* chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return 0u;
+    // Reused between relights: a relight is all this thread does with them.
+    thread_local LightWork sky, block;
+    sky.queued = 0;
+    block.queued = 0;
+    sky.passingCost = block.passingCost = lightTables().passingCost.data();
     const BorderLight before = captureBorder(*chunk);
     recomputeHeightMap(*chunk);
-    chunk->skyLight.fill(0);
-    chunk->blockLight.fill(0);
-    LightQueue sky{{}, cx * 16, cz * 16, LightKind::Sky};
-    LightQueue block{{}, cx * 16, cz * 16, LightKind::Block};
-    sky.positions.reserve(4096);
-    fillSources(*chunk, sky, block);
-    seedLightFromNeighbours(world, sky, cx, cz);
-    seedLightFromNeighbours(world, block, cx, cz);
-    spreadLight(world, *chunk, sky);
-    spreadLight(world, *chunk, block);
+    fillSkySources(*chunk, sky);
+    fillBlockSources(*chunk, block);
+    seedLightFromNeighbours(world, sky, *chunk, LightKind::Sky);
+    seedLightFromNeighbours(world, block, *chunk, LightKind::Block);
+    spreadLight(sky, *chunk);
+    spreadLight(block, *chunk);
+    packLight(sky, chunk->skyLight);
+    packLight(block, chunk->blockLight);
+    chunk->modified = true;
     const BorderLight after = captureBorder(*chunk);
     unsigned changed = 0;
     for (int side = 0; side < 4; ++side) {
@@ -254,14 +292,19 @@ void recomputeHeightMap(Chunk& chunk) {
     const LightTables& tables = lightTables();
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
-            int height = 0;
-            const size_t column = static_cast<size_t>(blockIndex(x, 0, z));
-            for (int y = kWorldHeight - 2; y >= 0; --y) {
-                if (tables.opacity[chunk.blocks[column + static_cast<size_t>(y)]] > 0) {
-                    height = y + 1;
-                    break;
+            const uint8_t* const column = chunk.blocks.data() + blockIndex(x, 0, z);
+            int y = kWorldHeight - 2;
+            // Skip open air eight cells at a time once y + 1 is a multiple of 8.
+            while (y >= 0 && tables.opacity[column[y]] == 0) {
+                --y;
+                while (y >= 7 && (y & 7) == 7) {
+                    uint64_t ids8;
+                    std::memcpy(&ids8, column + y - 7, 8);
+                    if (ids8 != 0) break;
+                    y -= 8;
                 }
             }
+            const int height = y + 1;
             chunk.heightMap[static_cast<size_t>(columnIndex(x, z))] = static_cast<uint8_t>(height);
         }
     }
