@@ -54,6 +54,11 @@ inline constexpr uint8_t kNetherrack = 87;
 inline constexpr uint8_t kSoulSand = 88;
 inline constexpr uint8_t kGlowstone = 89;
 
+// Block coordinate of a chunk's corner, wrapping instead of overflowing.
+constexpr int32_t blockBase(int32_t chunkCoord) {
+    return static_cast<int32_t>(static_cast<uint32_t>(chunkCoord) * 16u);
+}
+
 // Air outside y 0..127 or in a chunk not held.
 inline uint8_t readBlock(World& world, BlockPos p) { return blockIdAt(world, p); }
 inline uint8_t readBlock(World& world, int32_t x, int32_t y, int32_t z) { return blockIdAt(world, {x, y, z}); }

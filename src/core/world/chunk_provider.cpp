@@ -1,5 +1,7 @@
 #include "core/world/chunk_provider.h"
 
+#include "core/gen/nether.h"
+#include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/world/light.h"
@@ -25,7 +27,7 @@ Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int
 
 void generateTerrain(TerrainGenerator& generator, Chunk& chunk) {
     if (generator.nether()) {
-        // Nether terrain (with its caves) is generated here.
+        generateNetherTerrain(generator, chunk);
         return;
     }
     generateOverworldTerrain(generator, chunk);
@@ -52,11 +54,9 @@ Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, 
 // Decorates the centre once its eight neighbours are present: the overworld
 // from a copy of the generator, the nether from its running random.
 Result<void> populateCentre(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
-    (void)world;
-    (void)generator;
-    (void)cx;
-    (void)cz;
-    return kOk;
+    if (generator.nether()) return populateNether(generator, world, cx, cz);
+    const TerrainGenerator copy = generator;
+    return populateChunk(copy, world, cx, cz);
 }
 
 } // namespace

@@ -1,0 +1,298 @@
+#include "core/gen/nether.h"
+
+#include <array>
+#include <cmath>
+
+#include "core/blocks/block_update.h"
+#include "core/gen/caves.h"
+#include "core/gen/gen_blocks.h"
+#include "core/gen/noise.h"
+#include "core/gen/overworld_terrain.h"
+#include "core/gen/plants.h"
+#include "core/gen/terrain_generator.h"
+#include "core/saturate.h"
+
+namespace quarrow {
+
+using namespace gen;
+
+namespace {
+
+constexpr int kColumns = 5;  // density columns per axis
+constexpr int kLevels = 17;  // density levels per column
+constexpr int kFieldCells = kColumns * kLevels * kColumns;
+constexpr int kLavaSeaTop = 32; // open cells below this are lava
+constexpr int kBandLow = 60, kBandHigh = 65;
+
+double chunkBase(int32_t c, int64_t unit) { return static_cast<double>(int64_t{c} * unit); }
+
+struct NetherDensity {
+    std::array<double, kFieldCells> selector, lower, upper, value;
+};
+
+// Strongly negative at the four lowest and four highest levels, which makes
+// the density there positive: the floor and ceiling are solid.
+std::array<double, kLevels> computeLevelTerm() {
+    std::array<double, kLevels> k{};
+    for (int j = 0; j < kLevels; ++j) {
+        k[static_cast<size_t>(j)] = std::cos(j * 3.141592653589793 * 6.0 / 17.0) * 2.0;
+        int e = j <= 8 ? j : 16 - j;
+        if (e < 4) {
+            double d = 4.0 - e;
+            k[static_cast<size_t>(j)] -= 10.0 * d * d * d;
+        }
+    }
+    return k;
+}
+
+void computeDensity(const TerrainGenerator& g, int32_t cx, int32_t cz, NetherDensity& n) {
+    double x = chunkBase(cx, 4), z = chunkBase(cz, 4);
+    perlinOctaves3d(g.selectorNoise, n.selector, x, 0, z, 5, 17, 5, 8.55515, 34.2206, 8.55515);
+    perlinOctaves3d(g.lowerLimitNoise, n.lower, x, 0, z, 5, 17, 5, 684.412, 2053.236, 684.412);
+    perlinOctaves3d(g.upperLimitNoise, n.upper, x, 0, z, 5, 17, 5, 684.412, 2053.236, 684.412);
+    static const std::array<double, kLevels> kTerm = computeLevelTerm();
+    for (int c = 0; c < kColumns * kColumns; ++c) {
+        for (int j = 0; j < kLevels; ++j) {
+            size_t at = static_cast<size_t>(c * kLevels + j);
+            double w = (n.selector[at] / 10.0 + 1.0) * 0.5;
+            double lo = n.lower[at] / 512.0, hi = n.upper[at] / 512.0;
+            double v = w < 0 ? lo : w > 1 ? hi : lo + (hi - lo) * w;
+            v = v - kTerm[static_cast<size_t>(j)];
+            if (j > 13) {
+                double q = static_cast<double>(static_cast<float>(j - 13) / 3.0f);
+                v = v * (1.0 - q) + q * -10.0;
+            }
+            n.value[at] = v;
+        }
+    }
+}
+
+inline uint8_t netherBlock(double value, int y) {
+    if (value > 0) return kNetherrack;
+    return y < kLavaSeaTop ? kStillLava : kAir;
+}
+
+// One cell of 4 x 8 x 4 blocks, carried by running sums from its corners.
+void fillCell(Chunk& chunk, const std::array<double, kFieldCells>& density, int a, int e, int b) {
+    auto at = [&](int col, int level) { return density[static_cast<size_t>(col * kLevels + level)]; };
+    int c00 = a * kColumns + e, c01 = a * kColumns + e + 1;
+    int c10 = (a + 1) * kColumns + e, c11 = (a + 1) * kColumns + e + 1;
+    double v00 = at(c00, b), v01 = at(c01, b), v10 = at(c10, b), v11 = at(c11, b);
+    double s00 = (at(c00, b + 1) - v00) * 0.125, s01 = (at(c01, b + 1) - v01) * 0.125;
+    double s10 = (at(c10, b + 1) - v10) * 0.125, s11 = (at(c11, b + 1) - v11) * 0.125;
+    for (int layer = 0; layer < 8; ++layer) {
+        int y = b * 8 + layer;
+        double edgeLow = v00, edgeHigh = v01;
+        double stepLow = (v10 - v00) * 0.25, stepHigh = (v11 - v01) * 0.25;
+        for (int xs = 0; xs < 4; ++xs) {
+            int x = a * 4 + xs;
+            double value = edgeLow;
+            double stepZ = (edgeHigh - edgeLow) * 0.25;
+            for (int zs = 0; zs < 4; ++zs) {
+                chunk.blocks[static_cast<size_t>(blockIndex(x, y, e * 4 + zs))] = netherBlock(value, y);
+                value += stepZ;
+            }
+            edgeLow += stepLow;
+            edgeHigh += stepHigh;
+        }
+        v00 += s00;
+        v01 += s01;
+        v10 += s10;
+        v11 += s11;
+    }
+}
+
+struct SurfaceNoise {
+    std::array<double, 256> soulSand, gravel, depth;
+};
+
+void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNoise& noise) {
+    size_t n = static_cast<size_t>(x * 16 + z);
+    bool soulBand = noise.soulSand[n] + random.nextDouble() * 0.2 > 0;
+    bool gravelBand = noise.gravel[n] + random.nextDouble() * 0.2 > 0;
+    int32_t depth = saturatingCast<int32_t>(noise.depth[n] / 3.0 + 3.0 + random.nextDouble() * 0.25);
+    uint8_t bandTop = soulBand ? kSoulSand : gravelBand ? kGravel : kNetherrack;
+    uint8_t bandFiller = soulBand ? kSoulSand : kNetherrack;
+    uint8_t top = kNetherrack, filler = kNetherrack;
+    int32_t run = -1;
+    for (int y = kWorldHeight - 1; y >= 0; --y) {
+        uint8_t& cell = chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))];
+        if (y >= kWorldHeight - 1 - random.nextInt(5)) {
+            cell = kBedrock;
+            continue;
+        }
+        if (y <= random.nextInt(5)) {
+            cell = kBedrock;
+            continue;
+        }
+        if (cell == kAir) {
+            run = -1;
+        } else if (cell == kNetherrack && run == -1) {
+            if (y >= kBandLow && y <= kBandHigh) {
+                top = bandTop;
+                filler = bandFiller;
+            }
+            if (depth <= 0) {
+                top = kAir;
+                filler = kNetherrack;
+            }
+            if (y < 64 && top == kAir) top = kStillLava;
+            run = depth;
+            cell = y >= 63 ? top : filler;
+        } else if (cell == kNetherrack && run > 0) {
+            --run;
+            cell = filler;
+        }
+    }
+}
+
+} // namespace
+
+void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
+    generator.runningRandom.setSeed(chunkRandomSeed(chunk.cx, chunk.cz));
+    chunk.temperature.fill(1.0f);
+    chunk.humidity.fill(0.0f);
+    NetherDensity density;
+    computeDensity(generator, chunk.cx, chunk.cz, density);
+    for (int a = 0; a < 4; ++a) {
+        for (int e = 0; e < 4; ++e) {
+            for (int b = 0; b < 16; ++b) fillCell(chunk, density.value, a, e, b);
+        }
+    }
+    chunk.modified = true;
+}
+
+void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
+    SurfaceNoise noise;
+    double x = chunkBase(chunk.cx, 16), z = chunkBase(chunk.cz, 16);
+    // Soul sand and depth put world z on the grid's second axis; all three index x * 16 + z.
+    perlinOctaves3d(generator.sandGravelNoise, noise.soulSand, x, z, 0, 16, 16, 1, 0.03125, 0.03125, 1);
+    perlinOctaves3d(generator.sandGravelNoise, noise.gravel, x, 109.0134, z, 16, 1, 16, 0.03125, 1, 0.03125);
+    perlinOctaves3d(generator.surfaceDepthNoise, noise.depth, x, z, 0, 16, 16, 1, 0.0625, 0.0625, 0.0625);
+    for (int zz = 0; zz < 16; ++zz) {
+        for (int xx = 0; xx < 16; ++xx) paintColumn(generator.runningRandom, chunk, xx, zz, noise);
+    }
+    chunk.modified = true;
+}
+
+void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
+    shapeNetherTerrain(generator, chunk);
+    paintNetherSurface(generator, chunk);
+    generateCaves(CaveKind::Nether, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+}
+
+// ---- Population ----
+
+namespace {
+
+// x, then y, then z; the y draw differs by step.
+template <typename DrawY>
+BlockPos drawSpot(GameRandom& r, int32_t cx, int32_t cz, DrawY drawY) {
+    int32_t x = r.nextInt(16) + blockBase(cx) + 8;
+    int32_t y = drawY();
+    int32_t z = r.nextInt(16) + blockBase(cz) + 8;
+    return {x, y, z};
+}
+
+Result<void> placeLavaSprings(World& world, GameRandom& r, int32_t cx, int32_t cz) {
+    for (int n = 0; n < 8; ++n) {
+        int32_t x = blockBase(cx) + r.nextInt(16) + 8;
+        int32_t y = r.nextInt(120) + 4;
+        int32_t z = blockBase(cz) + r.nextInt(16) + 8;
+        if (auto placed = placeNetherLavaSpring(world, {x, y, z}); !placed) return placed;
+    }
+    return kOk;
+}
+
+Result<void> placeFire(World& world, GameRandom& r, int32_t cx, int32_t cz) {
+    int32_t clusters = r.nextInt(r.nextInt(10) + 1) + 1;
+    for (int32_t c = 0; c < clusters; ++c) {
+        BlockPos centre = drawSpot(r, cx, cz, [&] { return r.nextInt(120) + 4; });
+        for (int n = 0; n < 64; ++n) {
+            int32_t dx = r.nextInt(8);
+            dx -= r.nextInt(8);
+            int32_t dy = r.nextInt(4);
+            dy -= r.nextInt(4);
+            int32_t dz = r.nextInt(8);
+            dz -= r.nextInt(8);
+            BlockPos p = centre.offset(dx, dy, dz);
+            if (readBlock(world, p) != kAir || readBlock(world, p.offset(0, -1, 0)) != kNetherrack) continue;
+            if (auto res = setBlockAndMetadata(world, p, kFire, 0); !res) return res;
+        }
+    }
+    return kOk;
+}
+
+// Glowstone among the six faces of p, counting only cells inside the world and in held chunks.
+int glowstoneNeighbours(World& world, BlockPos p) {
+    int count = 0;
+    for (int face = 0; face < 6; ++face) {
+        BlockPos n = faceNeighbor(p, face);
+        if (chunkAt(world, n) != nullptr && readBlock(world, n) == kGlowstone) ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+Result<void> placeNetherLavaSpring(World& world, BlockPos p) {
+    if (chunkAt(world, p) == nullptr || readBlock(world, p.offset(0, 1, 0)) != kNetherrack) return kOk;
+    uint8_t here = readBlock(world, p);
+    if (here != kAir && here != kNetherrack) return kOk;
+    int rack = 0, open = 0;
+    for (BlockPos side :
+         {p.offset(-1, 0, 0), p.offset(1, 0, 0), p.offset(0, 0, -1), p.offset(0, 0, 1), p.offset(0, -1, 0)}) {
+        uint8_t b = readBlock(world, side);
+        if (b == kNetherrack) ++rack;
+        if (b == kAir) ++open;
+    }
+    if (rack != 4 || open != 1) return kOk;
+    world.instantUpdates = true;
+    Result<void> placed = setBlockAndMetadata(world, p, kFlowingLava, 0);
+    world.instantUpdates = false;
+    return placed;
+}
+
+Result<void> generateGlowstone(World& world, GameRandom& random, BlockPos pos) {
+    if (chunkAt(world, pos) != nullptr && readBlock(world, pos) != kAir) return kOk;
+    BlockPos above = pos.offset(0, 1, 0);
+    if (above.y > kWorldHeight - 1 || chunkAt(world, above) == nullptr || readBlock(world, above) != kNetherrack) {
+        return kOk;
+    }
+    if (auto r = setBlockAndMetadata(world, pos, kGlowstone, 0); !r) return r;
+    for (int n = 0; n < 1500; ++n) {
+        int32_t tx = pos.x + random.nextInt(8);
+        tx -= random.nextInt(8);
+        int32_t ty = pos.y - random.nextInt(12);
+        int32_t tz = pos.z + random.nextInt(8);
+        tz -= random.nextInt(8);
+        BlockPos t{tx, ty, tz};
+        if (chunkAt(world, t) != nullptr && readBlock(world, t) != kAir) continue;
+        if (glowstoneNeighbours(world, t) != 1) continue;
+        if (auto r = setBlockAndMetadata(world, t, kGlowstone, 0); !r) return r;
+    }
+    return kOk;
+}
+
+Result<void> populateNether(TerrainGenerator& generator, World& world, int32_t cx, int32_t cz) {
+    GameRandom& r = generator.runningRandom;
+    if (auto res = placeLavaSprings(world, r, cx, cz); !res) return res;
+    if (auto res = placeFire(world, r, cx, cz); !res) return res;
+    int32_t hanging = r.nextInt(r.nextInt(10) + 1);
+    for (int32_t n = 0; n < hanging; ++n) {
+        BlockPos p = drawSpot(r, cx, cz, [&] { return r.nextInt(120) + 4; });
+        if (auto res = generateGlowstone(world, r, p); !res) return res;
+    }
+    for (int n = 0; n < 10; ++n) {
+        BlockPos p = drawSpot(r, cx, cz, [&] { return r.nextInt(128); });
+        if (auto res = generateGlowstone(world, r, p); !res) return res;
+    }
+    for (uint8_t mushroom : {kBrownMushroom, kRedMushroom}) {
+        r.nextInt(1); // a chance test that always passes, kept for its draw
+        BlockPos p = drawSpot(r, cx, cz, [&] { return r.nextInt(128); });
+        scatterPlants(world, r, p, mushroom, canPlaceMushroom);
+    }
+    return kOk;
+}
+
+} // namespace quarrow
