@@ -14,7 +14,10 @@ namespace {
 
 constexpr BlockPos kUp{0, 1, 0};
 constexpr int32_t kTntFuse = 80;
-constexpr uint32_t kMaxInstantTickDepth = 64; // deeper instant ticks are queued, so a flood cannot exhaust the stack
+// Deeper chains are queued for the outermost call, so that a flood or a
+// long chain of reactions cannot exhaust the stack.
+constexpr uint32_t kMaxInstantTickDepth = 64;
+constexpr uint32_t kMaxNotifyDepth = 128;
 
 #define TRY(expr)                                                    \
     do {                                                             \
@@ -238,6 +241,12 @@ Result<void> stirLiquid(World& world, BlockPos p, uint8_t id) {
     return scheduleBlockTick(world, p, family, tickRateOf(family));
 }
 
+Result<void> notifySix(World& world, BlockPos p, uint8_t id) {
+    constexpr BlockPos kOrder[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const BlockPos& d : kOrder) TRY(onNeighborChanged(world, p.offset(d.x, d.y, d.z), id));
+    return kOk;
+}
+
 // Runs one instant-mode tick, and at the outermost level every tick that was
 // queued because the chain grew too deep.
 Result<void> runInstantTick(World& world, BlockPos p, uint8_t id) {
@@ -322,9 +331,21 @@ Result<void> notifyBlockChanged(World& world, BlockPos p) { return finishChange(
 
 Result<void> notifyNeighbors(World& world, BlockPos p, uint8_t id) {
     if (world.suppressNeighborUpdates) return kOk;
-    constexpr BlockPos kOrder[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-    for (const BlockPos& d : kOrder) TRY(onNeighborChanged(world, p.offset(d.x, d.y, d.z), id));
-    return kOk;
+    if (world.notifyDepth >= kMaxNotifyDepth) {
+        world.deferredNotifications.push_back({p, id});
+        return kOk;
+    }
+    ++world.notifyDepth;
+    Result<void> result = notifySix(world, p, id);
+    if (world.notifyDepth == 1) {
+        for (size_t i = 0; result && i < world.deferredNotifications.size(); ++i) {
+            const PendingFallingBlock next = world.deferredNotifications[i];
+            result = notifySix(world, next.pos, next.blockId);
+        }
+        world.deferredNotifications.clear();
+    }
+    --world.notifyDepth;
+    return result;
 }
 
 Result<void> onNeighborChanged(World& world, BlockPos p, uint8_t changedId) {

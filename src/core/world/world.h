@@ -125,6 +125,9 @@ struct World {
     // Instant-mode ticks nested too deep wait here for the outermost one.
     std::vector<ScheduledTick> deferredInstantTicks;
     uint32_t instantTickDepth = 0;
+    // Likewise neighbour notifications of a chain of block changes.
+    std::vector<PendingFallingBlock> deferredNotifications; // position and changed id
+    uint32_t notifyDepth = 0;
 
     // Queued side effects of block changes, drained after each change batch.
     std::vector<BlockPos> changedPositions;

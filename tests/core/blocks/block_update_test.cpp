@@ -437,3 +437,24 @@ TEST(BlockKinds, TimedTicksAndPowerChanges) {
 
 } // namespace
 } // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+// Lava under water hardens cell after cell, each hardening notifying the
+// next: a chain as long as the lake is wide must not exhaust the stack.
+TEST(Notification, LongHardeningChainCompletes) {
+    World world;
+    loadChunks(world, 2);
+    const int lo = -32, hi = 47;
+    fillBox(world, {lo, 10, lo}, {hi, 10, hi}, kLava, 0);
+    fillBox(world, {lo, 11, lo}, {hi, 11, hi}, kWater, 0);
+    ASSERT_TRUE(setBlockAndMetadata(world, {lo, 10, lo}, kLava, 0));
+    int obsidian = 0;
+    for (int x = lo; x <= hi; ++x)
+        for (int z = lo; z <= hi; ++z) obsidian += blockIdAt(world, {x, 10, z}) == kObsidian;
+    EXPECT_EQ(obsidian, (hi - lo + 1) * (hi - lo + 1));
+}
+
+} // namespace
+} // namespace quarrow
