@@ -435,12 +435,6 @@ TEST(BlockKinds, TimedTicksAndPowerChanges) {
     wirePowerSuppressed = false;
 }
 
-} // namespace
-} // namespace quarrow
-
-namespace quarrow {
-namespace {
-
 // Lava under water hardens cell after cell, each hardening notifying the
 // next: a chain as long as the lake is wide must not exhaust the stack.
 TEST(Notification, LongHardeningChainCompletes) {
