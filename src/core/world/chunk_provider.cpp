@@ -4,6 +4,7 @@
 #include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
+#include "core/world/chunk_storage.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -16,13 +17,10 @@ constexpr int32_t offsetCoord(int32_t c, int32_t d) {
 }
 
 // Loads the stored chunk when the world folder has a readable one. False
-// means generate it; only OutOfMemory is an error.
+// means generate it (never stored, or damaged); an I/O error or lack of
+// memory is an error, so a good record is never overwritten by a new chunk.
 Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
-    (void)world;
-    (void)generator;
-    (void)tx;
-    (void)tz;
-    return false;
+    return loadChunk(world, &generator, tx, tz);
 }
 
 void generateTerrain(TerrainGenerator& generator, Chunk& chunk) {
