@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/blocks/block_table.h"
+#include "core/blocks/smelting.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
 
@@ -23,14 +24,6 @@ template <typename Tile>
 Tile* find(TileMap<Tile>& map, BlockPos pos) {
     auto it = map.find(pos);
     return it == map.end() ? nullptr : &it->second;
-}
-
-// Placeholder until the smelting table is in: replaced by its fuelValue.
-uint16_t furnaceFuelValue(const ItemStack& s) {
-    if (!s.present) return 0;
-    if (s.isItem) return s.id == 280 ? 100 : s.id == 263 ? 1600 : 0;
-    if (s.id == 6) return 100;
-    return blockInfo(static_cast<uint8_t>(s.id)).material == Material::Wood ? 300 : 0;
 }
 
 bool inChunk(BlockPos pos, int32_t cx, int32_t cz) { return (pos.x >> 4) == cx && (pos.z >> 4) == cz; }
@@ -265,7 +258,7 @@ FurnaceTile furnaceFromTag(const Compound& tag) {
     furnace.burnTime = static_cast<uint16_t>(tag.getShort("BurnTime").value_or(0));
     furnace.cookTime = static_cast<uint16_t>(tag.getShort("CookTime").value_or(0));
     readItemList(tag, furnace.slots);
-    furnace.fuelTotal = furnace.slots[1].present ? furnaceFuelValue(furnace.slots[1]) : 0;
+    furnace.fuelTotal = furnace.slots[1].present ? fuelValue(furnace.slots[1]) : 0;
     return furnace;
 }
 
