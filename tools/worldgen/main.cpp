@@ -1,7 +1,7 @@
 // quarrow-worldgen: generates and lights a square of chunks around a point
 // for a seed, headless, and prints how fast, stage by stage.
 //
-//   quarrow-worldgen --seed N --radius R [--x X --z Z]
+//   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether]
 //
 // X and Z are block coordinates (default 0); the square holds (2R + 1)^2
 // chunks around the chunk that contains them.
@@ -16,6 +16,8 @@
 
 #include "core/error.h"
 #include "core/gen/caves.h"
+#include "core/gen/nether.h"
+#include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -31,6 +33,7 @@ struct Options {
     int32_t radius = 10;
     int32_t x = 0;
     int32_t z = 0;
+    bool nether = false;
 };
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
@@ -51,6 +54,10 @@ Result<Options> parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
+        if (name == "--nether") {
+            o.nether = true;
+            continue;
+        }
         if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
         int64_t v = 0;
         if (!parseInt(argv[++i], v)) return std::unexpected(Error::UnknownArgument);
@@ -81,6 +88,7 @@ struct StageTimes {
     double surface = 0; // top and filler layers, bedrock
     double caves = 0;
     double light = 0; // height map, initial sky light and the relight
+    double population = 0;
 };
 
 template <typename F>
@@ -91,22 +99,30 @@ void timed(double& total, F&& f) {
 }
 
 // Runs the provider's generation steps one by one into a world, timing each,
-// for the square and the ring of neighbours it needs, then relights the square.
-Result<StageTimes> timeStages(const TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
+// for the square and the ring of neighbours it needs, then populates the
+// square in the provider's order (x outer, z inner) and relights it.
+Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
     StageTimes t;
     World world;
+    world.overworld = !g.nether();
     for (int32_t cx = ccx - radius - 1; cx <= ccx + radius + 1; ++cx) {
         for (int32_t cz = ccz - radius - 1; cz <= ccz + radius + 1; ++cz) {
             auto made = getOrCreateChunk(world, cx, cz);
             if (!made) return std::unexpected(made.error());
             Chunk& c = **made;
             ClimateGrid climate;
-            timed(t.noise, [&] {
-                storeChunkClimate(g, c, climate);
-                shapeOverworldTerrain(g, c, climate);
-            });
-            timed(t.surface, [&] { paintOverworldSurface(g, c, climate); });
-            timed(t.caves, [&] { generateCaves(CaveKind::Overworld, c, cx, cz, static_cast<int64_t>(g.seed)); });
+            if (g.nether()) {
+                timed(t.noise, [&] { shapeNetherTerrain(g, c); });
+                timed(t.surface, [&] { paintNetherSurface(g, c); });
+            } else {
+                timed(t.noise, [&] {
+                    storeChunkClimate(g, c, climate);
+                    shapeOverworldTerrain(g, c, climate);
+                });
+                timed(t.surface, [&] { paintOverworldSurface(g, c, climate); });
+            }
+            CaveKind kind = g.nether() ? CaveKind::Nether : CaveKind::Overworld;
+            timed(t.caves, [&] { generateCaves(kind, c, cx, cz, static_cast<int64_t>(g.seed)); });
             timed(t.light, [&] {
                 recomputeHeightMap(c);
                 setInitialSkyLight(c);
@@ -115,6 +131,11 @@ Result<StageTimes> timeStages(const TerrainGenerator& g, int32_t ccx, int32_t cc
     }
     for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
         for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
+            Result<void> populated;
+            timed(t.population, [&] {
+                populated = g.nether() ? populateNether(g, world, cx, cz) : populateChunk(g, world, cx, cz);
+            });
+            if (!populated) return std::unexpected(populated.error());
             Result<void> lit;
             timed(t.light, [&] { lit = relightChunk(world, cx, cz); });
             if (!lit) return std::unexpected(lit.error());
@@ -152,7 +173,7 @@ Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t c
 int run(const Options& o) {
     int32_t ccx = o.x >> 4, ccz = o.z >> 4;
     auto start = Clock::now();
-    auto made = initTerrainGenerator(Dimension::Overworld, o.seed);
+    auto made = initTerrainGenerator(o.nether ? Dimension::Nether : Dimension::Overworld, o.seed);
     if (!made) {
         logError(errorName(made.error()));
         return 1;
@@ -170,8 +191,8 @@ int run(const Options& o) {
     size_t side = static_cast<size_t>(o.radius) * 2 + 1;
     size_t square = side * side;
     size_t generated = (side + 2) * (side + 2);
-    std::printf("seed %llu, %zu chunks around chunk (%d, %d); generator built in %.2f ms\n",
-                static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
+    std::printf("%s seed %llu, %zu chunks around chunk (%d, %d); generator built in %.2f ms\n",
+                o.nether ? "nether" : "overworld", static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
     std::printf("%-8s %10s %12s   (%zu chunks generated, %zu relit)\n", "stage", "total ms", "ms/chunk", generated,
                 square);
     const std::pair<const char*, double> rows[] = {{"noise", stages->noise},
@@ -182,6 +203,9 @@ int run(const Options& o) {
         std::printf("%-8s %10.2f %12.4f\n", name, ms, ms / static_cast<double>(generated));
         perChunk += ms / static_cast<double>(generated);
     }
+    std::printf("%-8s %10.2f %12.4f\n", "populate", stages->population,
+                stages->population / static_cast<double>(square));
+    perChunk += stages->population / static_cast<double>(square);
     std::printf("%-8s %10.2f %12.4f\n", "light", stages->light, stages->light / static_cast<double>(square));
     perChunk += stages->light / static_cast<double>(square);
     std::printf("%-8s %10s %12.4f\n", "sum", "", perChunk);
@@ -199,7 +223,7 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z]\n");
+        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether]\n");
         return 1;
     }
     return quarrow::run(*options);

@@ -50,6 +50,8 @@ bool isLiquidBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitLiquid
 bool isOpaqueBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitOpaque) != 0; }
 bool isFloorBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitFloor) != 0; }
 
+uint8_t lightOpacity(uint8_t id) { return blockTraits().opacity[id]; }
+
 int skyLightEstimate(World& world, int32_t x, int32_t y, int32_t z) {
     if (y >= kWorldHeight - 1) return 15;
     const auto& opacity = blockTraits().opacity;

@@ -1,5 +1,8 @@
 #include "core/gen/ore_veins.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/gen/gen_blocks.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
@@ -14,24 +17,56 @@ struct Blob {
     double cx, cy, cz, h;
 };
 
+constexpr int kMaxSpan = 64; // cached terms; a blob spans about size / 8 + 3 blocks
+
+// Walks x, then z, then y so each column's chunk is looked up once; the sums
+// keep their order ((x term + y term) + z term), so the cells are the same as
+// an x, y, z walk would find.
 void carveBlob(World& world, const Blob& b, uint8_t replaced, uint8_t newId) {
     int32_t x0 = floorToInt(b.cx - b.h), x1 = floorToInt(b.cx + b.h);
     int32_t y0 = floorToInt(b.cy - b.h), y1 = floorToInt(b.cy + b.h);
     int32_t z0 = floorToInt(b.cz - b.h), z1 = floorToInt(b.cz + b.h);
     if (x0 > x1 || y0 > y1 || z0 > z1) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, kWorldHeight - 1);
+    if (y0 > y1) return;
+    auto term = [&](int32_t v, double centre) {
+        double f = (v + 0.5 - centre) / b.h;
+        return f * f;
+    };
+    bool cached = y1 - y0 < kMaxSpan && z1 - z0 < kMaxSpan;
+    std::array<double, kMaxSpan> yTerms, zTerms;
+    if (cached) {
+        for (int32_t y = y0; y <= y1; ++y) yTerms[static_cast<size_t>(y - y0)] = term(y, b.cy);
+        for (int32_t z = z0; z <= z1; ++z) zTerms[static_cast<size_t>(z - z0)] = term(z, b.cz);
+    }
+    auto yTerm = [&](int32_t y) { return cached ? yTerms[static_cast<size_t>(y - y0)] : term(y, b.cy); };
+    auto zTerm = [&](int32_t z) { return cached ? zTerms[static_cast<size_t>(z - z0)] : term(z, b.cz); };
+    // Both sums only grow as y leaves the centre, so the cells that pass form
+    // one run around the y nearest the centre: walk out from there both ways.
+    int32_t yMid = std::clamp(floorToInt(b.cy), y0, y1);
     for (int32_t x = x0; x <= x1; ++x) {
-        double fx = (x + 0.5 - b.cx) / b.h;
-        double ex = fx * fx;
+        double ex = term(x, b.cx);
         if (ex >= 1.0) continue;
-        for (int32_t y = y0; y <= y1; ++y) {
-            double fy = (y + 0.5 - b.cy) / b.h;
-            double ey = ex + fy * fy;
-            if (ey >= 1.0 || !inHeightRange(y)) continue;
-            for (int32_t z = z0; z <= z1; ++z) {
-                double fz = (z + 0.5 - b.cz) / b.h;
-                if (ey + fz * fz < 1.0 && gen::readBlock(world, x, y, z) == replaced) {
-                    gen::writeBlock(world, {x, y, z}, newId);
+        for (int32_t z = z0; z <= z1; ++z) {
+            double ez = zTerm(z);
+            if (ez >= 1.0) continue; // adding the other terms cannot bring it below 1
+            Chunk* c = getChunk(world, x >> 4, z >> 4);
+            if (c == nullptr) continue; // reads as air, and writes there are skipped
+            int column = blockIndex(x & 15, 0, z & 15);
+            auto visit = [&](int32_t y) {
+                double ey = ex + yTerm(y);
+                if (ey >= 1.0 || ey + ez >= 1.0) return false;
+                uint8_t& cell = c->blocks[static_cast<size_t>(column + y)];
+                if (cell == replaced) {
+                    cell = newId;
+                    c->modified = true;
                 }
+                return true;
+            };
+            for (int32_t y = yMid; y >= y0 && visit(y); --y) {
+            }
+            for (int32_t y = yMid + 1; y <= y1 && visit(y); ++y) {
             }
         }
     }

@@ -13,10 +13,10 @@
 #include "core/gen/ore_veins.h"
 #include "core/gen/plants.h"
 #include "core/gen/springs.h"
+#include "core/gen/noise.h"
 #include "core/gen/terrain_generator.h"
 #include "core/gen/trees.h"
 #include "core/saturate.h"
-#include "core/world/light.h"
 
 namespace quarrow {
 
@@ -102,13 +102,6 @@ bool isSoil(uint8_t id) { return id == kGrass || id == kDirt; }
 bool isWater(uint8_t id) { return id == kFlowingWater || id == kStillWater; }
 
 // ---- Step 1 and 2: class and seed ----
-
-BiomeClass classifyArea(const TerrainGenerator& generator, int32_t bx, int32_t bz) {
-    // The first column of a grid has the value a one-column grid would give.
-    ClimateGrid climate;
-    computeClimate(climate, generator, bx + 16, bz + 16);
-    return biomeClassOf(climate[0], climate[256]);
-}
 
 int64_t populationSeed(uint64_t worldSeed, int32_t cx, int32_t cz) {
     GameRandom r(static_cast<int64_t>(worldSeed));
@@ -271,7 +264,7 @@ int32_t columnHeight(World& world, int32_t x, int32_t z) {
     if (c == nullptr) return 0;
     int base = blockIndex(x & 15, 0, z & 15);
     for (int32_t y = kWorldHeight - 2; y >= 0; --y) {
-        if (blockLightOpacity(c->blocks[static_cast<size_t>(base + y)]) != 0) return y + 1;
+        if (lightOpacity(c->blocks[static_cast<size_t>(base + y)]) != 0) return y + 1;
     }
     return 0;
 }
@@ -575,6 +568,17 @@ Result<bool> tryDungeon(World& world, GameRandom& random, BlockPos centre, int32
     return true;
 }
 
+// The formula of computeClimate on a one-column grid (the first column of
+// any grid has the same value), without sampling 255 columns that are not used.
+BiomeClass biomeClassAt(const TerrainGenerator& generator, int32_t x, int32_t z) {
+    std::array<double, 1> h, v;
+    simplexOctaves2d(generator.humidityNoise, h, x, z, 1, 1, 0.05000000074505806, 0.05000000074505806, 1.0 / 3.0);
+    simplexOctaves2d(generator.climateVariationNoise, v, x, z, 1, 1, 0.25, 0.25, 1.0 / 1.7);
+    double w = 1.1 * v[0] + 0.5;
+    double humidity = std::max(std::min(w * 0.002 + (0.15 * h[0] + 0.5) * 0.998, 1.0), 0.0);
+    return biomeClassOf(climateAt(generator, x, z), humidity);
+}
+
 BiomeClass biomeClassOf(double temperature, double humidity) {
     float t = static_cast<float>(static_cast<int32_t>(temperature * 63.0)) / 63.0f;
     float h = static_cast<float>(static_cast<int32_t>(humidity * 63.0)) / 63.0f * t;
@@ -609,7 +613,7 @@ Result<void> populateChunk(const TerrainGenerator& generator, World& world, int3
     int32_t bx = blockBase(cx);
     int32_t bz = blockBase(cz);
     Population p{generator, world, GameRandom(populationSeed(generator.seed, cx, cz)), cx, cz, bx, bz,
-                 classifyArea(generator, bx, bz)};
+                 biomeClassAt(generator, bx + 16, bz + 16)};
     placeLakes(p);
     if (auto r = placeDungeons(p); !r) return r;
     placeMinerals(p);

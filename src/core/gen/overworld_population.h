@@ -35,6 +35,9 @@ enum class BiomeClass : uint8_t {
 
 // Classifies by the quantised temperature and humidity of one column.
 BiomeClass biomeClassOf(double temperature, double humidity);
+// The class of the column at block (x, z); population reads it at the
+// corner of the area it decorates, block (16 cx + 16, 16 cz + 16).
+BiomeClass biomeClassAt(const TerrainGenerator& generator, int32_t x, int32_t z);
 
 // The generator is only read. Errors come from tile records, springs and
 // snow; what was placed before the error stays.

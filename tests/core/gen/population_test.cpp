@@ -163,6 +163,17 @@ TEST(Biome, ClassFollowsQuantisedTemperatureAndHumidity) {
     }
 }
 
+TEST(Biome, OneColumnClassMatchesTheClimateGrid) {
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 31337).value();
+    for (int32_t x = -40000; x <= 40000; x += 3989) {
+        for (int32_t z = -40000; z <= 40000; z += 4999) {
+            ClimateGrid c;
+            computeClimate(c, g, x, z);
+            EXPECT_EQ(biomeClassAt(g, x, z), biomeClassOf(c[0], c[256])) << x << "," << z;
+        }
+    }
+}
+
 // Makes each chunk complete in the order given and hashes every chunk held.
 uint64_t populateInOrder(uint64_t seed, const std::vector<std::pair<int, int>>& order, World& w) {
     TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed).value();
