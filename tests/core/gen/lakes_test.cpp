@@ -2,6 +2,7 @@
 
 #include "core/gen/gen_blocks.h"
 #include "core/gen/lakes.h"
+#include "core/gen/springs.h"
 #include "gen_test_world.h"
 
 namespace quarrow {
@@ -135,6 +136,57 @@ TEST(Lake, LavaLakeIsWalledWithStoneBelowItsSurface) {
         }
         EXPECT_GT(lava, 0);
     }
+}
+
+// Stone everywhere; the spring candidate sits at (8, 40, 8).
+TEST(Spring, NeedsStoneAboveAndBelowAndExactlyThreeStoneSidesAndOneOpen) {
+    const BlockPos p{8, 40, 8};
+    struct Case {
+        const char* name;
+        BlockPos at;
+        std::vector<std::pair<BlockPos, uint8_t>> edits;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"three stone, one open", p, {{p.offset(1, 0, 0), kAir}}, true},
+        {"in an air pocket", p, {{p, kAir}, {p.offset(0, 0, -1), kAir}}, true},
+        {"two open sides", p, {{p.offset(1, 0, 0), kAir}, {p.offset(-1, 0, 0), kAir}}, false},
+        {"no open side", p, {}, false},
+        {"open side is dirt", p, {{p.offset(1, 0, 0), kDirt}}, false},
+        {"three stone, one open, one dirt", p, {{p.offset(1, 0, 0), kAir}, {p.offset(-1, 0, 0), kDirt}}, false},
+        {"air above", p, {{p.offset(1, 0, 0), kAir}, {p.offset(0, 1, 0), kAir}}, false},
+        {"dirt below", p, {{p.offset(1, 0, 0), kAir}, {p.offset(0, -1, 0), kDirt}}, false},
+        {"at y 0", {8, 0, 8}, {{{9, 0, 8}, kAir}}, false},
+        {"at y 127", {8, 127, 8}, {{{9, 127, 8}, kAir}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        addChunks(w, -1, -1, 1, 1, [](int) { return kStone; });
+        for (auto [pos, id] : c.edits) gentest::put(w, pos, id);
+        ASSERT_TRUE(placeSpring(w, c.at, kFlowingWater).has_value());
+        uint8_t b = readBlock(w, c.at);
+        EXPECT_EQ(b == kFlowingWater || b == kStillWater, c.placed) << int(b);
+        EXPECT_FALSE(w.instantUpdates);
+    }
+}
+
+TEST(Spring, FirstFlowRunsBeforeItReturns) {
+    World w;
+    addChunks(w, -1, -1, 1, 1, [](int y) { return y < 40 ? kStone : kAir; });
+    BlockPos p{8, 45, 8};
+    gentest::fillBox(w, {7, 44, 7}, {9, 46, 9}, kStone);
+    gentest::put(w, p.offset(1, 0, 0), kAir); // the one open side, over open air
+    ASSERT_TRUE(placeSpring(w, p, kFlowingWater).has_value());
+    EXPECT_TRUE(isLiquidBlock(readBlock(w, p.offset(1, 0, 0)))); // the water has already left the wall
+}
+
+TEST(Spring, SideInAnAbsentChunkCountsAsOpen) {
+    World w;
+    addChunks(w, 0, 0, 0, 0, [](int) { return kStone; });
+    ASSERT_TRUE(placeSpring(w, {0, 40, 8}, kFlowingLava).has_value()); // west of it: chunk (-1, 0), absent
+    uint8_t b = readBlock(w, 0, 40, 8);
+    EXPECT_TRUE(b == kFlowingLava || b == kStillLava);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/gen/gen_blocks.h"
 #include "core/gen/overworld_population.h"
+#include "core/gen/plants.h"
 #include "core/gen/terrain_generator.h"
 #include "core/world/chunk_provider.h"
 #include "gen_test_world.h"
@@ -143,6 +144,87 @@ TEST(Dungeon, LootComesFromTheTableOnly) {
     EXPECT_GT(apples, 60);
     EXPECT_LT(apples, 150);
     EXPECT_GT(empty, rolls / 11); // outcomes 7, 8 and 9 are mostly empty
+}
+
+TEST(Plants, SkyEstimateLooksStraightUp) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> column; // y and block above the cell at y 60
+        int expected;
+    };
+    const Case cases[] = {
+        {"open sky", {}, 15},
+        {"two leaves", {{70, kLeaves}, {71, kLeaves}}, 13},
+        {"one water", {{61, kStillWater}}, 12},
+        {"four water", {{61, kStillWater}, {62, kStillWater}, {63, kStillWater}, {64, kStillWater}}, 3},
+        {"five water", {{61, kStillWater}, {62, kStillWater}, {63, kStillWater}, {64, kStillWater}, {65, kStillWater}},
+         0},
+        {"stone", {{100, kStone}}, 0},
+        {"glass-like flower", {{61, kDandelion}}, 15},
+        {"block at 127 only", {{127, kStone}}, 0},
+    };
+    for (const Case& c : cases) {
+        World w;
+        addChunks(w, 0, 0, 0, 0);
+        for (auto [y, id] : c.column) put(w, {3, y, 3}, id);
+        put(w, {4, 90, 3}, kStone); // light from the side is not seen
+        EXPECT_EQ(skyLightEstimate(w, 3, 60, 3), c.expected) << c.name;
+    }
+    World w;
+    addChunks(w, 0, 0, 0, 0, [](int) { return kStone; });
+    EXPECT_EQ(skyLightEstimate(w, 3, 127, 3), 15);
+}
+
+TEST(Plants, FlowerAndMushroomPlacementTests) {
+    struct Case {
+        const char* name;
+        int y;
+        uint8_t below;
+        uint8_t roof; // at y + 5, or air
+        bool flower, mushroom;
+    };
+    const Case cases[] = {
+        {"grass in the sun", 64, kGrass, kAir, true, false},
+        {"dirt in the sun", 64, kDirt, kAir, true, false},
+        {"grass in the dark", 64, kGrass, kStone, false, true},
+        {"farmland", 64, 60, kAir, false, false},
+        {"stone in the dark", 64, kStone, kStone, false, true},
+        {"water in the dark", 64, kStillWater, kStone, false, true},
+        {"lava in the dark", 64, kStillLava, kStone, false, true},
+        {"a flower below", 64, kDandelion, kStone, false, false},
+        {"top of the world, grass", 127, kGrass, kAir, true, false},
+        {"top of the world, dark", 127, kStone, kAir, false, false},
+        {"under leaves", 64, kStone, kLeaves, false, false}, // 14 from above: too bright for mushrooms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        addChunks(w, 0, 0, 0, 0);
+        BlockPos p{5, c.y, 5};
+        put(w, p.offset(0, -1, 0), c.below);
+        if (c.roof != kAir && c.y + 5 < kWorldHeight) put(w, p.offset(0, 5, 0), c.roof);
+        EXPECT_EQ(canPlaceFlower(w, p), c.flower);
+        EXPECT_EQ(canPlaceMushroom(w, p), c.mushroom);
+    }
+}
+
+TEST(Plants, ScatterLandsOnlyOnAirInHeldChunksAboveTheBottom) {
+    World w;
+    addChunks(w, 0, 0, 0, 0, [](int y) { return y == 0 ? kGrass : kAir; });
+    auto always = [](World&, BlockPos) { return true; };
+    auto before = snapshot(w);
+    GameRandom r(8);
+    scatterPlants(w, r, {0, 1, 0}, kRose, always); // half the tries fall into absent chunks or below y 1
+    auto changes = changesSince(w, before);
+    EXPECT_FALSE(changes.empty());
+    for (const auto& ch : changes) {
+        EXPECT_EQ(ch.before, kAir);
+        EXPECT_EQ(ch.after, kRose);
+        EXPECT_GE(ch.pos.y, 1);
+    }
+    GameRandom ref(8);
+    for (int i = 0; i < 64 * 6; ++i) ref.nextInt(8); // six draws per try; bounds 8 and 4 advance alike
+    EXPECT_EQ(r.state, ref.state);
 }
 
 TEST(Biome, ClassFollowsQuantisedTemperatureAndHumidity) {
