@@ -1,0 +1,215 @@
+#include "core/blocks/random_ticks.h"
+
+#include <cmath>
+
+#include "core/blocks/block_drops.h"
+#include "core/blocks/block_table.h"
+#include "core/blocks/block_update.h"
+#include "core/blocks/mechanisms.h"
+#include "core/blocks/support.h"
+#include "core/gen/sapling.h"
+#include "core/world/light.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr uint8_t kGrass = 2, kDirt = 3, kFlowingWater = 8, kStillWater = 9, kCrops = 59, kFarmland = 60;
+constexpr uint8_t kGrowthLight = 9;   // saplings and crops grow in this light or more
+constexpr uint8_t kSaplingReady = 8;  // a sapling's second successful draw grows the tree
+constexpr uint8_t kMoistFarmland = 7;
+constexpr int kFarmlandWaterReach = 4;
+constexpr int kMaxColumnBelow = 2;    // cactus and reed columns stop at three blocks
+constexpr float kMinRainStrength = 0.2f;
+
+// Above the world the block counts as air, opacity 0.
+uint8_t opacityAt(World& world, BlockPos p) { return blockLightOpacity(blockIdAt(world, p)); }
+
+uint8_t lightAbove(World& world, BlockPos p) { return effectiveLightValueAt(world, p.offset(0, 1, 0)); }
+
+uint8_t storedBlockLight(World& world, BlockPos p) {
+    Chunk* c = chunkAt(world, p);
+    return c ? c->blockLightAt(blockIndexOf(p)) : 0;
+}
+
+bool isWater(uint8_t id) { return id == kFlowingWater || id == kStillWater; }
+
+bool waterNearFarmland(World& world, BlockPos p) {
+    for (int x = p.x - kFarmlandWaterReach; x <= p.x + kFarmlandWaterReach; ++x) {
+        for (int z = p.z - kFarmlandWaterReach; z <= p.z + kFarmlandWaterReach; ++z) {
+            if (isWater(blockIdAt(world, {x, p.y, z}))) return true;
+            if (inHeightRange(p.y + 1) && isWater(blockIdAt(world, {x, p.y + 1, z}))) return true;
+        }
+    }
+    return false;
+}
+
+// Climate in steps of 1/63, as the column's rain rule reads it.
+float quantised(float v) { return std::floor(v * 63.0f) / 63.0f; }
+
+bool climateRains(float t, float h) {
+    const float w = t * h;
+    if (t < 0.1f) return false;
+    if (w < 0.2f && (t < 0.5f || t >= 0.95f)) return false;
+    if (w >= 0.2f && w <= 0.5f && t < 0.5f) return false;
+    return true;
+}
+
+// One above the highest block that stops rain: solid, water or lava.
+int rainTop(const Chunk& c, int lx, int lz) {
+    for (int y = kWorldHeight - 1; y >= 1; --y) {
+        Material m = blockInfo(c.blockAt(blockIndex(lx, y, lz))).material;
+        if (isSolidMaterial(m) || isLiquidMaterial(m)) return y + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool isRainingAt(World& world, BlockPos p) {
+    if (!(world.rainStrength > kMinRainStrength)) return false;
+    Chunk* c = chunkAt(world, p);
+    if (c == nullptr) return false;
+    const int column = columnIndex(p.x, p.z);
+    if (p.y < c->heightMap[static_cast<size_t>(column)]) return false;
+    if (p.y < rainTop(*c, p.x & 15, p.z & 15)) return false;
+    return climateRains(quantised(c->temperature[static_cast<size_t>(column)]),
+                        quantised(c->humidity[static_cast<size_t>(column)]));
+}
+
+Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
+    const uint8_t light = lightAbove(world, p);
+    if (light <= 3) {
+        if (opacityAt(world, p.offset(0, 1, 0)) >= 3 && world.random.nextInt(4) == 0) {
+            return setBlockAndMetadata(world, p, kDirt, 0);
+        }
+        return kOk;
+    }
+    if (light < 9) return kOk;
+    const int dx = world.random.nextInt(3);
+    const int dy = world.random.nextInt(5);
+    const int dz = world.random.nextInt(3);
+    const BlockPos t = p.offset(dx - 1, dy - 3, dz - 1);
+    if (!inHeightRange(t.y) || blockIdAt(world, t) != kDirt) return kOk;
+    if (lightAbove(world, t) < 4 || opacityAt(world, t.offset(0, 1, 0)) > 2) return kOk;
+    return setBlockAndMetadata(world, t, kGrass, 0);
+}
+
+Result<void> tickSapling(World& world, BlockPos p, uint8_t id) {
+    if (auto e = dropIfCannotStay(world, p, id); !e) return e;
+    if (blockIdAt(world, p) != id) return kOk;
+    if (lightAbove(world, p) < kGrowthLight) return kOk;
+    if (world.random.nextInt(30) != 0) return kOk;
+    const uint8_t m = blockMetadataAt(world, p);
+    if ((m & kSaplingReady) == 0) return setBlockMetadata(world, p, m | kSaplingReady);
+    return growSapling(world, p);
+}
+
+Result<void> spreadMushroom(World& world, BlockPos p, uint8_t id) {
+    if (world.random.nextInt(100) != 0) return kOk;
+    const int dx = world.random.nextInt(3);
+    const int a = world.random.nextInt(2);
+    const int b = world.random.nextInt(2);
+    const int dz = world.random.nextInt(3);
+    const BlockPos t = p.offset(dx - 1, a - b, dz - 1);
+    if (blockIdAt(world, t) != 0) return kOk;
+    if (!canStay(world, t, id)) return kOk;
+    world.random.nextInt(3); // two draws the spread makes and does not use
+    world.random.nextInt(3);
+    return setBlockAndMetadata(world, t, id, 0);
+}
+
+float cropGrowthRate(World& world, BlockPos p) {
+    float rate = 1.0f;
+    for (int x = p.x - 1; x <= p.x + 1; ++x) {
+        for (int z = p.z - 1; z <= p.z + 1; ++z) {
+            const BlockPos below{x, p.y - 1, z};
+            float gain = 0;
+            if (blockIdAt(world, below) == kFarmland) gain = blockMetadataAt(world, below) != 0 ? 3.0f : 1.0f;
+            if (x != p.x || z != p.z) gain *= 0.25f;
+            rate += gain;
+        }
+    }
+    auto crop = [&](int dx, int dz) { return blockIdAt(world, p.offset(dx, 0, dz)) == kCrops; };
+    const bool diagonal = crop(-1, -1) || crop(1, -1) || crop(1, 1) || crop(-1, 1);
+    const bool rows = (crop(-1, 0) || crop(1, 0)) && (crop(0, -1) || crop(0, 1));
+    if (diagonal || rows) rate /= 2;
+    return rate;
+}
+
+Result<void> tickCrops(World& world, BlockPos p, uint8_t id) {
+    if (auto e = dropIfCannotStay(world, p, id); !e) return e;
+    if (blockIdAt(world, p) != id) return kOk;
+    if (lightAbove(world, p) < kGrowthLight) return kOk;
+    const uint8_t stage = blockMetadataAt(world, p);
+    if (stage >= 7) return kOk;
+    const int chance = static_cast<int>(100.0f / cropGrowthRate(world, p));
+    if (world.random.nextInt(chance) != 0) return kOk;
+    return setBlockMetadata(world, p, static_cast<uint8_t>(stage + 1));
+}
+
+Result<void> tickFarmland(World& world, BlockPos p, uint8_t) {
+    if (world.random.nextInt(5) != 0) return kOk;
+    if (waterNearFarmland(world, p) || isRainingAt(world, p.offset(0, 1, 0))) {
+        return setBlockMetadata(world, p, kMoistFarmland);
+    }
+    const uint8_t m = blockMetadataAt(world, p);
+    if (m != 0) return setBlockMetadata(world, p, static_cast<uint8_t>(m - 1));
+    if (blockIdAt(world, p.offset(0, 1, 0)) == kCrops) return kOk;
+    return setBlockAndMetadata(world, p, kDirt, 0);
+}
+
+Result<void> farmlandNeighborChanged(World& world, BlockPos p, uint8_t) {
+    if (!isSolidMaterial(blockInfo(blockIdAt(world, p.offset(0, 1, 0))).material)) return kOk;
+    return setBlockAndMetadata(world, p, kDirt, 0);
+}
+
+Result<void> meltBlock(World& world, BlockPos p, uint8_t id, uint8_t newId) {
+    ItemStack drop = blockDrops(id, blockMetadataAt(world, p), world.random);
+    if (drop.present) world.pendingDrops.push_back({p, drop});
+    return setBlockAndMetadata(world, p, newId, 0);
+}
+
+Result<void> tickSnow(World& world, BlockPos p, uint8_t id) {
+    if (storedBlockLight(world, p) < 12) return kOk;
+    return meltBlock(world, p, id, 0);
+}
+
+Result<void> tickIce(World& world, BlockPos p, uint8_t id) {
+    if (storedBlockLight(world, p) <= 8) return kOk;
+    return meltBlock(world, p, id, kStillWater);
+}
+
+Result<void> growCactusOrReed(World& world, BlockPos p, uint8_t id) {
+    const BlockPos above = p.offset(0, 1, 0);
+    if (inHeightRange(above.y) && blockIdAt(world, above) != 0) return kOk;
+    int below = 0;
+    while (below < kMaxColumnBelow && blockIdAt(world, p.offset(0, -1 - below, 0)) == id) ++below;
+    if (below >= kMaxColumnBelow) return kOk;
+    const uint8_t m = blockMetadataAt(world, p);
+    if (m != 15) return setBlockMetadata(world, p, static_cast<uint8_t>(m + 1));
+    if (auto e = setBlockAndMetadata(world, above, id, 0); !e) return e;
+    return setBlockMetadata(world, p, 0);
+}
+
+Result<void> tickLockedChest(World& world, BlockPos p, uint8_t) { return setBlockAndMetadata(world, p, 0, 0); }
+
+Result<void> runRandomTick(World& world, BlockPos p, uint8_t id) {
+    switch (blockInfo(id).randomTickOp) {
+    case RandomTickOp::None: return kOk;
+    case RandomTickOp::TickGrass: return tickGrass(world, p, id);
+    case RandomTickOp::TickSapling: return tickSapling(world, p, id);
+    case RandomTickOp::SpreadMushroom: return spreadMushroom(world, p, id);
+    case RandomTickOp::TickCrops: return tickCrops(world, p, id);
+    case RandomTickOp::TickFarmland: return tickFarmland(world, p, id);
+    case RandomTickOp::TickSnow: return tickSnow(world, p, id);
+    case RandomTickOp::TickIce: return tickIce(world, p, id);
+    case RandomTickOp::GrowCactusOrReed: return growCactusOrReed(world, p, id);
+    case RandomTickOp::TickLockedChest: return tickLockedChest(world, p, id);
+    case RandomTickOp::DropIfCannotStay: return dropIfCannotStay(world, p, id);
+    }
+    return kOk;
+}
+
+} // namespace quarrow
