@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <bitset>
+#include <array>
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/tile_entity.h"
@@ -17,11 +17,11 @@ namespace {
 constexpr int kFirstUnnamedBlock = 97; // ids below are the built-in set and need no palette entry
 
 TagList blockPalette(const Chunk& chunk) {
-    std::bitset<256> present;
-    for (uint8_t id : chunk.blocks) present.set(id);
+    std::array<bool, 256> present{};
+    for (uint8_t id : chunk.blocks) present[id] = true;
     TagList palette{TagType::Compound, {}};
     for (int id = kFirstUnnamedBlock; id < 256; ++id) {
-        if (!present.test(static_cast<size_t>(id))) continue;
+        if (!present[static_cast<size_t>(id)]) continue;
         std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
         if (name.empty()) continue;
         Compound entry;
@@ -34,11 +34,12 @@ TagList blockPalette(const Chunk& chunk) {
 
 Result<void> writeRecord(World& world, int32_t cx, int32_t cz, const Compound& root) {
     if (auto lock = checkSessionLock(*world.worldDir); !lock) return lock;
-    auto bytes = serializeRoot(root);
-    if (!bytes) return std::unexpected(bytes.error());
+    // Kept between saves: an 80 KiB buffer per chunk made the heap grow and shrink.
+    static thread_local std::vector<uint8_t> bytes;
+    if (auto r = serializeRootInto(bytes, root); !r) return r;
     auto region = regionFileFor(*world.worldDir, cx, cz);
     if (!region) return std::unexpected(region.error());
-    auto packed = compressBuffer(Container::Zlib, *bytes);
+    auto packed = compressBuffer(Container::Zlib, bytes);
     if (!packed) return std::unexpected(packed.error());
     return storeChunkData(**region, cx, cz, *packed);
 }

@@ -22,11 +22,19 @@ void putBig32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// One engine state per thread, reset between calls: setting up and tearing
+// down the deflate state (about 256 KiB) per chunk cost more than packing it.
 struct Deflater {
     z_stream z{};
     bool live = false;
     ~Deflater() {
         if (live) deflateEnd(&z);
+    }
+    bool start() {
+        if (live) return deflateReset(&z) == Z_OK;
+        z = {};
+        live = deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        return live;
     }
 };
 
@@ -36,7 +44,16 @@ struct Inflater {
     ~Inflater() {
         if (live) inflateEnd(&z);
     }
+    bool start(int windowBits) {
+        if (live) return inflateReset2(&z, windowBits) == Z_OK;
+        z = {};
+        live = inflateInit2(&z, windowBits) == Z_OK;
+        return live;
+    }
 };
+
+thread_local Deflater tDeflater;
+thread_local Inflater tInflater;
 
 } // namespace
 
@@ -59,11 +76,8 @@ Result<std::vector<uint8_t>> compressBuffer(Container container, std::span<const
         out.insert(out.end(), std::begin(kZlibHeader), std::end(kZlibHeader));
     }
 
-    Deflater d;
-    if (deflateInit2(&d.z, kLevel, Z_DEFLATED, -kWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return std::unexpected(Error::OutOfMemory);
-    }
-    d.live = true;
+    Deflater& d = tDeflater;
+    if (!d.start()) return std::unexpected(Error::OutOfMemory);
     d.z.next_in = const_cast<Bytef*>(input.data());
     d.z.avail_in = static_cast<uInt>(input.size());
     size_t head = out.size();
@@ -78,6 +92,7 @@ Result<std::vector<uint8_t>> compressBuffer(Container container, std::span<const
         out.resize(out.size() + out.size() / 2 + 64);
     }
     out.resize(head);
+    d.z.next_in = nullptr; // the caller's input is not kept past the call
 
     if (gzip) {
         uLong crc = crc32(0L, input.data(), static_cast<uInt>(input.size()));
@@ -87,7 +102,6 @@ Result<std::vector<uint8_t>> compressBuffer(Container container, std::span<const
         uLong adler = adler32(1L, input.data(), static_cast<uInt>(input.size()));
         putBig32(out, static_cast<uint32_t>(adler));
     }
-    out.shrink_to_fit();
     return out;
 }
 
@@ -99,9 +113,8 @@ Result<std::vector<uint8_t>> decompressBuffer(Container container, std::span<con
     case Container::Gzip: windowBits = 16 + kWindowBits; break;
     case Container::Zlib: windowBits = kWindowBits; break;
     }
-    Inflater inf;
-    if (inflateInit2(&inf.z, windowBits) != Z_OK) return std::unexpected(Error::OutOfMemory);
-    inf.live = true;
+    Inflater& inf = tInflater;
+    if (!inf.start(windowBits)) return std::unexpected(Error::OutOfMemory);
     inf.z.next_in = const_cast<Bytef*>(input.data());
     inf.z.avail_in = static_cast<uInt>(input.size());
 

@@ -188,13 +188,18 @@ Result<void> writeNamedTag(std::vector<uint8_t>& out, const Tag& root) {
     return writeTagPayload(out, root);
 }
 
-Result<std::vector<uint8_t>> serializeRoot(const Compound& root) {
-    std::vector<uint8_t> out;
-    out.reserve(1024);
+Result<void> serializeRootInto(std::vector<uint8_t>& out, const Compound& root) {
+    out.clear();
     out.push_back(static_cast<uint8_t>(TagType::Compound));
     out.push_back(0);
     out.push_back(0);
-    if (auto r = writeCompound(out, root); !r) return std::unexpected(r.error());
+    return writeCompound(out, root);
+}
+
+Result<std::vector<uint8_t>> serializeRoot(const Compound& root) {
+    std::vector<uint8_t> out;
+    out.reserve(1024);
+    if (auto r = serializeRootInto(out, root); !r) return std::unexpected(r.error());
     return out;
 }
 

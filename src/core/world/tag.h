@@ -138,6 +138,8 @@ Result<void> writeTagPayload(std::vector<uint8_t>& out, const Tag& tag);
 // A file's root: type byte, empty name, payload.
 Result<void> writeNamedTag(std::vector<uint8_t>& out, const Tag& root);
 Result<std::vector<uint8_t>> serializeRoot(const Compound& root);
+// The same into a buffer the caller keeps, so its storage is reused.
+Result<void> serializeRootInto(std::vector<uint8_t>& out, const Compound& root);
 
 // Reader over a whole in-memory buffer.
 class TagSource {

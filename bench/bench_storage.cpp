@@ -1,0 +1,152 @@
+// Chunk save and load against plain zlib over the same arrays: a save is
+// building the compound, serialising, packing and storing one record; a load
+// is reading, unpacking, parsing and checking it. Figures are per chunk.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/gen/overworld_terrain.h"
+#include "core/gen/terrain_generator.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/compression.h"
+#include "core/world/light.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+namespace {
+
+constexpr int kSide = 8; // 64 generated chunks
+
+struct Fixture {
+    std::filesystem::path folder;
+    WorldDir dir;
+    World world;
+    TerrainGenerator generator;
+    std::vector<std::vector<uint8_t>> rawArrays; // the 80 KiB of each chunk, end to end
+    std::vector<std::vector<uint8_t>> packed;
+
+    Fixture() {
+        folder = std::filesystem::temp_directory_path() / ("quarrow-bench-storage-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        dir = std::move(*openWorldDir(folder));
+        resetWorld(world);
+        world.worldDir = &dir;
+        world.fileBacked = true;
+        generator = std::move(*initTerrainGenerator(Dimension::Overworld, 42));
+        for (int cx = 0; cx < kSide; ++cx) {
+            for (int cz = 0; cz < kSide; ++cz) {
+                Chunk& c = **getOrCreateChunk(world, cx, cz);
+                generateOverworldTerrain(generator, c);
+                recomputeHeightMap(c);
+                (void)relightChunk(world, cx, cz);
+                std::vector<uint8_t> raw(c.blocks.begin(), c.blocks.end());
+                raw.insert(raw.end(), c.metadata.begin(), c.metadata.end());
+                raw.insert(raw.end(), c.skyLight.begin(), c.skyLight.end());
+                raw.insert(raw.end(), c.blockLight.begin(), c.blockLight.end());
+                raw.insert(raw.end(), c.heightMap.begin(), c.heightMap.end());
+                rawArrays.push_back(std::move(raw));
+            }
+        }
+        for (const auto& raw : rawArrays) {
+            uLongf n = compressBound(static_cast<uLong>(raw.size()));
+            std::vector<uint8_t> out(n);
+            compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
+            out.resize(n);
+            packed.push_back(std::move(out));
+        }
+        for (auto& [key, chunk] : world.chunks) chunk->modified = true;
+        (void)saveAllChunks(world);
+    }
+    ~Fixture() {
+        closeRegionFiles(dir);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_RawZlibCompress(benchmark::State& state) {
+    Fixture& f = fixture();
+    size_t i = 0;
+    std::vector<uint8_t> out(compressBound(82176));
+    for (auto _ : state) {
+        const auto& raw = f.rawArrays[i++ % f.rawArrays.size()];
+        uLongf n = static_cast<uLongf>(out.size());
+        compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same arrays through the storage compressor, for the share of the save spent packing.
+void BM_CompressBuffer(benchmark::State& state) {
+    Fixture& f = fixture();
+    size_t i = 0;
+    for (auto _ : state) {
+        auto packed = compressBuffer(Container::Zlib, f.rawArrays[i++ % f.rawArrays.size()]);
+        benchmark::DoNotOptimize(packed);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SaveChunk(benchmark::State& state) {
+    Fixture& f = fixture();
+    int i = 0;
+    for (auto _ : state) {
+        const int cx = i % kSide, cz = (i / kSide) % kSide;
+        ++i;
+        getChunk(f.world, cx, cz)->modified = true;
+        auto saved = saveChunk(f.world, cx, cz);
+        if (!saved || !*saved) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RawInflate(benchmark::State& state) {
+    Fixture& f = fixture();
+    size_t i = 0;
+    std::vector<uint8_t> out(82176);
+    for (auto _ : state) {
+        const auto& p = f.packed[i++ % f.packed.size()];
+        uLongf n = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &n, p.data(), static_cast<uLong>(p.size()));
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LoadChunk(benchmark::State& state) {
+    Fixture& f = fixture();
+    World reader;
+    resetWorld(reader);
+    reader.worldDir = &f.dir;
+    reader.fileBacked = true;
+    int i = 0;
+    for (auto _ : state) {
+        const int cx = i % kSide, cz = (i / kSide) % kSide;
+        ++i;
+        state.PauseTiming();
+        reader.lastChunk = nullptr;
+        reader.chunks.erase(chunkKey(cx, cz));
+        state.ResumeTiming();
+        auto loaded = loadChunk(reader, &f.generator, cx, cz);
+        if (!loaded || !*loaded) state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_RawZlibCompress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompressBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveChunk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawInflate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadChunk)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace quarrow
