@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/blocks/block_table.h"
+#include "core/blocks/tick_recovery.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -217,6 +218,7 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     c.modified = false;
     c.hadEntities = loaded.hadEntities;
     if (loaded.populated) world.populatedChunks.insert(chunkKey(cx, cz));
+    if (auto r = rescheduleLoadedChunkTicks(world, c); !r) return std::unexpected(r.error());
     return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
+#include "core/blocks/tick_recovery.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/storage_test_util.h"
+#include "core/world/world_dir.h"
 #include "mechanism_fixture.h"
 
 namespace quarrow::mechtest {
@@ -316,6 +320,70 @@ TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
     ASSERT_TRUE(runTimedBlockTick(world, dispenser, bid::kDispenser));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event, kEventDispenserEmpty);
+}
+
+TEST_F(RedstoneTest, ReloadedWorldReleasesItsButtonAndItsWaterFlowsOn) {
+    const BlockPos button{9, 64, 8};
+    const BlockPos source{4, 64, 4};
+    test::TempFolder folder;
+    {
+        auto dir = openWorldDir(folder.path() / "w");
+        ASSERT_TRUE(dir);
+        world.worldDir = &*dir;
+        world.fileBacked = true;
+        put({8, 64, 8}, bid::kStone);
+        put(button, bid::kButton, 1);
+        ASSERT_TRUE(activateBlock(world, button));
+        set(source, bid::kFlowingWater, 0);
+        ASSERT_FALSE(world.scheduledTicks.empty());
+        for (auto& [key, chunk] : world.chunks) chunk->modified = true; // the floor was written raw
+        ASSERT_TRUE(saveAllChunks(world));
+        world.worldDir = nullptr;
+    }
+    auto dir = openWorldDir(folder.path() / "w");
+    ASSERT_TRUE(dir);
+    World reloaded;
+    reloaded.worldDir = &*dir;
+    reloaded.fileBacked = true;
+    for (int cx = -kChunkRadius; cx <= kChunkRadius; ++cx)
+        for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) ASSERT_EQ(loadChunk(reloaded, nullptr, cx, cz), true);
+    ASSERT_EQ(blockMetadataAt(reloaded, button), 8 | 1);
+    for (int t = 0; t < 25; ++t) {
+        ASSERT_TRUE(runScheduledTicks(reloaded));
+        ++reloaded.time;
+    }
+    EXPECT_EQ(blockMetadataAt(reloaded, button), 1) << "popped out";
+    for (BlockPos beside : {source.offset(1, 0, 0), source.offset(-1, 0, 0), source.offset(0, 0, 1)}) {
+        const uint8_t id = blockIdAt(reloaded, beside);
+        EXPECT_TRUE(id == bid::kFlowingWater || id == bid::kStillWater) << int{id};
+    }
+}
+
+TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
+    const BlockPos border{47, 64, 8}; // its tick area reaches into chunk 3, not loaded
+    put({47, 64, 9}, bid::kStone);
+    put(border, bid::kButton, 8 | 4);
+    put({8, 64, 8}, bid::kRepeaterOff, 1);        // unlit and unpowered: settled
+    put({8, 64, 12}, bid::kRepeaterOff, 1);       // unlit with a lit input: was waiting
+    put({7, 64, 12}, bid::kRedstoneTorchOn, 5);
+    ASSERT_TRUE(rescheduleLoadedChunkTicks(world, *getChunk(world, 0, 0)));
+    auto pending = [&](BlockPos p) {
+        for (const ScheduledTick& t : world.scheduledTicks)
+            if (t.pos == p) return true;
+        return false;
+    };
+    EXPECT_FALSE(pending(border));
+    EXPECT_FALSE(pending({8, 64, 8}));
+    EXPECT_TRUE(pending({8, 64, 12}));
+    EXPECT_TRUE(pending({7, 64, 12})) << "torches recheck their support";
+
+    for (int cz : {0, 1}) { // the area spans chunks 2..3 by 0..1
+        EXPECT_FALSE(pending(border));
+        auto added = getOrCreateChunk(world, 3, cz);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **added));
+    }
+    EXPECT_TRUE(pending(border));
 }
 
 } // namespace
