@@ -5,15 +5,10 @@
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/redstone_ids.h"
+#include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
 
 namespace quarrow {
-
-namespace {
-
-NoteBlockTile& noteRecord(World& world, BlockPos p) { return world.noteBlockTiles[p]; }
-
-} // namespace
 
 Instrument instrumentFor(Material below) {
     switch (below) {
@@ -30,7 +25,9 @@ float notePitch(uint8_t note) { return static_cast<float>(std::pow(2.0, (static_
 Result<void> playNoteBlock(World& world, BlockPos p) {
     const BlockPos above = p.offset(0, 1, 0);
     if (inHeightRange(above.y) && blockIdAt(world, above) != bid::kAir) return kOk; // muffled
-    const uint8_t note = noteRecord(world, p).pitch;
+    auto record = noteBlockAt(world, p);
+    if (!record) return std::unexpected(record.error());
+    const uint8_t note = (*record)->pitch;
     const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, p.offset(0, -1, 0))).material);
     if (world.soundHook.present()) {
         world.soundHook.playSound(instrument.sound, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 3.0f, notePitch(note));
@@ -40,8 +37,9 @@ Result<void> playNoteBlock(World& world, BlockPos p) {
 }
 
 Result<bool> tuneNoteBlock(World& world, BlockPos p) {
-    NoteBlockTile& record = noteRecord(world, p);
-    record.pitch = static_cast<uint8_t>((record.pitch + 1) % kNoteCount);
+    auto record = noteBlockAt(world, p);
+    if (!record) return std::unexpected(record.error());
+    (*record)->pitch = static_cast<uint8_t>(((*record)->pitch + 1) % kNoteCount);
     if (auto r = playNoteBlock(world, p); !r) return std::unexpected(r.error());
     return true;
 }

@@ -82,8 +82,7 @@ BlockPos plus(BlockPos a, BlockPos step) { return {a.x + step.x, a.y + step.y, a
 Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, bool extending,
                        bool source) {
     if (auto r = setBlockAndMetadata(world, q, bid::kMovingPiston, metadata); !r) return r;
-    world.pistonMoves[q] = PistonMove{0, 0, id, metadata, facing, extending, source};
-    return kOk;
+    return pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
 }
 
 Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
@@ -131,8 +130,8 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
     const uint8_t m2 = blockMetadataAt(world, pulled);
     if (!inHeightRange(pulled.y) || id2 == bid::kAir) return clearBlockForPiston(world, front);
     if (id2 == bid::kMovingPiston) {
-        auto it = world.pistonMoves.find(pulled);
-        if (it != world.pistonMoves.end() && it->second.facing == f && it->second.extending) {
+        const PistonMove* pushing = findPistonMove(world, pulled);
+        if (pushing != nullptr && pushing->facing == f && pushing->extending) {
             return finishPistonMoveAt(world, pulled); // a block this piston is still pushing lands at once
         }
     }
@@ -151,7 +150,7 @@ Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
     writeMetadataQuiet(world, base, f);
     BusyScope busy;
 
-    if (world.pistonMoves.contains(front)) {
+    if (findPistonMove(world, front) != nullptr) {
         if (auto r = finishPistonMoveAt(world, front); !r) return r; // a head still extending lands at once
     }
     if (auto r = startMove(world, base, baseId, f, f, false, true); !r) return r;

@@ -5,6 +5,7 @@
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone_ids.h"
+#include "core/blocks/tile_entity.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -209,7 +210,7 @@ Result<void> dropIfCannotStay(World& world, BlockPos p, uint8_t id) {
     if (const ItemStack drop = blockDrops(id, m, world.random); drop.present) {
         world.pendingDrops.push_back({p, drop});
     }
-    if (id == bid::kSignPost || id == bid::kWallSign) world.signTiles.erase(p);
+    if (id == bid::kSignPost || id == bid::kWallSign) removeSign(world.signTiles, p);
     return setBlockAndMetadata(world, p, bid::kAir, 0);
 }
 
