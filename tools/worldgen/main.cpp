@@ -1,15 +1,19 @@
 // quarrow-worldgen: generates and lights a square of chunks around a point
 // for a seed, headless, and prints how fast, stage by stage.
 //
-//   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether]
+//   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--world DIR]
 //
 // X and Z are block coordinates (default 0); the square holds (2R + 1)^2
-// chunks around the chunk that contains them.
+// chunks around the chunk that contains them. With --world the square of
+// both dimensions is also kept in the world folder DIR (level file and
+// region files); a later run on the same folder loads what is stored there
+// instead of generating it, and uses the folder's seed.
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +26,11 @@
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/world/chunk_provider.h"
+#include "core/world/chunk_storage.h"
+#include "core/world/level_file.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
+#include "core/world/world_dir.h"
 
 namespace quarrow {
 namespace {
@@ -34,6 +41,7 @@ struct Options {
     int32_t x = 0;
     int32_t z = 0;
     bool nether = false;
+    std::string world; // a world folder to load from and save to
 };
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
@@ -59,6 +67,11 @@ Result<Options> parseOptions(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
+        if (name == "--world") {
+            o.world = argv[++i];
+            if (o.world.empty()) return std::unexpected(Error::UnknownArgument);
+            continue;
+        }
         int64_t v = 0;
         if (!parseInt(argv[++i], v)) return std::unexpected(Error::UnknownArgument);
         if (name == "--seed") {
@@ -170,6 +183,70 @@ Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t c
     return f;
 }
 
+struct FolderFigures {
+    double ms = 0;
+    size_t held = 0;
+    size_t written = 0; // records written: generated chunks and those holding tile entities
+};
+
+// One dimension's square through a file-backed world: the provider loads
+// stored chunks and generates the rest; then every chunk that needs it is saved.
+Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, int32_t ccx, int32_t ccz,
+                                    int32_t radius) {
+    if (auto r = switchRegionDir(dir, nether); !r) return std::unexpected(r.error());
+    auto made = initTerrainGenerator(nether ? Dimension::Nether : Dimension::Overworld, seed);
+    if (!made) return std::unexpected(made.error());
+    TerrainGenerator g = std::move(*made);
+    World world;
+    resetWorld(world);
+    world.overworld = !nether;
+    world.worldDir = &dir;
+    world.fileBacked = true;
+    FolderFigures f;
+    auto start = Clock::now();
+    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
+        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
+            for (;;) {
+                auto status = provideChunk(world, g, cx, cz);
+                if (!status) return std::unexpected(status.error());
+                if (*status != ProvideStatus::MadePresent) break;
+            }
+        }
+    }
+    for (const auto& [key, chunk] : world.chunks) {
+        auto saved = saveChunk(world, chunk->cx, chunk->cz);
+        if (!saved) return std::unexpected(saved.error());
+        if (*saved) ++f.written;
+    }
+    f.ms = msSince(start);
+    f.held = world.chunks.size();
+    return f;
+}
+
+Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
+    auto opened = openWorldDir(std::filesystem::path(o.world));
+    if (!opened) return std::unexpected(opened.error());
+    WorldDir dir = std::move(*opened);
+    auto level = openLevel(dir);
+    if (!level) return std::unexpected(level.error());
+    LevelInfo info = level->value_or(LevelInfo{});
+    if (!level->has_value()) {
+        info.worldSeed = static_cast<int64_t>(o.seed);
+        info.levelName = std::filesystem::path(o.world).filename().string();
+    }
+    const auto seed = static_cast<uint64_t>(info.worldSeed);
+    for (bool nether : {false, true}) {
+        auto f = keepDimension(dir, seed, nether, ccx, ccz, o.radius);
+        if (!f) return std::unexpected(f.error());
+        std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms\n",
+                    nether ? "nether" : "overworld", o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
+                    f->written, f->ms);
+    }
+    if (auto r = saveLevelDat(dir, info); !r) return r;
+    closeRegionFiles(dir);
+    return kOk;
+}
+
 int run(const Options& o) {
     int32_t ccx = o.x >> 4, ccz = o.z >> 4;
     auto start = Clock::now();
@@ -213,6 +290,12 @@ int run(const Options& o) {
                 figures->provided, figures->held, figures->ms,
                 static_cast<double>(figures->provided) * 1000.0 / figures->ms,
                 figures->ms / static_cast<double>(figures->provided));
+    if (!o.world.empty()) {
+        if (auto kept = keepWorldFolder(o, ccx, ccz); !kept) {
+            logError(errorName(kept.error()));
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -223,7 +306,7 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether]\n");
+        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--world DIR]\n");
         return 1;
     }
     return quarrow::run(*options);
