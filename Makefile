@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev clang libclang-rt-14-dev
+            zlib1g-dev clang-16 libclang-rt-16-dev
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
@@ -35,7 +35,7 @@ test: build
 	$(MAKE) --no-print-directory fuzz
 
 build/fuzz/build.ninja:
-	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_FUZZ=ON
 
 # Each fuzz target runs for a bounded time from the committed corpus.
