@@ -74,6 +74,26 @@ struct SimpleEntity {
     EntityBase base;
 };
 
+// A short-lived camera-facing square (smoke, fragments, sparks). The world
+// code makes some (explosions) and draws their numbers from the world's
+// random, so the records live with the other entities.
+enum class ParticleKind : uint8_t {
+    BlockFragment, Smoke, Splash, Lava, Flame, Bubble, Dust, ItemFragment, Heart, Portal, Explosion, Note, Rain
+};
+
+struct Particle {
+    EntityBase base;
+    Vec3 origin;
+    int32_t age = 0;
+    int32_t life = 0;
+    float scale = 1;
+    float jitterU = 0, jitterV = 0;
+    float red = 1, green = 1, blue = 1;
+    ParticleKind kind = ParticleKind::BlockFragment;
+    uint8_t tile = 0;
+    std::array<uint8_t, 3> tint{255, 255, 255};
+};
+
 struct ExplosionRecord {
     Vec3 centre;
     uint64_t firstOffset = 0;
@@ -93,6 +113,7 @@ struct EntityStore {
     std::vector<FallingBlockEntity> fallingBlocks;
     std::vector<PrimedTntEntity> primedTnt;
     std::vector<MobEntry> mobs;
+    std::vector<Particle> particles;
     std::vector<SimpleEntity> paintings;
     std::vector<SimpleEntity> boats;
     std::vector<MinecartEntity> minecarts;

@@ -1,0 +1,302 @@
+#include "core/blocks/explosion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "core/blocks/block_drops.h"
+#include "core/blocks/block_table.h"
+#include "core/blocks/block_update.h"
+#include "core/blocks/tile_entity.h"
+#include "core/entity/entity_store.h"
+#include "core/player/player_entity.h"
+#include "core/random.h"
+#include "core/saturate.h"
+#include "core/world/ray_trace.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr int kRayGrid = 16;             // rays leave through the surface of a 16-cube
+constexpr double kRayStep = 0.3;         // blocks per step of a ray
+constexpr float kRayStepCost = 0.3f * 0.75f;
+constexpr float kDropSurvival = 0.3f;    // each dropped item survives a blast with this chance
+constexpr float kMinSampleStep = 1.0f / 128; // a damaged entity size must not make sampling endless
+constexpr uint8_t kTnt = 46, kFire = 51, kSignPost = 63, kWallSign = 68;
+
+struct Affected {
+    std::vector<BlockPos> order; // first reached first
+    std::unordered_set<BlockPos, BlockPosHash> seen;
+    void add(BlockPos p) {
+        if (seen.insert(p).second) order.push_back(p);
+    }
+};
+
+BlockPos floorPos(double x, double y, double z) { return {floorToInt(x), floorToInt(y), floorToInt(z)}; }
+
+void castRay(World& world, Vec3 centre, Vec3 dir, float strength, Affected& affected) {
+    double x = centre.x, y = centre.y, z = centre.z;
+    do {
+        BlockPos b = floorPos(x, y, z);
+        uint8_t id = blockIdAt(world, b);
+        if (id != 0) strength -= (blockInfo(id).explosionResistance + 0.3f) * 0.3f;
+        if (strength > 0) affected.add(b);
+        x += dir.x * kRayStep;
+        y += dir.y * kRayStep;
+        z += dir.z * kRayStep;
+        strength -= kRayStepCost;
+    } while (strength > 0);
+}
+
+void castRays(World& world, Vec3 centre, float power, GameRandom& random, Affected& affected) {
+    constexpr int last = kRayGrid - 1;
+    for (int i = 0; i < kRayGrid; ++i) {
+        for (int j = 0; j < kRayGrid; ++j) {
+            for (int k = 0; k < kRayGrid; ++k) {
+                if (i != 0 && i != last && j != 0 && j != last && k != 0 && k != last) continue;
+                float fx = static_cast<float>(i) / 15.0f * 2.0f - 1.0f;
+                float fy = static_cast<float>(j) / 15.0f * 2.0f - 1.0f;
+                float fz = static_cast<float>(k) / 15.0f * 2.0f - 1.0f;
+                double len = std::sqrt(double{fx} * fx + double{fy} * fy + double{fz} * fz);
+                Vec3 dir{fx / len, fy / len, fz / len};
+                float strength = power * (0.7f + random.nextFloat() * 0.6f);
+                if (strength <= 0) continue;
+                castRay(world, centre, dir, strength, affected);
+            }
+        }
+    }
+}
+
+// Damage as the entity code will apply it; until mobs have their own hurt
+// rules the health simply drops. A mob is only flagged dead here: the
+// entity tick removes it, so the walk over the mob list stays valid.
+void damageMob(MobObject& mob, int32_t amount) {
+    if (amount <= 0 || mob.base.dead) return;
+    mob.health -= amount;
+    if (mob.health <= 0) mob.base.dead = true;
+}
+
+void damagePlayer(World& world, PlayerEntity& player, int32_t amount) {
+    if (world.remote || amount == 0 || player.health <= 0) return;
+    player.health -= amount;
+}
+
+int32_t blastDamage(double impact, float radius) {
+    return saturatingCast<int32_t>((impact * impact + impact) / 2.0 * 8.0 * radius + 1.0);
+}
+
+void push(Vec3& motion, const Exposure& e) {
+    motion.x += e.direction.x * e.impact;
+    motion.y += e.direction.y * e.impact;
+    motion.z += e.direction.z * e.impact;
+}
+
+void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power) {
+    const float radius = 2 * power;
+    // Indexed and re-bounded every step: nothing here may invalidate the walk.
+    for (size_t i = 0; i < world.entities.mobs.size(); ++i) {
+        MobObject* mob = world.entities.mobs[i].mob.get();
+        if (mob == nullptr) continue;
+        auto e = explosionExposure(world, centre, radius, mob->base.pos, mob->base.width, mob->base.height);
+        if (!e) continue;
+        damageMob(*mob, blastDamage(e->impact, radius));
+        push(mob->base.motion, *e);
+    }
+    for (PlayerEntity* player : players) {
+        if (player == nullptr) continue;
+        auto e = explosionExposure(world, centre, radius, player->pos, player->width, player->height);
+        if (!e) continue;
+        damagePlayer(world, *player, blastDamage(e->impact, radius));
+        push(player->motion, *e);
+    }
+}
+
+void playBlastSound(World& world, Vec3 centre, GameRandom& random) {
+    float f1 = random.nextFloat();
+    float f2 = random.nextFloat();
+    if (world.soundHook.present()) {
+        world.soundHook.playSound("random.explode", centre, 4.0f, (1.0f + (f1 - f2) * 0.2f) * 0.7f);
+    }
+}
+
+// The renderer's particle constructors, with their draws in order: the
+// world's random sequence depends on them whether or not anything is drawn.
+Particle makeParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
+    Particle p;
+    Vec3 v{velocity.x + (random.nextFloat() * 2.0 - 1.0) * 0.4, velocity.y + (random.nextFloat() * 2.0 - 1.0) * 0.4,
+           velocity.z + (random.nextFloat() * 2.0 - 1.0) * 0.4};
+    double d1 = random.nextDouble();
+    double d2 = random.nextDouble();
+    double speed = (d1 + d2 + 1.0) * 0.15;
+    double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len > 0) {
+        v = {v.x / len * speed * 0.4, v.y / len * speed * 0.4 + 0.1, v.z / len * speed * 0.4};
+    }
+    p.jitterU = random.nextFloat() * 3.0f;
+    p.jitterV = random.nextFloat() * 3.0f;
+    p.scale = (random.nextFloat() * 0.5f + 0.5f) * 2.0f;
+    p.life = static_cast<int32_t>(4.0f / (random.nextFloat() * 0.9f + 0.1f));
+    p.base.pos = pos;
+    p.base.prevPos = pos;
+    p.base.motion = v;
+    p.base.width = 0.2;
+    p.base.height = 0.2;
+    return p;
+}
+
+Particle makeExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
+    Particle p = makeParticle(pos, {}, random);
+    p.base.motion.x = velocity.x + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    p.base.motion.y = velocity.y + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    p.base.motion.z = velocity.z + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    float grey = random.nextFloat() * 0.3f + 0.7f;
+    p.red = p.green = p.blue = grey;
+    float f = random.nextFloat();
+    float g = random.nextFloat();
+    p.scale = f * g * 6.0f + 1.0f;
+    p.life = static_cast<int32_t>(16.0f / (random.nextFloat() * 0.8f + 0.2f)) + 2;
+    p.kind = ParticleKind::Explosion;
+    p.tile = 7;
+    return p;
+}
+
+// One smoke puff and one cloud particle per affected position.
+void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, GameRandom& random) {
+    double qx = p.x + double{random.nextFloat()};
+    double qy = p.y + double{random.nextFloat()};
+    double qz = p.z + double{random.nextFloat()};
+    float f4 = random.nextFloat();
+    float f5 = random.nextFloat();
+    Vec3 d{qx - centre.x, qy - centre.y, qz - centre.z};
+    float n = static_cast<float>(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    Vec3 v{};
+    if (n > 0) { // a position exactly at the centre has no direction to fly in
+        double speed = 0.5 / (n / power + 0.1) * (f4 * f5 + 0.3f);
+        v = {d.x / n * speed, d.y / n * speed, d.z / n * speed};
+    }
+    Vec3 q{qx, qy, qz};
+    Vec3 mid{(qx + centre.x) / 2, (qy + centre.y) / 2, (qz + centre.z) / 2};
+    world.entities.particles.push_back(makeExplosionParticle(mid, v, random));
+    Particle cloud = makeParticle(q, {}, random);
+    float g = random.nextFloat();
+    double h = random.nextDouble();
+    cloud.base.motion = {cloud.base.motion.x * 0.1 + v.x, cloud.base.motion.y * 0.1 + v.y,
+                         cloud.base.motion.z * 0.1 + v.z};
+    cloud.life = saturatingCast<int32_t>(8.0 / (h * 0.8 + 0.2));
+    cloud.scale *= 0.75f;
+    cloud.red = cloud.green = cloud.blue = g * 0.3f;
+    cloud.kind = ParticleKind::Smoke;
+    cloud.tile = 7;
+    world.entities.particles.push_back(cloud);
+}
+
+Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {
+    uint8_t id = blockIdAt(world, p);
+    if (id == 0) return kOk;
+    if (id == kTnt) {
+        if (auto e = setBlockAndMetadata(world, p, 0, 0); !e) return e;
+        int32_t fuse = random.nextInt(20) + 10;
+        world.pendingTnt.push_back({p, fuse});
+        return kOk;
+    }
+    ItemStack drop = blockDrops(id, blockMetadataAt(world, p), random);
+    if (drop.present && drop.count > 0) {
+        int survivors = 0;
+        for (int i = 0; i < drop.count; ++i) {
+            if (random.nextFloat() <= kDropSurvival) ++survivors;
+        }
+        if (survivors > 0) {
+            drop.count = static_cast<uint8_t>(survivors);
+            world.pendingDrops.push_back({p, drop});
+        }
+    }
+    if (id == kSignPost || id == kWallSign) removeSign(world.signTiles, p);
+    return setBlockAndMetadata(world, p, 0, 0);
+}
+
+Result<void> setFires(World& world, const Affected& affected, GameRandom& random) {
+    for (auto it = affected.order.rbegin(); it != affected.order.rend(); ++it) {
+        BlockPos p = *it;
+        if (blockIdAt(world, p) != 0 || !isOpaqueCube(blockIdAt(world, p.offset(0, -1, 0)))) continue;
+        if (random.nextInt(3) == 0) {
+            if (auto e = setBlockAndMetadata(world, p, kFire, 0); !e) return e;
+        }
+    }
+    return kOk;
+}
+
+void recordBlast(World& world, const Affected& affected, Vec3 centre, float power) {
+    const int32_t cx = saturatingCast<int32_t>(centre.x);
+    const int32_t cy = saturatingCast<int32_t>(centre.y);
+    const int32_t cz = saturatingCast<int32_t>(centre.z);
+    auto fits = [](int64_t d) { return d >= -128 && d <= 127; };
+    EntityStore& store = world.entities;
+    const uint64_t first = store.explosionOffsets.size();
+    for (BlockPos p : affected.order) {
+        int64_t dx = int64_t{p.x} - cx, dy = int64_t{p.y} - cy, dz = int64_t{p.z} - cz;
+        if (!fits(dx) || !fits(dy) || !fits(dz)) continue;
+        store.explosionOffsets.push_back(
+            {static_cast<int8_t>(dx), static_cast<int8_t>(dy), static_cast<int8_t>(dz)});
+    }
+    store.explosionRecords.push_back({centre, first, store.explosionOffsets.size() - first, power});
+}
+
+} // namespace
+
+std::optional<Exposure> explosionExposure(World& world, Vec3 centre, float radius, Vec3 pos, double width,
+                                          double height) {
+    Vec3 d{pos.x - centre.x, pos.y - centre.y, pos.z - centre.z};
+    float n = static_cast<float>(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    if (n / radius > 1) return std::nullopt;
+    const double lo[3] = {pos.x - width / 2, pos.y, pos.z - width / 2};
+    const double ext[3] = {width, height, width};
+    float step[3];
+    for (int a = 0; a < 3; ++a) {
+        step[a] = static_cast<float>(1.0 / (ext[a] * 2.0 + 1.0));
+        if (!(step[a] >= kMinSampleStep)) step[a] = kMinSampleStep;
+    }
+    int clear = 0, all = 0;
+    for (float a = 0; a <= 1; a += step[0]) {
+        for (float b = 0; b <= 1; b += step[1]) {
+            for (float c = 0; c <= 1; c += step[2]) {
+                Vec3 s{lo[0] + ext[0] * a, lo[1] + ext[1] * b, lo[2] + ext[2] * c};
+                Vec3 toCentre{centre.x - s.x, centre.y - s.y, centre.z - s.z};
+                double len = std::sqrt(toCentre.x * toCentre.x + toCentre.y * toCentre.y + toCentre.z * toCentre.z);
+                ++all;
+                if (len == 0) {
+                    ++clear;
+                    continue;
+                }
+                Vec3 dir{toCentre.x / len, toCentre.y / len, toCentre.z / len};
+                if (!rayTraceBlocks(world, s, dir, len, RayBlocks::Visible, RayLiquids::PassThrough).present) ++clear;
+            }
+        }
+    }
+    Exposure e;
+    e.impact = (1.0 - double{n} / radius) * clear / all;
+    // An entity exactly at the centre has no direction: it is hurt, not pushed.
+    if (n > 0) e.direction = {d.x / n, d.y / n, d.z / n};
+    return e;
+}
+
+Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
+                     ExplosionFire fire, GameRandom& random) {
+    Affected affected;
+    castRays(world, centre, power, random, affected);
+    hurtEntities(world, players, centre, power);
+    playBlastSound(world, centre, random);
+    for (auto it = affected.order.rbegin(); it != affected.order.rend(); ++it) {
+        spawnBlastParticles(world, *it, centre, power, random);
+        if (auto e = breakBlock(world, *it, random); !e) return e;
+    }
+    if (fire == ExplosionFire::Yes) {
+        if (auto e = setFires(world, affected, random); !e) return e;
+    }
+    recordBlast(world, affected, centre, power);
+    return kOk;
+}
+
+} // namespace quarrow

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "core/blocks/explosion.h"
+#include "core/entity/entity_store.h"
+#include "core/player/player_entity.h"
+#include "core/random.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+namespace {
+
+constexpr uint8_t kStone = 1, kCobble = 4, kWater = 9, kTnt = 46, kObsidian = 49, kFire = 51;
+
+void put(World& w, BlockPos p, uint8_t id) {
+    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+}
+
+void fill(World& w, BlockPos from, BlockPos to, uint8_t id) {
+    for (int x = from.x; x <= to.x; ++x)
+        for (int y = from.y; y <= to.y; ++y)
+            for (int z = from.z; z <= to.z; ++z) put(w, {x, y, z}, id);
+}
+
+void loadArea(World& w) {
+    for (int cx = -2; cx <= 2; ++cx)
+        for (int cz = -2; cz <= 2; ++cz) (void)getOrCreateChunk(w, cx, cz);
+}
+
+int countIn(World& w, BlockPos from, BlockPos to, uint8_t id) {
+    int n = 0;
+    for (int x = from.x; x <= to.x; ++x)
+        for (int y = from.y; y <= to.y; ++y)
+            for (int z = from.z; z <= to.z; ++z) n += blockIdAt(w, {x, y, z}) == id;
+    return n;
+}
+
+Result<void> blast(World& w, Vec3 centre, float power, ExplosionFire fire = ExplosionFire::No) {
+    return explode(w, w.players, centre, power, fire, w.random);
+}
+
+TEST(Explosion, StoneDropsCobblestoneThreeTimesInTen) {
+    World w;
+    loadArea(w);
+    w.random.setSeed(12345);
+    const BlockPos lo{-24, 30, -24}, hi{24, 39, 24};
+    fill(w, lo, hi, kStone);
+    int before = countIn(w, lo, hi, kStone);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(blast(w, {-18.5 + (i % 4) * 12, 40.5, -18.5 + (i / 4) * 12}, 4.0f).has_value());
+    }
+    int destroyed = before - countIn(w, lo, hi, kStone), dropped = 0;
+    for (const PendingDrop& d : w.pendingDrops) {
+        EXPECT_EQ(d.stack, ItemStack::of(kCobble, d.stack.count));
+        dropped += d.stack.count;
+    }
+    ASSERT_GT(destroyed, 300);
+    EXPECT_NEAR(static_cast<double>(dropped) / destroyed, 0.3, 0.05) << dropped << " of " << destroyed;
+}
+
+TEST(Explosion, TntInTheBlastComesBackPrimedWithoutDrops) {
+    World w;
+    loadArea(w);
+    fill(w, {1, 40, 0}, {3, 40, 0}, kTnt);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+    EXPECT_EQ(countIn(w, {1, 40, 0}, {3, 40, 0}, kTnt), 0);
+    ASSERT_EQ(w.pendingTnt.size(), 3u);
+    for (const PendingTnt& t : w.pendingTnt) {
+        EXPECT_GE(t.fuse, 10);
+        EXPECT_LE(t.fuse, 29);
+    }
+    EXPECT_TRUE(w.pendingDrops.empty());
+}
+
+TEST(Explosion, ObsidianStopsEveryRay) {
+    World w;
+    loadArea(w);
+    // A closed obsidian shell around the centre with stone outside it.
+    fill(w, {-3, 37, -3}, {3, 43, 3}, kStone);
+    fill(w, {-2, 38, -2}, {2, 42, 2}, kObsidian);
+    fill(w, {-1, 39, -1}, {1, 41, 1}, 0);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+    EXPECT_EQ(countIn(w, {-2, 38, -2}, {2, 42, 2}, kObsidian), 125 - 27);
+    EXPECT_EQ(countIn(w, {-3, 37, -3}, {3, 43, 3}, kStone), 343 - 125);
+    EXPECT_TRUE(w.pendingDrops.empty());
+}
+
+TEST(Explosion, UnderWaterNothingBreaks) {
+    World w;
+    loadArea(w);
+    fill(w, {-3, 37, -3}, {3, 43, 3}, kWater);
+    put(w, {1, 40, 0}, kStone);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+    EXPECT_EQ(blockIdAt(w, {1, 40, 0}), kStone);
+    ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
+    EXPECT_EQ(w.entities.explosionRecords[0].offsetCount, 0u);
+}
+
+TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
+    World w;
+    loadArea(w);
+    fill(w, {-8, 4, -8}, {8, 6, 8}, kStone);
+    const Vec3 centre{-0.5, 2.7, 3.9}; // truncates toward zero: (0, 2, 3)
+    ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
+    ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
+    const ExplosionRecord rec = w.entities.explosionRecords[0];
+    EXPECT_EQ(rec.centre, centre);
+    EXPECT_EQ(rec.power, 3.0f);
+    EXPECT_EQ(rec.firstOffset, 0u);
+    ASSERT_EQ(rec.offsetCount, w.entities.explosionOffsets.size());
+    std::set<std::tuple<int, int, int>> seen;
+    bool belowWorld = false, brokeStone = false;
+    for (const ExplosionOffset& o : w.entities.explosionOffsets) {
+        EXPECT_TRUE(seen.insert({o.dx, o.dy, o.dz}).second) << "duplicate offset";
+        BlockPos p{o.dx + 0, o.dy + 2, o.dz + 3};
+        belowWorld |= p.y < 0;
+        brokeStone |= p.y >= 4;
+        if (p.y >= 0) {
+            EXPECT_EQ(blockIdAt(w, p), 0) << p.x << "," << p.y << "," << p.z;
+        }
+    }
+    EXPECT_TRUE(belowWorld); // positions outside the world stay in the list
+    EXPECT_TRUE(brokeStone);
+    // A second blast appends after the first.
+    ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
+    EXPECT_EQ(w.entities.explosionRecords[1].firstOffset, rec.offsetCount);
+}
+
+std::unique_ptr<MobObject> mobAt(Vec3 pos) {
+    auto mob = std::make_unique<MobObject>();
+    mob->base.pos = pos;
+    mob->base.width = 0.6;
+    mob->base.height = 1.8;
+    mob->health = 20;
+    return mob;
+}
+
+TEST(Explosion, MobsByDistanceAndCover) {
+    World w;
+    loadArea(w);
+    fill(w, {3, 30, -6}, {3, 50, 6}, kObsidian); // a wall hides the second mob
+    w.entities.mobs.push_back({mobAt({-2.5, 40, 0.5}), MobKind::Zombie});  // in the open
+    w.entities.mobs.push_back({mobAt({5.5, 40, 0.5}), MobKind::Zombie});   // behind the wall
+    w.entities.mobs.push_back({mobAt({-9.5, 40, 0.5}), MobKind::Zombie});  // beyond 2 x power
+    w.entities.mobs.push_back({mobAt({0.5, 40.5, 0.5}), MobKind::Creeper}); // exactly at the centre
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+    MobObject& open = *w.entities.mobs[0].mob;
+    MobObject& hidden = *w.entities.mobs[1].mob;
+    MobObject& far = *w.entities.mobs[2].mob;
+    MobObject& centre = *w.entities.mobs[3].mob;
+    EXPECT_LT(open.health, 20 - 1);
+    EXPECT_LT(open.base.motion.x, 0); // pushed away from the centre
+    EXPECT_EQ(hidden.health, 19);     // impact 0 still deals 1
+    EXPECT_EQ(hidden.base.motion, (Vec3{}));
+    EXPECT_EQ(far.health, 20);
+    EXPECT_EQ(far.base.motion, (Vec3{}));
+    EXPECT_LT(centre.health, 20);
+    EXPECT_EQ(centre.base.motion, (Vec3{})); // no direction: no push, and never NaN
+}
+
+TEST(Explosion, PlayersAreHurtUnlessTheWorldMirrorsAServer) {
+    for (bool remote : {false, true}) {
+        World w;
+        loadArea(w);
+        w.remote = remote;
+        PlayerEntity player;
+        player.pos = {3.5, 40, 0.5};
+        w.players.push_back(&player);
+        ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+        EXPECT_EQ(player.health < 20, !remote);
+        EXPECT_GT(player.motion.x, 0); // pushed either way
+    }
+}
+
+TEST(Explosion, FireOnlyOnAirAboveOpaqueCubes) {
+    World w;
+    loadArea(w);
+    w.random.setSeed(7);
+    fill(w, {-8, 30, -8}, {8, 39, 8}, kStone);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 3.0f, ExplosionFire::Yes).has_value());
+    int fires = 0;
+    for (int x = -8; x <= 8; ++x)
+        for (int y = 30; y <= 48; ++y)
+            for (int z = -8; z <= 8; ++z) {
+                if (blockIdAt(w, {x, y, z}) != kFire) continue;
+                ++fires;
+                EXPECT_EQ(blockIdAt(w, {x, y - 1, z}), kStone);
+            }
+    EXPECT_GT(fires, 0);
+    World calm;
+    loadArea(calm);
+    fill(calm, {-8, 30, -8}, {8, 39, 8}, kStone);
+    ASSERT_TRUE(blast(calm, {0.5, 40.5, 0.5}, 3.0f).has_value());
+    EXPECT_EQ(countIn(calm, {-8, 30, -8}, {8, 48, 8}, kFire), 0);
+}
+
+TEST(Explosion, SmokeForEveryAffectedPosition) {
+    World w;
+    loadArea(w);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 1.0f).has_value());
+    // In open air the rays of power 1 reach a few blocks; two particles each.
+    EXPECT_FALSE(w.entities.explosionOffsets.empty());
+    EXPECT_EQ(w.entities.particles.size(), 2 * w.entities.explosionOffsets.size());
+    for (const Particle& p : w.entities.particles) {
+        EXPECT_TRUE(std::isfinite(p.base.motion.x) && std::isfinite(p.base.motion.y) && std::isfinite(p.base.motion.z));
+    }
+}
+
+TEST(ExplosionExposure, ShareOfTheBoxThatSeesTheCentre) {
+    World w;
+    loadArea(w);
+    auto e = explosionExposure(w, {0.5, 40.5, 0.5}, 8.0f, {4.5, 40, 0.5}, 0.6, 1.8);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_NEAR(e->impact, 1.0 - std::hypot(4.0, 0.5) / 8.0, 1e-6);
+    EXPECT_NEAR(e->direction.x, 4.0 / std::hypot(4.0, 0.5), 1e-6);
+    // Half the box behind a slab of stone sees less.
+    fill(w, {3, 41, -2}, {3, 42, 2}, kStone);
+    auto covered = explosionExposure(w, {0.5, 40.5, 0.5}, 8.0f, {4.5, 40, 0.5}, 0.6, 1.8);
+    ASSERT_TRUE(covered.has_value());
+    EXPECT_LT(covered->impact, e->impact);
+    EXPECT_GT(covered->impact, 0);
+    EXPECT_FALSE(explosionExposure(w, {0.5, 40.5, 0.5}, 2.0f, {4.5, 40, 0.5}, 0.6, 1.8).has_value());
+}
+
+} // namespace
+} // namespace quarrow
