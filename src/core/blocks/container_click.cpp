@@ -1,0 +1,423 @@
+#include "core/blocks/container_click.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/blocks/inventory.h"
+#include "core/blocks/item_table.h"
+#include "core/blocks/recipes.h"
+#include "core/blocks/tile_entity.h"
+#include "core/player/player_entity.h"
+#include "core/saturate.h"
+#include "core/world/map_data.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+inline constexpr int kMinScaledWidth = 320;
+inline constexpr int kMinScaledHeight = 240;
+inline constexpr WindowSize kDefaultWindow{854, 480};
+inline constexpr int kPlayerEntries = 36;
+inline constexpr uint16_t kMapItem = 358;
+inline constexpr uint8_t kMapScale = 3;
+inline constexpr uint16_t kPumpkin = 86;
+
+} // namespace
+
+GuiScale computeGuiScale(std::optional<WindowSize> window, uint32_t guiScaleOption) {
+    WindowSize w = window.value_or(kDefaultWindow);
+    uint32_t n = 1;
+    while (n != guiScaleOption && w.width / static_cast<int32_t>(n + 1) >= kMinScaledWidth &&
+           w.height / static_cast<int32_t>(n + 1) >= kMinScaledHeight) {
+        ++n;
+    }
+    GuiScale s;
+    s.scale = static_cast<float>(n);
+    s.width = static_cast<float>(w.width) / s.scale;
+    s.height = static_cast<float>(w.height) / s.scale;
+    s.widthCeil = std::ceil(s.width);
+    s.heightCeil = std::ceil(s.height);
+    return s;
+}
+
+void appendCraftingSlots(SlotList& list, ItemStack* cells, int cellCount, int width) {
+    list.grid = cells;
+    list.gridCells = cellCount;
+    list.gridWidth = width;
+    list.append({nullptr, SlotKind::CraftingOutput, std::nullopt});
+    for (int i = 0; i < cellCount; ++i) list.append({&cells[i], SlotKind::CraftingCell, std::nullopt});
+}
+
+namespace {
+
+void appendStorage(SlotList& list, std::span<ItemStack> slots) {
+    for (ItemStack& s : slots) list.append({&s, SlotKind::ContainerStorage, std::nullopt});
+}
+
+void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
+    for (int i = 9; i < kInventorySlots; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
+    for (int i = 0; i < 9; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
+}
+
+MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
+    if (entityId == 0) return nullptr;
+    for (MinecartEntity& cart : world.entities.minecarts) {
+        if (cart.base.entityId == entityId && !cart.base.dead && cart.kind == MinecartKind::Chest) return &cart;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player) {
+    SlotList list;
+    if (FurnaceTile* furnace = furnaceAtSelection(world, session.openFurnace)) {
+        list.append({&furnace->slots[0], SlotKind::Plain, std::nullopt});
+        list.append({&furnace->slots[1], SlotKind::Plain, std::nullopt});
+        list.append({&furnace->slots[2], SlotKind::FurnaceOutput, std::nullopt});
+        list.containerSlotCount = 3;
+    } else if (auto chest = chestAtSelection(world, session.openChest)) {
+        appendStorage(list, chest->first->slots);
+        list.containerSlotCount = 27;
+        if (chest->second != nullptr) {
+            appendStorage(list, chest->second->slots);
+            list.containerSlotCount = 54;
+        }
+    } else if (DispenserTile* dispenser = dispenserAtSelection(world, session.openDispenser)) {
+        appendStorage(list, dispenser->slots);
+        list.containerSlotCount = 9;
+    } else if (MinecartEntity* cart = openStorageMinecart(world, session.openMinecartId)) {
+        appendStorage(list, cart->slots);
+        list.containerSlotCount = 27;
+    } else if (session.craftingTableOpen) {
+        appendCraftingSlots(list, session.tableGrid.data(), 9, 3);
+    } else {
+        appendCraftingSlots(list, session.inventoryGrid.data(), 4, 2);
+        for (uint8_t a = 0; a < kArmorSlots; ++a) {
+            list.append({&player.inventory[static_cast<size_t>(kInventorySlots + a)], SlotKind::Armor, a});
+        }
+    }
+    appendPlayerSlots(list, player);
+    return list;
+}
+
+namespace {
+
+bool singlePlayer(const ContainerSession& s) { return !s.connection.has_value(); }
+
+int slotLimit(const SlotRef& slot, const ItemStack& stack) {
+    return slot.kind == SlotKind::Armor ? 1 : maxStackOf(stack);
+}
+
+bool fitsArmorSlot(const SlotRef& slot, const ItemStack& stack) {
+    if (!slot.armorSlot) return false;
+    if (!stack.isItem) return stack.id == kPumpkin && *slot.armorSlot == 0;
+    const ItemInfo& info = itemInfo(stack.id);
+    return info.armor.has_value() && static_cast<uint8_t>(info.armor->slot) == *slot.armorSlot;
+}
+
+void lower(ItemStack& s, int n) {
+    s.count = static_cast<uint8_t>(s.count - n);
+    if (s.count == 0) s = kEmptyStack;
+}
+
+// Crafted statistics count a block under the id the block list shows.
+ItemRef statItem(const ItemStack& s) {
+    if (s.isItem) return s.ref();
+    switch (s.id) {
+    case 2: return {3, false};
+    case 40: return {39, false};
+    case 91: return {86, false};
+    default: return s.ref();
+    }
+}
+
+std::string_view craftingAchievement(const ItemStack& r) {
+    if (!r.isItem) {
+        if (r.id == 58) return "buildWorkBench";
+        if (r.id == 61) return "buildFurnace";
+        return {};
+    }
+    switch (r.id) {
+    case 268: return "buildSword";
+    case 270: return "buildPickaxe";
+    case 274: return "buildBetterPickaxe";
+    case 290: return "buildHoe";
+    case 297: return "makeBread";
+    case 354: return "bakeCake";
+    default: return {};
+    }
+}
+
+std::string_view furnaceAchievement(const ItemStack& r) {
+    if (!r.isItem) return {};
+    if (r.id == 265) return "acquireIron";
+    if (r.id == 350) return "cookFish";
+    return {};
+}
+
+Result<void> grant(ContainerSession& s, std::string_view key) {
+    if (key.empty() || !s.stats.grantAchievement) return kOk;
+    return s.stats.grantAchievement(key);
+}
+
+Result<void> addCrafted(ContainerSession& s, const ItemStack& item, int amount) {
+    if (amount <= 0 || !s.stats.addCrafted) return kOk;
+    return s.stats.addCrafted(statItem(item), amount);
+}
+
+std::optional<ItemStack> craftingResult(const SlotList& list) {
+    if (list.grid == nullptr) return std::nullopt;
+    std::optional<ItemStack> r = findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
+    if (r && r->isItem && r->id == kMapItem && list.newMapId) r->damage = *list.newMapId;
+    return r;
+}
+
+void consumeGridOnce(SlotList& list) {
+    for (int i = 0; i < list.gridCells; ++i) {
+        ItemStack& cell = list.grid[i];
+        if (cell.present) lower(cell, 1);
+    }
+}
+
+Result<void> clickOutside(ContainerSession& s, World& world, PlayerEntity& player, MouseButton button) {
+    if (!s.cursor.present) return kOk;
+    ItemStack thrown = s.cursor;
+    if (button == MouseButton::Right) thrown.count = 1;
+    lower(s.cursor, thrown.count);
+    if (auto r = dropPlayerItem(world.entities, player, thrown, world.random); !r) return r;
+    if (singlePlayer(s) && s.stats.addItemsDropped) return s.stats.addItemsDropped(1);
+    return kOk;
+}
+
+void clickStackSlot(ContainerSession& s, const SlotRef& slot, MouseButton button) {
+    ItemStack& stack = *slot.stack;
+    ItemStack& cursor = s.cursor;
+    const bool left = button == MouseButton::Left;
+    if (stack.present && !cursor.present) {
+        int n = left ? stack.count : (stack.count + 1) / 2;
+        cursor = stack;
+        cursor.count = static_cast<uint8_t>(n);
+        lower(stack, n);
+    } else if (stack.present && sameItem(stack, cursor)) {
+        int room = std::max(0, slotLimit(slot, stack) - stack.count);
+        int n = std::min(left ? int{cursor.count} : 1, room);
+        stack.count = static_cast<uint8_t>(stack.count + n);
+        lower(cursor, n);
+    } else if (stack.present) {
+        if (slot.kind == SlotKind::Armor && !fitsArmorSlot(slot, cursor)) return;
+        std::swap(stack, cursor);
+    } else if (cursor.present) {
+        if (slot.kind == SlotKind::Armor && !fitsArmorSlot(slot, cursor)) return;
+        int n = std::min(left ? int{cursor.count} : 1, slotLimit(slot, cursor));
+        stack = cursor;
+        stack.count = static_cast<uint8_t>(n);
+        lower(cursor, n);
+    }
+}
+
+// Puts `taken` on the cursor when the cursor is empty or holds the same item
+// with room for all of it.
+bool takeOntoCursor(ItemStack& cursor, const ItemStack& taken) {
+    if (!cursor.present) {
+        cursor = taken;
+        return true;
+    }
+    if (sameItem(cursor, taken) && cursor.count + taken.count <= maxStackOf(cursor)) {
+        cursor.count = static_cast<uint8_t>(cursor.count + taken.count);
+        return true;
+    }
+    return false;
+}
+
+Result<void> clickCraftingOutput(ContainerSession& s, SlotList& list) {
+    std::optional<ItemStack> r = craftingResult(list);
+    if (!r || !takeOntoCursor(s.cursor, *r)) return kOk;
+    consumeGridOnce(list);
+    if (singlePlayer(s)) {
+        if (auto e = addCrafted(s, *r, r->count); !e) return e;
+    }
+    return grant(s, craftingAchievement(*r));
+}
+
+Result<void> clickFurnaceOutput(ContainerSession& s, const SlotRef& slot, MouseButton button) {
+    ItemStack& stack = *slot.stack;
+    if (!stack.present) return kOk;
+    ItemStack taken = stack;
+    taken.count = static_cast<uint8_t>(button == MouseButton::Left ? stack.count : (stack.count + 1) / 2);
+    if (!takeOntoCursor(s.cursor, taken)) return kOk;
+    lower(stack, taken.count);
+    if (auto e = addCrafted(s, taken, taken.count); !e) return e;
+    return grant(s, furnaceAchievement(taken));
+}
+
+Result<void> normalClick(ContainerSession& s, SlotList& list, const SlotRef& slot, MouseButton button) {
+    switch (slot.kind) {
+    case SlotKind::CraftingOutput: return clickCraftingOutput(s, list);
+    case SlotKind::FurnaceOutput: return clickFurnaceOutput(s, slot, button);
+    case SlotKind::Plain:
+    case SlotKind::Armor:
+    case SlotKind::CraftingCell:
+    case SlotKind::ContainerStorage:
+        if (slot.stack != nullptr) clickStackSlot(s, slot, button);
+        return kOk;
+    }
+    return kOk;
+}
+
+using Destinations = std::vector<ItemStack*>;
+
+void appendRange(Destinations& out, const SlotList& list, size_t from, size_t to, bool reverse) {
+    if (from >= to) return;
+    for (size_t k = 0; k < to - from; ++k) {
+        size_t i = reverse ? to - 1 - k : from + k;
+        if (list.entries[i].stack != nullptr) out.push_back(list.entries[i].stack);
+    }
+}
+
+Destinations shiftDestinations(const SlotList& list, size_t entry) {
+    Destinations out;
+    const size_t n = list.count;
+    const size_t playerStart = n >= kPlayerEntries ? n - kPlayerEntries : 0;
+    const SlotKind kind = list.entries[entry].kind;
+    if (entry < playerStart) {
+        bool reverse = kind == SlotKind::CraftingOutput || kind == SlotKind::FurnaceOutput ||
+                       kind == SlotKind::ContainerStorage;
+        appendRange(out, list, playerStart, n, reverse);
+    } else if (list.containerSlotCount != 0) {
+        appendRange(out, list, 0, std::min<size_t>(static_cast<size_t>(list.containerSlotCount), n), false);
+    } else if (entry < n - 9) {
+        appendRange(out, list, n - 9, n, false);
+    } else {
+        appendRange(out, list, playerStart, n - 9, false);
+    }
+    return out;
+}
+
+// Crafts once, and only when the whole result fits: the ingredients are
+// never spent for items that would have nowhere to go.
+Result<void> shiftCraftingOutput(ContainerSession& s, SlotList& list, const Destinations& dest) {
+    std::optional<ItemStack> r = craftingResult(list);
+    if (!r) return kOk;
+    std::vector<ItemStack> saved;
+    saved.reserve(dest.size());
+    for (ItemStack* d : dest) saved.push_back(*d);
+    ItemStack moving = *r;
+    mergeIntoSlots(dest, moving);
+    if (moving.present) {
+        for (size_t i = 0; i < dest.size(); ++i) *dest[i] = saved[i];
+        return kOk;
+    }
+    consumeGridOnce(list);
+    if (singlePlayer(s)) {
+        if (auto e = addCrafted(s, *r, r->count); !e) return e;
+    }
+    return grant(s, craftingAchievement(*r));
+}
+
+Result<void> shiftClick(ContainerSession& s, SlotList& list, size_t entry) {
+    const SlotRef& slot = list.entries[entry];
+    Destinations dest = shiftDestinations(list, entry);
+    if (slot.kind == SlotKind::CraftingOutput) return shiftCraftingOutput(s, list, dest);
+    if (slot.stack == nullptr || !slot.stack->present) return kOk;
+    ItemStack moving = *slot.stack;
+    const int before = moving.count;
+    mergeIntoSlots(dest, moving);
+    const int moved = before - (moving.present ? moving.count : 0);
+    ItemStack original = *slot.stack;
+    *slot.stack = moving;
+    if (slot.kind == SlotKind::FurnaceOutput && moved > 0) {
+        if (auto e = addCrafted(s, original, moved); !e) return e;
+        return grant(s, furnaceAchievement(original));
+    }
+    return kOk;
+}
+
+// Hands out the next map id and prepares its record: centred on the player,
+// scale 3, in the client's dimension.
+Result<void> prepareNewMap(ContainerSession& s, World& world, PlayerEntity& player, SlotList& list) {
+    if (!singlePlayer(s) || list.grid == nullptr) return kOk;
+    std::optional<ItemStack> r = craftingResult(list);
+    if (!r || !r->isItem || r->id != kMapItem) return kOk;
+    auto id = takeNewMapId(world);
+    if (!id) return std::unexpected(id.error());
+    list.newMapId = *id;
+    auto map = getMapData(world, *id);
+    if (!map) return std::unexpected(map.error());
+    MapData& data = **map;
+    data.xCenter = floorToInt(player.pos.x);
+    data.zCenter = floorToInt(player.pos.z);
+    data.scale = kMapScale;
+    data.dimension = s.dimension;
+    data.modified = true;
+    return kOk;
+}
+
+void copyToConnection(ContainerSession& s) {
+    ContainerConnection& c = *s.connection;
+    c.cursor = s.cursor;
+    c.inventoryGrid = s.inventoryGrid;
+    c.tableGrid = s.tableGrid;
+}
+
+void reportClick(ContainerSession& s, int entry, MouseButton button, ClickMode mode) {
+    if (!s.connection) return;
+    ContainerConnection& c = *s.connection;
+    if (c.playing) {
+        WindowClickRecord rec;
+        rec.windowId = c.openWindowId.value_or(0);
+        rec.slot = static_cast<int16_t>(entry);
+        rec.rightButton = button == MouseButton::Right;
+        rec.shift = mode == ClickMode::Shift;
+        rec.actionNumber = ++c.actionCounter;
+        rec.item = s.cursor;
+        c.outgoing = rec;
+    }
+    copyToConnection(s);
+}
+
+// The entry under the mouse, kOutsideSlot outside the panel, or nothing for
+// a point inside the panel between slots.
+std::optional<int> hitTest(const ContainerSession& s, std::span<const SlotPosition> positions, size_t entries,
+                           float panelHeight) {
+    GuiScale g = computeGuiScale(s.window, s.guiScaleOption);
+    float left = std::floor((g.widthCeil - kPanelWidth) * 0.5f);
+    float top = std::floor((g.heightCeil - panelHeight) * 0.5f);
+    float mx = s.mouseX / g.scale - left;
+    float my = s.mouseY / g.scale - top;
+    size_t n = std::min(positions.size(), entries);
+    for (size_t i = 0; i < n; ++i) {
+        const SlotPosition& p = positions[i];
+        if (p.x - 1 <= mx && mx < p.x + 17 && p.y - 1 <= my && my < p.y + 17) return static_cast<int>(i);
+    }
+    if (mx >= 0 && mx < kPanelWidth && my >= 0 && my < panelHeight) return std::nullopt;
+    return kOutsideSlot;
+}
+
+} // namespace
+
+Result<void> applySlotClick(ContainerSession& s, World& world, PlayerEntity& player, SlotList& list, int entry,
+                            MouseButton button, ClickMode mode) {
+    if (entry == kOutsideSlot) return clickOutside(s, world, player, button);
+    if (entry < 0 || static_cast<size_t>(entry) >= list.count) return kOk;
+    size_t i = static_cast<size_t>(entry);
+    if (mode == ClickMode::Shift) return shiftClick(s, list, i);
+    return normalClick(s, list, list.entries[i], button);
+}
+
+Result<void> containerSlotClick(ContainerSession& s, World& world, PlayerEntity& player,
+                                std::span<const SlotPosition> slotPositions, MouseButton button, float panelHeight,
+                                ClickMode mode) {
+    SlotList list = buildSlotList(s, world, player);
+    std::optional<int> entry = hitTest(s, slotPositions, list.count, panelHeight);
+    if (!entry) return kOk;
+    if (auto e = prepareNewMap(s, world, player, list); !e) return e;
+    if (auto e = applySlotClick(s, world, player, list, *entry, button, mode); !e) return e;
+    reportClick(s, *entry, button, mode);
+    return kOk;
+}
+
+} // namespace quarrow

@@ -1,0 +1,154 @@
+// Mouse clicks on the slots of an open container screen: the hit test, the
+// slot list of each screen, the rules that move stacks between a slot and
+// the cursor, crafting and furnace results, and the window-click report a
+// client on a server sends afterwards.
+//
+// The core knows nothing of the client or the network: the part of the
+// client's state that a click reads and writes is gathered in
+// ContainerSession, and the report is left in it as a plain record for the
+// connection code to encode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/blocks/item_stack.h"
+#include "core/error.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+struct PlayerEntity;
+struct World;
+
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The whole-number factor by which screens are drawn, and the window size
+// in scaled units.
+struct GuiScale {
+    float scale = 1;
+    float width = 0;
+    float height = 0;
+    float widthCeil = 0;
+    float heightCeil = 0;
+};
+
+// The largest factor that keeps at least 320 by 240 scaled units, capped by
+// the guiScale option unless that is 0 (automatic). An unknown window size
+// counts as 854 by 480.
+GuiScale computeGuiScale(std::optional<WindowSize> window, uint32_t guiScaleOption);
+
+enum class SlotKind : uint8_t {
+    Plain = 0,
+    Armor = 1,
+    CraftingCell = 2,
+    CraftingOutput = 3,
+    FurnaceOutput = 4,
+    ContainerStorage = 5,
+};
+
+struct SlotRef {
+    ItemStack* stack = nullptr; // none for the crafting output
+    SlotKind kind = SlotKind::Plain;
+    std::optional<uint8_t> armorSlot; // 0 helmet .. 3 boots
+};
+
+inline constexpr size_t kMaxSlotEntries = 90; // a double chest and the player's 36
+inline constexpr int kOutsideSlot = -999;
+inline constexpr int kPanelWidth = 176;
+
+struct SlotList {
+    std::array<SlotRef, kMaxSlotEntries> entries{};
+    size_t count = 0;
+    ItemStack* grid = nullptr; // the crafting grid's cells, row by row
+    int gridCells = 0;
+    int gridWidth = 0;
+    int containerSlotCount = 0; // leading entries a shift-click from the inventory fills
+    std::optional<uint16_t> newMapId;
+
+    void append(SlotRef ref) {
+        if (count < kMaxSlotEntries) entries[count++] = ref;
+    }
+};
+
+void appendCraftingSlots(SlotList& list, ItemStack* cells, int cellCount, int width);
+
+// Slot corner relative to the panel's top-left corner, in scaled units.
+struct SlotPosition {
+    float x = 0;
+    float y = 0;
+};
+
+enum class MouseButton : uint8_t { Left, Right };
+enum class ClickMode : uint8_t { Normal, Shift };
+
+// What a client on a server reports after each click.
+struct WindowClickRecord {
+    uint8_t windowId = 0;
+    int16_t slot = 0;
+    bool rightButton = false;
+    uint16_t actionNumber = 0;
+    bool shift = false;
+    ItemStack item; // the cursor after the click; absent when empty
+};
+
+// The client's connection as far as clicks are concerned.
+struct ContainerConnection {
+    bool playing = false; // reports are sent only in the play state
+    std::optional<uint8_t> openWindowId;
+    uint16_t actionCounter = 0; // incremented before each report
+    ItemStack cursor;
+    std::array<ItemStack, 4> inventoryGrid{};
+    std::array<ItemStack, 9> tableGrid{};
+    std::optional<WindowClickRecord> outgoing; // taken and encoded by the connection code
+};
+
+// The statistics and achievements a click counts; installed by the client's
+// statistics code, each slot optional.
+struct ContainerStatsHook {
+    std::function<Result<void>(ItemRef item, int32_t amount)> addCrafted;
+    std::function<Result<void>(int32_t amount)> addItemsDropped;
+    std::function<Result<void>(std::string_view achievementKey)> grantAchievement;
+};
+
+// The part of the client's state that container clicks read and write.
+struct ContainerSession {
+    ItemStack cursor;
+    std::array<ItemStack, 4> inventoryGrid{};
+    std::array<ItemStack, 9> tableGrid{};
+    bool craftingTableOpen = false;
+    uint32_t openMinecartId = 0; // entity id of the open storage minecart, 0 for none
+    std::optional<BlockPos> openChest;
+    std::optional<BlockPos> openDispenser;
+    std::optional<BlockPos> openFurnace;
+    float mouseX = 0; // window pixels
+    float mouseY = 0;
+    std::optional<WindowSize> window;
+    uint32_t guiScaleOption = 0;
+    int8_t dimension = 0; // 0 the overworld, -1 the nether
+    std::optional<ContainerConnection> connection; // absent in single player
+    ContainerStatsHook stats;
+};
+
+// The slot list of the screen that is open, in the order the screens lay
+// their slots out.
+SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player);
+
+// One click of the mouse on an open container screen.
+Result<void> containerSlotClick(ContainerSession& session, World& world, PlayerEntity& player,
+                                std::span<const SlotPosition> slotPositions, MouseButton button,
+                                float panelHeight, ClickMode mode);
+
+// The entry a click applies to (or kOutsideSlot), applied to a slot list
+// already built; containerSlotClick is the hit test, this and the report.
+Result<void> applySlotClick(ContainerSession& session, World& world, PlayerEntity& player, SlotList& list,
+                            int entry, MouseButton button, ClickMode mode);
+
+} // namespace quarrow
