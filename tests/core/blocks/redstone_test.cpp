@@ -26,6 +26,33 @@ TEST_F(RedstoneTest, WireLevelsFallByOnePerBlockAndDropWhenTheSourceGoes) {
     for (int x = 5; x <= 8; ++x) EXPECT_EQ(meta({x, 64, 8}), 0) << x;
 }
 
+TEST_F(RedstoneTest, RemovingAWireDropsTheWiresItFed) {
+    set({4, 64, 8}, bid::kRedstoneTorchOn, 5);
+    for (int x = 5; x <= 9; ++x) set({x, 64, 8}, bid::kRedstoneWire);
+    set({10, 64, 9}, bid::kRedstoneTorchOn, 5); // a second source beside the far end
+    set({10, 64, 8}, bid::kRedstoneWire);
+    ASSERT_EQ(meta({9, 64, 8}), 14);
+    set({7, 64, 8}, bid::kAir);
+    EXPECT_EQ(meta({6, 64, 8}), 14);
+    EXPECT_EQ(meta({8, 64, 8}), 13) << "fed from the other end now";
+    EXPECT_EQ(meta({9, 64, 8}), 14);
+}
+
+TEST_F(RedstoneTest, LeverClicksHigherWhenItTurnsOn) {
+    const BlockPos lever{8, 64, 8};
+    put(lever, bid::kLever, 5);
+    ASSERT_TRUE(activateBlock(world, lever));
+    EXPECT_EQ(meta(lever), 8 | 5);
+    ASSERT_TRUE(activateBlock(world, lever));
+    EXPECT_EQ(meta(lever), 5);
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_FLOAT_EQ(sounds[0].pitch, 0.6f);
+    EXPECT_FLOAT_EQ(sounds[1].pitch, 0.5f);
+    auto other = activateBlock(world, {8, 64, 9});
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->handled);
+}
+
 TEST_F(RedstoneTest, WireOnAStronglyPoweredBlockIsFull) {
     // A lit torch under the floor stone powers it strongly, whatever the wires beside hold.
     put({8, 61, 8}, bid::kStone);
