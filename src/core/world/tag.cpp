@@ -5,6 +5,51 @@
 
 namespace quarrow {
 
+Tag::Tag(const Tag& other)
+    : type_(other.type_), num_(other.num_), bytes_(other.bytes_), string_(other.string_),
+      list_(other.list_ ? std::make_unique<TagList>(*other.list_) : nullptr),
+      compound_(other.compound_ ? std::make_unique<Compound>(*other.compound_) : nullptr) {}
+
+Tag& Tag::operator=(const Tag& other) {
+    if (this != &other) {
+        Tag copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Tag::~Tag() = default;
+
+Tag Tag::byteArray(std::vector<uint8_t> v) {
+    Tag t;
+    t.type_ = TagType::ByteArray;
+    t.bytes_ = std::move(v);
+    return t;
+}
+
+Tag Tag::string(std::string v) {
+    Tag t;
+    t.type_ = TagType::String;
+    t.string_ = std::move(v);
+    return t;
+}
+
+Tag Tag::list(TagList v) {
+    Tag t;
+    t.type_ = TagType::List;
+    t.list_ = std::make_unique<TagList>(std::move(v));
+    return t;
+}
+
+Tag Tag::list(TagType elementType) { return list(TagList{elementType, {}}); }
+
+Tag Tag::compound(Compound v) {
+    Tag t;
+    t.type_ = TagType::Compound;
+    t.compound_ = std::make_unique<Compound>(std::move(v));
+    return t;
+}
+
 Compound::Compound() = default;
 Compound::Compound(const Compound& other) : keys_(other.keys_), values_(other.values_) {
     if (other.index_) rebuildIndex();
@@ -158,25 +203,24 @@ Result<void> writeTagString(std::vector<uint8_t>& out, std::string_view s) {
 }
 
 Result<void> writeTagPayload(std::vector<uint8_t>& out, const Tag& tag) {
-    const Tag::Value& v = tag.value();
     switch (tag.type()) {
     case TagType::End: return kOk;
-    case TagType::Byte: out.push_back(static_cast<uint8_t>(std::get<1>(v))); return kOk;
-    case TagType::Short: putBigEndian(out, static_cast<uint16_t>(std::get<2>(v))); return kOk;
-    case TagType::Int: putBigEndian(out, static_cast<uint32_t>(std::get<3>(v))); return kOk;
-    case TagType::Long: putBigEndian(out, static_cast<uint64_t>(std::get<4>(v))); return kOk;
-    case TagType::Float: putBigEndian(out, std::bit_cast<uint32_t>(std::get<5>(v))); return kOk;
-    case TagType::Double: putBigEndian(out, std::bit_cast<uint64_t>(std::get<6>(v))); return kOk;
+    case TagType::Byte: out.push_back(static_cast<uint8_t>(*tag.as<int8_t>())); return kOk;
+    case TagType::Short: putBigEndian(out, static_cast<uint16_t>(*tag.as<int16_t>())); return kOk;
+    case TagType::Int: putBigEndian(out, static_cast<uint32_t>(*tag.as<int32_t>())); return kOk;
+    case TagType::Long: putBigEndian(out, static_cast<uint64_t>(*tag.as<int64_t>())); return kOk;
+    case TagType::Float: putBigEndian(out, std::bit_cast<uint32_t>(*tag.as<float>())); return kOk;
+    case TagType::Double: putBigEndian(out, std::bit_cast<uint64_t>(*tag.as<double>())); return kOk;
     case TagType::ByteArray: {
-        const auto& bytes = std::get<7>(v);
+        const auto& bytes = *tag.as<std::vector<uint8_t>>();
         if (bytes.size() > UINT32_MAX) return std::unexpected(Error::WriteFailed);
         putBigEndian(out, static_cast<uint32_t>(bytes.size()));
         out.insert(out.end(), bytes.begin(), bytes.end());
         return kOk;
     }
-    case TagType::String: return writeTagString(out, std::get<8>(v));
-    case TagType::List: return writeList(out, std::get<9>(v));
-    case TagType::Compound: return writeCompound(out, std::get<10>(v));
+    case TagType::String: return writeTagString(out, *tag.as<std::string>());
+    case TagType::List: return writeList(out, *tag.as<TagList>());
+    case TagType::Compound: return writeCompound(out, *tag.as<Compound>());
     }
     return std::unexpected(Error::WriteFailed);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "core/error.h"
@@ -94,39 +94,76 @@ private:
     std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_; // only for big compounds
 };
 
+// One value of the tree. A hand-made tagged union rather than std::variant:
+// the fuzz build's clang cannot build a variant of these members with the
+// standard library it uses.
 class Tag {
 public:
-    using Value = std::variant<std::monostate, int8_t, int16_t, int32_t, int64_t, float, double,
-                               std::vector<uint8_t>, std::string, TagList, Compound>;
+    Tag() = default; // type end: only ever an element of a list of end
+    Tag(const Tag& other);
+    Tag(Tag&&) noexcept = default;
+    Tag& operator=(const Tag& other);
+    Tag& operator=(Tag&&) noexcept = default;
+    ~Tag();
 
-    Tag() = default;
-    explicit Tag(Value v) : value_(std::move(v)) {}
+    static Tag byte(int8_t v) { return number(TagType::Byte, [&](Number& n) { n.b = v; }); }
+    static Tag shortTag(int16_t v) { return number(TagType::Short, [&](Number& n) { n.s = v; }); }
+    static Tag intTag(int32_t v) { return number(TagType::Int, [&](Number& n) { n.i = v; }); }
+    static Tag longTag(int64_t v) { return number(TagType::Long, [&](Number& n) { n.l = v; }); }
+    static Tag floatTag(float v) { return number(TagType::Float, [&](Number& n) { n.f = v; }); }
+    static Tag doubleTag(double v) { return number(TagType::Double, [&](Number& n) { n.d = v; }); }
+    static Tag byteArray(std::vector<uint8_t> v);
+    static Tag string(std::string v);
+    static Tag list(TagList v);
+    static Tag list(TagType elementType);
+    static Tag compound(Compound v);
 
-    static Tag byte(int8_t v) { return Tag(Value(std::in_place_index<1>, v)); }
-    static Tag shortTag(int16_t v) { return Tag(Value(std::in_place_index<2>, v)); }
-    static Tag intTag(int32_t v) { return Tag(Value(std::in_place_index<3>, v)); }
-    static Tag longTag(int64_t v) { return Tag(Value(std::in_place_index<4>, v)); }
-    static Tag floatTag(float v) { return Tag(Value(std::in_place_index<5>, v)); }
-    static Tag doubleTag(double v) { return Tag(Value(std::in_place_index<6>, v)); }
-    static Tag byteArray(std::vector<uint8_t> v) { return Tag(Value(std::in_place_index<7>, std::move(v))); }
-    static Tag string(std::string v) { return Tag(Value(std::in_place_index<8>, std::move(v))); }
-    static Tag list(TagList v) { return Tag(Value(std::in_place_index<9>, std::move(v))); }
-    static Tag list(TagType elementType) { return list(TagList{elementType, {}}); }
-    static Tag compound(Compound v) { return Tag(Value(std::in_place_index<10>, std::move(v))); }
+    TagType type() const { return type_; }
 
-    TagType type() const { return static_cast<TagType>(value_.index()); }
-    const Value& value() const { return value_; }
-    Value& value() { return value_; }
-
+    // The value when the tag holds that type, else nullptr.
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value_); }
+    const T* as() const {
+        if constexpr (std::is_same_v<T, int8_t>) return type_ == TagType::Byte ? &num_.b : nullptr;
+        else if constexpr (std::is_same_v<T, int16_t>) return type_ == TagType::Short ? &num_.s : nullptr;
+        else if constexpr (std::is_same_v<T, int32_t>) return type_ == TagType::Int ? &num_.i : nullptr;
+        else if constexpr (std::is_same_v<T, int64_t>) return type_ == TagType::Long ? &num_.l : nullptr;
+        else if constexpr (std::is_same_v<T, float>) return type_ == TagType::Float ? &num_.f : nullptr;
+        else if constexpr (std::is_same_v<T, double>) return type_ == TagType::Double ? &num_.d : nullptr;
+        else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) return type_ == TagType::ByteArray ? &bytes_ : nullptr;
+        else if constexpr (std::is_same_v<T, std::string>) return type_ == TagType::String ? &string_ : nullptr;
+        else if constexpr (std::is_same_v<T, TagList>) return type_ == TagType::List ? list_.get() : nullptr;
+        else if constexpr (std::is_same_v<T, Compound>) return type_ == TagType::Compound ? compound_.get() : nullptr;
+        else static_assert(sizeof(T) == 0, "not a tag value type");
+    }
     template <typename T>
-    T* as() { return std::get_if<T>(&value_); }
+    T* as() {
+        return const_cast<T*>(static_cast<const Tag*>(this)->as<T>());
+    }
 
 private:
-    Value value_;
+    union Number {
+        int8_t b;
+        int16_t s;
+        int32_t i;
+        int64_t l;
+        float f;
+        double d;
+    };
+    template <typename F>
+    static Tag number(TagType type, F&& set) {
+        Tag t;
+        t.type_ = type;
+        set(t.num_);
+        return t;
+    }
+
+    TagType type_ = TagType::End;
+    Number num_{};
+    std::vector<uint8_t> bytes_;
+    std::string string_;
+    std::unique_ptr<TagList> list_;
+    std::unique_ptr<Compound> compound_;
 };
-static_assert(std::variant_size_v<Tag::Value> == 11, "one alternative per tag type code");
 
 inline const Tag& Compound::valueAt(size_t i) const { return values_[i]; }
 
