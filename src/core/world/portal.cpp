@@ -1,6 +1,7 @@
 #include "core/world/portal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
@@ -133,6 +134,10 @@ std::optional<Vec3> findPortal(World& world, Vec3 pos) {
             Chunk* c = getChunk(world, x >> 4, z >> 4);
             if (c == nullptr) continue;
             const int lx = x & 15, lz = z & 15;
+            // A column's 128 cells are contiguous: most columns hold no portal at all.
+            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], kPortal, kWorldHeight) == nullptr) {
+                continue;
+            }
             for (int y = kWorldHeight - 1; y >= 0; --y) {
                 if (c->blockAt(blockIndex(lx, y, lz)) != kPortal) continue;
                 y = bottomOfRun(*c, lx, y, lz);
