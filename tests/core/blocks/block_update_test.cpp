@@ -435,6 +435,44 @@ TEST(BlockKinds, TimedTicksAndPowerChanges) {
     wirePowerSuppressed = false;
 }
 
+TEST(Tnt, PrimedByALeverSwitchedOnBesideIt) {
+    struct Case {
+        uint8_t leverMeta;
+        bool primed;
+    };
+    const Case cases[] = {{5 | 8, true}, {5, false}};
+    for (const Case& c : cases) {
+        World world;
+        loadChunks(world, 1);
+        int fuseSounds = 0;
+        world.soundHook.playSound = [&](std::string_view name, Vec3 at, float, float) {
+            fuseSounds += name == "random.fuse";
+            EXPECT_EQ(at, (Vec3{8.5, 64.5, 8.5}));
+        };
+        fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+        const BlockPos tnt{8, 64, 8};
+        put(world, tnt, 46);
+        ASSERT_TRUE(setBlockAndMetadata(world, tnt.offset(1, 0, 0), 69, c.leverMeta)); // a floor lever
+        EXPECT_EQ(blockIdAt(world, tnt), c.primed ? 0 : 46);
+        ASSERT_EQ(world.pendingTnt.size(), c.primed ? 1u : 0u);
+        if (c.primed) {
+            EXPECT_EQ(world.pendingTnt[0].pos, tnt);
+            EXPECT_EQ(world.pendingTnt[0].fuse, 80);
+        }
+        EXPECT_EQ(fuseSounds, c.primed ? 1 : 0);
+    }
+}
+
+TEST(Tnt, PlacedPoweredIsPrimedAtOnce) {
+    World world;
+    loadChunks(world, 1);
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+    put(world, {9, 64, 8}, 69, 5 | 8);
+    ASSERT_TRUE(setBlockAndMetadata(world, {8, 64, 8}, 46, 0));
+    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), 0);
+    EXPECT_EQ(world.pendingTnt.size(), 1u);
+}
+
 // Lava under water hardens cell after cell, each hardening notifying the
 // next: a chain as long as the lake is wide must not exhaust the stack.
 TEST(Notification, LongHardeningChainCompletes) {
