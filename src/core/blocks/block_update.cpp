@@ -6,6 +6,7 @@
 #include "core/blocks/fluids.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/neighbor_dispatch.h"
+#include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -195,7 +196,7 @@ Result<void> placementBehaviour(World& world, BlockPos p, uint8_t newId) {
         return kOk;
     case ids::kStickyPiston:
     case ids::kPiston:
-        if (!world.pistonMoves.contains(p)) return updatePiston(world, p);
+        if (findPistonMove(world, p) == nullptr) return updatePiston(world, p);
         return kOk;
     case ids::kRedstoneWire:
         TRY(updateWire(world, p));

@@ -4,6 +4,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/block_update_ids.h"
 #include "core/blocks/mechanisms.h"
+#include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -19,9 +20,10 @@ bool poweredHereOrAbove(World& world, BlockPos p) {
 
 Result<void> noteBlockChanged(World& world, BlockPos p) {
     const bool powered = isStronglyPowered(world, p);
-    NoteBlockTile& note = world.noteBlockTiles.try_emplace(p).first->second;
-    if (note.powered == powered) return kOk;
-    note.powered = powered;
+    auto note = noteBlockAt(world, p);
+    if (!note) return std::unexpected(note.error());
+    if ((*note)->powered == powered) return kOk;
+    (*note)->powered = powered;
     return powered ? playNoteBlock(world, p) : kOk;
 }
 
