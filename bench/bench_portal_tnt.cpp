@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/blocks/explosion.h"
+#include "core/gen/terrain_generator.h"
+#include "core/player/player_entity.h"
 #include "core/world/portal.h"
 #include "core/world/world.h"
 
@@ -80,6 +82,27 @@ void BM_TntChain(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(blasts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TntChain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+// Arrival in a nether never visited: the whole search area is generated,
+// populated and lit before the searches run.
+void BM_ArrivalInFreshNether(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        World w;
+        w.overworld = false;
+        w.generator = std::make_unique<TerrainGenerator>(initTerrainGenerator(Dimension::Nether, 1234).value());
+        PlayerEntity player;
+        player.pos = {100.5, 64, -40.5};
+        state.ResumeTiming();
+        if (!arriveThroughPortal(w, player)) {
+            state.SkipWithError("arrival failed");
+            return;
+        }
+        state.counters["chunks"] = static_cast<double>(w.chunks.size());
+    }
+}
+BENCHMARK(BM_ArrivalInFreshNether)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace quarrow

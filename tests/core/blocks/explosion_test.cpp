@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/blocks/explosion.h"
+#include "core/blocks/tile_entity.h"
 #include "core/entity/entity_store.h"
 #include "core/player/player_entity.h"
 #include "core/random.h"
@@ -129,6 +130,21 @@ TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
     // A second blast appends after the first.
     ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
     EXPECT_EQ(w.entities.explosionRecords[1].firstOffset, rec.offsetCount);
+}
+
+TEST(Explosion, SignsLoseTheirRecordAndChestsDropOnlyTheirBlock) {
+    World w;
+    loadArea(w);
+    put(w, {1, 40, 0}, 63);
+    w.signTiles[{1, 40, 0}] = SignTile{};
+    put(w, {0, 40, 1}, 54);
+    ASSERT_TRUE(chestAt(w, {0, 40, 1}).has_value());
+    w.chestTiles[{0, 40, 1}].slots[0] = ItemStack::of(264, 5);
+    ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
+    EXPECT_EQ(blockIdAt(w, {1, 40, 0}), 0);
+    EXPECT_FALSE(w.signTiles.contains({1, 40, 0}));
+    EXPECT_EQ(blockIdAt(w, {0, 40, 1}), 0);
+    for (const PendingDrop& d : w.pendingDrops) EXPECT_NE(d.stack.id, 264); // the contents are not blast drops
 }
 
 std::unique_ptr<MobObject> mobAt(Vec3 pos) {
