@@ -17,9 +17,17 @@ namespace quarrow {
 
 namespace {
 
-// What the stored record held, checked and ready to be copied in.
+// What the stored record held, checked and ready to be copied in. The
+// arrays stay in the parsed tree until every check has passed, so a failed
+// load never touches the chunk map.
 struct LoadedChunk {
-    Chunk scratch{0, 0};
+    const std::vector<uint8_t>* blocks = nullptr;
+    const std::vector<uint8_t>* metadata = nullptr;
+    const std::vector<uint8_t>* skyLight = nullptr;
+    const std::vector<uint8_t>* blockLight = nullptr;
+    const std::vector<uint8_t>* heightMap = nullptr;
+    std::array<uint8_t, 256> remap{};
+    bool remapped = false;
     bool populated = false;
     bool hadEntities = false;
     std::vector<ParsedTileEntity> tiles;
@@ -36,16 +44,14 @@ bool damaged(Error e) {
     }
 }
 
-template <size_t N>
-bool copyArray(const Compound& level, std::string_view key, std::array<uint8_t, N>& out) {
+// The byte array under key when it has exactly n bytes.
+const std::vector<uint8_t>* sizedArray(const Compound& level, std::string_view key, size_t n) {
     const std::vector<uint8_t>* bytes = level.getByteArray(key);
-    if (bytes == nullptr || bytes->size() != N) return false;
-    std::copy(bytes->begin(), bytes->end(), out.begin());
-    return true;
+    return bytes != nullptr && bytes->size() == n ? bytes : nullptr;
 }
 
-void applyPalette(const TagList& palette, Chunk& chunk) {
-    std::array<uint8_t, 256> remap{};
+// Fills the remap table from a stored palette; true when any id changes.
+bool readPalette(const TagList& palette, std::array<uint8_t, 256>& remap) {
     for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     bool changed = false;
     for (const Tag& element : palette.items) {
@@ -63,8 +69,7 @@ void applyPalette(const TagList& palette, Chunk& chunk) {
             changed = true;
         }
     }
-    if (!changed) return;
-    for (uint8_t& b : chunk.blocks) b = remap[b];
+    return changed;
 }
 
 // The stored tile entities of the chunk; records placed outside it are dropped.
@@ -89,16 +94,16 @@ Result<void> readLevel(const Compound& root, int32_t cx, int32_t cz, LoadedChunk
     if (!x || !z || !populated) return std::unexpected(Error::MissingField);
     // A record filed under another chunk's slot would later be saved to the wrong place.
     if (*x != cx || *z != cz) return std::unexpected(Error::DamagedData);
-    Chunk& c = out.scratch;
-    c.cx = cx;
-    c.cz = cz;
-    if (!copyArray(*level, "Blocks", c.blocks) || !copyArray(*level, "Data", c.metadata) ||
-        !copyArray(*level, "SkyLight", c.skyLight) || !copyArray(*level, "BlockLight", c.blockLight) ||
-        !copyArray(*level, "HeightMap", c.heightMap)) {
+    out.blocks = sizedArray(*level, "Blocks", kChunkBlocks);
+    out.metadata = sizedArray(*level, "Data", kChunkBlocks / 2);
+    out.skyLight = sizedArray(*level, "SkyLight", kChunkBlocks / 2);
+    out.blockLight = sizedArray(*level, "BlockLight", kChunkBlocks / 2);
+    out.heightMap = sizedArray(*level, "HeightMap", 256);
+    if (!out.blocks || !out.metadata || !out.skyLight || !out.blockLight || !out.heightMap) {
         return std::unexpected(Error::MissingField);
     }
     out.populated = *populated != 0;
-    if (const TagList* palette = level->getList("BlockPalette")) applyPalette(*palette, c);
+    if (const TagList* palette = level->getList("BlockPalette")) out.remapped = readPalette(*palette, out.remap);
     out.entities = level->getList("Entities");
     const TagList* tiles = level->getList("TileEntities");
     out.hadEntities = (out.entities && !out.entities->items.empty()) || (tiles && !tiles->items.empty());
@@ -213,7 +218,14 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     auto chunk = getOrCreateChunk(world, cx, cz);
     if (!chunk) return std::unexpected(chunk.error());
     Chunk& c = **chunk;
-    c = loaded.scratch;
+    std::copy(loaded.blocks->begin(), loaded.blocks->end(), c.blocks.begin());
+    std::copy(loaded.metadata->begin(), loaded.metadata->end(), c.metadata.begin());
+    std::copy(loaded.skyLight->begin(), loaded.skyLight->end(), c.skyLight.begin());
+    std::copy(loaded.blockLight->begin(), loaded.blockLight->end(), c.blockLight.begin());
+    std::copy(loaded.heightMap->begin(), loaded.heightMap->end(), c.heightMap.begin());
+    if (loaded.remapped) {
+        for (uint8_t& b : c.blocks) b = loaded.remap[b];
+    }
     storeClimate(generator, c);
     c.modified = false;
     c.hadEntities = loaded.hadEntities;

@@ -122,7 +122,8 @@ Result<std::vector<uint8_t>> decompressBuffer(Container container, std::span<con
     // to know that the stream is too long.
     const size_t limit = cap == std::numeric_limits<size_t>::max() ? cap : cap + 1;
     std::vector<uint8_t> out;
-    out.resize(std::min(limit, std::max<size_t>(input.size() * 4, 4096)));
+    // Stored chunks unpack to about eight times their size.
+    out.resize(std::min(limit, std::max<size_t>(input.size() * 8, 4096)));
     size_t produced = 0;
     for (;;) {
         if (produced == out.size()) {
