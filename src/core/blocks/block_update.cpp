@@ -13,7 +13,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr BlockPos kUp{0, 1, 0};
 constexpr int32_t kTntFuse = 80;
 // Deeper chains are queued for the outermost call, so that a flood or a
 // long chain of reactions cannot exhaust the stack.
