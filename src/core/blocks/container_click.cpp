@@ -96,8 +96,9 @@ SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& pl
         appendCraftingSlots(list, session.tableGrid.data(), 9, 3);
     } else {
         appendCraftingSlots(list, session.inventoryGrid.data(), 4, 2);
-        for (uint8_t a = 0; a < kArmorSlots; ++a) {
-            list.append({&player.inventory[static_cast<size_t>(kInventorySlots + a)], SlotKind::Armor, a});
+        for (int a = 0; a < kArmorSlots; ++a) {
+            list.append({&player.inventory[static_cast<size_t>(kInventorySlots + a)], SlotKind::Armor,
+                         static_cast<ArmorSlot>(a)});
         }
     }
     appendPlayerSlots(list, player);
@@ -114,9 +115,9 @@ int slotLimit(const SlotRef& slot, const ItemStack& stack) {
 
 bool fitsArmorSlot(const SlotRef& slot, const ItemStack& stack) {
     if (!slot.armorSlot) return false;
-    if (!stack.isItem) return stack.id == kPumpkin && *slot.armorSlot == 0;
+    if (!stack.isItem) return stack.id == kPumpkin && *slot.armorSlot == ArmorSlot::Helmet;
     const ItemInfo& info = itemInfo(stack.id);
-    return info.armor.has_value() && static_cast<uint8_t>(info.armor->slot) == *slot.armorSlot;
+    return info.armor.has_value() && info.armor->slot == *slot.armorSlot;
 }
 
 void lower(ItemStack& s, int n) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/blocks/item_kinds.h"
 #include "core/blocks/item_stack.h"
 #include "core/error.h"
 #include "core/types.h"
@@ -57,7 +58,7 @@ enum class SlotKind : uint8_t {
 struct SlotRef {
     ItemStack* stack = nullptr; // none for the crafting output
     SlotKind kind = SlotKind::Plain;
-    std::optional<uint8_t> armorSlot; // 0 helmet .. 3 boots
+    std::optional<ArmorSlot> armorSlot; // armour entries only
 };
 
 inline constexpr size_t kMaxSlotEntries = 90; // a double chest and the player's 36
