@@ -231,6 +231,9 @@ TEST_F(PistonTest, UnpoweredBeforeTheMoveEndsPlacesTheHeadAtOnce) {
     tick();
     flipLever(); // still moving
     EXPECT_EQ(id(along(2)), bid::kStone) << "the pushed block lands where it was going";
+    // The head lands too, but its base turning into a moving block is the
+    // head's next neighbour change, which removes it.
+    EXPECT_EQ(id(along(1)), bid::kAir);
     tick(3);
     EXPECT_EQ(id(base), bid::kStickyPiston);
     EXPECT_EQ(meta(base), 5);
