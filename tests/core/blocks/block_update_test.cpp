@@ -330,6 +330,25 @@ TEST(RunScheduledTicks, DueTickRunsOnlyIfTheBlockIsStillThere) {
     EXPECT_TRUE(world.scheduledTicks.empty());
 }
 
+TEST(RunScheduledTicks, ErrorOfATickEndsTheRun) {
+    World world;
+    loadChunks(world, 1);
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+    put(world, {8, 64, 8}, kFlowingWater, 0);
+    put(world, {3, 64, 3}, kFlowingWater, 0);
+    ASSERT_TRUE(scheduleBlockTick(world, {8, 64, 8}, kFlowingWater, 1));
+    ASSERT_TRUE(scheduleBlockTick(world, {3, 64, 3}, kFlowingWater, 1));
+    world.renderHook.blockChanged = [](BlockPos) -> Result<void> { return std::unexpected(Error::OutOfMemory); };
+    world.time = 1;
+    auto r = runScheduledTicks(world);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), Error::OutOfMemory);
+    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), kWater); // settled, then the hook failed
+    EXPECT_EQ(blockIdAt(world, {3, 64, 3}), kFlowingWater);
+    EXPECT_TRUE(world.dueTicks.empty());
+    EXPECT_TRUE(world.scheduledTicks.empty());
+}
+
 TEST(InstantUpdates, TickRunsAtOnceOnlyForTheSameBlock) {
     World world;
     loadChunks(world, 1);
