@@ -317,44 +317,62 @@ Result<void> relightChunk(World& world, int32_t cx, int32_t cz) {
     return kOk;
 }
 
-Result<void> relightChangedPositions(World& world) {
-    std::vector<ChunkKey> queue;
-    std::unordered_set<ChunkKey> queued;
-    std::unordered_set<ChunkKey> area; // chunks a follow-up relight may reach
-    auto enqueue = [&](int32_t cx, int32_t cz) {
-        if (queued.insert(chunkKey(cx, cz)).second) queue.push_back(chunkKey(cx, cz));
-    };
+namespace {
+
+// Chunks waiting for a relight, each at most once at a time, in order.
+struct RelightQueue {
+    std::vector<ChunkKey> keys;
+    std::unordered_set<ChunkKey> waiting;
+    void add(int32_t cx, int32_t cz) {
+        if (waiting.insert(chunkKey(cx, cz)).second) keys.push_back(chunkKey(cx, cz));
+    }
+};
+
+// The chunk of every changed position, and the chunk across an edge for positions on it.
+void collectChangedChunks(World& world, RelightQueue& queue) {
     for (const BlockPos& p : world.changedPositions) {
         const int32_t cx = p.x >> 4, cz = p.z >> 4;
-        enqueue(cx, cz);
-        if ((p.x & 15) == 0) enqueue(cx - 1, cz);
-        if ((p.x & 15) == 15) enqueue(cx + 1, cz);
-        if ((p.z & 15) == 0) enqueue(cx, cz - 1);
-        if ((p.z & 15) == 15) enqueue(cx, cz + 1);
+        queue.add(cx, cz);
+        if ((p.x & 15) == 0) queue.add(cx - 1, cz);
+        if ((p.x & 15) == 15) queue.add(cx + 1, cz);
+        if ((p.z & 15) == 0) queue.add(cx, cz - 1);
+        if ((p.z & 15) == 15) queue.add(cx, cz + 1);
     }
     world.changedPositions.clear();
-    for (ChunkKey key : queue) {
+}
+
+std::unordered_set<ChunkKey> reachableArea(const std::vector<ChunkKey>& changed) {
+    std::unordered_set<ChunkKey> area;
+    for (ChunkKey key : changed) {
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dz = -1; dz <= 1; ++dz) area.insert(chunkKey(chunkKeyX(key) + dx, chunkKeyZ(key) + dz));
         }
     }
-    const size_t budget = queue.size() * kMaxRelightsPerChunk;
-    size_t relights = 0;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const ChunkKey key = queue[i];
-        queued.erase(key);
-        if (++relights > budget) {
+    return area;
+}
+
+} // namespace
+
+Result<void> relightChangedPositions(World& world) {
+    RelightQueue queue;
+    collectChangedChunks(world, queue);
+    const std::unordered_set<ChunkKey> area = reachableArea(queue.keys);
+    const size_t budget = queue.keys.size() * kMaxRelightsPerChunk;
+    for (size_t i = 0; i < queue.keys.size(); ++i) {
+        if (i >= budget) {
             logWarning("light did not settle after " + std::to_string(budget) + " chunk relights");
             break;
         }
+        const ChunkKey key = queue.keys[i];
+        queue.waiting.erase(key);
         const int32_t cx = chunkKeyX(key), cz = chunkKeyZ(key);
         auto changed = relightChunkTracked(world, cx, cz);
         if (!changed) return std::unexpected(changed.error());
+        // The neighbour across a border whose light changed seeds differently now.
         for (int side = 0; side < 4; ++side) {
             if ((*changed & (1u << side)) == 0) continue;
             const int32_t nx = cx + kSideDcx[side], nz = cz + kSideDcz[side];
-            if (!area.contains(chunkKey(nx, nz)) || getChunk(world, nx, nz) == nullptr) continue;
-            enqueue(nx, nz);
+            if (area.contains(chunkKey(nx, nz)) && getChunk(world, nx, nz) != nullptr) queue.add(nx, nz);
         }
     }
     return kOk;
