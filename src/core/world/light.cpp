@@ -248,7 +248,7 @@ Result<unsigned> relightChunkTracked(World& world, int32_t cx, int32_t cz) {
     return changed;
 }
 
-// A change can reach light at most 14 blocks away, so follow-up relights stay
+// A change reaches light at most 15 blocks away, less than a chunk, so follow-up relights stay
 // in the 3 by 3 chunks around a chunk that changed.
 constexpr int kMaxRelightsPerChunk = 32; // stale light dies out in far fewer rounds
 
