@@ -39,12 +39,19 @@ inline double grad(int32_t h, double x, double y, double z) {
 }
 
 // A broken caller contract, not bad input: stop, also in release builds.
-void requireOutLength(std::span<double> out, uint64_t cells) {
-    if (out.size() < cells) {
+// The product of the counts is never formed, so huge counts cannot wrap it.
+void requireOutLength(std::span<double> out, uint64_t a, uint64_t b, uint64_t c) {
+    if (a == 0 || b == 0 || c == 0) return;
+    uint64_t room = out.size();
+    if (a > room || b > room / a || c > room / a / b) {
         logError("noise output shorter than its grid");
         std::abort();
     }
 }
+
+// Grid indices fit the output, so they convert through the signed type,
+// which is one instruction where the unsigned one is not.
+inline double gridCoord(uint64_t i) { return static_cast<double>(static_cast<int64_t>(i)); }
 
 // An axis coordinate split into its masked cell, fraction and fade.
 struct AxisSample {
@@ -70,38 +77,105 @@ inline CornerHashes cornerHashes(const std::array<int32_t, 512>& p, int32_t x, i
             p[static_cast<size_t>(b + 1)] + z};
 }
 
+// Two points of a column at once: lanes of a 16-byte vector (SSE2 on
+// x86-64, no contraction), each lane the same IEEE operations as the scalar
+// form, so the values do not change. The formula is written once for both.
+using Pair = double __attribute__((vector_size(16)));
+
+template <typename T>
+inline T lerpOf(T t, T a, T b) {
+    return a + t * (b - a);
+}
+
+template <typename T>
+inline T gradDot(const T (&g)[3], T x, T y, T z) {
+    return g[0] * x + g[1] * y + g[2] * z;
+}
+
+// Corners in the order AA, BA, AB, BB, then the same four one z further.
+template <typename T>
+inline T blendCorners(const T (&g)[8][3], T x, T y, T z, T fx, T fy, T fz, T one) {
+    T x1 = x - one, y1 = y - one, z1 = z - one;
+    return lerpOf(fz,
+                  lerpOf(fy, lerpOf(fx, gradDot(g[0], x, y, z), gradDot(g[1], x1, y, z)),
+                         lerpOf(fx, gradDot(g[2], x, y1, z), gradDot(g[3], x1, y1, z))),
+                  lerpOf(fy, lerpOf(fx, gradDot(g[4], x, y, z1), gradDot(g[5], x1, y, z1)),
+                         lerpOf(fx, gradDot(g[6], x, y1, z1), gradDot(g[7], x1, y1, z1))));
+}
+
+inline const Gradient& cornerGradient(const std::array<int32_t, 512>& p, const CornerHashes& h, int corner) {
+    const int32_t hashes[8] = {h.aa, h.ba, h.ab, h.bb, h.aa + 1, h.ba + 1, h.ab + 1, h.bb + 1};
+    return kGradients3d[p[static_cast<size_t>(hashes[corner])] & 15];
+}
+
 inline double blend3d(const std::array<int32_t, 512>& p, const CornerHashes& h, const AxisSample& sx,
                       const AxisSample& sy, const AxisSample& sz) {
-    auto at = [&p](int32_t i) { return p[static_cast<size_t>(i)]; };
-    double x = sx.frac, y = sy.frac, z = sz.frac;
-    return lerp(sz.faded,
-                lerp(sy.faded, lerp(sx.faded, grad(at(h.aa), x, y, z), grad(at(h.ba), x - 1, y, z)),
-                     lerp(sx.faded, grad(at(h.ab), x, y - 1, z), grad(at(h.bb), x - 1, y - 1, z))),
-                lerp(sy.faded,
-                     lerp(sx.faded, grad(at(h.aa + 1), x, y, z - 1), grad(at(h.ba + 1), x - 1, y, z - 1)),
-                     lerp(sx.faded, grad(at(h.ab + 1), x, y - 1, z - 1), grad(at(h.bb + 1), x - 1, y - 1, z - 1))));
+    double g[8][3];
+    for (int c = 0; c < 8; ++c) {
+        const Gradient& d = cornerGradient(p, h, c);
+        g[c][0] = d.x;
+        g[c][1] = d.y;
+        g[c][2] = d.z;
+    }
+    return blendCorners(g, sx.frac, sy.frac, sz.frac, sx.faded, sy.faded, sz.faded, 1.0);
 }
+
+inline Pair blend3dPair(const std::array<int32_t, 512>& p, const CornerHashes& h0, const CornerHashes& h1,
+                        const AxisSample& sx, const AxisSample& sy0, const AxisSample& sy1,
+                        const AxisSample& sz) {
+    Pair g[8][3];
+    for (int c = 0; c < 8; ++c) {
+        const Gradient& a = cornerGradient(p, h0, c);
+        const Gradient& b = cornerGradient(p, h1, c);
+        g[c][0] = Pair{a.x, b.x};
+        g[c][1] = Pair{a.y, b.y};
+        g[c][2] = Pair{a.z, b.z};
+    }
+    return blendCorners(g, Pair{sx.frac, sx.frac}, Pair{sy0.frac, sy1.frac}, Pair{sz.frac, sz.frac},
+                        Pair{sx.faded, sx.faded}, Pair{sy0.faded, sy1.faded}, Pair{sz.faded, sz.faded},
+                        Pair{1.0, 1.0});
+}
+
+// The hashes depend on the cell only and are kept while y stays in it; the
+// gradients are taken afresh at every point, so every value equals a full
+// evaluation.
+struct YCell {
+    int32_t cell = -1;
+    CornerHashes hashes{};
+
+    const CornerHashes& at(const std::array<int32_t, 512>& p, const AxisSample& sx, const AxisSample& sy,
+                           const AxisSample& sz) {
+        if (sy.cell != cell) {
+            cell = sy.cell;
+            hashes = cornerHashes(p, sx.cell, sy.cell, sz.cell);
+        }
+        return hashes;
+    }
+};
 
 void addOctave3d(const NoiseOctave& octave, double* out, double startX, double startY, double startZ,
                  uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double stepX, double stepY,
                  double stepZ, double weight) {
     const std::array<int32_t, 512> p = octave.permutation; // local copy next to the loop
+    auto sampleY = [&](uint64_t iy) { return sampleAxis((gridCoord(iy) + startY) * stepY + octave.yOffset); };
     size_t index = 0;
     for (uint64_t ix = 0; ix < sizeX; ++ix) {
-        AxisSample sx = sampleAxis((static_cast<double>(ix) + startX) * stepX + octave.xOffset);
+        AxisSample sx = sampleAxis((gridCoord(ix) + startX) * stepX + octave.xOffset);
         for (uint64_t iz = 0; iz < sizeZ; ++iz) {
-            AxisSample sz = sampleAxis((static_cast<double>(iz) + startZ) * stepZ + octave.zOffset);
-            int32_t lastY = -1;
-            CornerHashes h{};
-            for (uint64_t iy = 0; iy < sizeY; ++iy) {
-                AxisSample sy = sampleAxis((static_cast<double>(iy) + startY) * stepY + octave.yOffset);
-                // The hashes depend on the cell only; the gradients are taken
-                // afresh at every point, so the sum equals a full evaluation.
-                if (sy.cell != lastY) {
-                    lastY = sy.cell;
-                    h = cornerHashes(p, sx.cell, sy.cell, sz.cell);
-                }
-                out[index++] += blend3d(p, h, sx, sy, sz) * weight;
+            AxisSample sz = sampleAxis((gridCoord(iz) + startZ) * stepZ + octave.zOffset);
+            YCell ycell;
+            uint64_t iy = 0;
+            for (; iy + 1 < sizeY; iy += 2) {
+                AxisSample sy0 = sampleY(iy), sy1 = sampleY(iy + 1);
+                CornerHashes h0 = ycell.at(p, sx, sy0, sz);
+                CornerHashes h1 = ycell.at(p, sx, sy1, sz);
+                Pair v = blend3dPair(p, h0, h1, sx, sy0, sy1, sz) * Pair{weight, weight};
+                out[index++] += v[0];
+                out[index++] += v[1];
+            }
+            if (iy < sizeY) {
+                AxisSample sy = sampleY(iy);
+                out[index++] += blend3d(p, ycell.at(p, sx, sy, sz), sx, sy, sz) * weight;
             }
         }
     }
@@ -112,12 +186,12 @@ void addOctave2d(const NoiseOctave& octave, double* out, double startX, double s
     const std::array<int32_t, 512> p = octave.permutation;
     size_t index = 0;
     for (uint64_t ix = 0; ix < sizeX; ++ix) {
-        AxisSample sx = sampleAxis((static_cast<double>(ix) + startX) * stepX + octave.xOffset);
+        AxisSample sx = sampleAxis((gridCoord(ix) + startX) * stepX + octave.xOffset);
         double x = sx.frac;
         int32_t a = p[sx.cell];
         int32_t b = p[sx.cell + 1];
         for (uint64_t iz = 0; iz < sizeZ; ++iz) {
-            AxisSample sz = sampleAxis((static_cast<double>(iz) + startZ) * stepZ + octave.zOffset);
+            AxisSample sz = sampleAxis((gridCoord(iz) + startZ) * stepZ + octave.zOffset);
             double z = sz.frac;
             int32_t aa = p[a] + sz.cell;
             int32_t ba = p[b] + sz.cell;
@@ -206,7 +280,7 @@ void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double sta
                      double scaleY, double scaleZ) {
     std::fill(out.begin(), out.end(), 0.0);
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
-    requireOutLength(out, sizeX * sizeY * sizeZ);
+    requireOutLength(out, sizeX, sizeY, sizeZ);
     double f = 1.0;
     for (const NoiseOctave& octave : noise.view()) {
         if (sizeY == 1) {
@@ -224,7 +298,7 @@ void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double st
                       double frequencyFactor) {
     std::fill(out.begin(), out.end(), 0.0);
     if (noise.count == 0 || countX == 0 || countZ == 0) return;
-    requireOutLength(out, countX * countZ);
+    requireOutLength(out, countX, countZ, 1);
     double sx = scaleX / 1.5;
     double sz = scaleZ / 1.5;
     double f = 1.0;
@@ -233,9 +307,9 @@ void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double st
         double amplitude = 0.55 / g;
         size_t index = 0;
         for (uint64_t i = 0; i < countX; ++i) {
-            double xin = (static_cast<double>(i) + startX) * (f * sx) + octave.xOffset;
+            double xin = (gridCoord(i) + startX) * (f * sx) + octave.xOffset;
             for (uint64_t k = 0; k < countZ; ++k) {
-                double zin = octave.yOffset + (f * sz) * (static_cast<double>(k) + startZ);
+                double zin = octave.yOffset + (f * sz) * (gridCoord(k) + startZ);
                 out[index++] += amplitude * simplexNoise2d(octave, xin, zin);
             }
         }

@@ -5,6 +5,7 @@
 
 #include "core/gen/caves.h"
 #include "core/gen/gen_block_ids.h"
+#include "core/gen/gen_random.h"
 #include "core/random.h"
 #include "core/saturate.h"
 #include "core/world/chunk.h"
@@ -163,7 +164,7 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
     uint8_t top = column.top, filler = column.filler;
     for (int y = kWorldHeight - 1; y >= 0; --y) {
         size_t index = static_cast<size_t>(blockIndex(x, y, z));
-        if (y <= random.nextInt(5)) {
+        if (y <= nextIntBelow<5>(random)) {
             chunk.blocks[index] = Bedrock;
             continue;
         }
@@ -186,7 +187,7 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
             chunk.blocks[index] = filler;
             --run;
             if (run == 0 && filler == Sand) {
-                run = random.nextInt(4);
+                run = nextIntBelow<4>(random);
                 filler = Sandstone;
             }
         }

@@ -54,8 +54,12 @@ TEST(OverworldTerrain, BedrockFloorThinsOutUpToFour) {
             for (int z = 0; z < 16; ++z) {
                 for (int y = 0; y < kWorldHeight; ++y) {
                     bool bedrock = c->blockAt(blockIndex(x, y, z)) == Bedrock;
-                    if (y == 0) EXPECT_TRUE(bedrock);
-                    if (y >= 5) EXPECT_FALSE(bedrock) << y;
+                    if (y == 0) {
+                        EXPECT_TRUE(bedrock);
+                    }
+                    if (y >= 5) {
+                        EXPECT_FALSE(bedrock) << y;
+                    }
                     if (y < 8 && bedrock) ++counts[y];
                 }
             }
