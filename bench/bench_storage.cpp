@@ -122,7 +122,10 @@ void BM_RawInflate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A load with the column climate (computed from the noise, as for a
+// generated chunk) when the argument is 1; the stored record alone when 0.
 void BM_LoadChunk(benchmark::State& state) {
+    const TerrainGenerator* generator = state.range(0) != 0 ? &fixture().generator : nullptr;
     Fixture& f = fixture();
     World reader;
     resetWorld(reader);
@@ -136,7 +139,7 @@ void BM_LoadChunk(benchmark::State& state) {
         reader.lastChunk = nullptr;
         reader.chunks.erase(chunkKey(cx, cz));
         state.ResumeTiming();
-        auto loaded = loadChunk(reader, &f.generator, cx, cz);
+        auto loaded = loadChunk(reader, generator, cx, cz);
         if (!loaded || !*loaded) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations());
@@ -146,7 +149,7 @@ BENCHMARK(BM_RawZlibCompress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveChunk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInflate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadChunk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace quarrow
