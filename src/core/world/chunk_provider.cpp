@@ -1,5 +1,7 @@
 #include "core/world/chunk_provider.h"
 
+#include <array>
+
 #include "core/gen/nether.h"
 #include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
@@ -89,12 +91,18 @@ bool isAreaPopulated(const World& world, int32_t cx, int32_t cz) {
 }
 
 void setInitialSkyLight(Chunk& chunk) {
+    // Looked up once: the column walk reads it for every cell above the ground.
+    static const std::array<uint8_t, 256> opacity = [] {
+        std::array<uint8_t, 256> t{};
+        for (int id = 0; id < 256; ++id) t[static_cast<size_t>(id)] = blockLightOpacity(static_cast<uint8_t>(id));
+        return t;
+    }();
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             int light = 15;
             for (int y = kWorldHeight - 1; y >= 1; --y) {
                 int index = blockIndex(x, y, z);
-                light -= blockLightOpacity(chunk.blockAt(index));
+                light -= opacity[chunk.blockAt(index)];
                 if (light <= 0) break;
                 setNibble(chunk.skyLight, index, static_cast<uint8_t>(light));
             }
