@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "core/blocks/tile_entity.h"
+#include "core/gen/terrain_generator.h"
+#include "core/world/chunk_provider.h"
 #include "core/world/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/storage_test_util.h"
@@ -119,6 +121,59 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
     EXPECT_EQ(s.world.furnaceTiles.at({8, 64, 8}).cookTime, 77);
     EXPECT_TRUE(getChunk(s.world, -1, -2)->hadEntities); // holds the chest
     EXPECT_FALSE(getChunk(s.world, 0, 1)->hadEntities);
+}
+
+// The spawn area as the provider makes it: generated, populated, lit.
+void provideArea(World& world, TerrainGenerator& generator) {
+    for (int cx = -kRadius; cx <= kRadius; ++cx) {
+        for (int cz = -kRadius; cz <= kRadius; ++cz) {
+            for (;;) {
+                auto status = provideChunk(world, generator, cx, cz);
+                ASSERT_TRUE(status.has_value());
+                if (*status != ProvideStatus::MadePresent) break;
+            }
+        }
+    }
+}
+
+TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
+    TempFolder tmp;
+    const auto folder = tmp.path() / "w";
+    constexpr uint64_t kSeed = 20261218;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StoredWorld s(folder);
+        auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+        if (!generator) _exit(1);
+        provideArea(s.world, *generator);
+        _exit(saveAllChunks(s.world).has_value() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    World expected;
+    resetWorld(expected);
+    auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+    ASSERT_TRUE(generator.has_value());
+    provideArea(expected, *generator);
+    StoredWorld s(folder);
+    for (const auto& [key, want] : expected.chunks) {
+        auto loaded = loadChunk(s.world, &*generator, want->cx, want->cz);
+        ASSERT_TRUE(loaded.has_value() && *loaded) << want->cx << "," << want->cz;
+        const Chunk& got = *getChunk(s.world, want->cx, want->cz);
+        ASSERT_TRUE(sameContent(got, *want)) << want->cx << "," << want->cz;
+        EXPECT_EQ(got.temperature, want->temperature);
+        EXPECT_EQ(s.world.populatedChunks.contains(key), expected.populatedChunks.contains(key));
+    }
+    ASSERT_EQ(s.world.chestTiles.size(), expected.chestTiles.size());
+    for (const auto& [pos, chest] : expected.chestTiles) EXPECT_EQ(s.world.chestTiles.at(pos).slots, chest.slots);
+    ASSERT_EQ(s.world.spawnerTiles.size(), expected.spawnerTiles.size());
+    for (const auto& [pos, spawner] : expected.spawnerTiles) {
+        EXPECT_EQ(s.world.spawnerTiles.at(pos).mobName, spawner.mobName);
+        EXPECT_EQ(s.world.spawnerTiles.at(pos).delay, spawner.delay);
+    }
 }
 
 TEST(ChunkStorage, KilledWhileSavingLeavesEveryChunkOldOrNew) {
