@@ -153,8 +153,9 @@ struct YCell {
     }
 };
 
-void addOctave3d(const NoiseOctave& octave, double* out, double startX, double startY, double startZ,
-                 uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double stepX, double stepY,
+// needed, when given, marks the cells to sample; the others are skipped.
+void addOctave3d(const NoiseOctave& octave, double* out, const uint8_t* needed, double startX, double startY,
+                 double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double stepX, double stepY,
                  double stepZ, double weight) {
     const std::array<int32_t, 512> p = octave.permutation; // local copy next to the loop
     auto sampleY = [&](uint64_t iy) { return sampleAxis((gridCoord(iy) + startY) * stepY + octave.yOffset); };
@@ -166,14 +167,22 @@ void addOctave3d(const NoiseOctave& octave, double* out, double startX, double s
             YCell ycell;
             uint64_t iy = 0;
             for (; iy + 1 < sizeY; iy += 2) {
+                if (needed != nullptr && needed[index] == 0 && needed[index + 1] == 0) {
+                    index += 2;
+                    continue;
+                }
                 AxisSample sy0 = sampleY(iy), sy1 = sampleY(iy + 1);
                 CornerHashes h0 = ycell.at(p, sx, sy0, sz);
                 CornerHashes h1 = ycell.at(p, sx, sy1, sz);
                 Pair v = blend3dPair(p, h0, h1, sx, sy0, sy1, sz) * Pair{weight, weight};
-                out[index++] += v[0];
-                out[index++] += v[1];
+                // A pair is sampled whole; a lane that is not needed is not kept.
+                if (needed == nullptr || needed[index] != 0) out[index] += v[0];
+                if (needed == nullptr || needed[index + 1] != 0) out[index + 1] += v[1];
+                index += 2;
             }
-            if (iy < sizeY) {
+            if (iy < sizeY && needed != nullptr && needed[index] == 0) {
+                ++index;
+            } else if (iy < sizeY) {
                 AxisSample sy = sampleY(iy);
                 out[index++] += blend3d(p, ycell.at(p, sx, sy, sz), sx, sy, sz) * weight;
             }
@@ -181,8 +190,8 @@ void addOctave3d(const NoiseOctave& octave, double* out, double startX, double s
     }
 }
 
-void addOctave2d(const NoiseOctave& octave, double* out, double startX, double startZ, uint64_t sizeX,
-                 uint64_t sizeZ, double stepX, double stepZ, double weight) {
+void addOctave2d(const NoiseOctave& octave, double* out, const uint8_t* needed, double startX, double startZ,
+                 uint64_t sizeX, uint64_t sizeZ, double stepX, double stepZ, double weight) {
     const std::array<int32_t, 512> p = octave.permutation;
     size_t index = 0;
     for (uint64_t ix = 0; ix < sizeX; ++ix) {
@@ -191,6 +200,10 @@ void addOctave2d(const NoiseOctave& octave, double* out, double startX, double s
         int32_t a = p[sx.cell];
         int32_t b = p[sx.cell + 1];
         for (uint64_t iz = 0; iz < sizeZ; ++iz) {
+            if (needed != nullptr && needed[index] == 0) {
+                ++index;
+                continue;
+            }
             AxisSample sz = sampleAxis((gridCoord(iz) + startZ) * stepZ + octave.zOffset);
             double z = sz.frac;
             int32_t aa = p[a] + sz.cell;
@@ -275,22 +288,42 @@ double simplexNoise2d(const NoiseOctave& octave, double xin, double zin) {
     return 70.0 * (corner(g0, x0, y0) + corner(g1, x1, y1) + corner(g2, x2, y2));
 }
 
-void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
-                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
-                     double scaleY, double scaleZ) {
+namespace {
+
+void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_t* needed, double startX,
+                   double startY, double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
+                   double scaleY, double scaleZ) {
     std::fill(out.begin(), out.end(), 0.0);
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
     requireOutLength(out, sizeX, sizeY, sizeZ);
     double f = 1.0;
     for (const NoiseOctave& octave : noise.view()) {
         if (sizeY == 1) {
-            addOctave2d(octave, out.data(), startX, startZ, sizeX, sizeZ, scaleX * f, scaleZ * f, 1.0 / f);
+            addOctave2d(octave, out.data(), needed, startX, startZ, sizeX, sizeZ, scaleX * f, scaleZ * f, 1.0 / f);
         } else {
-            addOctave3d(octave, out.data(), startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f, scaleY * f,
-                        scaleZ * f, 1.0 / f);
+            addOctave3d(octave, out.data(), needed, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f,
+                        scaleY * f, scaleZ * f, 1.0 / f);
         }
         f *= 0.5;
     }
+}
+
+} // namespace
+
+void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
+                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
+                     double scaleY, double scaleZ) {
+    sampleOctaves(noise, out, nullptr, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX, scaleY, scaleZ);
+}
+
+void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::span<const uint8_t> needed,
+                          double startX, double startY, double startZ, uint64_t sizeX, uint64_t sizeY,
+                          uint64_t sizeZ, double scaleX, double scaleY, double scaleZ) {
+    if (needed.size() < out.size()) {
+        logError("noise cell mask shorter than its output");
+        std::abort();
+    }
+    sampleOctaves(noise, out, needed.data(), startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX, scaleY, scaleZ);
 }
 
 void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,

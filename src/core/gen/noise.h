@@ -48,6 +48,13 @@ void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double sta
                      double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
                      double scaleY, double scaleZ);
 
+// As perlinOctaves3d, sampling only the cells whose entry in needed is
+// non-zero (needed is at least as long as out); the others stay 0. Sampled
+// cells get exactly the values of the full grid.
+void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::span<const uint8_t> needed,
+                          double startX, double startY, double startZ, uint64_t sizeX, uint64_t sizeY,
+                          uint64_t sizeZ, double scaleX, double scaleY, double scaleZ);
+
 // Fills out (zeroed first, whole length) with the simplex octave sum on a
 // countX x countZ grid, index ix * countZ + iz.
 void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,

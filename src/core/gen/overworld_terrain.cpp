@@ -26,6 +26,8 @@ inline double chunkBase(int32_t c, int64_t unit) { return static_cast<double>(in
 
 inline int32_t blockBase(int32_t c) { return static_cast<int32_t>(static_cast<uint32_t>(c) * 16u); }
 
+inline double selectorWeight(double selector) { return (selector / 10.0 + 1.0) * 0.5; }
+
 struct DensityNoise {
     std::array<double, kColumns * kColumns> scale, depth;
     std::array<double, kFieldCells> lower, upper, selector;
@@ -35,9 +37,18 @@ void sampleDensityNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, Densi
     double x = chunkBase(cx, 4), z = chunkBase(cz, 4);
     perlinOctaves3d(g.scaleNoise, n.scale, x, 0, z, 5, 1, 5, 1.121, 1, 1.121);
     perlinOctaves3d(g.depthNoise, n.depth, x, 0, z, 5, 1, 5, 200, 1, 200);
-    perlinOctaves3d(g.lowerLimitNoise, n.lower, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
-    perlinOctaves3d(g.upperLimitNoise, n.upper, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
     perlinOctaves3d(g.selectorNoise, n.selector, x, 0, z, 5, 17, 5, 8.55515, 4.277575, 8.55515);
+    // A limit is sampled only where the selector lets it count: the lower
+    // one unless the weight is above 1, the upper one unless it is below 0.
+    // The density comes out the same; four cells in ten skip each field.
+    std::array<uint8_t, kFieldCells> needLower, needUpper;
+    for (size_t i = 0; i < kFieldCells; ++i) {
+        double w = selectorWeight(n.selector[i]);
+        needLower[i] = !(w > 1);
+        needUpper[i] = !(w < 0);
+    }
+    perlinOctaves3dWhere(g.lowerLimitNoise, n.lower, needLower, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
+    perlinOctaves3dWhere(g.upperLimitNoise, n.upper, needUpper, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
 }
 
 // Depth and scale of one column, shaped by its climate.
@@ -82,7 +93,7 @@ void computeDensity(const DensityNoise& n, const ClimateGrid& climate, std::arra
                 size_t at = static_cast<size_t>(c * kLevels + j);
                 double t = (static_cast<double>(j) - shape.centre) * 12.0 / shape.spread;
                 if (t < 0) t = t * 4.0;
-                double w = (n.selector[at] / 10.0 + 1.0) * 0.5;
+                double w = selectorWeight(n.selector[at]);
                 double lo = n.lower[at] / 512.0, hi = n.upper[at] / 512.0;
                 double v = w < 0 ? lo : w > 1 ? hi : lo + (hi - lo) * w;
                 v = v - t;

@@ -160,5 +160,22 @@ TEST(Noise, SimplexStaysWithinItsRangeAndOctavesWeighUp) {
     EXPECT_EQ(out[0], 0.55 * simplexNoise2d(o, 2 * 1.0 + o.xOffset, o.yOffset + 1.0 * 3));
 }
 
+TEST(Noise, MaskedGridSamplesOnlyTheMarkedCellsWithTheFullValues) {
+    OctaveNoise n = makeNoise(13, 5);
+    struct Case {
+        uint64_t x, y, z;
+    };
+    // A 3D grid with an odd height, one with an even height, and a 2D grid.
+    for (Case k : {Case{3, 17, 2}, Case{2, 16, 3}, Case{4, 1, 5}}) {
+        size_t cells = k.x * k.y * k.z;
+        std::vector<double> full(cells), masked(cells, 9.0);
+        std::vector<uint8_t> needed(cells);
+        for (size_t i = 0; i < cells; ++i) needed[i] = (i % 3 == 0) || (i % 7 == 1);
+        perlinOctaves3d(n, full, -7.25, 2, 40.5, k.x, k.y, k.z, 3.1, 0.77, 0.41);
+        perlinOctaves3dWhere(n, masked, needed, -7.25, 2, 40.5, k.x, k.y, k.z, 3.1, 0.77, 0.41);
+        for (size_t i = 0; i < cells; ++i) EXPECT_EQ(masked[i], needed[i] ? full[i] : 0.0) << i;
+    }
+}
+
 } // namespace
 } // namespace quarrow
