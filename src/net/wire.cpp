@@ -102,6 +102,12 @@ void encodeUtf16(std::string_view text, uint8_t* p) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     size_t n = text.size(), i = 0;
     while (i < n) {
+        if (s[i] < 0x80) {
+            p[0] = 0;
+            p[1] = s[i++];
+            p += 2;
+            continue;
+        }
         uint32_t cp = nextCodePoint(s, n, i);
         if (cp > 0xFFFF) {
             cp -= 0x10000;
