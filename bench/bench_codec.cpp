@@ -119,7 +119,7 @@ void BM_Decode(benchmark::State& state) {
     for (auto _ : state) {
         std::span<const uint8_t> rest(bytes);
         while (!rest.empty()) {
-            auto packet = decodeReceivedPacket(rest, Receiver::Client);
+            auto packet = decodeReceivedPacket(rest, PacketReceiver::Client);
             if (!packet) std::abort();
             rest = rest.subspan(packet->byteCount);
             benchmark::DoNotOptimize(packet);

@@ -17,11 +17,11 @@ namespace {
 // Ids and directions, derived from the record types so that the list of
 // packets exists once.
 
-constexpr PacketDirection directionOf(Travel travel) {
+constexpr PacketDirection directionOf(PacketTravel travel) {
     switch (travel) {
-    case Travel::Both: return {true, true};
-    case Travel::ToClient: return {true, false};
-    case Travel::ToServer: return {false, true};
+    case PacketTravel::Both: return {true, true};
+    case PacketTravel::ToClient: return {true, false};
+    case PacketTravel::ToServer: return {false, true};
     }
     return {};
 }
@@ -53,13 +53,13 @@ constexpr bool idsAscendAndAreDistinct() {
 }
 static_assert(idsAscendAndAreDistinct(), "PacketRecord lists the packets in id order, each once");
 
-constexpr size_t countTravel(Travel travel) {
-    return []<size_t... I>(Travel t, std::index_sequence<I...>) {
+constexpr size_t countTravel(PacketTravel travel) {
+    return []<size_t... I>(PacketTravel t, std::index_sequence<I...>) {
         return ((std::variant_alternative_t<I, PacketRecord>::kTravel == t ? 1u : 0u) + ...);
     }(travel, std::make_index_sequence<kPacketKindCount>{});
 }
-static_assert(countTravel(Travel::Both) == 14 && countTravel(Travel::ToClient) == 36 &&
-              countTravel(Travel::ToServer) == 7);
+static_assert(countTravel(PacketTravel::Both) == 14 && countTravel(PacketTravel::ToClient) == 36 &&
+              countTravel(PacketTravel::ToServer) == 7);
 
 // ---------------------------------------------------------------------------
 // Field visitors. Each packet's fields are listed once, in wire order, by a
@@ -632,12 +632,12 @@ Result<void> encodePacket(ByteWriter& out, const PacketRecord& record) {
     }
 }
 
-Result<ReceivedPacket> decodeReceivedPacket(std::span<const uint8_t> received, Receiver receiver) {
+Result<ReceivedPacket> decodeReceivedPacket(std::span<const uint8_t> received, PacketReceiver receiver) {
     ByteReader in(received);
     auto id = readPacketId(in);
     if (!id) return std::unexpected(id.error());
     PacketDirection direction = packetDirection(*id);
-    bool accepted = receiver == Receiver::Client ? direction.toClient : direction.toServer;
+    bool accepted = receiver == PacketReceiver::Client ? direction.toClient : direction.toServer;
     if (!accepted) return std::unexpected(Error::WrongDirection);
     auto record = decodePacket(in, *id);
     if (!record) return std::unexpected(record.error());

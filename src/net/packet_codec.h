@@ -40,7 +40,7 @@ Result<PacketRecord> decodePacket(ByteReader& in, PacketId id);
 Result<void> encodePacket(ByteWriter& out, const PacketRecord& record);
 
 // The program that receives a stream of packets.
-enum class Receiver : uint8_t { Client, Server };
+enum class PacketReceiver : uint8_t { Client, Server };
 
 struct ReceivedPacket {
     PacketRecord record;
@@ -52,6 +52,6 @@ struct ReceivedPacket {
 // bytes, with more behind them, may be offered again. WrongDirection for an
 // id the receiver does not accept; every other error ends the connection,
 // since packets carry no length to skip by.
-Result<ReceivedPacket> decodeReceivedPacket(std::span<const uint8_t> received, Receiver receiver);
+Result<ReceivedPacket> decodeReceivedPacket(std::span<const uint8_t> received, PacketReceiver receiver);
 
 } // namespace quarrow

@@ -73,14 +73,14 @@ enum class PacketId : uint8_t {
 };
 
 // Which program may send a packet.
-enum class Travel : uint8_t { Both, ToClient, ToServer };
+enum class PacketTravel : uint8_t { Both, ToClient, ToServer };
 
 // Positions marked 1/32 are fixed-point blocks, angles 1/256 turn, velocities
 // 1/8000 block per tick.
 
 struct NoopPacket {
     static constexpr PacketId kId = PacketId::Noop;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     friend bool operator==(const NoopPacket&, const NoopPacket&) = default;
 };
 
@@ -88,7 +88,7 @@ struct NoopPacket {
 // From the server: the player's entity id, an empty name, the world seed and dimension.
 struct LoginPacket {
     static constexpr PacketId kId = PacketId::Login;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     int32_t protocolOrEntityId = 0;
     std::string userName;
     int64_t seed = 0;
@@ -98,28 +98,28 @@ struct LoginPacket {
 
 struct HandshakePacket {
     static constexpr PacketId kId = PacketId::Handshake;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     std::string text;
     friend bool operator==(const HandshakePacket&, const HandshakePacket&) = default;
 };
 
 struct ChatPacket {
     static constexpr PacketId kId = PacketId::Chat;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     std::string message;
     friend bool operator==(const ChatPacket&, const ChatPacket&) = default;
 };
 
 struct TimeUpdatePacket {
     static constexpr PacketId kId = PacketId::TimeUpdate;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int64_t time = 0;
     friend bool operator==(const TimeUpdatePacket&, const TimeUpdatePacket&) = default;
 };
 
 struct EntityEquipmentPacket {
     static constexpr PacketId kId = PacketId::EntityEquipment;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int16_t slot = 0;
     int16_t itemId = 0; // -1: the slot is empty
@@ -129,14 +129,14 @@ struct EntityEquipmentPacket {
 
 struct SpawnPositionPacket {
     static constexpr PacketId kId = PacketId::SpawnPosition;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t x = 0, y = 0, z = 0;
     friend bool operator==(const SpawnPositionPacket&, const SpawnPositionPacket&) = default;
 };
 
 struct UseEntityPacket {
     static constexpr PacketId kId = PacketId::UseEntity;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t playerId = 0;
     int32_t targetId = 0;
     uint8_t attack = 0; // a plain byte, carried unchanged
@@ -145,21 +145,21 @@ struct UseEntityPacket {
 
 struct HealthUpdatePacket {
     static constexpr PacketId kId = PacketId::HealthUpdate;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int16_t health = 0;
     friend bool operator==(const HealthUpdatePacket&, const HealthUpdatePacket&) = default;
 };
 
 struct RespawnPacket {
     static constexpr PacketId kId = PacketId::Respawn;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     int8_t dimension = 0;
     friend bool operator==(const RespawnPacket&, const RespawnPacket&) = default;
 };
 
 struct PlayerOnGroundPacket {
     static constexpr PacketId kId = PacketId::PlayerOnGround;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     bool onGround = false;
     friend bool operator==(const PlayerOnGroundPacket&, const PlayerOnGroundPacket&) = default;
 };
@@ -167,7 +167,7 @@ struct PlayerOnGroundPacket {
 // The server sends stance second and y third.
 struct PlayerPositionPacket {
     static constexpr PacketId kId = PacketId::PlayerPosition;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     double x = 0, y = 0, stance = 0, z = 0;
     bool onGround = false;
     friend bool operator==(const PlayerPositionPacket&, const PlayerPositionPacket&) = default;
@@ -175,7 +175,7 @@ struct PlayerPositionPacket {
 
 struct PlayerLookPacket {
     static constexpr PacketId kId = PacketId::PlayerLook;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     float yaw = 0, pitch = 0;
     bool onGround = false;
     friend bool operator==(const PlayerLookPacket&, const PlayerLookPacket&) = default;
@@ -183,7 +183,7 @@ struct PlayerLookPacket {
 
 struct PlayerPositionLookPacket {
     static constexpr PacketId kId = PacketId::PlayerPositionLook;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     double x = 0, y = 0, stance = 0, z = 0;
     float yaw = 0, pitch = 0;
     bool onGround = false;
@@ -192,7 +192,7 @@ struct PlayerPositionLookPacket {
 
 struct DiggingPacket {
     static constexpr PacketId kId = PacketId::Digging;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     uint8_t status = 0;
     int32_t x = 0;
     uint8_t y = 0;
@@ -204,7 +204,7 @@ struct DiggingPacket {
 // x -1, y 255, z -1, face 255: the held item is used without a block.
 struct PlaceBlockPacket {
     static constexpr PacketId kId = PacketId::PlaceBlock;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t x = 0;
     uint8_t y = 0;
     int32_t z = 0;
@@ -215,14 +215,14 @@ struct PlaceBlockPacket {
 
 struct HeldSlotPacket {
     static constexpr PacketId kId = PacketId::HeldSlot;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int16_t slot = 0;
     friend bool operator==(const HeldSlotPacket&, const HeldSlotPacket&) = default;
 };
 
 struct UseBedPacket {
     static constexpr PacketId kId = PacketId::UseBed;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     uint8_t state = 0;
     int32_t x = 0;
@@ -233,7 +233,7 @@ struct UseBedPacket {
 
 struct AnimationPacket {
     static constexpr PacketId kId = PacketId::Animation;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     int32_t entityId = 0;
     uint8_t kind = 0;
     friend bool operator==(const AnimationPacket&, const AnimationPacket&) = default;
@@ -241,7 +241,7 @@ struct AnimationPacket {
 
 struct EntityActionPacket {
     static constexpr PacketId kId = PacketId::EntityAction;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t entityId = 0;
     uint8_t action = 0;
     friend bool operator==(const EntityActionPacket&, const EntityActionPacket&) = default;
@@ -249,7 +249,7 @@ struct EntityActionPacket {
 
 struct SpawnPlayerPacket {
     static constexpr PacketId kId = PacketId::SpawnPlayer;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     std::string name;
     int32_t x = 0, y = 0, z = 0;
@@ -260,7 +260,7 @@ struct SpawnPlayerPacket {
 
 struct SpawnItemPacket {
     static constexpr PacketId kId = PacketId::SpawnItem;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int16_t itemId = 0;
     uint8_t count = 0;
@@ -272,7 +272,7 @@ struct SpawnItemPacket {
 
 struct CollectItemPacket {
     static constexpr PacketId kId = PacketId::CollectItem;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t itemEntityId = 0;
     int32_t collectorId = 0;
     friend bool operator==(const CollectItemPacket&, const CollectItemPacket&) = default;
@@ -281,7 +281,7 @@ struct CollectItemPacket {
 // The velocities travel only when ownerId is above 0; otherwise they read as 0.
 struct SpawnObjectPacket {
     static constexpr PacketId kId = PacketId::SpawnObject;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     uint8_t type = 0;
     int32_t x = 0, y = 0, z = 0;
@@ -292,7 +292,7 @@ struct SpawnObjectPacket {
 
 struct SpawnMobPacket {
     static constexpr PacketId kId = PacketId::SpawnMob;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     uint8_t type = 0; // the mob kind's network type id
     int32_t x = 0, y = 0, z = 0;
@@ -303,7 +303,7 @@ struct SpawnMobPacket {
 
 struct SpawnPaintingPacket {
     static constexpr PacketId kId = PacketId::SpawnPainting;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     std::string title;
     int32_t x = 0, y = 0, z = 0; // block position
@@ -313,7 +313,7 @@ struct SpawnPaintingPacket {
 
 struct ReservedInputPacket {
     static constexpr PacketId kId = PacketId::ReservedInput;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t value1 = 0, value2 = 0, value3 = 0, value4 = 0;
     bool flag1 = false, flag2 = false;
     friend bool operator==(const ReservedInputPacket&, const ReservedInputPacket&) = default;
@@ -321,7 +321,7 @@ struct ReservedInputPacket {
 
 struct EntityVelocityPacket {
     static constexpr PacketId kId = PacketId::EntityVelocity;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int16_t velocityX = 0, velocityY = 0, velocityZ = 0;
     friend bool operator==(const EntityVelocityPacket&, const EntityVelocityPacket&) = default;
@@ -329,21 +329,21 @@ struct EntityVelocityPacket {
 
 struct DestroyEntityPacket {
     static constexpr PacketId kId = PacketId::DestroyEntity;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     friend bool operator==(const DestroyEntityPacket&, const DestroyEntityPacket&) = default;
 };
 
 struct EntityNoopPacket {
     static constexpr PacketId kId = PacketId::EntityNoop;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     friend bool operator==(const EntityNoopPacket&, const EntityNoopPacket&) = default;
 };
 
 struct EntityMovePacket {
     static constexpr PacketId kId = PacketId::EntityMove;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int8_t dx = 0, dy = 0, dz = 0;
     friend bool operator==(const EntityMovePacket&, const EntityMovePacket&) = default;
@@ -351,7 +351,7 @@ struct EntityMovePacket {
 
 struct EntityLookPacket {
     static constexpr PacketId kId = PacketId::EntityLook;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int8_t yaw = 0, pitch = 0;
     friend bool operator==(const EntityLookPacket&, const EntityLookPacket&) = default;
@@ -359,7 +359,7 @@ struct EntityLookPacket {
 
 struct EntityMoveLookPacket {
     static constexpr PacketId kId = PacketId::EntityMoveLook;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int8_t dx = 0, dy = 0, dz = 0;
     int8_t yaw = 0, pitch = 0;
@@ -368,7 +368,7 @@ struct EntityMoveLookPacket {
 
 struct EntityTeleportPacket {
     static constexpr PacketId kId = PacketId::EntityTeleport;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int32_t x = 0, y = 0, z = 0;
     int8_t yaw = 0, pitch = 0;
@@ -377,7 +377,7 @@ struct EntityTeleportPacket {
 
 struct EntityStatusPacket {
     static constexpr PacketId kId = PacketId::EntityStatus;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     uint8_t status = 0;
     friend bool operator==(const EntityStatusPacket&, const EntityStatusPacket&) = default;
@@ -385,7 +385,7 @@ struct EntityStatusPacket {
 
 struct AttachEntityPacket {
     static constexpr PacketId kId = PacketId::AttachEntity;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int32_t vehicleId = 0;
     friend bool operator==(const AttachEntityPacket&, const AttachEntityPacket&) = default;
@@ -393,7 +393,7 @@ struct AttachEntityPacket {
 
 struct EntityMetadataPacket {
     static constexpr PacketId kId = PacketId::EntityMetadata;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     std::vector<MetadataEntry> metadata;
     friend bool operator==(const EntityMetadataPacket&, const EntityMetadataPacket&) = default;
@@ -401,7 +401,7 @@ struct EntityMetadataPacket {
 
 struct PreChunkPacket {
     static constexpr PacketId kId = PacketId::PreChunk;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t chunkX = 0, chunkZ = 0;
     bool load = false;
     friend bool operator==(const PreChunkPacket&, const PreChunkPacket&) = default;
@@ -411,7 +411,7 @@ struct PreChunkPacket {
 // one byte, so a size of 256 is kept as 0. The data is a zlib stream.
 struct MapChunkPacket {
     static constexpr PacketId kId = PacketId::MapChunk;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t x = 0;
     int16_t y = 0;
     int32_t z = 0;
@@ -425,7 +425,7 @@ struct MapChunkPacket {
 // three arrays have one length.
 struct MultiBlockChangePacket {
     static constexpr PacketId kId = PacketId::MultiBlockChange;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t chunkX = 0, chunkZ = 0;
     std::vector<uint16_t> positions;
     std::vector<uint8_t> blockIds;
@@ -435,7 +435,7 @@ struct MultiBlockChangePacket {
 
 struct BlockChangePacket {
     static constexpr PacketId kId = PacketId::BlockChange;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t x = 0;
     uint8_t y = 0;
     int32_t z = 0;
@@ -446,7 +446,7 @@ struct BlockChangePacket {
 
 struct BlockActionPacket {
     static constexpr PacketId kId = PacketId::BlockAction;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t x = 0;
     int16_t y = 0;
     int32_t z = 0;
@@ -463,7 +463,7 @@ struct ExplosionRecord {
 
 struct ExplosionPacket {
     static constexpr PacketId kId = PacketId::Explosion;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     double x = 0, y = 0, z = 0;
     float radius = 0;
     std::vector<ExplosionRecord> records;
@@ -472,7 +472,7 @@ struct ExplosionPacket {
 
 struct WorldEffectPacket {
     static constexpr PacketId kId = PacketId::WorldEffect;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t effect = 0;
     int32_t x = 0;
     uint8_t y = 0;
@@ -483,14 +483,14 @@ struct WorldEffectPacket {
 
 struct StateChangePacket {
     static constexpr PacketId kId = PacketId::StateChange;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t reason = 0;
     friend bool operator==(const StateChangePacket&, const StateChangePacket&) = default;
 };
 
 struct ThunderboltPacket {
     static constexpr PacketId kId = PacketId::Thunderbolt;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     uint8_t type = 0;
     int32_t x = 0, y = 0, z = 0;
@@ -499,7 +499,7 @@ struct ThunderboltPacket {
 
 struct OpenWindowPacket {
     static constexpr PacketId kId = PacketId::OpenWindow;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
     uint8_t type = 0;
     std::string title; // the protocol's one string8
@@ -509,14 +509,14 @@ struct OpenWindowPacket {
 
 struct CloseWindowPacket {
     static constexpr PacketId kId = PacketId::CloseWindow;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     uint8_t windowId = 0;
     friend bool operator==(const CloseWindowPacket&, const CloseWindowPacket&) = default;
 };
 
 struct WindowClickPacket {
     static constexpr PacketId kId = PacketId::WindowClick;
-    static constexpr Travel kTravel = Travel::ToServer;
+    static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     uint8_t windowId = 0;
     int16_t slot = 0;
     uint8_t rightClick = 0;
@@ -528,7 +528,7 @@ struct WindowClickPacket {
 
 struct SetSlotPacket {
     static constexpr PacketId kId = PacketId::SetSlot;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
     int16_t slot = 0;
     PacketItem item;
@@ -537,7 +537,7 @@ struct SetSlotPacket {
 
 struct WindowItemsPacket {
     static constexpr PacketId kId = PacketId::WindowItems;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
     std::vector<PacketItem> items;
     friend bool operator==(const WindowItemsPacket&, const WindowItemsPacket&) = default;
@@ -545,7 +545,7 @@ struct WindowItemsPacket {
 
 struct WindowProgressPacket {
     static constexpr PacketId kId = PacketId::WindowProgress;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
     int16_t bar = 0;
     int16_t value = 0;
@@ -554,7 +554,7 @@ struct WindowProgressPacket {
 
 struct WindowTransactionPacket {
     static constexpr PacketId kId = PacketId::WindowTransaction;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     uint8_t windowId = 0;
     int16_t action = 0;
     bool accepted = false;
@@ -563,7 +563,7 @@ struct WindowTransactionPacket {
 
 struct UpdateSignPacket {
     static constexpr PacketId kId = PacketId::UpdateSign;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     int32_t x = 0;
     int16_t y = 0;
     int32_t z = 0;
@@ -574,7 +574,7 @@ struct UpdateSignPacket {
 // The length travels in one byte: at most kMaxMapDataBytes.
 struct MapDataPacket {
     static constexpr PacketId kId = PacketId::MapData;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int16_t itemId = 0;
     int16_t mapId = 0;
     std::vector<uint8_t> data;
@@ -583,7 +583,7 @@ struct MapDataPacket {
 
 struct StatisticPacket {
     static constexpr PacketId kId = PacketId::Statistic;
-    static constexpr Travel kTravel = Travel::ToClient;
+    static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t statId = 0;
     int8_t amount = 0;
     friend bool operator==(const StatisticPacket&, const StatisticPacket&) = default;
@@ -591,7 +591,7 @@ struct StatisticPacket {
 
 struct DisconnectPacket {
     static constexpr PacketId kId = PacketId::Disconnect;
-    static constexpr Travel kTravel = Travel::Both;
+    static constexpr PacketTravel kTravel = PacketTravel::Both;
     std::string reason;
     friend bool operator==(const DisconnectPacket&, const DisconnectPacket&) = default;
 };

@@ -45,7 +45,7 @@ void checkReencodes(const PacketRecord& record) {
     if (encodeOrDie(*again) != first) std::abort();
 }
 
-void decodeStream(std::span<const uint8_t> bytes, Receiver receiver) {
+void decodeStream(std::span<const uint8_t> bytes, PacketReceiver receiver) {
     while (!bytes.empty()) {
         auto packet = decodeReceivedPacket(bytes, receiver);
         if (!packet) return;
@@ -60,8 +60,8 @@ void decodeStream(std::span<const uint8_t> bytes, Receiver receiver) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::array<PacketId, kPacketKindCount> ids = allPacketIds();
     std::span<const uint8_t> bytes(data, size);
-    decodeStream(bytes, Receiver::Client);
-    decodeStream(bytes, Receiver::Server);
+    decodeStream(bytes, PacketReceiver::Client);
+    decodeStream(bytes, PacketReceiver::Server);
     if (size > 0) {
         // The first byte picks a packet, the rest are its fields.
         ByteReader in(bytes.subspan(1));

@@ -135,8 +135,8 @@ Result<PacketRecord> decodedWhole(const std::vector<uint8_t>& bytes) {
     return record;
 }
 
-Receiver acceptingReceiver(PacketId id) {
-    return packetDirection(id).toClient ? Receiver::Client : Receiver::Server;
+PacketReceiver acceptingReceiver(PacketId id) {
+    return packetDirection(id).toClient ? PacketReceiver::Client : PacketReceiver::Server;
 }
 
 // A packet built from its id byte and hand-made field bytes.
@@ -162,7 +162,7 @@ TEST(PacketCodec, EveryPrefixOfAPacketIsIncompleteAndConsumesNothing) {
     for (const WireCase& c : wireCases()) {
         PacketId id = packetIdOf(c.record);
         std::vector<uint8_t> bytes = hexBytes(c.hex);
-        Receiver receiver = acceptingReceiver(id);
+        PacketReceiver receiver = acceptingReceiver(id);
         for (size_t n = 0; n < bytes.size(); ++n) {
             auto r = decodeReceivedPacket(std::span(bytes).first(n), receiver);
             EXPECT_EQ(r, std::unexpected(Error::EndOfStream)) << static_cast<int>(id) << " prefix " << n;
@@ -204,14 +204,14 @@ TEST(PacketCodec, OnlyTheFiftySevenIdsArePackets) {
 TEST(PacketCodec, ReceiverRefusesPacketsOfTheOtherDirection) {
     struct Case {
         std::vector<uint8_t> bytes;
-        Receiver receiver;
+        PacketReceiver receiver;
         Error error;
     } cases[] = {
-        {hexBytes("07 00000001 00000002 01"), Receiver::Client, Error::WrongDirection},
-        {hexBytes("04 0000000000000001"), Receiver::Server, Error::WrongDirection},
-        {hexBytes("1A 00"), Receiver::Client, Error::UnknownPacketId},
-        {hexBytes("38 00"), Receiver::Server, Error::UnknownPacketId},
-        {{}, Receiver::Server, Error::EndOfStream},
+        {hexBytes("07 00000001 00000002 01"), PacketReceiver::Client, Error::WrongDirection},
+        {hexBytes("04 0000000000000001"), PacketReceiver::Server, Error::WrongDirection},
+        {hexBytes("1A 00"), PacketReceiver::Client, Error::UnknownPacketId},
+        {hexBytes("38 00"), PacketReceiver::Server, Error::UnknownPacketId},
+        {{}, PacketReceiver::Server, Error::EndOfStream},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeReceivedPacket(c.bytes, c.receiver), std::unexpected(c.error)) << hexText(c.bytes);
@@ -228,7 +228,7 @@ TEST(PacketCodec, PacketsBackToBackAreTakenOneAtATime) {
     std::span<const uint8_t> rest(stream);
     size_t count = 0;
     while (!rest.empty()) {
-        auto packet = decodeReceivedPacket(rest, Receiver::Client);
+        auto packet = decodeReceivedPacket(rest, PacketReceiver::Client);
         ASSERT_TRUE(packet) << errorName(packet.error()) << " at packet " << count;
         rest = rest.subspan(packet->byteCount);
         ++count;
