@@ -1,24 +1,8 @@
 #include "core/random.h"
 
-#include <cassert>
 #include <cmath>
-#include <limits>
 
 namespace quarrow {
-
-int32_t GameRandom::nextInt(int32_t bound) {
-    assert(bound > 0);
-    if ((bound & -bound) == bound) {
-        return static_cast<int32_t>((static_cast<int64_t>(bound) * next(31)) >> 31);
-    }
-    int32_t bits, value;
-    do {
-        bits = next(31);
-        value = bits % bound;
-        // Reject the top partial range: bits - value + (bound - 1) overflows.
-    } while (static_cast<int64_t>(bits) - value + (bound - 1) > std::numeric_limits<int32_t>::max());
-    return value;
-}
 
 double GameRandom::nextGaussian() {
     if (haveNextGaussian) {

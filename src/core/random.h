@@ -3,6 +3,7 @@
 // (wrapping) and converted to signed only where the result is signed.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 namespace quarrow {
@@ -27,8 +28,21 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(state >> (48 - bits)));
     }
 
-    // Uniform in [0, bound); bound must be positive.
-    int32_t nextInt(int32_t bound);
+    // Uniform in [0, bound); bound must be positive. Inline: generation draws
+    // this millions of times per chunk.
+    int32_t nextInt(int32_t bound) {
+        assert(bound > 0);
+        if ((bound & -bound) == bound) {
+            return static_cast<int32_t>((static_cast<int64_t>(bound) * next(31)) >> 31);
+        }
+        int32_t bits, value;
+        do {
+            bits = next(31);
+            value = bits % bound;
+            // Reject the top partial range, where bits - value + (bound - 1) overflows.
+        } while (static_cast<int64_t>(bits) - value + (bound - 1) > INT32_MAX);
+        return value;
+    }
     int32_t nextInt() { return next(32); }
     int64_t nextLong() {
         uint64_t hi = static_cast<uint64_t>(static_cast<int64_t>(next(32)));

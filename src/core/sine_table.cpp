@@ -3,8 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/saturate.h"
-
 namespace quarrow {
 
 namespace {
@@ -19,19 +17,8 @@ std::array<float, 65536> buildTable() {
 
 } // namespace
 
-const std::array<float, 65536>& sineTable() {
-    static const std::array<float, 65536> table = buildTable();
-    return table;
-}
-
-float tableSin(float angle) {
-    float scaled = angle * 10430.378f;
-    return sineTable()[static_cast<uint32_t>(saturatingCast<int32_t>(scaled)) & 0xffff];
-}
-
-float tableCos(float angle) {
-    float scaled = angle * 10430.378f + 16384.0f;
-    return sineTable()[static_cast<uint32_t>(saturatingCast<int32_t>(scaled)) & 0xffff];
-}
+namespace detail {
+const std::array<float, 65536> sineTableData = buildTable();
+} // namespace detail
 
 } // namespace quarrow
