@@ -18,7 +18,7 @@ using test::hexText;
 
 struct WireCase {
     PacketRecord record;
-    const char* hex; // the id byte and the fields, as the catalogue lays them out
+    const char* hex; // the id byte and the fields in wire order
 };
 
 // One packet of every id, with values that tell the fields apart. Each case
