@@ -1,5 +1,7 @@
 #include "core/gen/nether.h"
 
+#include "core/gen/density_cells.h"
+
 #include <array>
 #include <cmath>
 
@@ -18,9 +20,9 @@ using namespace gen;
 
 namespace {
 
-constexpr int kColumns = 5;  // density columns per axis
-constexpr int kLevels = 17;  // density levels per column
-constexpr int kFieldCells = kColumns * kLevels * kColumns;
+constexpr int kColumns = kDensityColumns;
+constexpr int kLevels = kDensityLevels;
+constexpr int kFieldCells = kDensityCells;
 constexpr int kLavaSeaTop = 32; // open cells below this are lava
 constexpr int kBandLow = 60, kBandHigh = 65;
 
@@ -72,35 +74,6 @@ inline uint8_t netherBlock(double value, int y) {
     return y < kLavaSeaTop ? kStillLava : kAir;
 }
 
-// One cell of 4 x 8 x 4 blocks, carried by running sums from its corners.
-void fillCell(Chunk& chunk, const std::array<double, kFieldCells>& density, int a, int e, int b) {
-    auto at = [&](int col, int level) { return density[static_cast<size_t>(col * kLevels + level)]; };
-    int c00 = a * kColumns + e, c01 = a * kColumns + e + 1;
-    int c10 = (a + 1) * kColumns + e, c11 = (a + 1) * kColumns + e + 1;
-    double v00 = at(c00, b), v01 = at(c01, b), v10 = at(c10, b), v11 = at(c11, b);
-    double s00 = (at(c00, b + 1) - v00) * 0.125, s01 = (at(c01, b + 1) - v01) * 0.125;
-    double s10 = (at(c10, b + 1) - v10) * 0.125, s11 = (at(c11, b + 1) - v11) * 0.125;
-    for (int layer = 0; layer < 8; ++layer) {
-        int y = b * 8 + layer;
-        double edgeLow = v00, edgeHigh = v01;
-        double stepLow = (v10 - v00) * 0.25, stepHigh = (v11 - v01) * 0.25;
-        for (int xs = 0; xs < 4; ++xs) {
-            int x = a * 4 + xs;
-            double value = edgeLow;
-            double stepZ = (edgeHigh - edgeLow) * 0.25;
-            for (int zs = 0; zs < 4; ++zs) {
-                chunk.blocks[static_cast<size_t>(blockIndex(x, y, e * 4 + zs))] = netherBlock(value, y);
-                value += stepZ;
-            }
-            edgeLow += stepLow;
-            edgeHigh += stepHigh;
-        }
-        v00 += s00;
-        v01 += s01;
-        v10 += s10;
-        v11 += s11;
-    }
-}
 
 struct SurfaceNoise {
     std::array<double, 256> soulSand, gravel, depth;
@@ -156,7 +129,10 @@ void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     computeDensity(generator, chunk.cx, chunk.cz, density);
     for (int a = 0; a < 4; ++a) {
         for (int e = 0; e < 4; ++e) {
-            for (int b = 0; b < 16; ++b) fillCell(chunk, density.value, a, e, b);
+            for (int b = 0; b < 16; ++b) {
+                fillDensityCell(chunk, density.value, a, e, b,
+                                [](double v, int, int y, int) { return netherBlock(v, y); });
+            }
         }
     }
     chunk.modified = true;
