@@ -1,7 +1,7 @@
 #include "net/wire.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <climits>
 
 #include "net/protocol_limits.h"
@@ -19,10 +19,11 @@ uint64_t load64(const uint8_t* p) {
 }
 
 // The high bit of every byte: any set bit means a byte outside ASCII.
-const uint64_t kUtf8HighBits = load64(std::array<uint8_t, 8>{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}.data());
-// Four big-endian UTF-16 units are ASCII when each high byte is zero and
-// each low byte is below 0x80.
-const uint64_t kUtf16NonAscii = load64(std::array<uint8_t, 8>{0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80}.data());
+constexpr uint64_t kUtf8HighBits = 0x8080808080808080;
+// Four big-endian UTF-16 units, loaded in host order, are ASCII when each
+// high byte is zero and each low byte is below 0x80.
+constexpr uint64_t kUtf16NonAscii =
+    std::endian::native == std::endian::little ? 0x80FF80FF80FF80FF : 0xFF80FF80FF80FF80;
 
 // Decodes the well-formed UTF-8 sequence at s[i] (Unicode's table of
 // well-formed byte sequences: no overlong form, no surrogate, nothing above

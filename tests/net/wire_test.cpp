@@ -86,17 +86,25 @@ TEST(String16, MixedTextRoundTripsThroughItsUnits) {
 
 TEST(String16, NonAsciiAtEveryOffsetOfAsciiRuns) {
     // The converters take ASCII several units at a time; a non-ASCII character
-    // anywhere in or after a run must come out the same.
-    for (size_t length = 1; length <= 40; ++length) {
-        for (size_t at = 0; at < length; ++at) {
-            std::string text;
-            for (size_t i = 0; i < length; ++i) text += i == at ? "\xC3\xA9" : "q";
-            std::vector<uint8_t> bytes = written([&](ByteWriter& w) { ASSERT_TRUE(writeString16(w, text, 119)); });
-            ASSERT_EQ(bytes.size(), 2 + 2 * length);
-            EXPECT_EQ(bytes[2 + 2 * at], 0x00);
-            EXPECT_EQ(bytes[3 + 2 * at], 0xE9);
-            ByteReader in(bytes);
-            EXPECT_EQ(readString16(in, 119), text) << length << " " << at;
+    // anywhere in or after a run must come out the same. U+00E9 differs from
+    // ASCII only in its low byte, U+0100 only in its high byte.
+    struct Char {
+        const char* utf8;
+        uint8_t high, low;
+    } chars[] = {{"\xC3\xA9", 0x00, 0xE9}, {"\xC4\x80", 0x01, 0x00}};
+    for (const Char& c : chars) {
+        for (size_t length = 1; length <= 40; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text;
+                for (size_t i = 0; i < length; ++i) text += i == at ? c.utf8 : "q";
+                std::vector<uint8_t> bytes =
+                    written([&](ByteWriter& w) { ASSERT_TRUE(writeString16(w, text, 119)); });
+                ASSERT_EQ(bytes.size(), 2 + 2 * length);
+                EXPECT_EQ(bytes[2 + 2 * at], c.high);
+                EXPECT_EQ(bytes[3 + 2 * at], c.low);
+                ByteReader in(bytes);
+                EXPECT_EQ(readString16(in, 119), text) << length << " " << at;
+            }
         }
     }
 }
