@@ -2,7 +2,7 @@
 
 #include "core/blocks/block_drops.h"
 #include "core/blocks/block_table.h"
-#include "core/blocks/block_update_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/fluids.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/neighbor_dispatch.h"
@@ -67,29 +67,29 @@ Result<void> primeTnt(World& world, BlockPos p) {
     if (world.soundHook.present()) {
         world.soundHook.playSound("random.fuse", {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 1.0f, 1.0f);
     }
-    return setBlockAndMetadata(world, p, ids::kAir, 0);
+    return setBlockAndMetadata(world, p, block::kAir, 0);
 }
 
 Result<void> removalBehaviour(World& world, BlockPos p, uint8_t oldId, uint8_t m) {
     switch (oldId) {
-    case ids::kPistonHead: return breakExtendedBase(world, p, m);
-    case ids::kRedstoneWire:
-        TRY(notifyNeighbors(world, above(p), ids::kRedstoneWire));
-        TRY(notifyNeighbors(world, below(p), ids::kRedstoneWire));
+    case block::kPistonHead: return breakExtendedBase(world, p, m);
+    case block::kRedstoneWire:
+        TRY(notifyNeighbors(world, above(p), block::kRedstoneWire));
+        TRY(notifyNeighbors(world, below(p), block::kRedstoneWire));
         TRY(updateWire(world, p));
         return notifyWireNeighbors(world, p);
-    case ids::kLever:
-    case ids::kButton:
+    case block::kLever:
+    case block::kButton:
         if (m & 8) return notifyAttachedBlock(world, p, oldId, static_cast<uint8_t>(m & 7));
         return kOk;
-    case ids::kStonePlate:
-    case ids::kWoodPlate:
+    case block::kStonePlate:
+    case block::kWoodPlate:
         if (m != 0) {
             TRY(notifyNeighbors(world, p, oldId));
             return notifyNeighbors(world, below(p), oldId);
         }
         return kOk;
-    case ids::kRedstoneTorchOn: return notifyNeighborsAround(world, p, oldId);
+    case block::kRedstoneTorchOn: return notifyNeighborsAround(world, p, oldId);
     default: return kOk;
     }
 }
@@ -97,8 +97,8 @@ Result<void> removalBehaviour(World& world, BlockPos p, uint8_t oldId, uint8_t m
 // Leaves near a removed log or leaf are marked so the random leaf check tests them.
 void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
     int r = 0;
-    if (oldId == ids::kLeaves) r = 1;
-    else if (oldId == ids::kLog) r = 4;
+    if (oldId == block::kLeaves) r = 1;
+    else if (oldId == block::kLog) r = 4;
     else return;
     if (p.y + r + 1 < 0 || p.y - r - 1 >= kWorldHeight) return;
     if (!areaLoaded(world, p.x - r - 1, p.z - r - 1, p.x + r + 1, p.z + r + 1)) return;
@@ -109,7 +109,7 @@ void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
                 Chunk* chunk = chunkAt(world, q);
                 if (chunk == nullptr) continue;
                 const int index = blockIndexOf(q);
-                if (chunk->blockAt(index) != ids::kLeaves) continue;
+                if (chunk->blockAt(index) != block::kLeaves) continue;
                 setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 8));
                 chunk->modified = true;
             }
@@ -117,16 +117,16 @@ void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
     }
 }
 
-bool isAirOrFire(uint8_t id) { return id == ids::kAir || id == ids::kFire; }
+bool isAirOrFire(uint8_t id) { return id == block::kAir || id == block::kFire; }
 
 // Fire at p inside an obsidian frame with a 2 by 3 opening becomes a portal.
 Result<void> tryLightPortal(World& world, BlockPos p) {
-    const auto obsidian = [&](BlockPos q) { return blockIdAt(world, q) == ids::kObsidian; };
+    const auto obsidian = [&](BlockPos q) { return blockIdAt(world, q) == block::kObsidian; };
     const int bx = obsidian(p.offset(-1, 0, 0)) || obsidian(p.offset(1, 0, 0)) ? 1 : 0;
     const int bz = obsidian(p.offset(0, 0, -1)) || obsidian(p.offset(0, 0, 1)) ? 1 : 0;
     if (bx == bz) return kOk;
     BlockPos base = p;
-    if (blockIdAt(world, p.offset(-bx, 0, -bz)) == ids::kAir) base = p.offset(-bx, 0, -bz);
+    if (blockIdAt(world, p.offset(-bx, 0, -bz)) == block::kAir) base = p.offset(-bx, 0, -bz);
     for (int i = -1; i <= 2; ++i) {
         const BlockPos column = base.offset(i * bx, 0, i * bz);
         const bool edge = i == -1 || i == 2;
@@ -147,7 +147,7 @@ Result<void> tryLightPortal(World& world, BlockPos p) {
     Result<void> result = kOk;
     for (int i = 0; i <= 1 && result; ++i) {
         for (int dy = 0; dy <= 2 && result; ++dy) {
-            result = setBlockAndMetadata(world, base.offset(i * bx, dy, i * bz), ids::kPortal, 0);
+            result = setBlockAndMetadata(world, base.offset(i * bx, dy, i * bz), block::kPortal, 0);
         }
     }
     world.suppressNeighborUpdates = false;
@@ -157,19 +157,19 @@ Result<void> tryLightPortal(World& world, BlockPos p) {
 // A portal block stays only inside a complete frame.
 bool portalStillFramed(World& world, BlockPos p) {
     const auto idAt = [&](BlockPos q) { return blockIdAt(world, q); };
-    const bool portalX = idAt(p.offset(-1, 0, 0)) == ids::kPortal || idAt(p.offset(1, 0, 0)) == ids::kPortal;
-    const bool portalZ = idAt(p.offset(0, 0, -1)) == ids::kPortal || idAt(p.offset(0, 0, 1)) == ids::kPortal;
+    const bool portalX = idAt(p.offset(-1, 0, 0)) == block::kPortal || idAt(p.offset(1, 0, 0)) == block::kPortal;
+    const bool portalZ = idAt(p.offset(0, 0, -1)) == block::kPortal || idAt(p.offset(0, 0, 1)) == block::kPortal;
     const int bx = portalX ? 1 : 0;
     const int bz = portalX ? 0 : 1;
     int l = p.y;
-    while (idAt({p.x, l - 1, p.z}) == ids::kPortal) --l;
-    if (l - 1 < 0 || idAt({p.x, l - 1, p.z}) != ids::kObsidian) return false;
-    if (idAt({p.x, l + 1, p.z}) != ids::kPortal || idAt({p.x, l + 2, p.z}) != ids::kPortal) return false;
-    if (l + 3 >= kWorldHeight || idAt({p.x, l + 3, p.z}) != ids::kObsidian) return false;
+    while (idAt({p.x, l - 1, p.z}) == block::kPortal) --l;
+    if (l - 1 < 0 || idAt({p.x, l - 1, p.z}) != block::kObsidian) return false;
+    if (idAt({p.x, l + 1, p.z}) != block::kPortal || idAt({p.x, l + 2, p.z}) != block::kPortal) return false;
+    if (l + 3 >= kWorldHeight || idAt({p.x, l + 3, p.z}) != block::kObsidian) return false;
     if (portalX && portalZ) return false;
     const uint8_t ahead = idAt(p.offset(bx, 0, bz));
     const uint8_t behind = idAt(p.offset(-bx, 0, -bz));
-    return (ahead == ids::kObsidian && behind == ids::kPortal) || (behind == ids::kObsidian && ahead == ids::kPortal);
+    return (ahead == block::kObsidian && behind == block::kPortal) || (behind == block::kObsidian && ahead == block::kPortal);
 }
 
 // Faces away from a lone opaque neighbour; the x test wins over z.
@@ -186,25 +186,25 @@ uint8_t dispenserFacing(World& world, BlockPos p) {
 
 Result<void> placementBehaviour(World& world, BlockPos p, uint8_t newId) {
     switch (newId) {
-    case ids::kDispenser: return setBlockMetadata(world, p, dispenserFacing(world, p));
-    case ids::kPoweredRail:
-    case ids::kDetectorRail:
-    case ids::kRail: return refreshRailShape(world, p, true);
-    case ids::kTnt:
+    case block::kDispenser: return setBlockMetadata(world, p, dispenserFacing(world, p));
+    case block::kPoweredRail:
+    case block::kDetectorRail:
+    case block::kRail: return refreshRailShape(world, p, true);
+    case block::kTnt:
         if (isBlockPowered(world, p)) return primeTnt(world, p);
         return kOk;
-    case ids::kStickyPiston:
-    case ids::kPiston:
+    case block::kStickyPiston:
+    case block::kPiston:
         if (findPistonMove(world, p) == nullptr) return updatePiston(world, p);
         return kOk;
-    case ids::kRedstoneWire:
+    case block::kRedstoneWire:
         TRY(updateWire(world, p));
-        TRY(notifyNeighbors(world, above(p), ids::kRedstoneWire));
-        TRY(notifyNeighbors(world, below(p), ids::kRedstoneWire));
+        TRY(notifyNeighbors(world, above(p), block::kRedstoneWire));
+        TRY(notifyNeighbors(world, below(p), block::kRedstoneWire));
         return notifyWireNeighbors(world, p);
-    case ids::kRedstoneTorchOn:
-    case ids::kRepeaterOff:
-    case ids::kRepeaterOn: return notifyNeighborsAround(world, p, newId);
+    case block::kRedstoneTorchOn:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn: return notifyNeighborsAround(world, p, newId);
     default: return kOk;
     }
 }
@@ -214,8 +214,8 @@ uint32_t tickRateOf(uint8_t id) { return blockInfo(id).tickRate; }
 // A freshly written liquid hardens against water or starts flowing.
 Result<void> startLiquid(World& world, BlockPos p) {
     const auto family = static_cast<uint8_t>(blockIdAt(world, p) & ~1);
-    if (family != ids::kFlowingWater && family != ids::kFlowingLava) return kOk;
-    TRY(hardenLava(world, p, family == ids::kFlowingLava));
+    if (family != block::kFlowingWater && family != block::kFlowingLava) return kOk;
+    TRY(hardenLava(world, p, family == block::kFlowingLava));
     if (blockIdAt(world, p) == family) return scheduleBlockTick(world, p, family, tickRateOf(family));
     return kOk;
 }
@@ -229,8 +229,8 @@ Result<void> finishChange(World& world, BlockPos p) {
 // A neighbour's change turns a still liquid into its flowing form.
 Result<void> stirLiquid(World& world, BlockPos p, uint8_t id) {
     const auto family = static_cast<uint8_t>(id & ~1);
-    if (family != ids::kFlowingWater && family != ids::kFlowingLava) return kOk;
-    TRY(hardenLava(world, p, family == ids::kFlowingLava));
+    if (family != block::kFlowingWater && family != block::kFlowingLava) return kOk;
+    TRY(hardenLava(world, p, family == block::kFlowingLava));
     Chunk* chunk = chunkAt(world, p);
     if (chunk == nullptr) return kOk;
     const int index = blockIndexOf(p);
@@ -271,30 +271,30 @@ Result<void> runInstantTick(World& world, BlockPos p, uint8_t id) {
 
 bool isTimedTickBlock(uint8_t id) {
     switch (id) {
-    case ids::kDispenser:
-    case ids::kDetectorRail:
-    case ids::kStonePlate:
-    case ids::kWoodPlate:
-    case ids::kGlowingRedstoneOre:
-    case ids::kRedstoneTorchOff:
-    case ids::kRedstoneTorchOn:
-    case ids::kButton:
-    case ids::kRepeaterOff:
-    case ids::kRepeaterOn: return true;
+    case block::kDispenser:
+    case block::kDetectorRail:
+    case block::kStonePlate:
+    case block::kWoodPlate:
+    case block::kGlowingRedstoneOre:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
+    case block::kButton:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn: return true;
     default: return false;
     }
 }
 
 bool isPowerSourceChange(uint8_t id) {
     switch (id) {
-    case ids::kDetectorRail:
-    case ids::kLever:
-    case ids::kStonePlate:
-    case ids::kWoodPlate:
-    case ids::kRedstoneTorchOff:
-    case ids::kRedstoneTorchOn:
-    case ids::kButton: return true;
-    case ids::kRedstoneWire: return !wirePowerSuppressed;
+    case block::kDetectorRail:
+    case block::kLever:
+    case block::kStonePlate:
+    case block::kWoodPlate:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
+    case block::kButton: return true;
+    case block::kRedstoneWire: return !wirePowerSuppressed;
     default: return false;
     }
 }
@@ -312,7 +312,7 @@ Result<void> setBlockAndMetadata(World& world, BlockPos p, uint8_t newId, uint8_
     chunk->modified = true;
     if (newId != oldId) markLeavesForDecay(world, p, oldId);
 
-    if (newId == ids::kFire && blockIdAt(world, below(p)) == ids::kObsidian) TRY(tryLightPortal(world, p));
+    if (newId == block::kFire && blockIdAt(world, below(p)) == block::kObsidian) TRY(tryLightPortal(world, p));
     if (isLiquidMaterial(blockInfo(newId).material)) TRY(startLiquid(world, p));
     if (blockInfo(newId).falls) TRY(scheduleBlockTick(world, p, newId, tickRateOf(newId)));
     TRY(placementBehaviour(world, p, newId));
@@ -352,16 +352,16 @@ Result<void> onNeighborChanged(World& world, BlockPos p, uint8_t changedId) {
     const uint8_t c = blockIdAt(world, p);
     if (isLiquidMaterial(blockInfo(c).material)) TRY(stirLiquid(world, p, c));
     if (blockInfo(c).falls) TRY(scheduleBlockTick(world, p, c, tickRateOf(c)));
-    if (c == ids::kTnt && isPowerSourceChange(changedId) && isBlockPowered(world, p)) TRY(primeTnt(world, p));
+    if (c == block::kTnt && isPowerSourceChange(changedId) && isBlockPowered(world, p)) TRY(primeTnt(world, p));
 
     const uint8_t c2 = blockIdAt(world, p);
     bool supportRule = true;
-    if (c2 == ids::kPortal) {
-        if (!portalStillFramed(world, p)) TRY(setBlockAndMetadata(world, p, ids::kAir, 0));
+    if (c2 == block::kPortal) {
+        if (!portalStillFramed(world, p)) TRY(setBlockAndMetadata(world, p, block::kAir, 0));
         supportRule = false;
-    } else if (c2 == ids::kFarmland) {
-        TRY(farmlandNeighborChanged(world, p, ids::kFarmland));
-        supportRule = blockIdAt(world, p) == ids::kFarmland;
+    } else if (c2 == block::kFarmland) {
+        TRY(farmlandNeighborChanged(world, p, block::kFarmland));
+        supportRule = blockIdAt(world, p) == block::kFarmland;
     }
     if (supportRule) TRY(dropIfCannotStay(world, p, c2));
     return neighborChangeById(world, p, changedId);
@@ -371,7 +371,7 @@ Result<void> hardenLava(World& world, BlockPos p, bool isLava) {
     if (!isLava) return kOk;
     const auto isWater = [&](BlockPos q) {
         const uint8_t id = blockIdAt(world, q);
-        return id == ids::kFlowingWater || id == ids::kStillWater;
+        return id == block::kFlowingWater || id == block::kStillWater;
     };
     const bool touchesWater = isWater(p.offset(0, 0, -1)) || isWater(p.offset(0, 0, 1)) ||
                               isWater(p.offset(-1, 0, 0)) || isWater(p.offset(1, 0, 0)) ||
@@ -379,9 +379,9 @@ Result<void> hardenLava(World& world, BlockPos p, bool isLava) {
     if (!touchesWater) return kOk;
     const uint8_t level = blockMetadataAt(world, p);
     if (level == 0) {
-        TRY(setBlockAndMetadata(world, p, ids::kObsidian, 0));
+        TRY(setBlockAndMetadata(world, p, block::kObsidian, 0));
     } else if (level <= 4) {
-        TRY(setBlockAndMetadata(world, p, ids::kCobblestone, 0));
+        TRY(setBlockAndMetadata(world, p, block::kCobblestone, 0));
     }
     const float f1 = world.random.nextFloat();
     const float f2 = world.random.nextFloat();
@@ -397,12 +397,12 @@ Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata
     if (!inHeightRange(base.y)) return kOk;
     if (!blockInfo(blockIdAt(world, base)).pistonBase || (blockMetadataAt(world, base) & 8) == 0) return kOk;
     TRY(queueBlockDrops(world, base));
-    return setBlockAndMetadata(world, base, ids::kAir, 0);
+    return setBlockAndMetadata(world, base, block::kAir, 0);
 }
 
 Result<void> queueBlockDrops(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == ids::kAir) return kOk; // the drop table would hand out an item of air
+    if (id == block::kAir) return kOk; // the drop table would hand out an item of air
     const ItemStack drop = blockDrops(id, blockMetadataAt(world, p), world.random);
     if (drop.present) world.pendingDrops.push_back({p, drop});
     return kOk;

@@ -2,14 +2,14 @@
 #include "core/blocks/doors.h"
 
 #include "core/blocks/block_update.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
 
 namespace {
 
-bool isDoor(uint8_t id) { return id == bid::kWoodDoor || id == bid::kIronDoor; }
+bool isDoor(uint8_t id) { return id == block::kWoodDoor || id == block::kIronDoor; }
 
 void doorEvent(World& world, BlockPos p) {
     if (world.worldEventHook.present()) world.worldEventHook.worldEvent(kEventDoorToggled, p, 0);

@@ -3,7 +3,7 @@
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -13,7 +13,7 @@ namespace {
 // Air and liquids let a block fall through; outside the world counts as air.
 bool canFallInto(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == bid::kAir) return true;
+    if (id == block::kAir) return true;
     const Material m = blockInfo(id).material;
     return m == Material::Water || m == Material::Lava;
 }
@@ -28,7 +28,7 @@ bool entityReachLoaded(World& world, BlockPos p) {
 }
 
 Result<void> fallAtOnce(World& world, BlockPos p, uint8_t id) {
-    if (auto r = setBlockAndMetadata(world, p, bid::kAir, 0); !r) return r;
+    if (auto r = setBlockAndMetadata(world, p, block::kAir, 0); !r) return r;
     for (int32_t y = p.y; y > 0; --y) {
         if (!canFallInto(world, {p.x, y - 1, p.z})) return setBlockAndMetadata(world, {p.x, y, p.z}, id, 0);
     }
@@ -43,7 +43,7 @@ Result<void> startFallingBlock(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
     if (world.instantUpdates || !entityReachLoaded(world, p)) return fallAtOnce(world, p, id);
     world.pendingFallingBlocks.push_back({p, id});
-    return setBlockAndMetadata(world, p, bid::kAir, 0);
+    return setBlockAndMetadata(world, p, block::kAir, 0);
 }
 
 } // namespace quarrow

@@ -5,7 +5,7 @@
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/block_update_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -20,8 +20,8 @@ BlockPos step(BlockPos p, int d) { return p.offset(kDirDx[d], 0, kDirDz[d]); }
 BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 Material materialOf(Liquid liquid) { return liquid == Liquid::Water ? Material::Water : Material::Lava; }
-uint8_t flowingId(Liquid liquid) { return liquid == Liquid::Water ? ids::kFlowingWater : ids::kFlowingLava; }
-uint8_t stillId(Liquid liquid) { return liquid == Liquid::Water ? ids::kStillWater : ids::kStillLava; }
+uint8_t flowingId(Liquid liquid) { return liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava; }
+uint8_t stillId(Liquid liquid) { return liquid == Liquid::Water ? block::kStillWater : block::kStillLava; }
 
 // Lava in the overworld thins twice as fast and so reaches half as far.
 int levelStep(const World& world, Liquid liquid) {
@@ -30,7 +30,7 @@ int levelStep(const World& world, Liquid liquid) {
 
 Material materialAt(World& world, BlockPos p) { return blockInfo(blockIdAt(world, p)).material; }
 
-bool blocksFlow(uint8_t id) { return id == ids::kReed || isSolidMaterial(blockInfo(id).material); }
+bool blocksFlow(uint8_t id) { return id == block::kReed || isSolidMaterial(blockInfo(id).material); }
 bool blocksFlowAt(World& world, BlockPos p) { return blocksFlow(blockIdAt(world, p)); }
 
 bool isSourceOf(World& world, BlockPos p, Liquid liquid) {
@@ -74,7 +74,7 @@ int renewedLevel(World& world, BlockPos p, Liquid liquid, int levelStepSize) {
     if (liquid == Liquid::Water && n.sources >= 2) {
         const BlockPos under = below(p);
         const uint8_t underId = blockIdAt(world, under);
-        const bool restsOnSource = (underId == ids::kFlowingWater || underId == ids::kStillWater) &&
+        const bool restsOnSource = (underId == block::kFlowingWater || underId == block::kStillWater) &&
                                    blockMetadataAt(world, under) == 0;
         if (isSolidMaterial(blockInfo(underId).material) || restsOnSource) level = 0;
     }
@@ -94,7 +94,7 @@ Result<int> updateFlowingLevel(World& world, BlockPos p, Liquid liquid, int leve
     const uint32_t rate = blockInfo(flowing).tickRate;
     if (next != level) {
         if (next < 0) {
-            TRY(setBlockAndMetadata(world, p, ids::kAir, 0));
+            TRY(setBlockAndMetadata(world, p, block::kAir, 0));
         } else {
             TRY(setBlockMetadata(world, p, static_cast<uint8_t>(next)));
             TRY(scheduleBlockTick(world, p, flowing, rate));
@@ -117,7 +117,7 @@ Result<void> spreadSideways(World& world, BlockPos p, Liquid liquid, int spreadL
         const BlockPos n = step(p, d);
         if (!canFlowInto(world, n, liquid)) continue;
         // Water washes away what it floods; lava destroys it.
-        if (liquid == Liquid::Water && blockIdAt(world, n) != ids::kAir) TRY(queueBlockDrops(world, n));
+        if (liquid == Liquid::Water && blockIdAt(world, n) != block::kAir) TRY(queueBlockDrops(world, n));
         TRY(setBlockAndMetadata(world, n, flowingId(liquid), static_cast<uint8_t>(spreadLevel)));
     }
     return kOk;
@@ -127,7 +127,7 @@ Result<void> spreadSideways(World& world, BlockPos p, Liquid liquid, int spreadL
 
 bool canFlowInto(World& world, BlockPos p, Liquid liquid) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == ids::kFlowingLava || id == ids::kStillLava) return false;
+    if (id == block::kFlowingLava || id == block::kStillLava) return false;
     if (blockInfo(id).material == materialOf(liquid)) return false;
     return !blocksFlow(id);
 }
@@ -172,8 +172,8 @@ std::array<uint32_t, 4> fluidSpreadCosts(World& world, BlockPos p, Liquid liquid
 
 Result<void> tickFluid(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id < ids::kFlowingWater || id > ids::kStillLava) return kOk;
-    const Liquid liquid = id <= ids::kStillWater ? Liquid::Water : Liquid::Lava;
+    if (id < block::kFlowingWater || id > block::kStillLava) return kOk;
+    const Liquid liquid = id <= block::kStillWater ? Liquid::Water : Liquid::Lava;
     const int level = blockMetadataAt(world, p);
     int current = 0;
     if (level == 0) {

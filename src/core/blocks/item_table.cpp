@@ -1,6 +1,7 @@
 // The rows of the item registry and the display-name rule for stacks.
 #include "core/blocks/item_table.h"
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 
 namespace quarrow {
@@ -169,9 +170,6 @@ static_assert(rowsAscendAndFit());
 
 constexpr uint16_t kCoalId = 263;
 constexpr uint16_t kDyeId = 351;
-constexpr uint8_t kWoolId = 35;
-constexpr uint8_t kDoubleSlabId = 43;
-constexpr uint8_t kSlabId = 44;
 
 constexpr std::string_view kDyeNames[16] = {
     "Ink Sac",   "Rose Red", "Cactus Green",     "Cocoa Beans",    "Lapis Lazuli", "Purple Dye",
@@ -197,14 +195,14 @@ std::string_view itemName(uint16_t id, uint16_t damage) {
 }
 
 std::string_view blockName(uint8_t id, uint16_t damage) {
-    if (id == kDoubleSlabId || id == kSlabId) {
+    if (id == block::kDoubleSlab || id == block::kSlab) {
         switch (damage & 15) {
         case 1: return "Sandstone Slab";
         case 2: return "Wooden Slab";
         default: return "Stone Slab";
         }
     }
-    if (id == kWoolId) {
+    if (id == block::kWool) {
         return kWoolNames[15 - (damage & 15)];
     }
     return blockInfo(id).displayName;

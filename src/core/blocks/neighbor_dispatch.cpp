@@ -2,7 +2,7 @@
 
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/block_update_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
@@ -35,9 +35,9 @@ Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
     const bool wasPowered = (m & 8) != 0;
     if (powered == wasPowered) return kOk;
     if (auto r = setBlockMetadata(world, p, static_cast<uint8_t>(powered ? (m | 8) : (m & 7))); !r) return r;
-    if (auto r = notifyNeighbors(world, below(p), ids::kPoweredRail); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), block::kPoweredRail); !r) return r;
     const int shape = m & 7;
-    if (shape >= 2 && shape <= 5) return notifyNeighbors(world, above(p), ids::kPoweredRail);
+    if (shape >= 2 && shape <= 5) return notifyNeighbors(world, above(p), block::kPoweredRail);
     return kOk;
 }
 
@@ -52,7 +52,7 @@ Result<void> pistonHeadChanged(World& world, BlockPos p, uint8_t m) {
     case 4: base = p.offset(1, 0, 0); break;
     default: base = p.offset(-1, 0, 0); break;
     }
-    if (!blockInfo(blockIdAt(world, base)).pistonBase) return setBlockAndMetadata(world, p, ids::kAir, 0);
+    if (!blockInfo(blockIdAt(world, base)).pistonBase) return setBlockAndMetadata(world, p, block::kAir, 0);
     return pistonBusy ? kOk : updatePiston(world, base);
 }
 
@@ -67,7 +67,7 @@ Result<void> doorChanged(World& world, BlockPos p, uint8_t id, uint8_t m, uint8_
 
 Result<void> repeaterChanged(World& world, BlockPos p, uint8_t id, uint8_t m) {
     const bool powered = isRepeaterInputPowered(world, p, m);
-    if ((id == ids::kRepeaterOn) == powered) return kOk;
+    if ((id == block::kRepeaterOn) == powered) return kOk;
     return scheduleBlockTick(world, p, id, static_cast<uint32_t>(((m >> 1) & 6) + 2));
 }
 
@@ -81,28 +81,28 @@ Result<void> neighborChangeById(World& world, BlockPos p, uint8_t changedId) {
     const uint8_t m = chunk->metadataAt(index);
     const bool powerChange = isPowerSourceChange(changedId);
     switch (id) {
-    case ids::kDispenser:
+    case block::kDispenser:
         if (powerChange && poweredHereOrAbove(world, p)) return scheduleBlockTick(world, p, id, 4);
         return kOk;
-    case ids::kNoteBlock: return powerChange ? noteBlockChanged(world, p) : kOk;
-    case ids::kPoweredRail: return poweredRailChanged(world, p, m);
-    case ids::kDetectorRail: return kOk; // its power comes from its timed tick
-    case ids::kRail:
+    case block::kNoteBlock: return powerChange ? noteBlockChanged(world, p) : kOk;
+    case block::kPoweredRail: return poweredRailChanged(world, p, m);
+    case block::kDetectorRail: return kOk; // its power comes from its timed tick
+    case block::kRail:
         if (canRailStay(world, p) && powerChange && countAdjacentRailsAt(world, p) == 3) {
             return refreshRailShape(world, p, false);
         }
         return kOk;
-    case ids::kStickyPiston:
-    case ids::kPiston: return pistonBusy ? kOk : updatePiston(world, p);
-    case ids::kPistonHead: return pistonHeadChanged(world, p, m);
-    case ids::kRedstoneWire: return updateWire(world, p);
-    case ids::kWoodDoor:
-    case ids::kIronDoor: return powerChange ? doorChanged(world, p, id, m, changedId) : kOk;
-    case ids::kRedstoneTorchOff:
-    case ids::kRedstoneTorchOn: return scheduleBlockTick(world, p, id, blockInfo(id).tickRate);
-    case ids::kRepeaterOff:
-    case ids::kRepeaterOn: return repeaterChanged(world, p, id, m);
-    case ids::kTrapdoor:
+    case block::kStickyPiston:
+    case block::kPiston: return pistonBusy ? kOk : updatePiston(world, p);
+    case block::kPistonHead: return pistonHeadChanged(world, p, m);
+    case block::kRedstoneWire: return updateWire(world, p);
+    case block::kWoodDoor:
+    case block::kIronDoor: return powerChange ? doorChanged(world, p, id, m, changedId) : kOk;
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn: return scheduleBlockTick(world, p, id, blockInfo(id).tickRate);
+    case block::kRepeaterOff:
+    case block::kRepeaterOn: return repeaterChanged(world, p, id, m);
+    case block::kTrapdoor:
         if (powerChange && isBlockPowered(world, p) != ((m & 4) != 0)) return toggleTrapdoor(world, p);
         return kOk;
     default: return kOk;

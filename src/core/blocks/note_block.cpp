@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/blocks/block_table.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
 
@@ -24,7 +24,7 @@ float notePitch(uint8_t note) { return static_cast<float>(std::pow(2.0, (static_
 
 Result<void> playNoteBlock(World& world, BlockPos p) {
     const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && blockIdAt(world, above) != bid::kAir) return kOk; // muffled
+    if (inHeightRange(above.y) && blockIdAt(world, above) != block::kAir) return kOk; // muffled
     auto record = noteBlockAt(world, p);
     if (!record) return std::unexpected(record.error());
     const uint8_t note = (*record)->pitch;

@@ -8,7 +8,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -55,13 +55,13 @@ bool isPistonPowered(World& world, BlockPos p, uint8_t facing) {
 // the record behind and lose what it holds.
 bool holdsTileRecord(World& world, BlockPos p, uint8_t id) {
     switch (id) {
-    case bid::kDispenser:
-    case bid::kNoteBlock:
-    case bid::kSpawner:
-    case bid::kChest:
-    case bid::kFurnace:
-    case bid::kBurningFurnace:
-    case bid::kJukebox:
+    case block::kDispenser:
+    case block::kNoteBlock:
+    case block::kMobSpawner:
+    case block::kChest:
+    case block::kFurnace:
+    case block::kBurningFurnace:
+    case block::kJukebox:
         return true;
     default:
         break;
@@ -81,7 +81,7 @@ BlockPos plus(BlockPos a, BlockPos step) { return {a.x + step.x, a.y + step.y, a
 
 Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, bool extending,
                        bool source) {
-    if (auto r = setBlockAndMetadata(world, q, bid::kMovingPiston, metadata); !r) return r;
+    if (auto r = setBlockAndMetadata(world, q, block::kMovingPiston, metadata); !r) return r;
     return pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
 }
 
@@ -94,10 +94,10 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
     for (int i = 0; i <= kMaxPushedBlocks; ++i) {
         if (chunkAt(world, end) == nullptr) break;
         const uint8_t id = blockIdAt(world, end);
-        if (id == bid::kAir) break;
+        if (id == block::kAir) break;
         if (breaksWhenPushed(blockInfo(id).material)) {
             if (auto r = queueBlockDrops(world, end); !r) return r;
-            if (auto r = setBlockAndMetadata(world, end, bid::kAir, 0); !r) return r;
+            if (auto r = setBlockAndMetadata(world, end, block::kAir, 0); !r) return r;
             break;
         }
         end = plus(end, step);
@@ -108,8 +108,8 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
         uint8_t id = blockIdAt(world, s);
         uint8_t metadata = blockMetadataAt(world, s);
         if (s == base && id == baseId) {
-            id = bid::kPistonHead;
-            metadata = static_cast<uint8_t>(f | (baseId == bid::kStickyPiston ? 8 : 0));
+            id = block::kPistonHead;
+            metadata = static_cast<uint8_t>(f | (baseId == block::kStickyPiston ? 8 : 0));
         }
         if (auto r = startMove(world, q, id, metadata, f, true, false); !r) return r;
     }
@@ -128,8 +128,8 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
     const BlockPos pulled = plus(front, step);
     const uint8_t id2 = blockIdAt(world, pulled);
     const uint8_t m2 = blockMetadataAt(world, pulled);
-    if (!inHeightRange(pulled.y) || id2 == bid::kAir) return clearBlockForPiston(world, front);
-    if (id2 == bid::kMovingPiston) {
+    if (!inHeightRange(pulled.y) || id2 == block::kAir) return clearBlockForPiston(world, front);
+    if (id2 == block::kMovingPiston) {
         const PistonMove* pushing = findPistonMove(world, pulled);
         if (pushing != nullptr && pushing->facing == f && pushing->extending) {
             return finishPistonMoveAt(world, pulled); // a block this piston is still pushing lands at once
@@ -141,7 +141,7 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
     const bool pullable = isPushable(world, pulled, false) &&
                           (isBase(id2) || (!breaksWhenPushed(material) && material != Material::Piston));
     if (!pullable) return clearBlockForPiston(world, front);
-    if (auto r = setBlockAndMetadata(world, pulled, bid::kAir, 0); !r) return r;
+    if (auto r = setBlockAndMetadata(world, pulled, block::kAir, 0); !r) return r;
     return startMove(world, front, id2, m2, f, false, false);
 }
 
@@ -154,7 +154,7 @@ Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
         if (auto r = finishPistonMoveAt(world, front); !r) return r; // a head still extending lands at once
     }
     if (auto r = startMove(world, base, baseId, f, f, false, true); !r) return r;
-    if (baseId == bid::kStickyPiston) {
+    if (baseId == block::kStickyPiston) {
         if (auto r = pullIntoFront(world, base, f); !r) return r;
     } else {
         if (auto r = clearBlockForPiston(world, front); !r) return r;
@@ -206,7 +206,7 @@ bool breaksWhenPushed(Material material) {
 
 bool isPushable(World& world, BlockPos p, bool allowBreak) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == bid::kObsidian) return false;
+    if (id == block::kObsidian) return false;
     const BlockInfo& info = blockInfo(id);
     if (info.pistonBase) {
         if (blockMetadataAt(world, p) & 8) return false;
@@ -227,7 +227,7 @@ bool canExtendPiston(World& world, BlockPos p, uint8_t facing) {
         // A line that runs into a chunk not loaded would lose its last block.
         if (chunkAt(world, q) == nullptr) return false;
         const uint8_t id = blockIdAt(world, q);
-        if (id == bid::kAir) return true;
+        if (id == block::kAir) return true;
         if (!isPushable(world, q, true)) return false;
         if (breaksWhenPushed(blockInfo(id).material)) return true;
     }
@@ -255,13 +255,13 @@ Result<void> finishPistonMoveAt(World& world, BlockPos p) {
     if (it == world.pistonMoves.end()) return kOk;
     const PistonMove move = it->second;
     world.pistonMoves.erase(it);
-    if (blockIdAt(world, p) != bid::kMovingPiston) return kOk;
+    if (blockIdAt(world, p) != block::kMovingPiston) return kOk;
     return setBlockAndMetadata(world, p, move.blockId, move.metadata);
 }
 
 Result<void> clearBlockForPiston(World& world, BlockPos p) {
     pistonBusy = false;
-    if (auto r = setBlockAndMetadata(world, p, bid::kAir, 0); !r) return r;
+    if (auto r = setBlockAndMetadata(world, p, block::kAir, 0); !r) return r;
     pistonBusy = true;
     return kOk;
 }
@@ -269,7 +269,7 @@ Result<void> clearBlockForPiston(World& world, BlockPos p) {
 Result<void> advancePistonMoves(World& world, const PistonPushRequest& push) {
     world.finishedPistonPositions.clear();
     for (auto& [pos, move] : world.pistonMoves) {
-        if (blockIdAt(world, pos) != bid::kMovingPiston) {
+        if (blockIdAt(world, pos) != block::kMovingPiston) {
             world.finishedPistonPositions.push_back(pos);
             continue;
         }

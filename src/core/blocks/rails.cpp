@@ -5,7 +5,7 @@
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -139,13 +139,13 @@ bool isXAxis(int shape) { return shape == 1 || shape == 2 || shape == 3; }
 
 } // namespace
 
-bool isRailBlock(uint8_t id) { return id == bid::kPoweredRail || id == bid::kDetectorRail || id == bid::kRail; }
+bool isRailBlock(uint8_t id) { return id == block::kPoweredRail || id == block::kDetectorRail || id == block::kRail; }
 
 RailLogic initRailLogic(World& world, BlockPos p) {
     RailLogic logic;
     logic.pos = p;
     const uint8_t id = blockIdAt(world, p);
-    logic.straightOnly = id == bid::kPoweredRail || id == bid::kDetectorRail;
+    logic.straightOnly = id == block::kPoweredRail || id == block::kDetectorRail;
     const uint8_t m = blockMetadataAt(world, p);
     setConnections(logic, logic.straightOnly ? (m & 7) : m);
     return logic;
@@ -243,7 +243,7 @@ bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool 
     default: break; // 6 and 7 look at their own position
     }
     auto counts = [&](BlockPos r) {
-        if (blockIdAt(world, r) != bid::kPoweredRail) return false;
+        if (blockIdAt(world, r) != block::kPoweredRail) return false;
         const uint8_t m = blockMetadataAt(world, r);
         if ((m & 8) == 0) return false;
         const int other = m & 7;

@@ -2,7 +2,7 @@
 #include "core/blocks/redstone.h"
 
 #include "core/blocks/block_table.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -31,18 +31,18 @@ bool normalCubeAt(World& world, BlockPos p) { return isNormalCube(blockIdAt(worl
 bool isProvidingPower(World& world, BlockPos p, int d) {
     const uint8_t id = blockIdAt(world, p);
     switch (id) {
-    case bid::kDetectorRail:
-    case bid::kLever:
-    case bid::kButton:
+    case block::kDetectorRail:
+    case block::kLever:
+    case block::kButton:
         return (blockMetadataAt(world, p) & 8) != 0;
-    case bid::kRedstoneWire:
+    case block::kRedstoneWire:
         return wireProvidesPower(world, p, d);
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
+    case block::kStonePlate:
+    case block::kWoodPlate:
         return blockMetadataAt(world, p) != 0;
-    case bid::kRedstoneTorchOn:
+    case block::kRedstoneTorchOn:
         return supportDirection(blockMetadataAt(world, p)) != d;
-    case bid::kRepeaterOn:
+    case block::kRepeaterOn:
         return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
     default:
         return false;
@@ -52,26 +52,26 @@ bool isProvidingPower(World& world, BlockPos p, int d) {
 bool isProvidingStrongPower(World& world, BlockPos p, int d) {
     const uint8_t id = blockIdAt(world, p);
     switch (id) {
-    case bid::kDetectorRail:
+    case block::kDetectorRail:
         return (blockMetadataAt(world, p) & 8) != 0 && d == 1;
-    case bid::kRedstoneWire:
+    case block::kRedstoneWire:
         return !wirePowerSuppressed && wireProvidesPower(world, p, d);
-    case bid::kLever: {
+    case block::kLever: {
         const uint8_t m = blockMetadataAt(world, p);
         const uint8_t attachment = m & 7;
         // A lever on the floor may be stored as 5 or 6.
         return (m & 8) != 0 && supportDirection(attachment == 6 ? 5 : attachment) == d;
     }
-    case bid::kButton: {
+    case block::kButton: {
         const uint8_t m = blockMetadataAt(world, p);
         return (m & 8) != 0 && supportDirection(m & 7) == d;
     }
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
+    case block::kStonePlate:
+    case block::kWoodPlate:
         return d == 1 && blockMetadataAt(world, p) != 0;
-    case bid::kRedstoneTorchOn:
+    case block::kRedstoneTorchOn:
         return d == 0;
-    case bid::kRepeaterOn:
+    case block::kRepeaterOn:
         return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
     default:
         return false;
@@ -103,23 +103,23 @@ bool isRepeaterInputPowered(World& world, BlockPos p, uint8_t metadata) {
         normalCubeAt(world, input) ? isStronglyPowered(world, input) : isProvidingPower(world, input, d);
     if (powered) return true;
     // Wire at the input counts whatever its connections.
-    return blockIdAt(world, input) == bid::kRedstoneWire && blockMetadataAt(world, input) > 0;
+    return blockIdAt(world, input) == block::kRedstoneWire && blockMetadataAt(world, input) > 0;
 }
 
 bool wireConnectsTo(World& world, BlockPos p, int dir, bool allowRepeater) {
     static constexpr int kRepeaterInputSide[4] = {2, 3, 0, 1};
     switch (blockIdAt(world, p)) {
-    case bid::kDetectorRail:
-    case bid::kRedstoneWire:
-    case bid::kLever:
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
-    case bid::kRedstoneTorchOff:
-    case bid::kRedstoneTorchOn:
-    case bid::kButton:
+    case block::kDetectorRail:
+    case block::kRedstoneWire:
+    case block::kLever:
+    case block::kStonePlate:
+    case block::kWoodPlate:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
+    case block::kButton:
         return true;
-    case bid::kRepeaterOff:
-    case bid::kRepeaterOn:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn:
         return allowRepeater && dir == kRepeaterInputSide[blockMetadataAt(world, p) & 3];
     default:
         return false;

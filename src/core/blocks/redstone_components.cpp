@@ -8,7 +8,7 @@
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -67,9 +67,9 @@ Result<void> tickTorch(World& world, BlockPos p, uint8_t id) {
     const uint8_t m = blockMetadataAt(world, p);
     const bool powered = torchSupportPowered(world, p, m);
     pruneBurnouts(world);
-    const bool lit = id == bid::kRedstoneTorchOn;
+    const bool lit = id == block::kRedstoneTorchOn;
     if (lit && powered) {
-        if (auto r = setBlockAndMetadata(world, p, bid::kRedstoneTorchOff, m); !r) return r;
+        if (auto r = setBlockAndMetadata(world, p, block::kRedstoneTorchOff, m); !r) return r;
         world.torchBurnouts.push_back({world.time, p});
         if (burnoutsAt(world, p) >= kTorchBurnoutSwitchOffs) {
             const float f1 = world.random.nextFloat();
@@ -80,20 +80,20 @@ Result<void> tickTorch(World& world, BlockPos p, uint8_t id) {
         return kOk;
     }
     if (!lit && !powered && burnoutsAt(world, p) < kTorchBurnoutSwitchOffs) {
-        return setBlockAndMetadata(world, p, bid::kRedstoneTorchOn, m);
+        return setBlockAndMetadata(world, p, block::kRedstoneTorchOn, m);
     }
     return kOk;
 }
 
 Result<void> tickRepeater(World& world, BlockPos p, uint8_t id) {
     const uint8_t m = blockMetadataAt(world, p);
-    const bool lit = id == bid::kRepeaterOn;
+    const bool lit = id == block::kRepeaterOn;
     const bool powered = isRepeaterInputPowered(world, p, m);
-    if (lit && !powered) return setBlockAndMetadata(world, p, bid::kRepeaterOff, m);
+    if (lit && !powered) return setBlockAndMetadata(world, p, block::kRepeaterOff, m);
     if (!lit) {
-        if (auto r = setBlockAndMetadata(world, p, bid::kRepeaterOn, m); !r) return r;
+        if (auto r = setBlockAndMetadata(world, p, block::kRepeaterOn, m); !r) return r;
         // A pulse shorter than the delay still comes out at full length.
-        if (!powered) return scheduleBlockTick(world, p, bid::kRepeaterOn, repeaterDelay(m));
+        if (!powered) return scheduleBlockTick(world, p, block::kRepeaterOn, repeaterDelay(m));
     }
     return kOk;
 }
@@ -105,7 +105,7 @@ Result<void> releaseButton(World& world, BlockPos p) {
         writeMetadataQuiet(world, p, m & 7);
         if (auto r = notifyBlockChanged(world, p); !r) return r;
     }
-    if (auto r = notifyAttachedBlock(world, p, bid::kButton, m & 7); !r) return r;
+    if (auto r = notifyAttachedBlock(world, p, block::kButton, m & 7); !r) return r;
     playSound(world, "random.click", centreOf(p), 0.3f, 0.5f);
     return kOk;
 }
@@ -177,11 +177,11 @@ Result<void> notifyAttachedBlock(World& world, BlockPos p, uint8_t id, uint8_t m
 
 Result<void> updatePressurePlate(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id != bid::kStonePlate && id != bid::kWoodPlate) return kOk;
+    if (id != block::kStonePlate && id != block::kWoodPlate) return kOk;
     const bool wasPressed = blockMetadataAt(world, p) == 1;
     bool pressed = false;
     if (world.entityQueryHook.present()) {
-        pressed = anyEntityOn(world, p, id == bid::kStonePlate);
+        pressed = anyEntityOn(world, p, id == block::kStonePlate);
         if (pressed == wasPressed) {
             return pressed ? scheduleBlockTick(world, p, id, kPressedTicks) : kOk;
         }
@@ -199,12 +199,12 @@ Result<void> updateDetectorRail(World& world, BlockPos p, bool occupied) {
     const uint8_t m = blockMetadataAt(world, p);
     const bool powered = (m & 8) != 0;
     if (occupied == powered) {
-        return occupied ? scheduleBlockTick(world, p, bid::kDetectorRail, kPressedTicks) : kOk;
+        return occupied ? scheduleBlockTick(world, p, block::kDetectorRail, kPressedTicks) : kOk;
     }
     if (auto r = setBlockMetadata(world, p, occupied ? (m | 8) : (m & 7)); !r) return r;
-    if (auto r = notifyNeighbors(world, p, bid::kDetectorRail); !r) return r;
-    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), bid::kDetectorRail); !r) return r;
-    return occupied ? scheduleBlockTick(world, p, bid::kDetectorRail, kPressedTicks) : kOk;
+    if (auto r = notifyNeighbors(world, p, block::kDetectorRail); !r) return r;
+    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), block::kDetectorRail); !r) return r;
+    return occupied ? scheduleBlockTick(world, p, block::kDetectorRail, kPressedTicks) : kOk;
 }
 
 Result<Activation> activateBlock(World& world, BlockPos p) {
@@ -213,25 +213,25 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
     const uint8_t m = blockMetadataAt(world, p);
     Result<void> r = kOk;
     switch (id) {
-    case bid::kRepeaterOff:
-    case bid::kRepeaterOn:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn:
         r = setBlockMetadata(world, p, static_cast<uint8_t>((m + 4) & 15)); // next delay, same facing
         break;
-    case bid::kButton:
+    case block::kButton:
         if (m & 8) break;
         r = setBlockMetadata(world, p, m | 8);
         if (!r) break;
         playSound(world, "random.click", centreOf(p), 0.3f, 0.6f);
-        r = notifyAttachedBlock(world, p, bid::kButton, m);
+        r = notifyAttachedBlock(world, p, block::kButton, m);
         if (!r) break;
-        r = scheduleBlockTick(world, p, bid::kButton, kPressedTicks);
+        r = scheduleBlockTick(world, p, block::kButton, kPressedTicks);
         break;
-    case bid::kLever: {
+    case block::kLever: {
         const bool turningOn = (m & 8) == 0;
         r = setBlockMetadata(world, p, m ^ 8);
         if (!r) break;
         playSound(world, "random.click", centreOf(p), 0.3f, turningOn ? 0.6f : 0.5f);
-        r = notifyAttachedBlock(world, p, bid::kLever, m & 7);
+        r = notifyAttachedBlock(world, p, block::kLever, m & 7);
         break;
     }
     default:
@@ -243,23 +243,23 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
 
 Result<void> runTimedBlockTick(World& world, BlockPos p, uint8_t id) {
     switch (id) {
-    case bid::kDispenser:
+    case block::kDispenser:
         return dispense(world, p);
-    case bid::kDetectorRail:
+    case block::kDetectorRail:
         if ((blockMetadataAt(world, p) & 8) == 0) return kOk;
         return updateDetectorRail(world, p, anyEntityOn(world, p, false));
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
+    case block::kStonePlate:
+    case block::kWoodPlate:
         return blockMetadataAt(world, p) != 0 ? updatePressurePlate(world, p) : kOk;
-    case bid::kGlowingRedstoneOre:
-        return setBlockAndMetadata(world, p, bid::kRedstoneOre, 0);
-    case bid::kRedstoneTorchOff:
-    case bid::kRedstoneTorchOn:
+    case block::kGlowingRedstoneOre:
+        return setBlockAndMetadata(world, p, block::kRedstoneOre, 0);
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
         return tickTorch(world, p, id);
-    case bid::kButton:
+    case block::kButton:
         return releaseButton(world, p);
-    case bid::kRepeaterOff:
-    case bid::kRepeaterOn:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn:
         return tickRepeater(world, p, id);
     default:
         return kOk;

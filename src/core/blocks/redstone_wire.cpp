@@ -13,14 +13,14 @@
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
 
 namespace {
 
-bool isWireAt(World& world, BlockPos p) { return blockIdAt(world, p) == bid::kRedstoneWire; }
+bool isWireAt(World& world, BlockPos p) { return blockIdAt(world, p) == block::kRedstoneWire; }
 
 BlockPos sideOf(BlockPos p, int i) {
     static constexpr int kDx[4] = {-1, 1, 0, 0};
@@ -138,18 +138,18 @@ Result<void> updateWire(World& world, BlockPos p) {
     WireUpdate update{world, {}, {}};
     if (auto walked = recomputeWire(update, p, p); !walked) return walked;
     for (BlockPos q : update.changedWires) {
-        if (auto r = notifyNeighbors(world, q, bid::kRedstoneWire); !r) return r;
+        if (auto r = notifyNeighbors(world, q, block::kRedstoneWire); !r) return r;
     }
     return kOk;
 }
 
 Result<void> notifyWireAt(World& world, BlockPos p) {
     if (!isWireAt(world, p)) return kOk;
-    if (auto r = notifyNeighbors(world, p, bid::kRedstoneWire); !r) return r;
+    if (auto r = notifyNeighbors(world, p, block::kRedstoneWire); !r) return r;
     const BlockPos around[6] = {p.offset(-1, 0, 0), p.offset(1, 0, 0),  p.offset(0, 0, -1),
                                 p.offset(0, 0, 1),  p.offset(0, -1, 0), p.offset(0, 1, 0)};
     for (BlockPos q : around) {
-        if (auto r = notifyNeighbors(world, q, bid::kRedstoneWire); !r) return r;
+        if (auto r = notifyNeighbors(world, q, block::kRedstoneWire); !r) return r;
     }
     return kOk;
 }

@@ -1,5 +1,6 @@
 #include "core/blocks/smelting.h"
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/item_table.h"
 
@@ -7,23 +8,22 @@ namespace quarrow {
 
 namespace {
 
-constexpr ItemRef block(uint16_t id) { return {id, false}; }
+constexpr ItemRef blockItem(uint8_t id) { return {id, false}; }
 constexpr ItemRef item(uint16_t id) { return {id, true}; }
 
 constexpr uint16_t kStickId = 280;
 constexpr uint16_t kCoalId = 263;
-constexpr uint8_t kSaplingId = 6;
 
 } // namespace
 
 constexpr std::array<SmeltingEntry, 10> smeltingTable = {{
-    {block(4), block(1), 0},     // cobblestone: stone
-    {block(12), block(20), 0},   // sand: glass
-    {block(14), item(266), 0},   // gold ore: gold ingot
-    {block(15), item(265), 0},   // iron ore: iron ingot
-    {block(17), item(263), 1},   // any log: charcoal
-    {block(56), item(264), 0},   // diamond ore: diamond
-    {block(81), item(351), 2},   // cactus: cactus green
+    {blockItem(block::kCobblestone), blockItem(block::kStone), 0},
+    {blockItem(block::kSand), blockItem(block::kGlass), 0},
+    {blockItem(block::kGoldOre), item(266), 0}, // gold ingot
+    {blockItem(block::kIronOre), item(265), 0}, // iron ingot
+    {blockItem(block::kLog), item(263), 1}, // charcoal, from any log
+    {blockItem(block::kDiamondOre), item(264), 0}, // diamond
+    {blockItem(block::kCactus), item(351), 2}, // cactus green
     {item(319), item(320), 0},   // raw porkchop: cooked
     {item(337), item(336), 0},   // clay ball: brick
     {item(349), item(350), 0},   // raw fish: cooked
@@ -73,7 +73,7 @@ uint16_t fuelValue(const ItemStack& stack) {
     if (blockInfo(id).material == Material::Wood) {
         return 300;
     }
-    return id == kSaplingId ? 100 : 0;
+    return id == block::kSapling ? 100 : 0;
 }
 
 } // namespace quarrow

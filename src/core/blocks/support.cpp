@@ -4,7 +4,7 @@
 #include "core/blocks/block_drops.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/tile_entity.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
@@ -63,7 +63,7 @@ bool bedCanStay(World& world, BlockPos p) {
     const uint8_t m = blockMetadataAt(world, p);
     const int d = m & 3;
     const int sign = (m & 8) ? -1 : 1; // the head looks back to its foot
-    return idAt(world, p.offset(sign * kDx[d], 0, sign * kDz[d])) == bid::kBed;
+    return idAt(world, p.offset(sign * kDx[d], 0, sign * kDz[d])) == block::kBed;
 }
 
 bool doorCanStay(World& world, BlockPos p, uint8_t id) {
@@ -76,17 +76,17 @@ bool cactusCanStay(World& world, BlockPos p) {
         if (solidAt(world, side(p, i))) return false;
     }
     const uint8_t under = below(world, p);
-    return under == bid::kCactus || under == bid::kSand;
+    return under == block::kCactus || under == block::kSand;
 }
 
 bool reedCanStay(World& world, BlockPos p) {
     const uint8_t under = below(world, p);
-    if (under == bid::kReed) return true;
-    if (under != bid::kGrass && under != bid::kDirt) return false;
+    if (under == block::kReed) return true;
+    if (under != block::kGrass && under != block::kDirt) return false;
     const BlockPos ground = p.offset(0, -1, 0);
     for (int i = 0; i < 4; ++i) {
         const uint8_t beside = idAt(world, side(ground, i));
-        if (beside == bid::kFlowingWater || beside == bid::kStillWater) return true;
+        if (beside == block::kFlowingWater || beside == block::kStillWater) return true;
     }
     return false;
 }
@@ -103,7 +103,7 @@ bool torchCanStay(World& world, BlockPos p) {
     return torchFacingFromNeighbours(world, p).has_value();
 }
 
-bool onGroundBlock(uint8_t under) { return under == bid::kGrass || under == bid::kDirt || under == bid::kFarmland; }
+bool onGroundBlock(uint8_t under) { return under == block::kGrass || under == block::kDirt || under == block::kFarmland; }
 
 } // namespace
 
@@ -127,7 +127,7 @@ bool canRailStay(World& world, BlockPos p) {
     if (!isNormalCube(below(world, p))) return false;
     const uint8_t id = idAt(world, p);
     const uint8_t m = blockMetadataAt(world, p);
-    const uint8_t shape = (id == bid::kPoweredRail || id == bid::kDetectorRail) ? (m & 7) : m;
+    const uint8_t shape = (id == block::kPoweredRail || id == block::kDetectorRail) ? (m & 7) : m;
     switch (shape) {
     case 2: return normalAt(world, p.offset(1, 0, 0));
     case 3: return normalAt(world, p.offset(-1, 0, 0));
@@ -140,64 +140,64 @@ bool canRailStay(World& world, BlockPos p) {
 bool canStay(World& world, BlockPos p, uint8_t id) {
     const uint8_t m = blockMetadataAt(world, p);
     switch (id) {
-    case bid::kSapling:
-    case bid::kTallGrass:
-    case bid::kDandelion:
-    case bid::kRose:
+    case block::kSapling:
+    case block::kTallGrass:
+    case block::kDandelion:
+    case block::kRose:
         return plantLightHolds(world, p) && onGroundBlock(below(world, p));
-    case bid::kDeadBush:
-        return plantLightHolds(world, p) && below(world, p) == bid::kSand;
-    case bid::kCrops:
-        return plantLightHolds(world, p) && below(world, p) == bid::kFarmland;
-    case bid::kBrownMushroom:
-    case bid::kRedMushroom:
+    case block::kDeadBush:
+        return plantLightHolds(world, p) && below(world, p) == block::kSand;
+    case block::kCrops:
+        return plantLightHolds(world, p) && below(world, p) == block::kFarmland;
+    case block::kBrownMushroom:
+    case block::kRedMushroom:
         return effectiveLightValueAt(world, p) < 14 && isOpaqueCube(below(world, p));
-    case bid::kBed:
+    case block::kBed:
         return bedCanStay(world, p);
-    case bid::kPoweredRail:
-    case bid::kDetectorRail:
-    case bid::kRail:
+    case block::kPoweredRail:
+    case block::kDetectorRail:
+    case block::kRail:
         return canRailStay(world, p);
-    case bid::kTorch:
-    case bid::kRedstoneTorchOff:
-    case bid::kRedstoneTorchOn:
+    case block::kTorch:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
         return torchCanStay(world, p);
-    case bid::kRedstoneWire:
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
-    case bid::kRepeaterOff:
-    case bid::kRepeaterOn:
+    case block::kRedstoneWire:
+    case block::kStonePlate:
+    case block::kWoodPlate:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn:
         return isNormalCube(below(world, p));
-    case bid::kSignPost:
-    case bid::kCake:
+    case block::kSignPost:
+    case block::kCake:
         return isSolidMaterial(blockInfo(below(world, p)).material);
-    case bid::kWoodDoor:
-    case bid::kIronDoor:
+    case block::kWoodDoor:
+    case block::kIronDoor:
         return doorCanStay(world, p, id);
-    case bid::kLadder: {
+    case block::kLadder: {
         auto behind = behindWallBlock(p, m);
         return behind && normalAt(world, *behind);
     }
-    case bid::kWallSign: {
+    case block::kWallSign: {
         auto behind = behindWallBlock(p, m);
         return behind && solidAt(world, *behind);
     }
-    case bid::kLever: {
+    case block::kLever: {
         const auto support = attachedSupport(p, m & 7);
         return normalAt(world, support ? *support : p.offset(0, -1, 0));
     }
-    case bid::kButton: {
+    case block::kButton: {
         const uint8_t attachment = m & 7;
         auto support = attachment <= 4 ? attachedSupport(p, attachment) : std::nullopt;
         return support && normalAt(world, *support);
     }
-    case bid::kSnowLayer:
+    case block::kSnowLayer:
         return isOpaqueCube(below(world, p));
-    case bid::kCactus:
+    case block::kCactus:
         return cactusCanStay(world, p);
-    case bid::kReed:
+    case block::kReed:
         return reedCanStay(world, p);
-    case bid::kTrapdoor:
+    case block::kTrapdoor:
         return trapdoorCanStay(world, p);
     default:
         return true;
@@ -210,8 +210,8 @@ Result<void> dropIfCannotStay(World& world, BlockPos p, uint8_t id) {
     if (const ItemStack drop = blockDrops(id, m, world.random); drop.present) {
         world.pendingDrops.push_back({p, drop});
     }
-    if (id == bid::kSignPost || id == bid::kWallSign) removeSign(world.signTiles, p);
-    return setBlockAndMetadata(world, p, bid::kAir, 0);
+    if (id == block::kSignPost || id == block::kWallSign) removeSign(world.signTiles, p);
+    return setBlockAndMetadata(world, p, block::kAir, 0);
 }
 
 } // namespace quarrow

@@ -5,7 +5,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -15,29 +15,29 @@ namespace {
 bool fallsFrom(World& world, BlockPos p) {
     const uint8_t below = blockIdAt(world, p.offset(0, -1, 0));
     const Material m = blockInfo(below).material;
-    return below == bid::kAir || m == Material::Water || m == Material::Lava;
+    return below == block::kAir || m == Material::Water || m == Material::Lava;
 }
 
 // The delay of the tick the block at p is waiting for, or 0 when it waits for none.
 uint32_t pendingDelay(World& world, BlockPos p, uint8_t id, uint8_t m) {
     switch (id) {
-    case bid::kButton:
-    case bid::kDetectorRail:
+    case block::kButton:
+    case block::kDetectorRail:
         return (m & 8) ? kPressedTicks : 0;
-    case bid::kStonePlate:
-    case bid::kWoodPlate:
+    case block::kStonePlate:
+    case block::kWoodPlate:
         return m != 0 ? kPressedTicks : 0;
-    case bid::kFlowingWater:
-    case bid::kFlowingLava:
-    case bid::kGlowingRedstoneOre:
-    case bid::kRedstoneTorchOff:
-    case bid::kRedstoneTorchOn:
+    case block::kFlowingWater:
+    case block::kFlowingLava:
+    case block::kGlowingRedstoneOre:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn:
         return blockInfo(id).tickRate; // each tick re-reads the state it acts on
-    case bid::kRepeaterOff:
-    case bid::kRepeaterOn:
+    case block::kRepeaterOff:
+    case block::kRepeaterOn:
         // An unlit repeater's tick lights it unconditionally: only one whose
         // input disagrees with its state was waiting.
-        return (id == bid::kRepeaterOn) != isRepeaterInputPowered(world, p, m) ? repeaterDelay(m) : 0;
+        return (id == block::kRepeaterOn) != isRepeaterInputPowered(world, p, m) ? repeaterDelay(m) : 0;
     default:
         return blockInfo(id).falls && fallsFrom(world, p) ? blockInfo(id).tickRate : 0;
     }
@@ -49,7 +49,7 @@ Result<void> rescheduleChunk(World& world, const Chunk& chunk) {
             for (int y = 0; y < kWorldHeight; ++y) {
                 const int index = blockIndex(lx, y, lz);
                 const uint8_t id = chunk.blockAt(index);
-                if (id == bid::kAir) continue;
+                if (id == block::kAir) continue;
                 const BlockPos p{chunk.cx * 16 + lx, y, chunk.cz * 16 + lz};
                 const uint32_t delay = pendingDelay(world, p, id, chunk.metadataAt(index));
                 if (delay == 0 || !blockTickAreaLoaded(world, p)) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/smelting.h"
 #include "core/world/tag.h"
@@ -11,8 +12,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kDispenserBlock = 23;
-constexpr uint8_t kChestBlock = 54;
 
 template <typename Tile>
 Result<Tile*> getOrCreate(TileMap<Tile>& map, BlockPos pos) {
@@ -56,20 +55,20 @@ std::optional<SignTile> removeSign(TileMap<SignTile>& signs, BlockPos pos) {
 
 ChestPair findChestPartner(World& world, BlockPos pos) {
     if (!inHeightRange(pos.y)) return {pos, std::nullopt};
-    if (blockIdAt(world, pos.offset(-1, 0, 0)) == kChestBlock) return {pos.offset(-1, 0, 0), pos};
-    if (blockIdAt(world, pos.offset(1, 0, 0)) == kChestBlock) return {pos, pos.offset(1, 0, 0)};
-    if (blockIdAt(world, pos.offset(0, 0, -1)) == kChestBlock) return {pos.offset(0, 0, -1), pos};
-    if (blockIdAt(world, pos.offset(0, 0, 1)) == kChestBlock) return {pos, pos.offset(0, 0, 1)};
+    if (blockIdAt(world, pos.offset(-1, 0, 0)) == block::kChest) return {pos.offset(-1, 0, 0), pos};
+    if (blockIdAt(world, pos.offset(1, 0, 0)) == block::kChest) return {pos, pos.offset(1, 0, 0)};
+    if (blockIdAt(world, pos.offset(0, 0, -1)) == block::kChest) return {pos.offset(0, 0, -1), pos};
+    if (blockIdAt(world, pos.offset(0, 0, 1)) == block::kChest) return {pos, pos.offset(0, 0, 1)};
     return {pos, std::nullopt};
 }
 
 DispenserTile* dispenserAtSelection(World& world, std::optional<BlockPos> pos) {
-    if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != kDispenserBlock) return nullptr;
+    if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != block::kDispenser) return nullptr;
     return find(world.dispenserTiles, *pos);
 }
 
 std::optional<ChestSelection> chestAtSelection(World& world, std::optional<BlockPos> pos) {
-    if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != kChestBlock) return std::nullopt;
+    if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != block::kChest) return std::nullopt;
     ChestPair pair = findChestPartner(world, *pos);
     ChestSelection sel{find(world.chestTiles, pair.first), nullptr};
     if (sel.first == nullptr) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/blocks/block_ids.h"
 #include "core/types.h"
 #include "core/world/chunk.h"
 #include "core/world/world.h"
@@ -14,45 +15,45 @@
 namespace quarrow::gen {
 
 // Block ids the generators place or look for.
-inline constexpr uint8_t kAir = 0;
-inline constexpr uint8_t kStone = 1;
-inline constexpr uint8_t kGrass = 2;
-inline constexpr uint8_t kDirt = 3;
-inline constexpr uint8_t kCobblestone = 4;
-inline constexpr uint8_t kSapling = 6;
-inline constexpr uint8_t kBedrock = 7;
-inline constexpr uint8_t kFlowingWater = 8;
-inline constexpr uint8_t kStillWater = 9;
-inline constexpr uint8_t kFlowingLava = 10;
-inline constexpr uint8_t kStillLava = 11;
-inline constexpr uint8_t kSand = 12;
-inline constexpr uint8_t kGravel = 13;
-inline constexpr uint8_t kGoldOre = 14;
-inline constexpr uint8_t kIronOre = 15;
-inline constexpr uint8_t kCoalOre = 16;
-inline constexpr uint8_t kLog = 17;
-inline constexpr uint8_t kLeaves = 18;
-inline constexpr uint8_t kLapisOre = 21;
-inline constexpr uint8_t kTallGrass = 31;
-inline constexpr uint8_t kDeadBush = 32;
-inline constexpr uint8_t kDandelion = 37;
-inline constexpr uint8_t kRose = 38;
-inline constexpr uint8_t kBrownMushroom = 39;
-inline constexpr uint8_t kRedMushroom = 40;
-inline constexpr uint8_t kMossyCobblestone = 48;
-inline constexpr uint8_t kFire = 51;
-inline constexpr uint8_t kMobSpawner = 52;
-inline constexpr uint8_t kChest = 54;
-inline constexpr uint8_t kDiamondOre = 56;
-inline constexpr uint8_t kRedstoneOre = 73;
-inline constexpr uint8_t kSnowLayer = 78;
-inline constexpr uint8_t kCactus = 81;
-inline constexpr uint8_t kClay = 82;
-inline constexpr uint8_t kReed = 83;
-inline constexpr uint8_t kPumpkin = 86;
-inline constexpr uint8_t kNetherrack = 87;
-inline constexpr uint8_t kSoulSand = 88;
-inline constexpr uint8_t kGlowstone = 89;
+using block::kAir;
+using block::kStone;
+using block::kGrass;
+using block::kDirt;
+using block::kCobblestone;
+using block::kSapling;
+using block::kBedrock;
+using block::kFlowingWater;
+using block::kStillWater;
+using block::kFlowingLava;
+using block::kStillLava;
+using block::kSand;
+using block::kGravel;
+using block::kGoldOre;
+using block::kIronOre;
+using block::kCoalOre;
+using block::kLog;
+using block::kLeaves;
+using block::kLapisOre;
+using block::kTallGrass;
+using block::kDeadBush;
+using block::kDandelion;
+using block::kRose;
+using block::kBrownMushroom;
+using block::kRedMushroom;
+using block::kMossyCobblestone;
+using block::kFire;
+using block::kMobSpawner;
+using block::kChest;
+using block::kDiamondOre;
+using block::kRedstoneOre;
+using block::kSnowLayer;
+using block::kCactus;
+using block::kClay;
+using block::kReed;
+using block::kPumpkin;
+using block::kNetherrack;
+using block::kSoulSand;
+using block::kGlowstone;
 
 // Block coordinate of a chunk's corner, wrapping instead of overflowing.
 constexpr int32_t blockBase(int32_t chunkCoord) {

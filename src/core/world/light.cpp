@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/blocks/block_table.h"
-#include "core/blocks/block_update_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/log.h"
 #include "core/world/world.h"
 
@@ -23,17 +23,17 @@ constexpr uint8_t kNeverEnters = 255; // passing cost of cells light never enter
 // Cost of light stepping into a cell; transparent blocks cost 1, unlike their opacity 0.
 uint8_t passingCostOf(uint8_t id) {
     switch (id) {
-    case ids::kFlowingWater:
-    case ids::kStillWater:
-    case ids::kIce: return 3;
-    case ids::kFlowingLava:
-    case ids::kStillLava:
-    case ids::kSlab:
-    case ids::kWoodStairs:
-    case ids::kFarmland:
-    case ids::kStoneStairs: return kNeverEnters;
-    case ids::kLeaves:
-    case ids::kWeb: return 1;
+    case block::kFlowingWater:
+    case block::kStillWater:
+    case block::kIce: return 3;
+    case block::kFlowingLava:
+    case block::kStillLava:
+    case block::kSlab:
+    case block::kWoodStairs:
+    case block::kFarmland:
+    case block::kStoneStairs: return kNeverEnters;
+    case block::kLeaves:
+    case block::kWeb: return 1;
     default: return isOpaqueCube(id) ? kNeverEnters : 1;
     }
 }
@@ -256,34 +256,34 @@ constexpr int kMaxRelightsPerChunk = 32; // stale light dies out in far fewer ro
 
 uint8_t blockLightOpacity(uint8_t id) {
     switch (id) {
-    case ids::kFlowingWater:
-    case ids::kStillWater:
-    case ids::kIce: return 3;
-    case ids::kFlowingLava:
-    case ids::kStillLava:
-    case ids::kSlab:
-    case ids::kWoodStairs:
-    case ids::kFarmland:
-    case ids::kStoneStairs: return 255;
-    case ids::kLeaves:
-    case ids::kWeb: return 1;
+    case block::kFlowingWater:
+    case block::kStillWater:
+    case block::kIce: return 3;
+    case block::kFlowingLava:
+    case block::kStillLava:
+    case block::kSlab:
+    case block::kWoodStairs:
+    case block::kFarmland:
+    case block::kStoneStairs: return 255;
+    case block::kLeaves:
+    case block::kWeb: return 1;
     default: return isOpaqueCube(id) ? 255 : 0;
     }
 }
 
 uint8_t blockLightEmission(uint8_t id) {
     switch (id) {
-    case ids::kFlowingLava:
-    case ids::kStillLava:
-    case ids::kFire:
-    case ids::kGlowstone:
-    case ids::kLockedChest: return 15;
-    case ids::kTorch: return 14;
-    case ids::kBurningFurnace: return 13;
-    case ids::kPortal: return 11;
-    case ids::kGlowingRedstoneOre:
-    case ids::kRepeaterOn: return 9;
-    case ids::kRedstoneTorchOn: return 7;
+    case block::kFlowingLava:
+    case block::kStillLava:
+    case block::kFire:
+    case block::kGlowstone:
+    case block::kLockedChest: return 15;
+    case block::kTorch: return 14;
+    case block::kBurningFurnace: return 13;
+    case block::kPortal: return 11;
+    case block::kGlowingRedstoneOre:
+    case block::kRepeaterOn: return 9;
+    case block::kRedstoneTorchOn: return 7;
     default: return 0;
     }
 }
@@ -394,7 +394,7 @@ uint8_t effectiveLightValueAt(World& world, BlockPos p) {
     Chunk* chunk = getChunk(world, p.x >> 4, p.z >> 4);
     if (chunk == nullptr) return lightValueAt(world, p);
     const uint8_t id = chunk->blockAt(blockIndexOf(p));
-    if (id != ids::kSlab && id != ids::kWoodStairs && id != ids::kStoneStairs) return lightValueAt(world, p);
+    if (id != block::kSlab && id != block::kWoodStairs && id != block::kStoneStairs) return lightValueAt(world, p);
     // The cell's own light is zero (light never enters it); take what surrounds it.
     uint8_t best = lightValueAt(world, p.offset(0, 1, 0));
     for (BlockPos n : {p.offset(1, 0, 0), p.offset(-1, 0, 0), p.offset(0, 0, 1), p.offset(0, 0, -1)}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/gen/terrain_generator.h"
@@ -15,8 +16,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kObsidian = 49;
-constexpr uint8_t kPortal = 90;
 constexpr int kPlatformMinY = 70;
 constexpr int kPlatformMaxY = 118;
 constexpr int kFramePasses = 4; // later passes restore portal blocks an early neighbour check removed
@@ -41,11 +40,11 @@ Steps orientationSteps(int o, bool mayNegate) {
     return s;
 }
 
-bool isPortalAt(World& world, BlockPos p) { return blockIdAt(world, p) == kPortal; }
+bool isPortalAt(World& world, BlockPos p) { return blockIdAt(world, p) == block::kPortal; }
 
 // The bottom of the portal run at or below y in one column, from the chunk's own array.
 int bottomOfRun(const Chunk& c, int lx, int y, int lz) {
-    while (y > 0 && c.blockAt(blockIndex(lx, y - 1, lz)) == kPortal) --y;
+    while (y > 0 && c.blockAt(blockIndex(lx, y - 1, lz)) == block::kPortal) --y;
     return y;
 }
 
@@ -74,7 +73,7 @@ Result<void> buildPlatform(World& world, int x, int y, int z, const Steps& s) {
         for (int w = 0; w <= 1; ++w) {
             for (int h = -1; h <= 2; ++h) {
                 BlockPos cell{x + w * s.wx + r * s.wz, y + h, z + w * s.wz - r * s.wx};
-                if (auto e = setBlockAndMetadata(world, cell, h == -1 ? kObsidian : 0, 0); !e) return e;
+                if (auto e = setBlockAndMetadata(world, cell, h == -1 ? block::kObsidian : 0, 0); !e) return e;
             }
         }
     }
@@ -89,7 +88,7 @@ Result<void> setFrameBlocks(World& world, int x, int y, int z, const Steps& s) {
     for (int w = 0; w <= 3; ++w) {
         for (int h = -1; h <= 3; ++h) {
             bool edge = w == 0 || w == 3 || h == -1 || h == 3;
-            if (auto e = setBlockAndMetadata(world, frameCell(x, y, z, s, w, h), edge ? kObsidian : kPortal, 0); !e) {
+            if (auto e = setBlockAndMetadata(world, frameCell(x, y, z, s, w, h), edge ? block::kObsidian : block::kPortal, 0); !e) {
                 return e;
             }
         }
@@ -135,11 +134,11 @@ std::optional<Vec3> findPortal(World& world, Vec3 pos) {
             if (c == nullptr) continue;
             const int lx = x & 15, lz = z & 15;
             // A column's 128 cells are contiguous: most columns hold no portal at all.
-            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], kPortal, kWorldHeight) == nullptr) {
+            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], block::kPortal, kWorldHeight) == nullptr) {
                 continue;
             }
             for (int y = kWorldHeight - 1; y >= 0; --y) {
-                if (c->blockAt(blockIndex(lx, y, lz)) != kPortal) continue;
+                if (c->blockAt(blockIndex(lx, y, lz)) != block::kPortal) continue;
                 y = bottomOfRun(*c, lx, y, lz);
                 double dy = y + 0.5 - pos.y, dx = x + 0.5 - pos.x, dz = z + 0.5 - pos.z;
                 double d = dy * dy + dx * dx + dz * dz;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/saturate.h"
 #include "core/world/collision.h"
@@ -14,13 +15,12 @@ namespace quarrow {
 namespace {
 
 constexpr int kMaxBlocksExamined = 200;
-constexpr uint8_t kFire = 51;
 
 bool stopsRay(World& world, BlockPos p, uint8_t id, uint8_t m, RayBlocks blocks, RayLiquids liquids) {
     switch (blocks) {
     case RayBlocks::Collidable: return blockHasCollision(world, p, id, m);
     case RayBlocks::Visible:
-        if (id == 0 || id == kFire) return false;
+        if (id == 0 || id == block::kFire) return false;
         if (isLiquidMaterial(blockInfo(id).material)) return liquids == RayLiquids::HitSources && m == 0;
         return true;
     }

@@ -16,8 +16,8 @@ protected:
     const BlockPos top{8, 65, 8};
     void SetUp() override {
         MechanismTest::SetUp();
-        put(bottom, bid::kWoodDoor, 1);
-        put(top, bid::kWoodDoor, 8 | 1);
+        put(bottom, block::kWoodDoor, 1);
+        put(top, block::kWoodDoor, 8 | 1);
     }
     int doorEvents() const {
         int n = 0;
@@ -38,23 +38,23 @@ TEST_F(DoorTest, TogglesBothHalvesFromEitherHalf) {
 }
 
 TEST_F(DoorTest, TopHalfTakesTheBottomsBitsOnEveryToggle) {
-    put(top, bid::kWoodDoor, 8 | 2);
+    put(top, block::kWoodDoor, 8 | 2);
     ASSERT_TRUE(toggleDoor(world, bottom));
     EXPECT_EQ(meta(bottom), 4 | 1);
     EXPECT_EQ(meta(top), 8 | 4 | 1);
 }
 
 TEST_F(DoorTest, TopHalfWithoutItsBottomIsLeftAlone) {
-    put(bottom, bid::kStone);
+    put(bottom, block::kStone);
     ASSERT_TRUE(toggleDoor(world, top));
     EXPECT_EQ(meta(top), 8 | 1);
     EXPECT_TRUE(events.empty());
 }
 
 TEST_F(DoorTest, ButtonBesideTheTopHalfOpensTheDoorUntilItPopsOut) {
-    put({10, 65, 8}, bid::kStone);
+    put({10, 65, 8}, block::kStone);
     const BlockPos button{9, 65, 8};
-    put(button, bid::kButton, 2); // fixed at x+1
+    put(button, block::kButton, 2); // fixed at x+1
     ASSERT_TRUE(activateBlock(world, button));
     EXPECT_EQ(meta(bottom), 4 | 1);
     EXPECT_EQ(meta(top), 8 | 4 | 1);
@@ -64,10 +64,10 @@ TEST_F(DoorTest, ButtonBesideTheTopHalfOpensTheDoorUntilItPopsOut) {
 }
 
 TEST_F(DoorTest, IronDoorFollowsALever) {
-    put(bottom, bid::kIronDoor, 0);
-    put(top, bid::kIronDoor, 8);
+    put(bottom, block::kIronDoor, 0);
+    put(top, block::kIronDoor, 8);
     const BlockPos lever{7, 64, 8};
-    put(lever, bid::kLever, 5);
+    put(lever, block::kLever, 5);
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_EQ(meta(bottom), 4);
     ASSERT_TRUE(activateBlock(world, lever));
@@ -80,13 +80,13 @@ using TrapdoorTest = MechanismTest;
 
 TEST_F(TrapdoorTest, OpensWithPowerAndClosesWhenItGoes) {
     const BlockPos trapdoor{8, 64, 8};
-    put({8, 64, 9}, bid::kStone); // hangs on z+1
-    put(trapdoor, bid::kTrapdoor, 0);
+    put({8, 64, 9}, block::kStone); // hangs on z+1
+    put(trapdoor, block::kTrapdoor, 0);
     const BlockPos lever{7, 64, 8};
-    put(lever, bid::kLever, 5);
+    put(lever, block::kLever, 5);
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_EQ(meta(trapdoor), 4);
-    ASSERT_TRUE(notifyNeighbors(world, lever, bid::kLever));
+    ASSERT_TRUE(notifyNeighbors(world, lever, block::kLever));
     EXPECT_EQ(meta(trapdoor), 4) << "power and state agree: nothing";
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_EQ(meta(trapdoor), 0);
@@ -107,7 +107,7 @@ protected:
     std::vector<std::pair<uint8_t, uint8_t>> played; // instrument, note
     void SetUp() override {
         MechanismTest::SetUp();
-        put(note, bid::kNoteBlock);
+        put(note, block::kNoteBlock);
         world.blockEventHook.blockEvent = [this](BlockPos, uint8_t a, uint8_t b) { played.push_back({a, b}); };
     }
 };
@@ -132,8 +132,8 @@ TEST_F(NoteBlockTest, InstrumentFollowsTheMaterialBelow) {
         uint8_t instrument;
         const char* sound;
     };
-    const Case cases[] = {{bid::kStone, 1, "note.bd"}, {bid::kSand, 2, "note.snare"}, {bid::kGlass, 3, "note.hat"},
-                          {5, 4, "note.bassattack"}, {bid::kDirt, 0, "note.harp"}};
+    const Case cases[] = {{block::kStone, 1, "note.bd"}, {block::kSand, 2, "note.snare"}, {block::kGlass, 3, "note.hat"},
+                          {5, 4, "note.bassattack"}, {block::kDirt, 0, "note.harp"}};
     for (const Case& c : cases) {
         put({8, 63, 8}, c.below);
         ASSERT_TRUE(playNoteBlock(world, note));
@@ -143,7 +143,7 @@ TEST_F(NoteBlockTest, InstrumentFollowsTheMaterialBelow) {
 }
 
 TEST_F(NoteBlockTest, BlockAboveMutesItAndCreatesNoRecord) {
-    put({8, 65, 8}, bid::kStone);
+    put({8, 65, 8}, block::kStone);
     ASSERT_TRUE(playNoteBlock(world, note));
     EXPECT_TRUE(played.empty());
     EXPECT_FALSE(world.noteBlockTiles.contains(note));
@@ -151,10 +151,10 @@ TEST_F(NoteBlockTest, BlockAboveMutesItAndCreatesNoRecord) {
 
 TEST_F(NoteBlockTest, PlaysOnceForEachRisingEdgeOfStrongPower) {
     const BlockPos lever{9, 64, 8};
-    put(lever, bid::kLever, 1); // fixed to the note block
+    put(lever, block::kLever, 1); // fixed to the note block
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_EQ(played.size(), 1u);
-    ASSERT_TRUE(notifyNeighbors(world, lever, bid::kLever));
+    ASSERT_TRUE(notifyNeighbors(world, lever, block::kLever));
     EXPECT_EQ(played.size(), 1u) << "still powered";
     ASSERT_TRUE(activateBlock(world, lever));
     ASSERT_TRUE(activateBlock(world, lever));
@@ -162,9 +162,9 @@ TEST_F(NoteBlockTest, PlaysOnceForEachRisingEdgeOfStrongPower) {
 }
 
 TEST_F(NoteBlockTest, LeverOnAStoneBesideItDoesNotPlayIt) {
-    put({9, 64, 8}, bid::kStone);
+    put({9, 64, 8}, block::kStone);
     const BlockPos lever{10, 64, 8};
-    put(lever, bid::kLever, 1); // fixed to the stone
+    put(lever, block::kLever, 1); // fixed to the stone
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_TRUE(played.empty());
 }

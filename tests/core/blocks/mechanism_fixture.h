@@ -9,7 +9,7 @@
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/pistons.h"
-#include "core/blocks/redstone_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/scheduled_ticks.h"
 #include "core/world/world.h"
 
@@ -40,7 +40,7 @@ protected:
             for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) ASSERT_TRUE(getOrCreateChunk(world, cx, cz));
         const int lo = -16 * kChunkRadius, hi = 16 * kChunkRadius + 15;
         for (int x = lo; x <= hi; ++x)
-            for (int z = lo; z <= hi; ++z) put({x, kFloorY, z}, bid::kStone);
+            for (int z = lo; z <= hi; ++z) put({x, kFloorY, z}, block::kStone);
         world.soundHook.playSound = [this](std::string_view name, Vec3 at, float volume, float pitch) {
             sounds.push_back({std::string(name), at, volume, pitch});
         };

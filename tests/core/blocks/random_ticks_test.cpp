@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/random_ticks.h"
 #include "core/random.h"
 #include "core/world/world.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr uint8_t kStone = 1, kGrass = 2, kDirt = 3, kSapling = 6, kWater = 9, kGlass = 20, kLeaves = 18;
 constexpr uint8_t kCrops = 59, kFarmland = 60, kSnowLayer = 78, kIce = 79, kSnowBlock = 80, kReed = 83;
-constexpr uint8_t kLockedChest = 95;
 
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
     Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
@@ -301,8 +301,8 @@ TEST(ColumnGrowth, ReedsGrowEverySixteenTicksUpToThree) {
 
 TEST(LockedChest, VanishesAtItsFirstTick) {
     World w;
-    put(w, {0, 40, 0}, kLockedChest);
-    ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, kLockedChest).has_value());
+    put(w, {0, 40, 0}, block::kLockedChest);
+    ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, block::kLockedChest).has_value());
     EXPECT_EQ(blockIdAt(w, {0, 40, 0}), 0);
     EXPECT_TRUE(w.pendingDrops.empty());
 }

@@ -15,24 +15,24 @@ using RedstoneTest = MechanismTest;
 
 TEST_F(RedstoneTest, WireLevelsFallByOnePerBlockAndDropWhenTheSourceGoes) {
     const BlockPos torch{4, 64, 8};
-    set(torch, bid::kRedstoneTorchOn, 5);
-    for (int x = 5; x <= 8; ++x) set({x, 64, 8}, bid::kRedstoneWire);
+    set(torch, block::kRedstoneTorchOn, 5);
+    for (int x = 5; x <= 8; ++x) set({x, 64, 8}, block::kRedstoneWire);
     EXPECT_EQ(meta({5, 64, 8}), 15);
     EXPECT_EQ(meta({6, 64, 8}), 14);
     EXPECT_EQ(meta({7, 64, 8}), 13);
     EXPECT_EQ(meta({8, 64, 8}), 12);
 
-    set(torch, bid::kAir);
+    set(torch, block::kAir);
     for (int x = 5; x <= 8; ++x) EXPECT_EQ(meta({x, 64, 8}), 0) << x;
 }
 
 TEST_F(RedstoneTest, RemovingAWireDropsTheWiresItFed) {
-    set({4, 64, 8}, bid::kRedstoneTorchOn, 5);
-    for (int x = 5; x <= 9; ++x) set({x, 64, 8}, bid::kRedstoneWire);
-    set({10, 64, 9}, bid::kRedstoneTorchOn, 5); // a second source beside the far end
-    set({10, 64, 8}, bid::kRedstoneWire);
+    set({4, 64, 8}, block::kRedstoneTorchOn, 5);
+    for (int x = 5; x <= 9; ++x) set({x, 64, 8}, block::kRedstoneWire);
+    set({10, 64, 9}, block::kRedstoneTorchOn, 5); // a second source beside the far end
+    set({10, 64, 8}, block::kRedstoneWire);
     ASSERT_EQ(meta({9, 64, 8}), 14);
-    set({7, 64, 8}, bid::kAir);
+    set({7, 64, 8}, block::kAir);
     EXPECT_EQ(meta({6, 64, 8}), 14);
     EXPECT_EQ(meta({8, 64, 8}), 13) << "fed from the other end now";
     EXPECT_EQ(meta({9, 64, 8}), 14);
@@ -40,7 +40,7 @@ TEST_F(RedstoneTest, RemovingAWireDropsTheWiresItFed) {
 
 TEST_F(RedstoneTest, LeverClicksHigherWhenItTurnsOn) {
     const BlockPos lever{8, 64, 8};
-    put(lever, bid::kLever, 5);
+    put(lever, block::kLever, 5);
     ASSERT_TRUE(activateBlock(world, lever));
     EXPECT_EQ(meta(lever), 8 | 5);
     ASSERT_TRUE(activateBlock(world, lever));
@@ -55,9 +55,9 @@ TEST_F(RedstoneTest, LeverClicksHigherWhenItTurnsOn) {
 
 TEST_F(RedstoneTest, WireOnAStronglyPoweredBlockIsFull) {
     // A lit torch under the floor stone powers it strongly, whatever the wires beside hold.
-    put({8, 61, 8}, bid::kStone);
-    put({8, 62, 8}, bid::kRedstoneTorchOn, 5);
-    set({8, 64, 8}, bid::kRedstoneWire);
+    put({8, 61, 8}, block::kStone);
+    put({8, 62, 8}, block::kRedstoneTorchOn, 5);
+    set({8, 64, 8}, block::kRedstoneWire);
     EXPECT_EQ(meta({8, 64, 8}), 15);
 }
 
@@ -79,9 +79,9 @@ TEST_F(RedstoneTest, WireGivesSidePowerOnlyAlongAStraightRun) {
     for (const Case& c : cases) {
         for (int x = 6; x <= 10; ++x)
             for (int z = 6; z <= 10; ++z)
-                for (int y = 64; y <= 66; ++y) put({x, y, z}, bid::kAir);
-        put(p, bid::kRedstoneWire, 15);
-        for (BlockPos o : c.neighbours) put(p.offset(o.x, o.y, o.z), bid::kRedstoneWire, 14);
+                for (int y = 64; y <= 66; ++y) put({x, y, z}, block::kAir);
+        put(p, block::kRedstoneWire, 15);
+        for (BlockPos o : c.neighbours) put(p.offset(o.x, o.y, o.z), block::kRedstoneWire, 14);
         for (int d = 0; d < 6; ++d) {
             EXPECT_EQ(isProvidingPower(world, p, d), c.expected[d]) << c.name << " d=" << d;
             EXPECT_EQ(isProvidingStrongPower(world, p, d), c.expected[d]) << c.name << " d=" << d;
@@ -96,17 +96,17 @@ TEST_F(RedstoneTest, PowerOfComponentsTowardEachSide) {
         bool weak[6], strong[6];
     };
     const Case cases[] = {
-        {"torch on x-1 wall", bid::kRedstoneTorchOn, 1,
+        {"torch on x-1 wall", block::kRedstoneTorchOn, 1,
          {true, true, true, true, true, false}, {true, false, false, false, false, false}},
-        {"unlit torch", bid::kRedstoneTorchOff, 5, {}, {}},
-        {"lever on, fixed at z+1", bid::kLever, 8 | 4,
+        {"unlit torch", block::kRedstoneTorchOff, 5, {}, {}},
+        {"lever on, fixed at z+1", block::kLever, 8 | 4,
          {true, true, true, true, true, true}, {false, false, true, false, false, false}},
-        {"lever off", bid::kLever, 4, {}, {}},
-        {"pressed plate", bid::kStonePlate, 1,
+        {"lever off", block::kLever, 4, {}, {}},
+        {"pressed plate", block::kStonePlate, 1,
          {true, true, true, true, true, true}, {false, true, false, false, false, false}},
-        {"powered detector rail", bid::kDetectorRail, 8,
+        {"powered detector rail", block::kDetectorRail, 8,
          {true, true, true, true, true, true}, {false, true, false, false, false, false}},
-        {"lit repeater facing 1", bid::kRepeaterOn, 1,
+        {"lit repeater facing 1", block::kRepeaterOn, 1,
          {false, false, false, false, true, false}, {false, false, false, false, true, false}},
     };
     const BlockPos p{8, 64, 8};
@@ -121,8 +121,8 @@ TEST_F(RedstoneTest, PowerOfComponentsTowardEachSide) {
 
 TEST_F(RedstoneTest, LeverFixedToStonePowersADoorOrWireBesideTheStone) {
     const BlockPos stone{8, 64, 8};
-    put(stone, bid::kStone);
-    put({8, 64, 9}, bid::kLever, 8 | 3); // fixed at z-1, on
+    put(stone, block::kStone);
+    put({8, 64, 9}, block::kLever, 8 | 3); // fixed at z-1, on
     EXPECT_TRUE(isStronglyPowered(world, stone));
     EXPECT_TRUE(isBlockPowered(world, {9, 64, 8}));
     EXPECT_FALSE(isStronglyPowered(world, {9, 64, 8}));
@@ -130,12 +130,12 @@ TEST_F(RedstoneTest, LeverFixedToStonePowersADoorOrWireBesideTheStone) {
 
 TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
     const BlockPos r{8, 64, 8};
-    put(r, bid::kRepeaterOff, 1);                 // input at x-1
-    put({7, 64, 8}, bid::kRedstoneWire, 3);       // a bend toward z
-    put({7, 64, 7}, bid::kRedstoneWire, 2);
-    put({6, 64, 8}, bid::kRedstoneWire, 2);
+    put(r, block::kRepeaterOff, 1);                 // input at x-1
+    put({7, 64, 8}, block::kRedstoneWire, 3);       // a bend toward z
+    put({7, 64, 7}, block::kRedstoneWire, 2);
+    put({6, 64, 8}, block::kRedstoneWire, 2);
     EXPECT_TRUE(isRepeaterInputPowered(world, r, 1));
-    put({7, 64, 8}, bid::kRedstoneWire, 0);
+    put({7, 64, 8}, block::kRedstoneWire, 0);
     EXPECT_FALSE(isRepeaterInputPowered(world, r, 1));
     // The wire does connect to a repeater whose input faces it, not to its output.
     EXPECT_TRUE(wireConnectsTo(world, r, 3, true));
@@ -144,14 +144,14 @@ TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
 
 TEST_F(RedstoneTest, WholeGridSettlesAndClearsWithoutDeepRecursion) {
     constexpr int kSide = 24;
-    set({-1, 64, 0}, bid::kRedstoneTorchOn, 5);
+    set({-1, 64, 0}, block::kRedstoneTorchOn, 5);
     for (int x = 0; x < kSide; ++x)
-        for (int z = 0; z < kSide; ++z) put({x, 64, z}, bid::kRedstoneWire);
+        for (int z = 0; z < kSide; ++z) put({x, 64, z}, block::kRedstoneWire);
     ASSERT_TRUE(updateWire(world, {0, 64, 0}));
     for (int x = 0; x < kSide; ++x)
         for (int z = 0; z < kSide; ++z)
             ASSERT_EQ(meta({x, 64, z}), std::max(0, 15 - x - z)) << x << "," << z;
-    set({-1, 64, 0}, bid::kAir);
+    set({-1, 64, 0}, block::kAir);
     for (int x = 0; x < kSide; ++x)
         for (int z = 0; z < kSide; ++z) ASSERT_EQ(meta({x, 64, z}), 0) << x << "," << z;
 }
@@ -164,9 +164,9 @@ protected:
     const BlockPos lever{8, 65, 8};
     void SetUp() override {
         MechanismTest::SetUp();
-        put(stone, bid::kStone);
-        put(torch, bid::kRedstoneTorchOn, 1);
-        put(lever, bid::kLever, 5);
+        put(stone, block::kStone);
+        put(torch, block::kRedstoneTorchOn, 1);
+        put(lever, block::kLever, 5);
     }
     void flipLever() {
         auto used = activateBlock(world, lever);
@@ -179,17 +179,17 @@ TEST_F(TorchClock, EighthSwitchOffWithinTheWindowBurnsTheTorchOut) {
     for (int cycle = 1; cycle <= 7; ++cycle) {
         flipLever();
         tick(3);
-        ASSERT_EQ(id(torch), bid::kRedstoneTorchOff) << cycle;
+        ASSERT_EQ(id(torch), block::kRedstoneTorchOff) << cycle;
         flipLever();
         tick(3);
-        ASSERT_EQ(id(torch), bid::kRedstoneTorchOn) << cycle;
+        ASSERT_EQ(id(torch), block::kRedstoneTorchOn) << cycle;
     }
     EXPECT_TRUE(world.torchFizzPositions.empty());
 
     flipLever();
     GameRandom expected = world.random;
     tick(3);
-    ASSERT_EQ(id(torch), bid::kRedstoneTorchOff);
+    ASSERT_EQ(id(torch), block::kRedstoneTorchOff);
     const float f1 = expected.nextFloat();
     const float f2 = expected.nextFloat();
     EXPECT_EQ(world.random.nextLong(), expected.nextLong()) << "two draws for the fizz";
@@ -200,13 +200,13 @@ TEST_F(TorchClock, EighthSwitchOffWithinTheWindowBurnsTheTorchOut) {
 
     flipLever();
     tick(10);
-    EXPECT_EQ(id(torch), bid::kRedstoneTorchOff) << "burnt out";
+    EXPECT_EQ(id(torch), block::kRedstoneTorchOff) << "burnt out";
 
     // Once the switch-offs have aged out, the next change relights it.
     tick(101);
-    ASSERT_TRUE(notifyNeighbors(world, stone, bid::kStone));
+    ASSERT_TRUE(notifyNeighbors(world, stone, block::kStone));
     tick(3);
-    EXPECT_EQ(id(torch), bid::kRedstoneTorchOn);
+    EXPECT_EQ(id(torch), block::kRedstoneTorchOn);
 }
 
 TEST_F(TorchClock, FizzDrawsHappenWithoutASoundHook) {
@@ -231,14 +231,14 @@ TEST_F(TorchClock, FizzDrawsHappenWithoutASoundHook) {
 TEST_F(RedstoneTest, RepeaterStretchesAOneTickPulseToItsDelay) {
     const BlockPos repeater{8, 64, 8};
     const BlockPos lever{7, 64, 8};
-    put(repeater, bid::kRepeaterOff, 1 | (3 << 2)); // input x-1, delay setting 3
-    put(lever, bid::kLever, 5);
+    put(repeater, block::kRepeaterOff, 1 | (3 << 2)); // input x-1, delay setting 3
+    put(lever, block::kLever, 5);
     ASSERT_TRUE(activateBlock(world, lever));
     ASSERT_TRUE(activateBlock(world, lever)); // off again before any tick
     std::vector<int> litTicks;
     for (int t = 0; t < 24; ++t) {
         tick();
-        if (id(repeater) == bid::kRepeaterOn) litTicks.push_back(t);
+        if (id(repeater) == block::kRepeaterOn) litTicks.push_back(t);
     }
     ASSERT_EQ(litTicks.size(), 8u);
     EXPECT_EQ(litTicks.front(), 8);
@@ -247,7 +247,7 @@ TEST_F(RedstoneTest, RepeaterStretchesAOneTickPulseToItsDelay) {
 
 TEST_F(RedstoneTest, RepeaterDelayCyclesAndKeepsFacing) {
     const BlockPos repeater{8, 64, 8};
-    put(repeater, bid::kRepeaterOff, 2);
+    put(repeater, block::kRepeaterOff, 2);
     const uint8_t expected[] = {6, 10, 14, 2};
     for (uint8_t m : expected) {
         ASSERT_TRUE(activateBlock(world, repeater));
@@ -260,8 +260,8 @@ TEST_F(RedstoneTest, RepeaterDelayCyclesAndKeepsFacing) {
 TEST_F(RedstoneTest, ButtonPowersItsSupportForTwentyTicksAndClicksTwice) {
     const BlockPos stone{8, 64, 8};
     const BlockPos button{9, 64, 8};
-    put(stone, bid::kStone);
-    put(button, bid::kButton, 1);
+    put(stone, block::kStone);
+    put(button, block::kButton, 1);
     ASSERT_TRUE(activateBlock(world, button));
     tick(5);
     auto again = activateBlock(world, button);
@@ -286,7 +286,7 @@ TEST_F(RedstoneTest, PlateStaysPressedWhileSomethingStandsOnIt) {
         uint8_t plate;
         bool expectMobsOnly;
     };
-    for (Case c : {Case{bid::kStonePlate, true}, Case{bid::kWoodPlate, false}}) {
+    for (Case c : {Case{block::kStonePlate, true}, Case{block::kWoodPlate, false}}) {
         const BlockPos plate{8, 64, 8};
         put(plate, c.plate);
         world.scheduledTicks.clear();
@@ -315,14 +315,14 @@ TEST_F(RedstoneTest, PlateStaysPressedWhileSomethingStandsOnIt) {
 
 TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
     const BlockPos dispenser{8, 64, 8};
-    put(dispenser, bid::kDispenser, 7); // not 2..5: shoots toward x-1
-    put({8, 65, 8}, bid::kLever, 8 | 5);
+    put(dispenser, block::kDispenser, 7); // not 2..5: shoots toward x-1
+    put({8, 65, 8}, block::kLever, 8 | 5);
     DispenserTile& tile = world.dispenserTiles[dispenser];
     tile.slots[2] = ItemStack::of(4, 64);
     tile.slots[5] = ItemStack::of(262, 1);
     tile.slots[8] = ItemStack::of(332, 1);
     GameRandom expected = world.random;
-    ASSERT_TRUE(runTimedBlockTick(world, dispenser, bid::kDispenser));
+    ASSERT_TRUE(runTimedBlockTick(world, dispenser, block::kDispenser));
     int chosen = -1;
     int r = 1;
     for (int slot : {2, 5, 8}) {
@@ -344,7 +344,7 @@ TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
 
     tile = DispenserTile{};
     events.clear();
-    ASSERT_TRUE(runTimedBlockTick(world, dispenser, bid::kDispenser));
+    ASSERT_TRUE(runTimedBlockTick(world, dispenser, block::kDispenser));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event, kEventDispenserEmpty);
 }
@@ -358,10 +358,10 @@ TEST_F(RedstoneTest, ReloadedWorldReleasesItsButtonAndItsWaterFlowsOn) {
         ASSERT_TRUE(dir);
         world.worldDir = &*dir;
         world.fileBacked = true;
-        put({8, 64, 8}, bid::kStone);
-        put(button, bid::kButton, 1);
+        put({8, 64, 8}, block::kStone);
+        put(button, block::kButton, 1);
         ASSERT_TRUE(activateBlock(world, button));
-        set(source, bid::kFlowingWater, 0);
+        set(source, block::kFlowingWater, 0);
         ASSERT_FALSE(world.scheduledTicks.empty());
         for (auto& [key, chunk] : world.chunks) chunk->modified = true; // the floor was written raw
         ASSERT_TRUE(saveAllChunks(world));
@@ -382,17 +382,17 @@ TEST_F(RedstoneTest, ReloadedWorldReleasesItsButtonAndItsWaterFlowsOn) {
     EXPECT_EQ(blockMetadataAt(reloaded, button), 1) << "popped out";
     for (BlockPos beside : {source.offset(1, 0, 0), source.offset(-1, 0, 0), source.offset(0, 0, 1)}) {
         const uint8_t id = blockIdAt(reloaded, beside);
-        EXPECT_TRUE(id == bid::kFlowingWater || id == bid::kStillWater) << int{id};
+        EXPECT_TRUE(id == block::kFlowingWater || id == block::kStillWater) << int{id};
     }
 }
 
 TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
     const BlockPos border{47, 64, 8}; // its tick area reaches into chunk 3, not loaded
-    put({47, 64, 9}, bid::kStone);
-    put(border, bid::kButton, 8 | 4);
-    put({8, 64, 8}, bid::kRepeaterOff, 1);        // unlit and unpowered: settled
-    put({8, 64, 12}, bid::kRepeaterOff, 1);       // unlit with a lit input: was waiting
-    put({7, 64, 12}, bid::kRedstoneTorchOn, 5);
+    put({47, 64, 9}, block::kStone);
+    put(border, block::kButton, 8 | 4);
+    put({8, 64, 8}, block::kRepeaterOff, 1);        // unlit and unpowered: settled
+    put({8, 64, 12}, block::kRepeaterOff, 1);       // unlit with a lit input: was waiting
+    put({7, 64, 12}, block::kRedstoneTorchOn, 5);
     ASSERT_TRUE(rescheduleLoadedChunkTicks(world, *getChunk(world, 0, 0)));
     auto pending = [&](BlockPos p) {
         for (const ScheduledTick& t : world.scheduledTicks)

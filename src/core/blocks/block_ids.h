@@ -1,0 +1,107 @@
+// Names for the built-in block ids. The block table holds what each id is;
+// code that places, tests or switches on a block kind names it through here.
+#pragma once
+
+#include <cstdint>
+
+namespace quarrow::block {
+
+inline constexpr uint8_t kAir = 0;
+inline constexpr uint8_t kStone = 1;
+inline constexpr uint8_t kGrass = 2;
+inline constexpr uint8_t kDirt = 3;
+inline constexpr uint8_t kCobblestone = 4;
+inline constexpr uint8_t kPlanks = 5;
+inline constexpr uint8_t kSapling = 6;
+inline constexpr uint8_t kBedrock = 7;
+inline constexpr uint8_t kFlowingWater = 8;
+inline constexpr uint8_t kStillWater = 9;
+inline constexpr uint8_t kFlowingLava = 10;
+inline constexpr uint8_t kStillLava = 11;
+inline constexpr uint8_t kSand = 12;
+inline constexpr uint8_t kGravel = 13;
+inline constexpr uint8_t kGoldOre = 14;
+inline constexpr uint8_t kIronOre = 15;
+inline constexpr uint8_t kCoalOre = 16;
+inline constexpr uint8_t kLog = 17;
+inline constexpr uint8_t kLeaves = 18;
+inline constexpr uint8_t kSponge = 19;
+inline constexpr uint8_t kGlass = 20;
+inline constexpr uint8_t kLapisOre = 21;
+inline constexpr uint8_t kLapisBlock = 22;
+inline constexpr uint8_t kDispenser = 23;
+inline constexpr uint8_t kSandstone = 24;
+inline constexpr uint8_t kNoteBlock = 25;
+inline constexpr uint8_t kBed = 26;
+inline constexpr uint8_t kPoweredRail = 27;
+inline constexpr uint8_t kDetectorRail = 28;
+inline constexpr uint8_t kStickyPiston = 29;
+inline constexpr uint8_t kWeb = 30;
+inline constexpr uint8_t kTallGrass = 31;
+inline constexpr uint8_t kDeadBush = 32;
+inline constexpr uint8_t kPiston = 33;
+inline constexpr uint8_t kPistonHead = 34;
+inline constexpr uint8_t kWool = 35;
+inline constexpr uint8_t kMovingPiston = 36;
+inline constexpr uint8_t kDandelion = 37;
+inline constexpr uint8_t kRose = 38;
+inline constexpr uint8_t kBrownMushroom = 39;
+inline constexpr uint8_t kRedMushroom = 40;
+inline constexpr uint8_t kGoldBlock = 41;
+inline constexpr uint8_t kIronBlock = 42;
+inline constexpr uint8_t kDoubleSlab = 43;
+inline constexpr uint8_t kSlab = 44;
+inline constexpr uint8_t kBrick = 45;
+inline constexpr uint8_t kTnt = 46;
+inline constexpr uint8_t kBookshelf = 47;
+inline constexpr uint8_t kMossyCobblestone = 48;
+inline constexpr uint8_t kObsidian = 49;
+inline constexpr uint8_t kTorch = 50;
+inline constexpr uint8_t kFire = 51;
+inline constexpr uint8_t kMobSpawner = 52;
+inline constexpr uint8_t kWoodStairs = 53;
+inline constexpr uint8_t kChest = 54;
+inline constexpr uint8_t kRedstoneWire = 55;
+inline constexpr uint8_t kDiamondOre = 56;
+inline constexpr uint8_t kDiamondBlock = 57;
+inline constexpr uint8_t kWorkbench = 58;
+inline constexpr uint8_t kCrops = 59;
+inline constexpr uint8_t kFarmland = 60;
+inline constexpr uint8_t kFurnace = 61;
+inline constexpr uint8_t kBurningFurnace = 62;
+inline constexpr uint8_t kSignPost = 63;
+inline constexpr uint8_t kWoodDoor = 64;
+inline constexpr uint8_t kLadder = 65;
+inline constexpr uint8_t kRail = 66;
+inline constexpr uint8_t kStoneStairs = 67;
+inline constexpr uint8_t kWallSign = 68;
+inline constexpr uint8_t kLever = 69;
+inline constexpr uint8_t kStonePlate = 70;
+inline constexpr uint8_t kIronDoor = 71;
+inline constexpr uint8_t kWoodPlate = 72;
+inline constexpr uint8_t kRedstoneOre = 73;
+inline constexpr uint8_t kGlowingRedstoneOre = 74;
+inline constexpr uint8_t kRedstoneTorchOff = 75;
+inline constexpr uint8_t kRedstoneTorchOn = 76;
+inline constexpr uint8_t kButton = 77;
+inline constexpr uint8_t kSnowLayer = 78;
+inline constexpr uint8_t kIce = 79;
+inline constexpr uint8_t kSnowBlock = 80;
+inline constexpr uint8_t kCactus = 81;
+inline constexpr uint8_t kClay = 82;
+inline constexpr uint8_t kReed = 83;
+inline constexpr uint8_t kJukebox = 84;
+inline constexpr uint8_t kFence = 85;
+inline constexpr uint8_t kPumpkin = 86;
+inline constexpr uint8_t kNetherrack = 87;
+inline constexpr uint8_t kSoulSand = 88;
+inline constexpr uint8_t kGlowstone = 89;
+inline constexpr uint8_t kPortal = 90;
+inline constexpr uint8_t kJackOLantern = 91;
+inline constexpr uint8_t kCake = 92;
+inline constexpr uint8_t kRepeaterOff = 93;
+inline constexpr uint8_t kRepeaterOn = 94;
+inline constexpr uint8_t kLockedChest = 95;
+inline constexpr uint8_t kTrapdoor = 96;
+
+} // namespace quarrow::block
