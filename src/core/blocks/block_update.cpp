@@ -41,7 +41,8 @@ bool areaLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
 
 // Ticks run only where the world around them is loaded.
 bool tickAreaLoaded(World& world, BlockPos p) {
-    return p.y >= -8 && p.y <= kWorldHeight + 7 && areaLoaded(world, p.x - 8, p.z - 8, p.x + 8, p.z + 8);
+    return p.y >= -kTickReach && p.y < kWorldHeight + kTickReach &&
+           areaLoaded(world, p.x - kTickReach, p.z - kTickReach, p.x + kTickReach, p.z + kTickReach);
 }
 
 // Unit step of a facing code; 6 and 7 count as x+1.

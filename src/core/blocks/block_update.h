@@ -47,7 +47,9 @@ Result<void> scheduleBlockTick(World& world, BlockPos p, uint8_t id, uint32_t de
 // The due tick of id at p: fluids, falling blocks, then timed blocks.
 Result<void> runBlockTick(World& world, BlockPos p, uint8_t id);
 
-// Ticks run only at y -8..135 with every chunk within 8 blocks held.
+inline constexpr int kTickReach = 8; // blocks on each side a tick may read or change
+
+// Ticks run only at y -8..135 with every chunk within kTickReach blocks held.
 bool blockTickAreaLoaded(World& world, BlockPos p);
 
 // Ids whose due ticks go to runTimedBlockTick.

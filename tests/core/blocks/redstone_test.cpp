@@ -413,5 +413,37 @@ TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
     EXPECT_TRUE(pending(border));
 }
 
+// Sand over air in a loaded chunk, on the innermost column whose tick area
+// still reaches the two missing chunks: it waits for both, then gets its tick.
+TEST_F(RedstoneTest, RecoveryReachesNeighbourColumnsWithinTickReach) {
+    struct Case {
+        BlockPos sand;
+        int firstCx, firstCz, lastCx, lastCz;
+    };
+    const Case cases[] = {
+        {{40, 70, 4}, 3, -1, 3, 0},    // x 32..48 reaches chunk 3 from its west
+        {{-25, 70, 4}, -3, 0, -3, -1}, // x -33..-17 reaches chunk -3 from its east; completed diagonally
+        {{4, 70, 40}, -1, 3, 0, 3},    // z 32..48 from the north
+        {{4, 70, -25}, 0, -3, -1, -3}, // z -33..-17 from the south; completed diagonally
+    };
+    auto pending = [&](BlockPos p) {
+        for (const ScheduledTick& t : world.scheduledTicks)
+            if (t.pos == p) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sand.x << " " << c.sand.z);
+        put(c.sand, block::kSand);
+        auto first = getOrCreateChunk(world, c.firstCx, c.firstCz);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **first));
+        EXPECT_FALSE(pending(c.sand));
+        auto last = getOrCreateChunk(world, c.lastCx, c.lastCz);
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **last));
+        EXPECT_TRUE(pending(c.sand));
+    }
+}
+
 } // namespace
 } // namespace quarrow::mechtest
