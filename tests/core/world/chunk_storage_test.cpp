@@ -432,8 +432,8 @@ TEST(ChunkStorage, PaletteRemapsStoredIds) {
 }
 
 TEST(ChunkStorage, DamagedCorpusIsRefused) {
-    const char* data = std::getenv("QUARROW_TEST_DATA");
-    ASSERT_NE(data, nullptr);
+    const char* data = std::getenv("QUARROW_TEST_DATA"); // overrides the source tree's copy
+    if (data == nullptr) data = QUARROW_TEST_DATA_DIR;
     const auto corpus = std::filesystem::path(data).parent_path() / "fuzz" / "corpus" / "fuzz_chunk_loader";
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
