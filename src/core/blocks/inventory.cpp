@@ -11,16 +11,12 @@
 namespace quarrow {
 
 namespace {
-inline constexpr int kBlockStackLimit = 64;
 inline constexpr int kThrowPickupDelay = 40;       // long enough that the thrower does not catch it again
 inline constexpr double kThrowEyeDrop = 1.62 - 0.18; // items leave a little below the eye
 inline constexpr double kItemSize = 0.25;
 } // namespace
 
-int maxStackOf(const ItemStack& stack) {
-    if (!stack.isItem) return kBlockStackLimit;
-    return itemInfo(stack.id).maxStackSize;
-}
+int maxStackOf(const ItemStack& stack) { return maxStackSizeOf(stack.ref()); }
 
 bool sameItem(const ItemStack& a, const ItemStack& b) {
     if (a.isItem != b.isItem || a.damage != b.damage) return false;

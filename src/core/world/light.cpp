@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/blocks/block_table.h"
 #include "core/blocks/block_ids.h"
+#include "core/blocks/block_table.h"
 #include "core/log.h"
 #include "core/world/world.h"
 
@@ -18,25 +18,9 @@ namespace {
 
 enum class LightKind : uint8_t { Sky, Block };
 
-constexpr uint8_t kNeverEnters = 255; // passing cost of cells light never enters: above every level
-
-// Cost of light stepping into a cell; transparent blocks cost 1, unlike their opacity 0.
-uint8_t passingCostOf(uint8_t id) {
-    switch (id) {
-    case block::kFlowingWater:
-    case block::kStillWater:
-    case block::kIce: return 3;
-    case block::kFlowingLava:
-    case block::kStillLava:
-    case block::kSlab:
-    case block::kWoodStairs:
-    case block::kFarmland:
-    case block::kStoneStairs: return kNeverEnters;
-    case block::kLeaves:
-    case block::kWeb: return 1;
-    default: return isOpaqueCube(id) ? kNeverEnters : 1;
-    }
-}
+// Cost of light stepping into a cell: its opacity, but at least 1, so light
+// fades through transparent blocks too.
+uint8_t passingCostOf(uint8_t id) { return std::max<uint8_t>(blockLightOpacity(id), 1); }
 
 // Relighting runs for every block change, so the per-id switches are looked up once.
 struct LightTables {
