@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {

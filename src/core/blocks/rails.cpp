@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
-#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {

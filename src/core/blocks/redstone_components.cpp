@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
-#include "core/blocks/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -2,9 +2,9 @@
 #include "core/blocks/support.h"
 
 #include "core/blocks/block_drops.h"
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/block_ids.h"
 #include "core/blocks/tile_entity.h"
 #include "core/world/light.h"
 #include "core/world/world.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/pistons.h"
-#include "core/blocks/block_ids.h"
 #include "core/blocks/scheduled_ticks.h"
 #include "core/world/world.h"
 
