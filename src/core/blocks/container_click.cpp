@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/blocks/block_ids.h"
 #include "core/blocks/inventory.h"
 #include "core/blocks/item_table.h"
 #include "core/blocks/recipes.h"
@@ -138,8 +139,8 @@ ItemRef statItem(const ItemStack& s) {
 
 std::string_view craftingAchievement(const ItemStack& r) {
     if (!r.isItem) {
-        if (r.id == 58) return "buildWorkBench";
-        if (r.id == 61) return "buildFurnace";
+        if (r.id == block::kWorkbench) return "buildWorkBench";
+        if (r.id == block::kFurnace) return "buildFurnace";
         return {};
     }
     switch (r.id) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/blocks/block_ids.h"
 #include "core/saturate.h"
 #include "core/world/world.h"
 
@@ -140,8 +141,9 @@ void stairBoxes(uint8_t m, ShapeBox& a, ShapeBox& b) {
 
 bool storedBlockCollides(uint8_t id) {
     switch (id) {
-    case 30: case 36: case 70: case 72: case 0: case 63: case 68: return false;
-    case 65: return true;
+    case block::kWeb: case block::kMovingPiston: case block::kStonePlate: case block::kWoodPlate:
+    case block::kAir: case block::kSignPost: case block::kWallSign: return false;
+    case block::kLadder: return true;
     default: return isSolidMaterial(blockInfo(id).material);
     }
 }
@@ -162,17 +164,17 @@ bool movingPistonBox(World& world, BlockPos p, Box& out) {
 // Boxes of one block, returned through out[0..1]; the count is the result.
 int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
     switch (id) {
-    case 30: case 70: case 72: return 0;
-    case 65: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
+    case block::kWeb: case block::kStonePlate: case block::kWoodPlate: return 0;
+    case block::kLadder: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
     default: break;
     }
     const BlockInfo& row = blockInfo(id);
-    if (!isSolidMaterial(row.material) || id == 63 || id == 68) return 0;
+    if (!isSolidMaterial(row.material) || id == block::kSignPost || id == block::kWallSign) return 0;
     switch (id) {
-    case 60: out[0] = placedAt(kFullCube, p); return 1;
-    case 85: out[0] = placedAt({0, 0, 0, 1, 1.5f, 1}, p); return 1;
-    case 81: out[0] = placedAt({0.0625f, 0, 0.0625f, 0.9375f, 0.9375f, 0.9375f}, p); return 1;
-    case 88: out[0] = placedAt({0, 0, 0, 1, 0.875f, 1}, p); return 1;
+    case block::kFarmland: out[0] = placedAt(kFullCube, p); return 1;
+    case block::kFence: out[0] = placedAt({0, 0, 0, 1, 1.5f, 1}, p); return 1;
+    case block::kCactus: out[0] = placedAt({0.0625f, 0, 0.0625f, 0.9375f, 0.9375f, 0.9375f}, p); return 1;
+    case block::kSoulSand: out[0] = placedAt({0, 0, 0, 1, 0.875f, 1}, p); return 1;
     default: break;
     }
     switch (row.renderType) {
@@ -228,30 +230,31 @@ BlockRange clampSpan(BlockRange r) {
 
 ShapeBox blockShapeBounds(uint8_t id, uint8_t m) {
     switch (id) {
-    case 26: return {0, 0, 0, 1, 0.5625f, 1};
-    case 27: case 28: case 66:
+    case block::kBed: return {0, 0, 0, 1, 0.5625f, 1};
+    case block::kPoweredRail: case block::kDetectorRail: case block::kRail:
         if (m >= 2 && m <= 5) return {0, 0, 0, 1, 0.625f, 1};
         return {0, 0, 0, 1, 0.125f, 1};
-    case 29: case 33: return pistonBaseShape(m);
-    case 31: case 32: return {0.1f, 0, 0.1f, 0.9f, 0.8f, 0.9f};
-    case 34: return pistonHeadPlate(m);
-    case 37: case 38: return {0.3f, 0, 0.3f, 0.7f, 0.6f, 0.7f};
-    case 39: case 40: return {0.3f, 0, 0.3f, 0.7f, 0.4f, 0.7f};
-    case 50: case 75: case 76: return torchShape(m);
-    case 55: return {0, 0, 0, 1, 0.0625f, 1};
-    case 63: return {0.25f, 0, 0.25f, 0.75f, 1, 0.75f};
-    case 64: case 71: return doorShape(m);
-    case 65: return ladderShape(m);
-    case 68: return wallSignShape(m);
-    case 69: return leverShape(m);
-    case 70: case 72: return {0.0625f, 0, 0.0625f, 0.9375f, (m & 15) == 1 ? 0.03125f : 0.0625f, 0.9375f};
-    case 77: return buttonShape(m);
-    case 81: return {0.0625f, 0, 0.0625f, 0.9375f, 1, 0.9375f};
-    case 83: return {0.125f, 0, 0.125f, 0.875f, 1, 0.875f};
-    case 90: return {0.375f, 0, 0, 0.625f, 1, 1};
-    case 92: return {cakeLeft(m), 0, 0.0625f, 0.9375f, 0.5f, 0.9375f};
-    case 93: case 94: return {0, 0, 0, 1, 0.125f, 1};
-    case 96: return trapdoorShape(m);
+    case block::kStickyPiston: case block::kPiston: return pistonBaseShape(m);
+    case block::kTallGrass: case block::kDeadBush: return {0.1f, 0, 0.1f, 0.9f, 0.8f, 0.9f};
+    case block::kPistonHead: return pistonHeadPlate(m);
+    case block::kDandelion: case block::kRose: return {0.3f, 0, 0.3f, 0.7f, 0.6f, 0.7f};
+    case block::kBrownMushroom: case block::kRedMushroom: return {0.3f, 0, 0.3f, 0.7f, 0.4f, 0.7f};
+    case block::kTorch: case block::kRedstoneTorchOff: case block::kRedstoneTorchOn: return torchShape(m);
+    case block::kRedstoneWire: return {0, 0, 0, 1, 0.0625f, 1};
+    case block::kSignPost: return {0.25f, 0, 0.25f, 0.75f, 1, 0.75f};
+    case block::kWoodDoor: case block::kIronDoor: return doorShape(m);
+    case block::kLadder: return ladderShape(m);
+    case block::kWallSign: return wallSignShape(m);
+    case block::kLever: return leverShape(m);
+    case block::kStonePlate:
+    case block::kWoodPlate: return {0.0625f, 0, 0.0625f, 0.9375f, (m & 15) == 1 ? 0.03125f : 0.0625f, 0.9375f};
+    case block::kButton: return buttonShape(m);
+    case block::kCactus: return {0.0625f, 0, 0.0625f, 0.9375f, 1, 0.9375f};
+    case block::kReed: return {0.125f, 0, 0.125f, 0.875f, 1, 0.875f};
+    case block::kPortal: return {0.375f, 0, 0, 0.625f, 1, 1};
+    case block::kCake: return {cakeLeft(m), 0, 0.0625f, 0.9375f, 0.5f, 0.9375f};
+    case block::kRepeaterOff: case block::kRepeaterOn: return {0, 0, 0, 1, 0.125f, 1};
+    case block::kTrapdoor: return trapdoorShape(m);
     default: break;
     }
     const BlockInfo& row = blockInfo(id);
@@ -320,7 +323,7 @@ bool isBoxInWater(World& world, const Box& box) {
             for (int64_t z = zs.from; z <= zs.to; ++z) {
                 BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
                 uint8_t id = blockIdAt(world, p);
-                if (id != 8 && id != 9) continue;
+                if (id != block::kFlowingWater && id != block::kStillWater) continue;
                 uint8_t m = blockMetadataAt(world, p);
                 double fill = (m & 8) ? 0.0 : m / 8.0; // falling water counts as full
                 if (box.minY <= static_cast<double>(y) + 1.0 - fill) return true;
