@@ -29,11 +29,13 @@ BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 bool isOpaqueAt(World& world, BlockPos p) { return isOpaqueCube(blockIdAt(world, p)); }
 
-// Every chunk overlapping x0..x1 by z0..z1 is held.
-bool areaLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
-    for (int32_t cx = x0 >> 4; cx <= x1 >> 4; ++cx) {
-        for (int32_t cz = z0 >> 4; cz <= z1 >> 4; ++cz) {
-            if (getChunk(world, cx, cz) == nullptr) return false;
+// Every chunk overlapping x0..x1 by z0..z1 is held. 64-bit, so a reach past
+// the ends of the coordinate range cannot overflow; chunk coordinates of such
+// sums still fit in 32 bits.
+bool areaLoaded(World& world, int64_t x0, int64_t z0, int64_t x1, int64_t z1) {
+    for (int64_t cx = x0 >> 4; cx <= x1 >> 4; ++cx) {
+        for (int64_t cz = z0 >> 4; cz <= z1 >> 4; ++cz) {
+            if (getChunk(world, static_cast<int32_t>(cx), static_cast<int32_t>(cz)) == nullptr) return false;
         }
     }
     return true;
@@ -42,7 +44,8 @@ bool areaLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
 // Ticks run only where the world around them is loaded.
 bool tickAreaLoaded(World& world, BlockPos p) {
     return p.y >= -kTickReach && p.y < kWorldHeight + kTickReach &&
-           areaLoaded(world, p.x - kTickReach, p.z - kTickReach, p.x + kTickReach, p.z + kTickReach);
+           areaLoaded(world, int64_t{p.x} - kTickReach, int64_t{p.z} - kTickReach, int64_t{p.x} + kTickReach,
+                      int64_t{p.z} + kTickReach);
 }
 
 // Unit step of a facing code; 6 and 7 count as x+1.
@@ -102,7 +105,9 @@ void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
     else if (oldId == block::kLog) r = 4;
     else return;
     if (p.y + r + 1 < 0 || p.y - r - 1 >= kWorldHeight) return;
-    if (!areaLoaded(world, p.x - r - 1, p.z - r - 1, p.x + r + 1, p.z + r + 1)) return;
+    if (!areaLoaded(world, int64_t{p.x} - r - 1, int64_t{p.z} - r - 1, int64_t{p.x} + r + 1, int64_t{p.z} + r + 1)) {
+        return;
+    }
     for (int dx = -r; dx <= r; ++dx) {
         for (int dy = -r; dy <= r; ++dy) {
             for (int dz = -r; dz <= r; ++dz) {

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "core/gen/gen_block_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
 #include "core/world/chunk.h"
 
 namespace quarrow {
 namespace {
-
-using namespace gen;
 
 constexpr int32_t kSourceRadius = 8; // chunks around the target that may start systems
 constexpr float kPi = 3.1415927f;
@@ -32,8 +30,8 @@ struct CarveBox {
 
 inline bool isCaveLiquid(CaveKind kind, uint8_t id) {
     switch (kind) {
-    case CaveKind::Overworld: return id == StationaryWater;
-    case CaveKind::Nether: return id == FlowingLava || id == StationaryLava;
+    case CaveKind::Overworld: return id == block::kStillWater;
+    case CaveKind::Nether: return id == block::kFlowingLava || id == block::kStillLava;
     }
     return false;
 }
@@ -69,20 +67,20 @@ void carveColumn(CaveKind kind, Chunk& chunk, int32_t bx, int32_t bz, double fx,
         uint8_t id = chunk.blockAt(index);
         switch (kind) {
         case CaveKind::Overworld:
-            if (id == Grass) grass = true;
-            if (id == Stone || id == Dirt || id == Grass) {
+            if (id == block::kGrass) grass = true;
+            if (id == block::kStone || id == block::kDirt || id == block::kGrass) {
                 if (l < kLavaBelow) {
-                    chunk.blocks[static_cast<size_t>(index)] = FlowingLava;
+                    chunk.blocks[static_cast<size_t>(index)] = block::kFlowingLava;
                 } else {
-                    chunk.blocks[static_cast<size_t>(index)] = Air;
-                    if (grass && chunk.blockAt(index - 1) == Dirt) chunk.blocks[static_cast<size_t>(index - 1)] = Grass;
+                    chunk.blocks[static_cast<size_t>(index)] = block::kAir;
+                    if (grass && chunk.blockAt(index - 1) == block::kDirt) chunk.blocks[static_cast<size_t>(index - 1)] = block::kGrass;
                 }
                 chunk.modified = true;
             }
             break;
         case CaveKind::Nether:
-            if (id == Grass || id == Netherrack || id == Dirt) {
-                chunk.blocks[static_cast<size_t>(index)] = Air;
+            if (id == block::kGrass || id == block::kNetherrack || id == block::kDirt) {
+                chunk.blocks[static_cast<size_t>(index)] = block::kAir;
                 chunk.modified = true;
             }
             break;

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/gen/caves.h"
-#include "core/gen/gen_block_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/gen/gen_random.h"
 #include "core/random.h"
 #include "core/saturate.h"
@@ -110,10 +110,10 @@ void computeDensity(const DensityNoise& n, const ClimateGrid& climate, std::arra
 }
 
 inline uint8_t terrainBlock(double value, int y, double temperature) {
-    if (value > 0) return Stone;
-    if (y < kSeaLevel) return StationaryWater;
-    if (y == kSeaLevel) return temperature < 0.5 ? Ice : StationaryWater;
-    return Air;
+    if (value > 0) return block::kStone;
+    if (y < kSeaLevel) return block::kStillWater;
+    if (y == kSeaLevel) return temperature < 0.5 ? block::kIce : block::kStillWater;
+    return block::kAir;
 }
 
 
@@ -146,30 +146,30 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
     for (int y = kWorldHeight - 1; y >= 0; --y) {
         size_t index = static_cast<size_t>(blockIndex(x, y, z));
         if (y <= nextIntBelow<5>(random)) {
-            chunk.blocks[index] = Bedrock;
+            chunk.blocks[index] = block::kBedrock;
             continue;
         }
         uint8_t id = chunk.blocks[index];
-        if (id == Air) {
+        if (id == block::kAir) {
             run = -1;
-        } else if (id == Stone && run == -1) {
+        } else if (id == block::kStone && run == -1) {
             if (y >= 60 && y <= 65) {
                 top = band.top;
                 filler = band.filler;
             }
             if (depth <= 0) {
-                top = Air;
-                filler = Stone;
+                top = block::kAir;
+                filler = block::kStone;
             }
-            if (y < 64 && top == Air) top = StationaryWater;
+            if (y < 64 && top == block::kAir) top = block::kStillWater;
             run = depth;
             chunk.blocks[index] = y >= kSeaLevel ? top : filler;
-        } else if (id == Stone && run > 0) {
+        } else if (id == block::kStone && run > 0) {
             chunk.blocks[index] = filler;
             --run;
-            if (run == 0 && filler == Sand) {
+            if (run == 0 && filler == block::kSand) {
                 run = nextIntBelow<4>(random);
-                filler = Sandstone;
+                filler = block::kSandstone;
             }
         }
     }
@@ -214,13 +214,13 @@ void paintOverworldSurface(const TerrainGenerator& generator, Chunk& chunk, cons
         for (int x = 0; x < 16; ++x) {
             size_t n = static_cast<size_t>(x * 16 + z);
             bool desert = isDesert(climate[n], climate[256 + n]);
-            ColumnLayers column{desert ? Sand : Grass, desert ? Sand : Dirt};
+            ColumnLayers column{desert ? block::kSand : block::kGrass, desert ? block::kSand : block::kDirt};
             bool sandBand = noise.sand[n] + random.nextDouble() * 0.2 > 0;
             bool gravelBand = noise.gravel[n] + random.nextDouble() * 0.2 > 3.0;
             int32_t depth = saturatingCast<int32_t>(noise.depth[n] / 3.0 + 3.0 + random.nextDouble() * 0.25);
             ColumnLayers band = column;
-            if (gravelBand) band = {Air, Gravel};
-            if (sandBand) band = {Sand, Sand};
+            if (gravelBand) band = {block::kAir, block::kGravel};
+            if (sandBand) band = {block::kSand, block::kSand};
             paintColumn(chunk, random, x, z, column, band, depth);
         }
     }

@@ -2,14 +2,12 @@
 
 #include <memory>
 
+#include "core/blocks/block_ids.h"
 #include "core/gen/caves.h"
-#include "core/gen/gen_block_ids.h"
 #include "core/world/chunk.h"
 
 namespace quarrow {
 namespace {
-
-using namespace gen;
 
 std::unique_ptr<Chunk> filled(int32_t cx, int32_t cz, uint8_t id) {
     auto c = std::make_unique<Chunk>(cx, cz);
@@ -40,7 +38,7 @@ TEST(Caves, CarveOnlyBetweenTwoAndOneHundredTwentyWithLavaAtTenAndBelow) {
     int lava = 0, air = 0, chunksCarved = 0;
     for (int64_t seed : {1LL, -77LL}) {
         for (int32_t cx = -3; cx <= 3; ++cx) {
-            auto c = filled(cx, 2 * cx, Stone);
+            auto c = filled(cx, 2 * cx, block::kStone);
             c->modified = false;
             generateCaves(CaveKind::Overworld, *c, cx, 2 * cx, seed);
             bool any = false;
@@ -48,15 +46,15 @@ TEST(Caves, CarveOnlyBetweenTwoAndOneHundredTwentyWithLavaAtTenAndBelow) {
                 for (int z = 0; z < 16; ++z) {
                     for (int y = 0; y < kWorldHeight; ++y) {
                         uint8_t id = at(*c, x, y, z);
-                        if (id == Stone) continue;
+                        if (id == block::kStone) continue;
                         any = true;
                         ASSERT_GE(y, 2);
                         ASSERT_LE(y, 120);
                         if (y <= 10) {
-                            EXPECT_EQ(id, FlowingLava) << y;
+                            EXPECT_EQ(id, block::kFlowingLava) << y;
                             ++lava;
                         } else {
-                            EXPECT_EQ(id, Air) << y;
+                            EXPECT_EQ(id, block::kAir) << y;
                             ++air;
                         }
                     }
@@ -72,10 +70,10 @@ TEST(Caves, CarveOnlyBetweenTwoAndOneHundredTwentyWithLavaAtTenAndBelow) {
 }
 
 TEST(Caves, RoomAtHeightTenMakesLavaBelowAndAirAbove) {
-    auto c = filled(0, 0, Stone);
+    auto c = filled(0, 0, block::kStone);
     carveRoom(*c, CaveKind::Overworld, 10.5);
-    EXPECT_EQ(at(*c, 8, 10, 8), FlowingLava);
-    EXPECT_EQ(at(*c, 8, 11, 8), Air);
+    EXPECT_EQ(at(*c, 8, 10, 8), block::kFlowingLava);
+    EXPECT_EQ(at(*c, 8, 11, 8), block::kAir);
 }
 
 TEST(Caves, OtherBlocksAreNeverCarved) {
@@ -84,8 +82,8 @@ TEST(Caves, OtherBlocksAreNeverCarved) {
         uint8_t layers[4];
     };
     const Case cases[] = {
-        {CaveKind::Overworld, {Ice, Sand, Gravel, Bedrock}},
-        {CaveKind::Nether, {88 /* soul sand */, Gravel, Stone, Sandstone}},
+        {CaveKind::Overworld, {block::kIce, block::kSand, block::kGravel, block::kBedrock}},
+        {CaveKind::Nether, {88 /* soul sand */, block::kGravel, block::kStone, block::kSandstone}},
     };
     for (const Case& k : cases) {
         for (int32_t cx = -2; cx <= 2; ++cx) {
@@ -102,18 +100,18 @@ TEST(Caves, OtherBlocksAreNeverCarved) {
 }
 
 TEST(Caves, NetherCarvesNetherrackDirtAndGrassIntoAirOnly) {
-    for (uint8_t id : {uint8_t{Netherrack}, uint8_t{Dirt}, uint8_t{Grass}}) {
+    for (uint8_t id : {uint8_t{block::kNetherrack}, uint8_t{block::kDirt}, uint8_t{block::kGrass}}) {
         auto c = filled(0, 0, id);
         carveRoom(*c, CaveKind::Nether, 20.5);
-        EXPECT_EQ(at(*c, 8, 20, 8), Air);
-        for (uint8_t b : c->blocks) EXPECT_TRUE(b == id || b == Air);
+        EXPECT_EQ(at(*c, 8, 20, 8), block::kAir);
+        for (uint8_t b : c->blocks) EXPECT_TRUE(b == id || b == block::kAir);
     }
 }
 
 TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
-    auto plain = filled(0, 0, Stone);
+    auto plain = filled(0, 0, block::kStone);
     carveRoom(*plain, CaveKind::Overworld, 64.5);
-    ASSERT_EQ(at(*plain, 8, 64, 8), Air);
+    ASSERT_EQ(at(*plain, 8, 64, 8), block::kAir);
 
     struct Case {
         int x, y, z;
@@ -126,11 +124,11 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
         {3, 64, 8, true},  // a border column, any height
     };
     for (const Case& k : cases) {
-        auto c = filled(0, 0, Stone);
-        setAt(*c, k.x, k.y, k.z, StationaryWater);
+        auto c = filled(0, 0, block::kStone);
+        setAt(*c, k.x, k.y, k.z, block::kStillWater);
         carveRoom(*c, CaveKind::Overworld, 64.5);
         Chunk expected = *plain;
-        setAt(expected, k.x, k.y, k.z, StationaryWater);
+        setAt(expected, k.x, k.y, k.z, block::kStillWater);
         if (k.stops) {
             EXPECT_NE(changedCells(*c, expected), 0) << k.x << "," << k.y;
         } else {
@@ -138,7 +136,7 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
         }
     }
     // Flowing water is no stop.
-    auto c = filled(0, 0, Stone);
+    auto c = filled(0, 0, block::kStone);
     setAt(*c, 8, 68, 8, 8);
     carveRoom(*c, CaveKind::Overworld, 64.5);
     Chunk expected = *plain;
@@ -147,32 +145,32 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
 }
 
 TEST(Caves, DirtTurnsToGrassOnlyOnceGrassHasBeenMet) {
-    auto allDirt = filled(0, 0, Dirt);
+    auto allDirt = filled(0, 0, block::kDirt);
     carveRoom(*allDirt, CaveKind::Overworld, 64.5);
     int air = 0;
     for (uint8_t b : allDirt->blocks) {
-        EXPECT_NE(b, Grass);
-        air += b == Air;
+        EXPECT_NE(b, block::kGrass);
+        air += b == block::kAir;
     }
     ASSERT_GT(air, 0);
 
-    auto layered = filled(0, 0, Dirt);
+    auto layered = filled(0, 0, block::kDirt);
     for (int x = 0; x < 16; ++x)
-        for (int z = 0; z < 16; ++z) setAt(*layered, x, 66, z, Grass);
+        for (int z = 0; z < 16; ++z) setAt(*layered, x, 66, z, block::kGrass);
     carveRoom(*layered, CaveKind::Overworld, 64.5);
     int regrown = 0;
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             int lowest = -1;
             for (int y = kWorldHeight - 1; y >= 0; --y)
-                if (at(*layered, x, y, z) == Air) lowest = y;
+                if (at(*layered, x, y, z) == block::kAir) lowest = y;
             if (lowest < 0) continue;
             uint8_t under = at(*layered, x, lowest - 1, z);
-            if (at(*layered, x, 66, z) == Air) {
-                EXPECT_EQ(under, Grass); // carved through the grass: dirt under the hole regrows
+            if (at(*layered, x, 66, z) == block::kAir) {
+                EXPECT_EQ(under, block::kGrass); // carved through the grass: dirt under the hole regrows
                 ++regrown;
             } else {
-                EXPECT_EQ(under, Dirt);
+                EXPECT_EQ(under, block::kDirt);
             }
         }
     }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/gen/gen_block_ids.h"
+#include "core/blocks/block_ids.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/world/chunk.h"
 #include "core/world/chunk_provider.h"
@@ -12,8 +12,6 @@
 
 namespace quarrow {
 namespace {
-
-using namespace gen;
 
 const TerrainGenerator& generator(uint64_t seed) {
     static std::unordered_map<uint64_t, std::unique_ptr<TerrainGenerator>> cache;
@@ -42,7 +40,7 @@ std::unique_ptr<Chunk> flatStone(int32_t cx, int32_t cz, int top) {
     auto c = std::make_unique<Chunk>(cx, cz);
     for (int x = 0; x < 16; ++x)
         for (int z = 0; z < 16; ++z)
-            for (int y = 0; y <= top; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = Stone;
+            for (int y = 0; y <= top; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kStone;
     return c;
 }
 
@@ -53,7 +51,7 @@ TEST(OverworldTerrain, BedrockFloorThinsOutUpToFour) {
         for (int x = 0; x < 16; ++x) {
             for (int z = 0; z < 16; ++z) {
                 for (int y = 0; y < kWorldHeight; ++y) {
-                    bool bedrock = c->blockAt(blockIndex(x, y, z)) == Bedrock;
+                    bool bedrock = c->blockAt(blockIndex(x, y, z)) == block::kBedrock;
                     if (y == 0) {
                         EXPECT_TRUE(bedrock);
                     }
@@ -96,12 +94,12 @@ TEST(OverworldTerrain, WaterRatherThanIceAtTemperatureExactlyOneHalf) {
         for (int x = 0; x < 16; ++x) {
             for (int z = 0; z < 16; ++z) {
                 int i = blockIndex(x, 63, z);
-                if (warm.blockAt(i) == Stone) continue;
+                if (warm.blockAt(i) == block::kStone) continue;
                 ++found;
-                EXPECT_EQ(warm.blockAt(i), StationaryWater);
-                EXPECT_EQ(cold.blockAt(i), Ice);
+                EXPECT_EQ(warm.blockAt(i), block::kStillWater);
+                EXPECT_EQ(cold.blockAt(i), block::kIce);
                 EXPECT_EQ(warm.blockAt(i - 1), cold.blockAt(i - 1));
-                EXPECT_EQ(warm.blockAt(i + 1), Air);
+                EXPECT_EQ(warm.blockAt(i + 1), block::kAir);
             }
         }
     }
@@ -116,12 +114,12 @@ TEST(OverworldTerrain, SurfaceBandEndsAtSixtyFive) {
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             uint8_t top = c->blockAt(blockIndex(x, 66, z));
-            ASSERT_TRUE(top == Grass || top == Air) << int(top); // air where the depth came out <= 0
-            if (top == Grass) {
+            ASSERT_TRUE(top == block::kGrass || top == block::kAir) << int(top); // air where the depth came out <= 0
+            if (top == block::kGrass) {
                 ++grass;
-                EXPECT_EQ(c->blockAt(blockIndex(x, 65, z)), Dirt);
+                EXPECT_EQ(c->blockAt(blockIndex(x, 65, z)), block::kDirt);
             } else {
-                EXPECT_EQ(c->blockAt(blockIndex(x, 65, z)), Stone);
+                EXPECT_EQ(c->blockAt(blockIndex(x, 65, z)), block::kStone);
             }
         }
     }
@@ -140,14 +138,14 @@ TEST(OverworldTerrain, BandsShapeTheShoreAndDepthZeroLeavesBareStone) {
             uint8_t below = c->blockAt(blockIndex(x, 62, z));
             ++seen[top];
             switch (top) {
-            case Sand: EXPECT_EQ(below, Sand); break;
-            case Grass: EXPECT_EQ(below, Dirt); break;
-            case StationaryWater: EXPECT_TRUE(below == Gravel || below == Stone) << int(below); break;
+            case block::kSand: EXPECT_EQ(below, block::kSand); break;
+            case block::kGrass: EXPECT_EQ(below, block::kDirt); break;
+            case block::kStillWater: EXPECT_TRUE(below == block::kGravel || below == block::kStone) << int(below); break;
             default: ADD_FAILURE() << "top " << int(top);
             }
         }
     }
-    EXPECT_GT(seen[Sand] + seen[StationaryWater], 0);
+    EXPECT_GT(seen[block::kSand] + seen[block::kStillWater], 0);
 }
 
 TEST(OverworldTerrain, DesertGivesSandWithSandstoneOnlyUnderSand) {
@@ -157,12 +155,12 @@ TEST(OverworldTerrain, DesertGivesSandWithSandstoneOnlyUnderSand) {
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             uint8_t top = c->blockAt(blockIndex(x, 70, z));
-            EXPECT_TRUE(top == Sand || top == Air) << int(top);
+            EXPECT_TRUE(top == block::kSand || top == block::kAir) << int(top);
             for (int y = 1; y < 70; ++y) {
-                if (c->blockAt(blockIndex(x, y, z)) != Sandstone) continue;
+                if (c->blockAt(blockIndex(x, y, z)) != block::kSandstone) continue;
                 ++sandstone;
                 uint8_t above = c->blockAt(blockIndex(x, y + 1, z));
-                EXPECT_TRUE(above == Sand || above == Sandstone);
+                EXPECT_TRUE(above == block::kSand || above == block::kSandstone);
             }
         }
     }
