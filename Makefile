@@ -29,10 +29,11 @@ build/asan/build.ninja:
 build: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
+# The fuzz targets run first, so the test summary is the last thing printed.
 test: build
+	$(MAKE) --no-print-directory fuzz
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
-	$(MAKE) --no-print-directory fuzz
 
 build/fuzz/build.ninja:
 	CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
