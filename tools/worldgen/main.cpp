@@ -170,11 +170,7 @@ Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t c
     auto start = Clock::now();
     for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
         for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
-            for (;;) {
-                auto status = provideChunk(world, g, cx, cz);
-                if (!status) return std::unexpected(status.error());
-                if (*status != ProvideStatus::MadePresent) break;
-            }
+            if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
             ++f.provided;
         }
     }
@@ -206,11 +202,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, i
     auto start = Clock::now();
     for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
         for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
-            for (;;) {
-                auto status = provideChunk(world, g, cx, cz);
-                if (!status) return std::unexpected(status.error());
-                if (*status != ProvideStatus::MadePresent) break;
-            }
+            if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
         }
     }
     for (const auto& [key, chunk] : world.chunks) {

@@ -81,6 +81,16 @@ Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, in
     return ProvideStatus::Completed;
 }
 
+Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
+    constexpr int kMaxCalls = 10; // nine made present, then the completing call
+    for (int i = 0; i < kMaxCalls; ++i) {
+        auto status = provideChunk(world, generator, cx, cz);
+        if (!status) return std::unexpected(status.error());
+        if (*status != ProvideStatus::MadePresent) return kOk;
+    }
+    return kOk;
+}
+
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz) {
     for (int32_t i = -1; i <= 1; ++i) {
         for (int32_t j = -1; j <= 1; ++j) {

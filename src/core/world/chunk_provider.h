@@ -24,6 +24,10 @@ enum class ProvideStatus : uint8_t {
 // nine are present, populate and relight the centre.
 Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz);
 
+// Calls provideChunk until the chunk is complete: at most the nine chunks of
+// its neighbourhood made present, then the centre populated.
+Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz);
+
 // All nine chunks around (cx, cz) are complete.
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);
 

@@ -20,7 +20,6 @@ constexpr int kPlatformMinY = 70;
 constexpr int kPlatformMaxY = 118;
 constexpr int kFramePasses = 4; // later passes restore portal blocks an early neighbour check removed
 // provideChunk needs at most nine loads and one population per chunk.
-constexpr int kMaxProvideCallsPerChunk = 16;
 
 struct Steps {
     int wx = 0, wz = 0; // along the portal's width
@@ -108,15 +107,6 @@ Result<void> buildFrame(World& world, int x, int y, int z, const Steps& s) {
                 if (auto e = notifyNeighbors(world, cell, blockIdAt(world, cell)); !e) return e;
             }
         }
-    }
-    return kOk;
-}
-
-Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
-    for (int i = 0; i < kMaxProvideCallsPerChunk; ++i) {
-        auto status = provideChunk(world, generator, cx, cz);
-        if (!status) return std::unexpected(status.error());
-        if (*status != ProvideStatus::MadePresent) return kOk;
     }
     return kOk;
 }

@@ -167,11 +167,7 @@ TEST(NetherPopulation, ProviderInFixedOrderGivesPinnedArea) {
     w.overworld = false;
     TerrainGenerator g = netherGenerator(12345);
     for (auto [cx, cz] : {std::pair{-10, 7}, std::pair{-9, 7}}) { // an open part of this seed's nether
-        for (;;) {
-            auto status = provideChunk(w, g, cx, cz);
-            ASSERT_TRUE(status.has_value());
-            if (*status != ProvideStatus::MadePresent) break;
-        }
+        ASSERT_TRUE(provideChunkFully(w, g, cx, cz).has_value());
     }
     EXPECT_EQ(w.populatedChunks.size(), 2u);
     int decorations = 0;

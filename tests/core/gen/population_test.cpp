@@ -260,11 +260,7 @@ TEST(Biome, OneColumnClassMatchesTheClimateGrid) {
 uint64_t populateInOrder(uint64_t seed, const std::vector<std::pair<int, int>>& order, World& w) {
     TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed).value();
     for (auto [cx, cz] : order) {
-        for (;;) {
-            auto status = provideChunk(w, g, cx, cz);
-            EXPECT_TRUE(status.has_value());
-            if (!status || *status != ProvideStatus::MadePresent) break;
-        }
+        EXPECT_TRUE(provideChunkFully(w, g, cx, cz).has_value());
     }
     return gentest::worldHash(w);
 }

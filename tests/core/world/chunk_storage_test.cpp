@@ -127,11 +127,7 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
 void provideArea(World& world, TerrainGenerator& generator) {
     for (int cx = -kRadius; cx <= kRadius; ++cx) {
         for (int cz = -kRadius; cz <= kRadius; ++cz) {
-            for (;;) {
-                auto status = provideChunk(world, generator, cx, cz);
-                ASSERT_TRUE(status.has_value());
-                if (*status != ProvideStatus::MadePresent) break;
-            }
+            ASSERT_TRUE(provideChunkFully(world, generator, cx, cz).has_value());
         }
     }
 }
