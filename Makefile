@@ -8,7 +8,7 @@ PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
-.PHONY: all deps build test fuzz bench release clean
+.PHONY: all deps build test check fuzz bench release clean
 
 all: build
 
@@ -29,8 +29,12 @@ build/asan/build.ninja:
 build: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
+# The source rules the compiler does not check: the core's layer order.
+check:
+	python3 tools/check_layers.py
+
 # The fuzz targets run first, so the test summary is the last thing printed.
-test: build
+test: check build
 	$(MAKE) --no-print-directory fuzz
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600

@@ -6,8 +6,8 @@
 
 #include "core/blocks/explosion.h"
 #include "core/gen/terrain_generator.h"
-#include "core/player/player_entity.h"
-#include "core/world/portal.h"
+#include "core/records/player_entity.h"
+#include "core/stream/portal.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -91,7 +91,7 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
         state.PauseTiming();
         World w;
         w.overworld = false;
-        w.generator = std::make_unique<TerrainGenerator>(initTerrainGenerator(Dimension::Nether, 1234).value());
+        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234).value());
         PlayerEntity player;
         player.pos = {100.5, 64, -40.5};
         state.ResumeTiming();

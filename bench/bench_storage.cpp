@@ -10,7 +10,7 @@
 
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/light.h"
 #include "core/world/world.h"

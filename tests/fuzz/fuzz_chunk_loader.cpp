@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/world.h"
 

@@ -1,6 +1,6 @@
 #include "core/blocks/block_drops.h"
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 
 namespace quarrow {
 

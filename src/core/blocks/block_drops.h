@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 #include "core/random.h"
 
 namespace quarrow {

@@ -1,8 +1,8 @@
 #include "core/blocks/block_update.h"
 
 #include "core/blocks/block_drops.h"
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/fluids.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/neighbor_dispatch.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/blocks/inventory.h"
-#include "core/blocks/item_table.h"
+#include "core/registry/item_table.h"
 #include "core/blocks/recipes.h"
 #include "core/blocks/tile_entity.h"
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 #include "core/saturate.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"

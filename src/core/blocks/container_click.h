@@ -16,8 +16,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/blocks/item_kinds.h"
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_kinds.h"
+#include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/types.h"
 

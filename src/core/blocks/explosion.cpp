@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/blocks/block_drops.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
-#include "core/entity/entity_store.h"
-#include "core/player/player_entity.h"
+#include "core/records/entity_store.h"
+#include "core/records/player_entity.h"
 #include "core/random.h"
 #include "core/saturate.h"
 #include "core/world/ray_trace.h"

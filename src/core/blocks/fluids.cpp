@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/world/world.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numbers>
 
-#include "core/blocks/item_table.h"
-#include "core/entity/entity_store.h"
+#include "core/registry/item_table.h"
+#include "core/records/entity_store.h"
 #include "core/random.h"
 #include "core/sine_table.h"
 

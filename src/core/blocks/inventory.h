@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 #include "core/error.h"
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 
 namespace quarrow {
 

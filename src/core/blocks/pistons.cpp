@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"

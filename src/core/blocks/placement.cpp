@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/support.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/world/world.h"

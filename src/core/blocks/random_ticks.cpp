@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "core/blocks/block_drops.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/support.h"
-#include "core/gen/sapling.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -96,14 +95,14 @@ Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     return setBlockAndMetadata(world, t, kGrass, 0);
 }
 
-Result<void> tickSapling(World& world, BlockPos p, uint8_t id) {
+Result<void> tickSapling(World& world, BlockPos p, uint8_t id, GrowTree growTree) {
     if (auto e = dropIfCannotStay(world, p, id); !e) return e;
     if (blockIdAt(world, p) != id) return kOk;
     if (lightAbove(world, p) < kGrowthLight) return kOk;
     if (world.random.nextInt(30) != 0) return kOk;
     const uint8_t m = blockMetadataAt(world, p);
     if ((m & kSaplingReady) == 0) return setBlockMetadata(world, p, m | kSaplingReady);
-    return growSapling(world, p);
+    return growTree(world, p);
 }
 
 Result<void> spreadMushroom(World& world, BlockPos p, uint8_t id) {
@@ -195,11 +194,11 @@ Result<void> growCactusOrReed(World& world, BlockPos p, uint8_t id) {
 
 Result<void> tickLockedChest(World& world, BlockPos p, uint8_t) { return setBlockAndMetadata(world, p, 0, 0); }
 
-Result<void> runRandomTick(World& world, BlockPos p, uint8_t id) {
+Result<void> runRandomTick(World& world, BlockPos p, uint8_t id, GrowTree growTree) {
     switch (blockInfo(id).randomTickOp) {
     case RandomTickOp::None: return kOk;
     case RandomTickOp::TickGrass: return tickGrass(world, p, id);
-    case RandomTickOp::TickSapling: return tickSapling(world, p, id);
+    case RandomTickOp::TickSapling: return tickSapling(world, p, id, growTree);
     case RandomTickOp::SpreadMushroom: return spreadMushroom(world, p, id);
     case RandomTickOp::TickCrops: return tickCrops(world, p, id);
     case RandomTickOp::TickFarmland: return tickFarmland(world, p, id);

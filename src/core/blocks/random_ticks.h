@@ -14,11 +14,15 @@ namespace quarrow {
 
 struct World;
 
+// Trees are built by generation, above block behaviour; whoever ticks blocks
+// at random hands its tree builder down.
+using GrowTree = Result<void> (*)(World& world, BlockPos sapling);
+
 // The row's random-tick operation for the block id at pos; ids without one do nothing.
-Result<void> runRandomTick(World& world, BlockPos pos, uint8_t id);
+Result<void> runRandomTick(World& world, BlockPos pos, uint8_t id, GrowTree growTree);
 
 Result<void> tickGrass(World& world, BlockPos pos, uint8_t id);
-Result<void> tickSapling(World& world, BlockPos pos, uint8_t id);
+Result<void> tickSapling(World& world, BlockPos pos, uint8_t id, GrowTree growTree);
 Result<void> spreadMushroom(World& world, BlockPos pos, uint8_t id);
 Result<void> tickCrops(World& world, BlockPos pos, uint8_t id);
 Result<void> tickFarmland(World& world, BlockPos pos, uint8_t id);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 
 namespace quarrow {
 

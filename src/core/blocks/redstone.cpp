@@ -1,8 +1,8 @@
 // Power queries: pure reads of ids and metadata; nothing here writes.
 #include "core/blocks/redstone.h"
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -10,8 +10,8 @@
 // recursive form would.
 #include <algorithm>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/world/world.h"

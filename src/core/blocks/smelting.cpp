@@ -1,8 +1,8 @@
 #include "core/blocks/smelting.h"
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
-#include "core/blocks/item_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_table.h"
 
 namespace quarrow {
 

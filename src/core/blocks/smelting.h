@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 #include "core/blocks/tile_entity.h"
 
 namespace quarrow {

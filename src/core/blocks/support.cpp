@@ -2,8 +2,8 @@
 #include "core/blocks/support.h"
 
 #include "core/blocks/block_drops.h"
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
 #include "core/world/light.h"

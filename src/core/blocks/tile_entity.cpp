@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/smelting.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
 #include "core/world/chunk.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/world/light.h"
 
 namespace quarrow::gen {

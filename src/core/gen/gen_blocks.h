@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/types.h"
 #include "core/world/chunk.h"
 #include "core/world/world.h"

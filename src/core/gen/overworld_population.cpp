@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/gen_blocks.h"

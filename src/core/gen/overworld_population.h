@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/random.h"
 #include "core/types.h"

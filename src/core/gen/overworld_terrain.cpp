@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/gen/caves.h"
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/gen/gen_random.h"
 #include "core/random.h"
 #include "core/saturate.h"

@@ -58,4 +58,10 @@ void freeTerrainGenerator(TerrainGenerator& generator) {
     generator.seed = seed;
 }
 
+void TerrainGeneratorDeleter::operator()(TerrainGenerator* generator) const noexcept { delete generator; }
+
+TerrainGeneratorPtr makeTerrainGenerator(TerrainGenerator&& generator) {
+    return TerrainGeneratorPtr(new TerrainGenerator(std::move(generator)));
+}
+
 } // namespace quarrow

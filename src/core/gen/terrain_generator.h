@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/gen/noise.h"
 #include "core/random.h"
+#include "core/world/world.h"
 
 namespace quarrow {
 
@@ -45,6 +46,9 @@ Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed
 // Releases the octave sets of the generator's kind (storage shared with
 // copies stays alive while they hold it).
 void freeTerrainGenerator(TerrainGenerator& generator);
+
+// An owned generator for a World.
+TerrainGeneratorPtr makeTerrainGenerator(TerrainGenerator&& generator);
 
 // 256 temperatures then 256 humidities, each indexed x * 16 + z from the corner.
 using ClimateGrid = std::array<double, 512>;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/world/world.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/types.h"
 
 namespace quarrow {

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/log.h"
 #include "core/world/world.h"
 

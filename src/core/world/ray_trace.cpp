@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/world.h"

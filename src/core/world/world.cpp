@@ -1,8 +1,6 @@
 #include "core/world/world.h"
 
-#include "core/gen/terrain_generator.h"
-#include "core/player/player_entity.h"
-#include "core/world/chunk_entities.h"
+#include "core/records/player_entity.h"
 #include "core/world/map_data.h"
 
 namespace quarrow {
@@ -107,7 +105,6 @@ void resetWorld(World& world) {
     world.playerSlots.clear();
     world.players.clear();
     world.playerSpawnRecords.clear();
-    installEntityStoreHook(world);
     World* self = &world;
     world.entityQueryHook.anyEntityInBox = [self](const Box& box, bool playersAndMobsOnly) {
         return anyEntityInBox(*self, box, playersAndMobsOnly);

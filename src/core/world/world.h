@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/blocks/item_stack.h"
-#include "core/blocks/tile_entity.h"
-#include "core/entity/entity_store.h"
+#include "core/registry/item_stack.h"
+#include "core/records/tile_records.h"
+#include "core/records/entity_store.h"
 #include "core/error.h"
 #include "core/random.h"
 #include "core/types.h"
@@ -91,6 +91,12 @@ struct PlayerSpawnRecord {
     uint32_t heldItem = 0; // ItemRef packed: id | 0x10000 when it is an item
     bool alive = false;
 };
+
+// The generator lives above the world records; the world only owns and frees it.
+struct TerrainGeneratorDeleter {
+    void operator()(TerrainGenerator* generator) const noexcept;
+};
+using TerrainGeneratorPtr = std::unique_ptr<TerrainGenerator, TerrainGeneratorDeleter>;
 
 using ChunkMap = std::unordered_map<ChunkKey, std::unique_ptr<Chunk>>;
 
@@ -189,7 +195,7 @@ struct World {
     uint8_t mobHurtFlag = 1;
     uint8_t difficulty = 2;
 
-    std::unique_ptr<TerrainGenerator> generator;
+    TerrainGeneratorPtr generator;
     EntityStore entities;
 
     // Players are not owned: they live in the client's state or the server's connections.
@@ -239,8 +245,9 @@ inline uint8_t blockMetadataAt(World& world, BlockPos p) {
 void freeWorldContents(World& world);
 
 // Rebuilds the world as empty for a new session: contents freed, presentation
-// hooks cleared, entity hooks installed, entity ids from 1; the world random
-// continues its sequence.
+// hooks cleared, the entity query hook installed, entity ids from 1; the world
+// random continues its sequence. The entity storage hook belongs to the entity
+// code above the world records and is left as it was.
 void resetWorld(World& world);
 
 Result<void> addPlayer(World& world, PlayerEntity& player);

@@ -7,8 +7,8 @@
 
 #include "core/blocks/explosion.h"
 #include "core/blocks/tile_entity.h"
-#include "core/entity/entity_store.h"
-#include "core/player/player_entity.h"
+#include "core/records/entity_store.h"
+#include "core/records/player_entity.h"
 #include "core/random.h"
 #include "core/world/world.h"
 

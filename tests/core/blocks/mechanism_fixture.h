@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/pistons.h"
 #include "core/blocks/scheduled_ticks.h"

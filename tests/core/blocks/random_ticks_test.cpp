@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/blocks/random_ticks.h"
+#include "core/gen/sapling.h"
 #include "core/random.h"
 #include "core/world/world.h"
 
@@ -122,19 +123,19 @@ TEST(SaplingTick, MarksFirstThenGrowsAndNeedsLight) {
     w.random.setSeed(3);
     int ticks = 0;
     while (blockMetadataAt(w, p) == 0 && ticks < 10000) {
-        ASSERT_TRUE(tickSapling(w, p, kSapling).has_value());
+        ASSERT_TRUE(tickSapling(w, p, kSapling, growSapling).has_value());
         ++ticks;
     }
     EXPECT_EQ(blockIdAt(w, p), kSapling);
     EXPECT_EQ(blockMetadataAt(w, p), 8);
     while (blockIdAt(w, p) == kSapling && ticks < 20000) {
-        ASSERT_TRUE(tickSapling(w, p, kSapling).has_value());
+        ASSERT_TRUE(tickSapling(w, p, kSapling, growSapling).has_value());
         ++ticks;
     }
     EXPECT_EQ(blockIdAt(w, p), 17); // a tree trunk
     World dark;
     scene(dark, 8);
-    for (int i = 0; i < 500; ++i) ASSERT_TRUE(tickSapling(dark, p, kSapling).has_value());
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(tickSapling(dark, p, kSapling, growSapling).has_value());
     EXPECT_EQ(blockMetadataAt(dark, p), 0);
 }
 
@@ -270,7 +271,7 @@ TEST(MeltTick, StoredBlockLightMeltsSnowAndIce) {
         lit(w, c.sky);
         put(w, {0, 40, 0}, c.id);
         setBlockLight(w, {0, 40, 0}, c.blockLight);
-        ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, c.id).has_value());
+        ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, c.id, growSapling).has_value());
         EXPECT_EQ(blockIdAt(w, {0, 40, 0}), c.after) << int(c.id) << " at " << int(c.blockLight);
     }
 }
@@ -302,7 +303,7 @@ TEST(ColumnGrowth, ReedsGrowEverySixteenTicksUpToThree) {
 TEST(LockedChest, VanishesAtItsFirstTick) {
     World w;
     put(w, {0, 40, 0}, block::kLockedChest);
-    ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, block::kLockedChest).has_value());
+    ASSERT_TRUE(runRandomTick(w, {0, 40, 0}, block::kLockedChest, growSapling).has_value());
     EXPECT_EQ(blockIdAt(w, {0, 40, 0}), 0);
     EXPECT_TRUE(w.pendingDrops.empty());
 }

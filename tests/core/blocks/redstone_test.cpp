@@ -3,7 +3,7 @@
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
 #include "core/blocks/tick_recovery.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
 #include "mechanism_fixture.h"

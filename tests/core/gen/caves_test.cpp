@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/gen/caves.h"
 #include "core/world/chunk.h"
 

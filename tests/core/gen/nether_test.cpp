@@ -3,7 +3,7 @@
 #include "core/gen/gen_blocks.h"
 #include "core/gen/nether.h"
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 #include "gen_test_world.h"
 
 namespace quarrow {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/blocks/block_ids.h"
+#include "core/registry/block_ids.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/world/chunk.h"
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 #include "core/world/world.h"
 
 namespace quarrow {

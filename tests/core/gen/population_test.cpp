@@ -7,7 +7,7 @@
 #include "core/gen/overworld_population.h"
 #include "core/gen/plants.h"
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 #include "gen_test_world.h"
 
 namespace quarrow {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/blocks/item_kinds.h"
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_kinds.h"
+#include "core/registry/item_stack.h"
 
 namespace quarrow {
 

@@ -1,4 +1,4 @@
-#include "core/entity/entity_store.h"
+#include "core/records/entity_store.h"
 
 namespace quarrow {
 

@@ -1,15 +1,15 @@
-#include "core/world/portal.h"
+#include "core/stream/portal.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/gen/terrain_generator.h"
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 #include "core/saturate.h"
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -2,7 +2,7 @@
 // names, material, step sound, hardness, resistance, tick rate and flags;
 // then render type, partial height, face textures (bottom, top, north,
 // south, west, east), item shape and the two operations.
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 
 
 namespace quarrow {

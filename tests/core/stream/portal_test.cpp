@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/player/player_entity.h"
-#include "core/world/portal.h"
+#include "core/records/player_entity.h"
+#include "core/stream/portal.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -1,8 +1,8 @@
 // The rows of the item registry and the display-name rule for stacks.
-#include "core/blocks/item_table.h"
+#include "core/registry/item_table.h"
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 
 namespace quarrow {
 

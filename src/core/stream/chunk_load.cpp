@@ -2,12 +2,12 @@
 #include <array>
 #include <string>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/tick_recovery.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"

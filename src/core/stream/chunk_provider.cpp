@@ -1,4 +1,4 @@
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 

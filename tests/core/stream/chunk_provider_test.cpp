@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_provider.h"
+#include "core/stream/chunk_provider.h"
 #include "core/world/world.h"
 
 namespace quarrow {

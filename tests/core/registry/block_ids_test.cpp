@@ -3,8 +3,8 @@
 #include <set>
 #include <string_view>
 
-#include "core/blocks/block_ids.h"
-#include "core/blocks/block_table.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 
 namespace quarrow {
 namespace {

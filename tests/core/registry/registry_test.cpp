@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 
 namespace quarrow {
 namespace {

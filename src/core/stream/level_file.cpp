@@ -1,4 +1,4 @@
-#include "core/world/level_file.h"
+#include "core/stream/level_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/blocks/block_table.h"
-#include "core/blocks/item_table.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_table.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 #include "core/world/compression.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"

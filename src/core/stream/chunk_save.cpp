@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/blocks/block_table.h"
+#include "core/registry/block_table.h"
 #include "core/blocks/tile_entity.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/map_data.h"
 #include "core/world/tag.h"

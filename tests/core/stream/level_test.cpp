@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/player/player_entity.h"
+#include "core/records/player_entity.h"
 #include "core/world/compression.h"
-#include "core/world/level_file.h"
+#include "core/stream/level_file.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"

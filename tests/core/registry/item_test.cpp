@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/blocks/block_table.h"
-#include "core/blocks/item_table.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_table.h"
 
 namespace quarrow {
 namespace {

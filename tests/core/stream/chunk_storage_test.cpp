@@ -8,8 +8,8 @@
 
 #include "core/blocks/tile_entity.h"
 #include "core/gen/terrain_generator.h"
-#include "core/world/chunk_provider.h"
-#include "core/world/chunk_storage.h"
+#include "core/stream/chunk_provider.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/tag.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/blocks/item_kinds.h"
-#include "core/blocks/item_stack.h"
+#include "core/registry/item_kinds.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {

@@ -1,4 +1,4 @@
-#include "core/world/chunk_entities.h"
+#include "core/entity/chunk_entities.h"
 
 #include "core/world/tag.h"
 #include "core/world/world.h"
