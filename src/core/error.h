@@ -41,8 +41,12 @@ enum class Error {
     MalformedKey,
     MissingKey,
     ConnectionRefused,
+    AddressInUse,
+    QueueFull,
     // Programs and platform.
     UnknownArgument,
+    InvalidCharacter,
+    Overflow,
     SdlError,
     GlInitFailed,
     ShaderCompileFailed,

@@ -94,7 +94,7 @@ struct Particle {
     std::array<uint8_t, 3> tint{255, 255, 255};
 };
 
-struct ExplosionRecord {
+struct ExplosionEvent {
     Vec3 centre;
     uint64_t firstOffset = 0;
     uint64_t offsetCount = 0;
@@ -119,7 +119,7 @@ struct EntityStore {
     std::vector<MinecartEntity> minecarts;
     std::vector<SimpleEntity> fishingHooks;
     std::vector<SimpleEntity> lightning;
-    std::vector<ExplosionRecord> explosionRecords;
+    std::vector<ExplosionEvent> explosionRecords;
     std::vector<ExplosionOffset> explosionOffsets;
     uint32_t nextEntityId = 1; // players take their ids from here too
 

@@ -109,7 +109,7 @@ TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
     const Vec3 centre{-0.5, 2.7, 3.9}; // truncates toward zero: (0, 2, 3)
     ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
     ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
-    const ExplosionRecord rec = w.entities.explosionRecords[0];
+    const ExplosionEvent rec = w.entities.explosionRecords[0];
     EXPECT_EQ(rec.centre, centre);
     EXPECT_EQ(rec.power, 3.0f);
     EXPECT_EQ(rec.firstOffset, 0u);
