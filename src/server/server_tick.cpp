@@ -1,5 +1,7 @@
 #include "server/server_tick.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <new>
 
@@ -64,6 +66,11 @@ void dropConnection(ServerState& state, size_t index) {
         c.loginState = LoginState::Closed;
     }
     c.droppedAt = ServerClock::now();
+    if (!c.transportKnown) {
+        // Nothing can be said to a client that never chose a transport: no linger.
+        ::shutdown(c.socket.get(), SHUT_RDWR);
+        c.forcedShut = true;
+    }
     state.closedConnections.push_back(std::move(state.connections[index]));
     state.connections.erase(state.connections.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -88,6 +88,7 @@ Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::
 }
 
 Result<std::string> TestClient::upgrade(std::string_view request, std::string_view) {
+    webSocket_ = true; // what answers is parsed as frames from here on
     auto sent = sendBytes({reinterpret_cast<const uint8_t*>(request.data()), request.size()});
     if (!sent) return std::unexpected(sent.error());
     const auto deadline = Clock::now() + kDefaultWait;
@@ -97,7 +98,6 @@ Result<std::string> TestClient::upgrade(std::string_view request, std::string_vi
         if (end != wire_.end()) {
             std::string reply(wire_.begin(), end + static_cast<std::ptrdiff_t>(kEnd.size()));
             wire_.erase(wire_.begin(), end + static_cast<std::ptrdiff_t>(kEnd.size()));
-            webSocket_ = true;
             return reply;
         }
         auto more = readMore(deadline);

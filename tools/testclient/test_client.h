@@ -24,7 +24,7 @@ inline constexpr Millis kDefaultWait{5000};
 
 // A valid key and the accept value the server must answer it with (RFC 6455 section 1.3).
 inline constexpr std::string_view kSampleKey = "dGhlIHNhbXBsZSBub25jZQ==";
-inline constexpr std::string_view kSampleAccept = "s3pPLMBiTxaQ9kZG1kT2pYeaLzo=";
+inline constexpr std::string_view kSampleAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
 
 // One frame from the server as it came.
 struct Frame {
