@@ -46,6 +46,7 @@ TestClient& TestClient::operator=(TestClient&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         webSocket_ = other.webSocket_;
         ended_ = other.ended_;
+        reset_ = other.reset_;
         wire_ = std::move(other.wire_);
         inbox_ = std::move(other.inbox_);
         closeFrame_ = std::move(other.closeFrame_);
@@ -55,6 +56,10 @@ TestClient& TestClient::operator=(TestClient&& other) noexcept {
 }
 
 TestClient::~TestClient() { close(); }
+
+void TestClient::finishSending() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
 
 void TestClient::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -165,6 +170,7 @@ Result<bool> TestClient::readMore(Clock::time_point deadline) {
     ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n <= 0) {
         ended_ = true; // a close and a reset both end the stream
+        reset_ = n < 0 && errno == ECONNRESET;
         return false;
     }
     wire_.insert(wire_.end(), buffer, buffer + n);

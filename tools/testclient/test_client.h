@@ -81,6 +81,10 @@ public:
     Result<std::vector<PacketRecord>> logIn(std::string_view name, int32_t protocol = 14, Millis wait = kDefaultWait);
 
     void close();
+    // Shuts the sending side: the server reads the end of the stream.
+    void finishSending();
+    // The stream ended with a reset rather than an orderly close.
+    bool wasReset() const { return reset_; }
     bool webSocket() const { return webSocket_; }
     const std::optional<Frame>& closeFrame() const { return closeFrame_; }
     const std::vector<std::vector<uint8_t>>& pongs() const { return pongs_; }
@@ -93,6 +97,7 @@ private:
     int fd_ = -1;
     bool webSocket_ = false;
     bool ended_ = false;
+    bool reset_ = false;
     std::vector<uint8_t> wire_;  // socket bytes not parsed yet (frames on a WebSocket)
     std::vector<uint8_t> inbox_; // game stream bytes not decoded yet
     std::optional<Frame> closeFrame_;
