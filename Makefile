@@ -3,12 +3,12 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev clang-16 libclang-rt-16-dev
+            zlib1g-dev clang-16 libclang-rt-16-dev libssl-dev chromium
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
-.PHONY: all deps build test check fuzz bench release clean
+.PHONY: all deps build test check fuzz bench release server clean
 
 all: build
 
@@ -69,6 +69,13 @@ bench: release
 	@if [ -x build/release/tools/quarrow-worldgen ]; then \
 	  echo "== quarrow-worldgen --radius 10"; build/release/tools/quarrow-worldgen --seed 1 --radius 10; \
 	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; fi
+
+# A release server on a default world kept beside the build: build/server-world/saves/world.
+SERVER_ARGS ?=
+server: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target quarrow-server
+	mkdir -p build/server-world
+	cd build/server-world && ../release/quarrow-server $(SERVER_ARGS)
 
 clean:
 	rm -rf build
