@@ -176,8 +176,8 @@ void reapClosedConnections(ServerState& state, ServerClock::time_point now) {
     }
 }
 
-void logConnectionEnd(const Connection& c, std::string_view thread, Error error) {
-    logInfo(c.logName + ": connection " + std::string(thread) + " ended: " + std::string(errorName(error)));
+void logConnectionEnd(const std::string& name, std::string_view thread, Error error) {
+    logInfo(name + ": connection " + std::string(thread) + " ended: " + std::string(errorName(error)));
 }
 
 } // namespace quarrow

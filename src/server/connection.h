@@ -47,6 +47,6 @@ void reapClosedConnections(ServerState& state, ServerClock::time_point now);
 
 // An "info" line naming the player (or the peer before login) and why the
 // thread ended.
-void logConnectionEnd(const Connection& c, std::string_view thread, Error error);
+void logConnectionEnd(const std::string& name, std::string_view thread, Error error);
 
 } // namespace quarrow

@@ -282,17 +282,15 @@ void readerMain(ServerState& state, Connection& c) {
     Reader r{state, c, SocketReader(c.socket.get(), kReadBufferBytes)};
     const ReadResult result = readConnection(r);
     const bool peerClosed = result && *result == ReadEnd::PeerClosed;
+    std::string name;
     {
         std::lock_guard guard(state.lock);
-        if (!result) {
-            logConnectionEnd(c, "reader", result.error());
-            endConnection(c, closeFrameFor(result.error()));
-        } else {
-            endConnection(c, {kCloseNormal, ""});
-        }
+        name = c.logName;
+        endConnection(c, result ? CloseFrame{kCloseNormal, ""} : closeFrameFor(result.error()));
         c.transportKnown = true; // a writer still waiting for the decision goes on
         c.writerWake.notify_one();
     }
+    if (!result) logConnectionEnd(name, "reader", result.error());
     if (!peerClosed) discardUntilClosed(r.in);
     c.readerDone = true;
 }

@@ -76,13 +76,17 @@ Result<void> runWriter(ServerState& state, Connection& c) {
 
 void writerMain(ServerState& state, Connection& c) {
     const Result<void> result = runWriter(state, c);
+    std::string name;
+    bool wasAlive = false;
     {
         std::lock_guard guard(state.lock);
-        // A send that fails after the connection ended is the peer going
-        // away first, not a fault worth a line.
-        if (!result && c.alive) logConnectionEnd(c, "writer", result.error());
+        name = c.logName;
+        wasAlive = c.alive;
         c.alive = false;
     }
+    // A send that fails after the connection ended is the peer going away
+    // first, not a fault worth a line.
+    if (!result && wasAlive) logConnectionEnd(name, "writer", result.error());
     c.writerDone = true;
 }
 
