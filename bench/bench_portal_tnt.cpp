@@ -90,7 +90,7 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         World w;
-        w.overworld = false;
+        w.dimension = Dimension::Nether;
         w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234).value());
         PlayerEntity player;
         player.pos = {100.5, 64, -40.5};

@@ -40,7 +40,7 @@ struct Options {
     int32_t radius = 10;
     int32_t x = 0;
     int32_t z = 0;
-    bool nether = false;
+    Dimension dimension = Dimension::Overworld;
     std::string world; // a world folder to load from and save to
 };
 
@@ -63,7 +63,7 @@ Result<Options> parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
         if (name == "--nether") {
-            o.nether = true;
+            o.dimension = Dimension::Nether;
             continue;
         }
         if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
@@ -87,6 +87,14 @@ Result<Options> parseOptions(int argc, char** argv) {
         }
     }
     return o;
+}
+
+const char* dimensionName(Dimension dimension) {
+    switch (dimension) {
+    case Dimension::Overworld: return "overworld";
+    case Dimension::Nether: return "nether";
+    }
+    return "";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -117,14 +125,14 @@ void timed(double& total, F&& f) {
 Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
     StageTimes t;
     World world;
-    world.overworld = !g.nether();
+    world.dimension = g.dimension;
     for (int32_t cx = ccx - radius - 1; cx <= ccx + radius + 1; ++cx) {
         for (int32_t cz = ccz - radius - 1; cz <= ccz + radius + 1; ++cz) {
             auto made = getOrCreateChunk(world, cx, cz);
             if (!made) return std::unexpected(made.error());
             Chunk& c = **made;
             ClimateGrid climate;
-            if (g.nether()) {
+            if (g.dimension == Dimension::Nether) {
                 timed(t.noise, [&] { shapeNetherTerrain(g, c); });
                 timed(t.surface, [&] { paintNetherSurface(g, c); });
             } else {
@@ -134,8 +142,7 @@ Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int
                 });
                 timed(t.surface, [&] { paintOverworldSurface(g, c, climate); });
             }
-            CaveKind kind = g.nether() ? CaveKind::Nether : CaveKind::Overworld;
-            timed(t.caves, [&] { generateCaves(kind, c, cx, cz, static_cast<int64_t>(g.seed)); });
+            timed(t.caves, [&] { generateCaves(g.dimension, c, cx, cz, static_cast<int64_t>(g.seed)); });
             timed(t.light, [&] {
                 recomputeHeightMap(c);
                 setInitialSkyLight(c);
@@ -146,7 +153,8 @@ Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int
         for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
             Result<void> populated;
             timed(t.population, [&] {
-                populated = g.nether() ? populateNether(g, world, cx, cz) : populateChunk(g, world, cx, cz);
+                populated = g.dimension == Dimension::Nether ? populateNether(g, world, cx, cz)
+                                                             : populateChunk(g, world, cx, cz);
             });
             if (!populated) return std::unexpected(populated.error());
             Result<void> lit;
@@ -187,15 +195,15 @@ struct FolderFigures {
 
 // One dimension's square through a file-backed world: the provider loads
 // stored chunks and generates the rest; then every chunk that needs it is saved.
-Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, int32_t ccx, int32_t ccz,
+Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dimension, int32_t ccx, int32_t ccz,
                                     int32_t radius) {
-    if (auto r = switchRegionDir(dir, nether); !r) return std::unexpected(r.error());
-    auto made = initTerrainGenerator(nether ? Dimension::Nether : Dimension::Overworld, seed);
+    if (auto r = switchRegionDir(dir, dimension); !r) return std::unexpected(r.error());
+    auto made = initTerrainGenerator(dimension, seed);
     if (!made) return std::unexpected(made.error());
     TerrainGenerator g = std::move(*made);
     World world;
     resetWorld(world);
-    world.overworld = !nether;
+    world.dimension = dimension;
     world.worldDir = &dir;
     world.fileBacked = true;
     FolderFigures f;
@@ -227,11 +235,11 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
         info.levelName = std::filesystem::path(o.world).filename().string();
     }
     const auto seed = static_cast<uint64_t>(info.worldSeed);
-    for (bool nether : {false, true}) {
-        auto f = keepDimension(dir, seed, nether, ccx, ccz, o.radius);
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        auto f = keepDimension(dir, seed, dimension, ccx, ccz, o.radius);
         if (!f) return std::unexpected(f.error());
         std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms\n",
-                    nether ? "nether" : "overworld", o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
+                    dimensionName(dimension), o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
                     f->written, f->ms);
     }
     if (auto r = saveLevelDat(dir, info); !r) return r;
@@ -242,7 +250,7 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
 int run(const Options& o) {
     int32_t ccx = o.x >> 4, ccz = o.z >> 4;
     auto start = Clock::now();
-    auto made = initTerrainGenerator(o.nether ? Dimension::Nether : Dimension::Overworld, o.seed);
+    auto made = initTerrainGenerator(o.dimension, o.seed);
     if (!made) {
         logError(errorName(made.error()));
         return 1;
@@ -261,7 +269,7 @@ int run(const Options& o) {
     size_t square = side * side;
     size_t generated = (side + 2) * (side + 2);
     std::printf("%s seed %llu, %zu chunks around chunk (%d, %d); generator built in %.2f ms\n",
-                o.nether ? "nether" : "overworld", static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
+                dimensionName(o.dimension), static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
     std::printf("%-8s %10s %12s   (%zu chunks generated, %zu relit)\n", "stage", "total ms", "ms/chunk", generated,
                 square);
     const std::pair<const char*, double> rows[] = {{"noise", stages->noise},

@@ -7,19 +7,18 @@
 #include <cstdint>
 
 #include "core/random.h"
+#include "core/types.h"
 
 namespace quarrow {
 
 struct Chunk;
 
-enum class CaveKind : uint8_t { Overworld, Nether };
-
 // Carves every cave system that reaches chunk (cx, cz).
-void generateCaves(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed);
+void generateCaves(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed);
 
 // One tunnel or room (step -1) from a source chunk's random; maxSteps <= 0
 // draws a length. Draws one nextLong from calling and the rest from its own.
-void carveTunnel(CaveKind kind, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
                  double y, double z, float width, float yaw, float pitch, int32_t step, int32_t maxSteps,
                  double verticalScale);
 

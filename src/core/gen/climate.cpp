@@ -45,7 +45,7 @@ void computeClimate(ClimateGrid& out, const TerrainGenerator& generator, int32_t
 }
 
 double climateAt(const TerrainGenerator& generator, int32_t x, int32_t z) {
-    if (generator.nether()) return 1.0;
+    if (generator.dimension == Dimension::Nether) return 1.0;
     std::array<double, 1> t, h, v;
     sampleClimateNoise(generator, t, h, v, x, z, 1);
     return climateTemperature(t[0], v[0]);

@@ -154,7 +154,7 @@ void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
 void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     shapeNetherTerrain(generator, chunk);
     paintNetherSurface(generator, chunk);
-    generateCaves(CaveKind::Nether, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+    generateCaves(Dimension::Nether, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
 }
 
 // ---- Population ----

@@ -232,7 +232,7 @@ void generateOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk) {
     storeChunkClimate(generator, chunk, climate);
     shapeOverworldTerrain(generator, chunk, climate);
     paintOverworldSurface(generator, chunk, climate);
-    generateCaves(CaveKind::Overworld, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+    generateCaves(Dimension::Overworld, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
 }
 
 } // namespace quarrow

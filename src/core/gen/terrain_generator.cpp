@@ -31,7 +31,7 @@ Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed
     case Dimension::Nether:
         // Starts where r started, not where it stands now.
         g.runningRandom.setSeed(static_cast<int64_t>(seed));
-        g.netherFlag = kNetherFlag;
+        g.dimension = Dimension::Nether;
         return g;
     case Dimension::Overworld:
         break;
@@ -46,15 +46,15 @@ Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed
     if (climate) climate = initSets(h, {{&g.humidityNoise, 4}});
     if (climate) climate = initSets(v, {{&g.climateVariationNoise, 2}});
     if (!climate) return std::unexpected(climate.error());
-    g.netherFlag = 0;
+    g.dimension = Dimension::Overworld;
     return g;
 }
 
 void freeTerrainGenerator(TerrainGenerator& generator) {
-    uint8_t flag = generator.netherFlag;
+    Dimension dimension = generator.dimension;
     uint64_t seed = generator.seed;
     generator = TerrainGenerator{};
-    generator.netherFlag = flag;
+    generator.dimension = dimension;
     generator.seed = seed;
 }
 

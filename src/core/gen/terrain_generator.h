@@ -32,14 +32,8 @@ struct TerrainGenerator {
     // Nether only: reseeded for every nether chunk generated.
     GameRandom runningRandom;
     uint64_t seed = 0;
-    uint8_t netherFlag = 0; // 0 overworld, 255 nether; test for non-zero
-
-    bool nether() const { return netherFlag != 0; }
+    Dimension dimension = Dimension::Overworld;
 };
-
-inline constexpr uint8_t kNetherFlag = 255;
-
-enum class Dimension : uint8_t { Overworld, Nether };
 
 Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed);
 

@@ -26,11 +26,10 @@ Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int
 }
 
 void generateTerrain(TerrainGenerator& generator, Chunk& chunk) {
-    if (generator.nether()) {
-        generateNetherTerrain(generator, chunk);
-        return;
+    switch (generator.dimension) {
+    case Dimension::Overworld: generateOverworldTerrain(generator, chunk); return;
+    case Dimension::Nether: generateNetherTerrain(generator, chunk); return;
     }
-    generateOverworldTerrain(generator, chunk);
 }
 
 Result<void> generateChunk(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
@@ -54,9 +53,14 @@ Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, 
 // Decorates the centre once its eight neighbours are present: the overworld
 // from a copy of the generator, the nether from its running random.
 Result<void> populateCentre(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
-    if (generator.nether()) return populateNether(generator, world, cx, cz);
-    const TerrainGenerator copy = generator;
-    return populateChunk(copy, world, cx, cz);
+    switch (generator.dimension) {
+    case Dimension::Overworld: {
+        const TerrainGenerator copy = generator;
+        return populateChunk(copy, world, cx, cz);
+    }
+    case Dimension::Nether: return populateNether(generator, world, cx, cz);
+    }
+    return kOk;
 }
 
 } // namespace

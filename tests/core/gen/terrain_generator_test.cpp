@@ -32,7 +32,7 @@ TEST(TerrainGenerator, SetsHaveTheirOctaveCounts) {
     for (auto* s : terrainSets(g)) counts.push_back(s->count);
     for (auto* s : overworldOnlySets(g)) counts.push_back(s->count);
     EXPECT_EQ(counts, (std::vector<size_t>{16, 16, 8, 4, 4, 10, 16, 8, 4, 4, 2}));
-    EXPECT_EQ(g.netherFlag, 0);
+    EXPECT_EQ(g.dimension, Dimension::Overworld);
     EXPECT_EQ(g.seed, 77u);
 }
 
@@ -41,8 +41,7 @@ TEST(TerrainGenerator, NetherSharesTheFirstSevenSetsAndStartsItsRandomAtTheSeed)
     TerrainGenerator n = initTerrainGenerator(Dimension::Nether, 123456789).value();
     auto os = terrainSets(o), ns = terrainSets(n);
     for (size_t i = 0; i < os.size(); ++i) EXPECT_TRUE(sameSet(*os[i], *ns[i])) << "set " << i + 1;
-    EXPECT_EQ(n.netherFlag, kNetherFlag);
-    EXPECT_TRUE(n.nether());
+    EXPECT_EQ(n.dimension, Dimension::Nether);
     EXPECT_EQ(n.runningRandom.state, GameRandom(123456789).state);
     for (auto* s : overworldOnlySets(n)) EXPECT_EQ(s->count, 0u);
 }
