@@ -91,7 +91,7 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
         state.PauseTiming();
         World w;
         w.dimension = Dimension::Nether;
-        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234).value());
+        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234));
         PlayerEntity player;
         player.pos = {100.5, 64, -40.5};
         state.ResumeTiming();

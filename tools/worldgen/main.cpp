@@ -157,9 +157,7 @@ Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int
                                                              : populateChunk(g, world, cx, cz);
             });
             if (!populated) return std::unexpected(populated.error());
-            Result<void> lit;
-            timed(t.light, [&] { lit = relightChunk(world, cx, cz); });
-            if (!lit) return std::unexpected(lit.error());
+            timed(t.light, [&] { relightChunk(world, cx, cz); });
         }
     }
     return t;
@@ -198,9 +196,7 @@ struct FolderFigures {
 Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dimension, int32_t ccx, int32_t ccz,
                                     int32_t radius) {
     if (auto r = switchRegionDir(dir, dimension); !r) return std::unexpected(r.error());
-    auto made = initTerrainGenerator(dimension, seed);
-    if (!made) return std::unexpected(made.error());
-    TerrainGenerator g = std::move(*made);
+    TerrainGenerator g = initTerrainGenerator(dimension, seed);
     World world;
     resetWorld(world);
     world.dimension = dimension;
@@ -250,12 +246,7 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
 int run(const Options& o) {
     int32_t ccx = o.x >> 4, ccz = o.z >> 4;
     auto start = Clock::now();
-    auto made = initTerrainGenerator(o.dimension, o.seed);
-    if (!made) {
-        logError(errorName(made.error()));
-        return 1;
-    }
-    TerrainGenerator g = std::move(*made);
+    TerrainGenerator g = initTerrainGenerator(o.dimension, o.seed);
     double initMs = msSince(start);
 
     auto stages = timeStages(g, ccx, ccz, o.radius);

@@ -243,7 +243,7 @@ int32_t simplexFloor(double v) {
     return v <= 0 ? wrappingDecrement(t) : t;
 }
 
-Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count) {
+OctaveNoise initOctaveNoise(GameRandom& random, size_t count) {
     auto octaves = std::make_shared<NoiseOctave[]>(count);
     for (size_t n = 0; n < count; ++n) {
         NoiseOctave& o = octaves[n];

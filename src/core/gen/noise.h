@@ -10,7 +10,6 @@
 #include <memory>
 #include <span>
 
-#include "core/error.h"
 #include "core/random.h"
 
 namespace quarrow {
@@ -33,13 +32,8 @@ struct OctaveNoise {
 };
 
 // Draws three offsets and a shuffle per octave, octave 0 first; the random
-// advances in place.
-Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count);
-
-// The climate sets are made with the same draws.
-inline Result<OctaveNoise> initSimplexOctaves(GameRandom& random, size_t count) {
-    return initOctaveNoise(random, count);
-}
+// advances in place. The simplex sets of the climate are made the same way.
+OctaveNoise initOctaveNoise(GameRandom& random, size_t count);
 
 // Fills out (zeroed first, whole length) with the octave sum on a grid of
 // sizeX x sizeY x sizeZ points, index (ix * sizeZ + iz) * sizeY + iy. A grid

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "core/error.h"
 #include "core/gen/noise.h"
 #include "core/random.h"
 #include "core/world/world.h"
@@ -35,7 +34,7 @@ struct TerrainGenerator {
     Dimension dimension = Dimension::Overworld;
 };
 
-Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed);
+TerrainGenerator initTerrainGenerator(Dimension dimension, uint64_t seed);
 
 // Releases the octave sets of the generator's kind (storage shared with
 // copies stays alive while they hold it).

@@ -80,8 +80,7 @@ Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, in
     auto populated = populateCentre(world, generator, cx, cz);
     if (!populated) return std::unexpected(populated.error());
     world.populatedChunks.insert(key);
-    auto lit = relightChunk(world, cx, cz);
-    if (!lit) return std::unexpected(Error::OutOfMemory);
+    relightChunk(world, cx, cz);
     return ProvideStatus::Completed;
 }
 

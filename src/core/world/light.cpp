@@ -205,7 +205,7 @@ BorderLight captureBorder(const Chunk& chunk) {
 }
 
 // Relights the chunk and reports, one bit per side, where its border light changed.
-Result<unsigned> relightChunkTracked(World& world, int32_t cx, int32_t cz) {
+unsigned relightChunkTracked(World& world, int32_t cx, int32_t cz) {
     Chunk* chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return 0u;
     // Reused between relights: a relight is all this thread does with them.
@@ -295,11 +295,7 @@ void recomputeHeightMap(Chunk& chunk) {
     chunk.modified = true;
 }
 
-Result<void> relightChunk(World& world, int32_t cx, int32_t cz) {
-    auto changed = relightChunkTracked(world, cx, cz);
-    if (!changed) return std::unexpected(changed.error());
-    return kOk;
-}
+void relightChunk(World& world, int32_t cx, int32_t cz) { relightChunkTracked(world, cx, cz); }
 
 namespace {
 
@@ -337,7 +333,7 @@ std::unordered_set<ChunkKey> reachableArea(const std::vector<ChunkKey>& changed)
 
 } // namespace
 
-Result<void> relightChangedPositions(World& world) {
+void relightChangedPositions(World& world) {
     RelightQueue queue;
     collectChangedChunks(world, queue);
     const std::unordered_set<ChunkKey> area = reachableArea(queue.keys);
@@ -350,16 +346,14 @@ Result<void> relightChangedPositions(World& world) {
         const ChunkKey key = queue.keys[i];
         queue.waiting.erase(key);
         const int32_t cx = chunkKeyX(key), cz = chunkKeyZ(key);
-        auto changed = relightChunkTracked(world, cx, cz);
-        if (!changed) return std::unexpected(changed.error());
+        const unsigned changed = relightChunkTracked(world, cx, cz);
         // The neighbour across a border whose light changed seeds differently now.
         for (int side = 0; side < 4; ++side) {
-            if ((*changed & (1u << side)) == 0) continue;
+            if ((changed & (1u << side)) == 0) continue;
             const int32_t nx = cx + kSideDcx[side], nz = cz + kSideDcz[side];
             if (area.contains(chunkKey(nx, nz)) && getChunk(world, nx, nz) != nullptr) queue.add(nx, nz);
         }
     }
-    return kOk;
 }
 
 uint8_t lightValueAt(World& world, BlockPos p) {

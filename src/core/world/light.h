@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "core/error.h"
 #include "core/types.h"
 
 namespace quarrow {
@@ -19,14 +18,14 @@ uint8_t blockLightEmission(uint8_t id); // 0..15
 // Per column the y above the highest cell with opacity; y 127 is never examined.
 void recomputeHeightMap(Chunk& chunk);
 
-// A chunk not held is success with nothing done. Neighbours are read, never written.
-Result<void> relightChunk(World& world, int32_t cx, int32_t cz);
+// A chunk not held is left alone. Neighbours are read, never written.
+void relightChunk(World& world, int32_t cx, int32_t cz);
 
 // The relight step after block changes: relights the chunk of every changed
 // position (and the chunk across an edge for border positions), empties
 // changedPositions, then relights each neighbour whose shared border light
 // changed until the light is seamless.
-Result<void> relightChangedPositions(World& world);
+void relightChangedPositions(World& world);
 
 // Light seen at a cell, with the sky darkened by the time of day.
 uint8_t lightValueAt(World& world, BlockPos p);

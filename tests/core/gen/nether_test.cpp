@@ -15,7 +15,7 @@ using gentest::changesSince;
 using gentest::put;
 using gentest::snapshot;
 
-TerrainGenerator netherGenerator(uint64_t seed) { return initTerrainGenerator(Dimension::Nether, seed).value(); }
+TerrainGenerator netherGenerator(uint64_t seed) { return initTerrainGenerator(Dimension::Nether, seed); }
 
 TEST(NetherTerrain, BedrockClosesTopAndBottomWithRaggedEdges) {
     TerrainGenerator g = netherGenerator(42);

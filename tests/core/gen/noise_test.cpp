@@ -11,7 +11,7 @@ namespace {
 
 OctaveNoise makeNoise(int64_t seed, size_t count) {
     GameRandom r(seed);
-    return initOctaveNoise(r, count).value();
+    return initOctaveNoise(r, count);
 }
 
 bool sameOctave(const NoiseOctave& a, const NoiseOctave& b) {
@@ -37,8 +37,8 @@ TEST(Noise, OctaveIsAShuffleRepeatedInItsUpperHalf) {
 
 TEST(Noise, TwoInitsInARowEqualOneOfTwiceTheCount) {
     GameRandom r(-42);
-    OctaveNoise first = initOctaveNoise(r, 3).value();
-    OctaveNoise second = initOctaveNoise(r, 3).value();
+    OctaveNoise first = initOctaveNoise(r, 3);
+    OctaveNoise second = initOctaveNoise(r, 3);
     OctaveNoise both = makeNoise(-42, 6);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(sameOctave(first.view()[i], both.view()[i]));

@@ -11,7 +11,7 @@ namespace {
 
 OctaveNoise referenceOctaves() {
     GameRandom r(2024);
-    return initOctaveNoise(r, 3).value();
+    return initOctaveNoise(r, 3);
 }
 
 void expectBits(const std::vector<double>& got, const std::vector<double>& want) {
@@ -55,7 +55,7 @@ TEST(NoiseVectors, Climate) {
          {0x1.4ab8d231ac0c2p-1, 0x1.52005f574a1e8p-1, 0x1.4a2e03fb0e9e0p-1, 0x1.5141712b7e069p-1}},
     };
     for (const Case& k : cases) {
-        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, k.seed).value();
+        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, k.seed);
         ClimateGrid c;
         computeClimate(c, g, k.x, k.z);
         // The reference grid is 2 x 2: columns (0, 0), (0, 1), (1, 0), (1, 1).

@@ -11,7 +11,7 @@ namespace quarrow {
 namespace {
 
 TerrainGenerator& overworld() {
-    static TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 8675309).value();
+    static TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 8675309);
     return g;
 }
 
