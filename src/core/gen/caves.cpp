@@ -142,7 +142,8 @@ void startSystems(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, Gam
         int32_t branches = 1;
         if (rand.nextInt(4) == 0) {
             float width = 1.0f + rand.nextFloat() * 6.0f;
-            carveTunnel(dimension, cx, cz, chunk, rand, x, y, z, width, 0.0f, 0.0f, -1, -1, 0.5);
+            carveTunnel(dimension, cx, cz, chunk, rand,
+                        {.start{x, y, z}, .width = width, .step = -1, .maxSteps = -1, .verticalScale = 0.5});
             branches += rand.nextInt(4);
         }
         for (int32_t t = 0; t < branches; ++t) {
@@ -151,7 +152,9 @@ void startSystems(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, Gam
             float wide = rand.nextFloat() * 2.0f;
             float width = wide + rand.nextFloat();
             if (nether) width *= 2.0f;
-            carveTunnel(dimension, cx, cz, chunk, rand, x, y, z, width, yaw, pitch, 0, 0, nether ? 0.5 : 1.0);
+            const double verticalScale = nether ? 0.5 : 1.0;
+            carveTunnel(dimension, cx, cz, chunk, rand,
+                        {.start{x, y, z}, .width = width, .yaw = yaw, .pitch = pitch, .verticalScale = verticalScale});
         }
     }
 }
@@ -174,32 +177,35 @@ void generateCaves(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, in
     }
 }
 
-void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
-                 double y, double z, float width, float yaw, float pitch, int32_t step, int32_t maxSteps,
-                 double verticalScale) {
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling,
+                 const Tunnel& tunnel) {
+    const float width = tunnel.width;
+    const double verticalScale = tunnel.verticalScale;
+    int32_t maxSteps = tunnel.maxSteps;
     double centreX = static_cast<double>(int64_t{cx} * 16 + 8);
     double centreZ = static_cast<double>(int64_t{cz} * 16 + 8);
     GameRandom local(calling.nextLong());
     if (maxSteps <= 0) maxSteps = 112 - local.nextInt(28);
-    bool room = step == -1;
+    bool room = tunnel.step == -1;
     int32_t half = maxSteps / 2;
-    int32_t start = room ? half : step;
+    int32_t start = room ? half : tunnel.step;
     int32_t branchAt = local.nextInt(half) + maxSteps / 4;
     bool steep = local.nextInt(6) == 0;
     float damping = steep ? 0.92f : 0.7f;
     double reach = static_cast<double>(width + 2.0f + 16.0f);
     double limit = reach * reach;
-    WalkState w{x, y, z, yaw, pitch};
+    WalkState w{tunnel.start.x, tunnel.start.y, tunnel.start.z, tunnel.yaw, tunnel.pitch};
     for (int32_t s = start; s < maxSteps; ++s) {
         float swell = width * tableSin(static_cast<float>(s) * kPi / static_cast<float>(maxSteps));
         double r = 1.5 + static_cast<double>(swell);
         double ry = r * verticalScale;
         moveAndTurn(w, local, damping);
         if (!room && s == branchAt && width > 1.0f) {
-            carveTunnel(dimension, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
-                        w.yaw - kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
-            carveTunnel(dimension, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
-                        w.yaw + kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
+            for (float turn : {-kHalfPi, kHalfPi}) {
+                carveTunnel(dimension, cx, cz, chunk, calling,
+                            {.start{w.x, w.y, w.z}, .width = local.nextFloat() * 0.5f + 0.5f, .yaw = w.yaw + turn,
+                             .pitch = w.pitch / 3.0f, .step = s, .maxSteps = maxSteps});
+            }
             return;
         }
         if (!room && local.nextInt(4) == 0) continue;

@@ -12,6 +12,17 @@
 
 namespace quarrow {
 
+// The sea's surface: overworld water fills the open cells below it and those
+// at it where the column is not frozen. Both dimensions paint a column's top
+// layer only from here up and flood a bare column up to here, so shores and
+// sea floors meet at this height.
+inline constexpr int kSeaLevel = 63;
+// Columns whose ground lies in these heights take the sand, gravel or soul
+// sand band instead of their own layers: the beaches and shallows around the
+// sea level.
+inline constexpr int kShoreBandLow = 60;
+inline constexpr int kShoreBandHigh = 65;
+
 // A copy shares the octave storage (it never changes after creation), so
 // handing population a copy costs little; the nether's running random is
 // copied by value.
@@ -52,5 +63,7 @@ void computeClimate(ClimateGrid& out, const TerrainGenerator& generator, int32_t
 
 // Temperature of one column; exactly 1.0 for the nether.
 double climateAt(const TerrainGenerator& generator, int32_t x, int32_t z);
+// Humidity of one column, from an overworld generator.
+double humidityAt(const TerrainGenerator& generator, int32_t x, int32_t z);
 
 } // namespace quarrow

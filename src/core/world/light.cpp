@@ -18,31 +18,6 @@ namespace {
 
 enum class LightKind : uint8_t { Sky, Block };
 
-// Cost of light stepping into a cell: its opacity, but at least 1, so light
-// fades through transparent blocks too.
-uint8_t passingCostOf(uint8_t id) { return std::max<uint8_t>(blockLightOpacity(id), 1); }
-
-// Relighting runs for every block change, so the per-id switches are looked up once.
-struct LightTables {
-    std::array<uint8_t, 256> opacity{};
-    std::array<uint8_t, 256> emission{};
-    std::array<uint8_t, 256> passingCost{};
-};
-
-const LightTables& lightTables() {
-    static const LightTables tables = [] {
-        LightTables t;
-        for (int id = 0; id < 256; ++id) {
-            const auto b = static_cast<uint8_t>(id);
-            t.opacity[b] = blockLightOpacity(b);
-            t.emission[b] = blockLightEmission(b);
-            t.passingCost[b] = passingCostOf(b);
-        }
-        return t;
-    }();
-    return tables;
-}
-
 // Each push raises a cell's level, so a cell is queued at most 15 times
 // beyond its place as a sky source: the queue never needs to grow mid-walk.
 constexpr size_t kMaxLightQueue = static_cast<size_t>(kChunkBlocks) * 16;
@@ -272,6 +247,20 @@ uint8_t blockLightEmission(uint8_t id) {
     }
 }
 
+const LightTables& lightTables() {
+    static const LightTables tables = [] {
+        LightTables t;
+        for (int id = 0; id < 256; ++id) {
+            const auto b = static_cast<uint8_t>(id);
+            t.opacity[b] = blockLightOpacity(b);
+            t.emission[b] = blockLightEmission(b);
+            t.passingCost[b] = std::max<uint8_t>(t.opacity[b], 1);
+        }
+        return t;
+    }();
+    return tables;
+}
+
 void recomputeHeightMap(Chunk& chunk) {
     const LightTables& tables = lightTables();
     for (int x = 0; x < 16; ++x) {
@@ -290,6 +279,22 @@ void recomputeHeightMap(Chunk& chunk) {
             }
             const int height = y + 1;
             chunk.heightMap[static_cast<size_t>(columnIndex(x, z))] = static_cast<uint8_t>(height);
+        }
+    }
+    chunk.modified = true;
+}
+
+void setInitialSkyLight(Chunk& chunk) {
+    const uint8_t* const opacity = lightTables().opacity.data();
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            int light = 15;
+            for (int y = kWorldHeight - 1; y >= 1; --y) {
+                int index = blockIndex(x, y, z);
+                light -= opacity[chunk.blockAt(index)];
+                if (light <= 0) break;
+                setNibble(chunk.skyLight, index, static_cast<uint8_t>(light));
+            }
         }
     }
     chunk.modified = true;

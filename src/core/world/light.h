@@ -3,6 +3,7 @@
 // blocks and the border light of the four neighbouring chunks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/types.h"
@@ -15,8 +16,22 @@ struct World;
 uint8_t blockLightOpacity(uint8_t id);  // 0..255
 uint8_t blockLightEmission(uint8_t id); // 0..15
 
+// The two functions above by block id, and the cost of light stepping into a
+// cell (its opacity, at least 1, so light fades through transparent blocks
+// too). Built once: relighting and generation look them up for every cell.
+struct LightTables {
+    std::array<uint8_t, 256> opacity{};
+    std::array<uint8_t, 256> emission{};
+    std::array<uint8_t, 256> passingCost{};
+};
+const LightTables& lightTables();
+
 // Per column the y above the highest cell with opacity; y 127 is never examined.
 void recomputeHeightMap(Chunk& chunk);
+
+// The sky light of a freshly generated chunk: straight down from 15, less
+// each block's opacity, until it runs out; y 0 is never written.
+void setInitialSkyLight(Chunk& chunk);
 
 // A chunk not held is left alone. Neighbours are read, never written.
 void relightChunk(World& world, int32_t cx, int32_t cz);

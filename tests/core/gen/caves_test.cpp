@@ -23,7 +23,8 @@ uint8_t at(const Chunk& c, int x, int y, int z) { return c.blockAt(blockIndex(x,
 // and heights y - 3 .. y + 3 of the carve test.
 void carveRoom(Chunk& c, Dimension dimension, double y) {
     GameRandom calling(2024);
-    carveTunnel(dimension, c.cx, c.cz, c, calling, 7.5, y, 8.5, 3.0f, 0.0f, 0.0f, -1, -1, 0.5);
+    carveTunnel(dimension, c.cx, c.cz, c, calling,
+                {.start{7.5, y, 8.5}, .width = 3.0f, .step = -1, .maxSteps = -1, .verticalScale = 0.5});
 }
 
 int changedCells(const Chunk& a, const Chunk& b) {
