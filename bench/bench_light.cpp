@@ -40,15 +40,15 @@ void buildTerrain(World& world, int radius) {
         }
     }
     for (int cx = -radius; cx <= radius; ++cx)
-        for (int cz = -radius; cz <= radius; ++cz) (void)relightChunk(world, cx, cz);
+        for (int cz = -radius; cz <= radius; ++cz) relightChunk(world, cx, cz);
 }
 
 void BM_RelightChunk(benchmark::State& state) {
     World world;
     buildTerrain(world, 1);
     for (auto _ : state) {
-        auto r = relightChunk(world, 0, 0);
-        benchmark::DoNotOptimize(r);
+        relightChunk(world, 0, 0);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["chunks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -81,8 +81,8 @@ void BM_TorchRelightAtBorder(benchmark::State& state) {
     for (auto _ : state) {
         lit = !lit;
         (void)setBlockAndMetadata(world, p, lit ? kTorch : 0, 0);
-        auto r = relightChangedPositions(world);
-        benchmark::DoNotOptimize(r);
+        relightChangedPositions(world);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }

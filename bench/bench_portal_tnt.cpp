@@ -90,8 +90,8 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         World w;
-        w.overworld = false;
-        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234).value());
+        w.dimension = Dimension::Nether;
+        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234));
         PlayerEntity player;
         player.pos = {100.5, 64, -40.5};
         state.ResumeTiming();

@@ -1,5 +1,5 @@
 // Plain value types shared by every subsystem: block positions, vectors,
-// boxes and chunk keys.
+// boxes, chunk keys and the dimension.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,19 @@
 namespace quarrow {
 
 inline constexpr int kWorldHeight = 128;
+
+enum class Dimension : uint8_t { Overworld, Nether };
+
+// Files and the wire carry a dimension as a signed code, 0 the overworld and
+// -1 the nether; any other code reads as the overworld.
+constexpr int8_t dimensionCode(Dimension dimension) {
+    switch (dimension) {
+    case Dimension::Overworld: return 0;
+    case Dimension::Nether: return -1;
+    }
+    return 0;
+}
+constexpr Dimension dimensionFromCode(int32_t code) { return code == -1 ? Dimension::Nether : Dimension::Overworld; }
 
 struct BlockPos {
     int32_t x = 0, y = 0, z = 0;

@@ -25,7 +25,7 @@ uint8_t stillId(Liquid liquid) { return liquid == Liquid::Water ? block::kStillW
 
 // Lava in the overworld thins twice as fast and so reaches half as far.
 int levelStep(const World& world, Liquid liquid) {
-    return liquid == Liquid::Lava && world.overworld ? 2 : 1;
+    return liquid == Liquid::Lava && world.dimension == Dimension::Overworld ? 2 : 1;
 }
 
 Material materialAt(World& world, BlockPos p) { return blockInfo(blockIdAt(world, p)).material; }

@@ -155,7 +155,7 @@ Result<void> loadEntities(World& world, const TagList* entities) {
 
 void storeClimate(const TerrainGenerator* generator, Chunk& chunk) {
     if (generator == nullptr) return;
-    if (generator->nether()) {
+    if (generator->dimension == Dimension::Nether) {
         chunk.temperature.fill(1.0f);
         chunk.humidity.fill(0.0f);
         return;

@@ -41,7 +41,7 @@ Compound playerCompound(const LevelPlayer& p) {
     c.putShort("HurtTime", p.hurtTime);
     c.putShort("DeathTime", p.deathTime);
     c.putShort("AttackTime", 0);
-    c.putInt("Dimension", p.dimension);
+    c.putInt("Dimension", dimensionCode(p.dimension));
     c.putByte("Sleeping", p.sleeping ? 1 : 0);
     c.putShort("SleepTimer", p.sleepTimer);
     if (p.spawnPoint) {
@@ -118,7 +118,7 @@ LevelPlayer playerFrom(const Compound& c) {
     p.hurtTime = c.getShort("HurtTime").value_or(0);
     p.deathTime = c.getShort("DeathTime").value_or(0);
     p.attackTime = c.getShort("AttackTime").value_or(0);
-    p.dimension = c.getInt("Dimension").value_or(0) == -1 ? -1 : 0;
+    p.dimension = dimensionFromCode(c.getInt("Dimension").value_or(0));
     p.sleeping = c.getByte("Sleeping").value_or(0) != 0;
     p.sleepTimer = c.getShort("SleepTimer").value_or(0);
     if (c.find("SpawnX") && c.find("SpawnY") && c.find("SpawnZ")) {
@@ -245,7 +245,7 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player) {
 
 int64_t regionFolderSize(const WorldDir& dir) {
     std::error_code ec;
-    const auto folder = dir.nether ? dir.path / "DIM-1" / "region" : dir.path / "region";
+    const auto folder = dir.dimension == Dimension::Nether ? dir.path / "DIM-1" / "region" : dir.path / "region";
     int64_t total = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
@@ -256,7 +256,7 @@ int64_t regionFolderSize(const WorldDir& dir) {
     return total;
 }
 
-Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, int8_t dimension) {
+Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension) {
     if (world.worldDir == nullptr || !world.worldDir->open()) return kOk;
     LevelInfo info;
     info.worldSeed = world.generator ? static_cast<int64_t>(world.generator->seed) : 0;

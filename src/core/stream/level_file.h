@@ -40,7 +40,7 @@ struct LevelPlayer {
     std::optional<BlockPos> spawnPoint;
     int16_t fire = 0, air = 300, health = 10, hurtTime = 0, deathTime = 0, attackTime = 0, sleepTimer = 0;
     bool onGround = false, sleeping = false;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
 };
 
 struct LevelInfo {
@@ -71,6 +71,6 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player);
 // Bytes of the plain files in the current region folder.
 int64_t regionFolderSize(const WorldDir& dir);
 // Gathers the running game's level data and saves it.
-Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, int8_t dimension);
+Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension);
 
 } // namespace quarrow

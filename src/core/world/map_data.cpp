@@ -58,8 +58,7 @@ Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip) {
 std::string mapDataName(uint16_t mapId) { return "map_" + std::to_string(static_cast<int16_t>(mapId)); }
 
 void readMapData(MapData& map, const Compound& data) {
-    const int8_t dimension = data.getByte("dimension").value_or(0);
-    map.dimension = (dimension == 0 || dimension == -1) ? dimension : 0;
+    map.dimension = dimensionFromCode(data.getByte("dimension").value_or(0));
     map.xCenter = data.getInt("xCenter").value_or(0);
     map.zCenter = data.getInt("zCenter").value_or(0);
     map.scale = static_cast<uint8_t>(std::clamp<int>(data.getByte("scale").value_or(0), 0, 4));
@@ -106,7 +105,7 @@ Result<MapData*> getMapData(World& world, uint16_t mapId) {
 
 Compound mapDataCompound(const MapData& map) {
     Compound data;
-    data.putByte("dimension", map.dimension);
+    data.putByte("dimension", dimensionCode(map.dimension));
     data.putInt("xCenter", map.xCenter);
     data.putInt("zCenter", map.zCenter);
     data.putByte("scale", static_cast<int8_t>(map.scale));

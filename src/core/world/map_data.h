@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/types.h"
 
 namespace quarrow {
 
@@ -36,7 +37,7 @@ struct MapData {
     int32_t zCenter = 0;
     int32_t updateCounter = 0;
     uint16_t mapId = 0;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
     uint8_t scale = 3;    // 0..4
     std::array<uint8_t, kMapSize * kMapSize> colors{}; // row * 128 + column
     bool modified = false;

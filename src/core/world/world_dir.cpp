@@ -186,19 +186,21 @@ std::string worldFolderName(std::string_view name) {
     return out;
 }
 
-Result<void> switchRegionDir(WorldDir& dir, bool nether) {
+Result<void> switchRegionDir(WorldDir& dir, Dimension dimension) {
     dir.regions.clear();
     Result<FileHandle> folder = std::unexpected(Error::Unexpected);
-    if (nether) {
+    switch (dimension) {
+    case Dimension::Nether: {
         auto dim = openOrMakeFolder(dir.worldFolder.get(), "DIM-1");
         if (!dim) return std::unexpected(dim.error());
         folder = openOrMakeFolder(dim->get(), "region");
-    } else {
-        folder = openOrMakeFolder(dir.worldFolder.get(), "region");
+        break;
+    }
+    case Dimension::Overworld: folder = openOrMakeFolder(dir.worldFolder.get(), "region"); break;
     }
     if (!folder) return std::unexpected(folder.error());
     dir.regionFolder = std::move(*folder);
-    dir.nether = nether;
+    dir.dimension = dimension;
     return kOk;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/types.h"
 
 namespace quarrow {
 
@@ -64,7 +65,7 @@ struct WorldDir {
     FileHandle worldFolder;
     FileHandle regionFolder;
     int64_t lockTime = 0; // milliseconds since the Unix epoch
-    bool nether = false;  // which region folder is open
+    Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
 
     bool open() const { return worldFolder.valid(); }
@@ -80,7 +81,7 @@ Result<void> checkSessionLock(const WorldDir& dir);
 // A display name cleaned into a folder name of 1 to 32 bytes.
 std::string worldFolderName(std::string_view displayName);
 
-Result<void> switchRegionDir(WorldDir& dir, bool nether);
+Result<void> switchRegionDir(WorldDir& dir, Dimension dimension);
 void closeRegionFiles(WorldDir& dir);
 
 std::string regionFileName(int32_t regionX, int32_t regionZ);

@@ -52,18 +52,18 @@ TEST(Fluids, ReachDependsOnLiquidAndDimension) {
     struct Case {
         const char* name;
         uint8_t flowing;
-        bool overworld;
+        Dimension dimension;
         std::vector<int> levels; // along the channel from the source, then air
     };
     const Case cases[] = {
-        {"overworld lava", kFlowingLava, true, {0, 2, 4, 6}},
-        {"nether lava", kFlowingLava, false, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"water", kFlowingWater, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"overworld lava", kFlowingLava, Dimension::Overworld, {0, 2, 4, 6}},
+        {"nether lava", kFlowingLava, Dimension::Nether, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"water", kFlowingWater, Dimension::Overworld, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.overworld = c.overworld;
+        world.dimension = c.dimension;
         floorWorld(world);
         // A channel one block wide along x from x = 0.
         fillBox(world, {-1, 64, 7}, {15, 64, 7}, kStone);

@@ -140,9 +140,8 @@ TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         StoredWorld s(folder);
-        auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
-        if (!generator) _exit(1);
-        provideArea(s.world, *generator);
+        TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+        provideArea(s.world, generator);
         _exit(saveAllChunks(s.world).has_value() ? 0 : 1);
     }
     int status = 0;
@@ -151,12 +150,11 @@ TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
 
     World expected;
     resetWorld(expected);
-    auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
-    ASSERT_TRUE(generator.has_value());
-    provideArea(expected, *generator);
+    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+    provideArea(expected, generator);
     StoredWorld s(folder);
     for (const auto& [key, want] : expected.chunks) {
-        auto loaded = loadChunk(s.world, &*generator, want->cx, want->cz);
+        auto loaded = loadChunk(s.world, &generator, want->cx, want->cz);
         ASSERT_TRUE(loaded.has_value() && *loaded) << want->cx << "," << want->cz;
         const Chunk& got = *getChunk(s.world, want->cx, want->cz);
         ASSERT_TRUE(sameContent(got, *want)) << want->cx << "," << want->cz;

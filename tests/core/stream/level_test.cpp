@@ -42,7 +42,7 @@ LevelInfo sampleInfo() {
     LevelPlayer p;
     p.position = {1.5, 66, -3.25};
     p.health = 17;
-    p.dimension = -1;
+    p.dimension = Dimension::Nether;
     p.spawnPoint = BlockPos{4, 5, 6};
     p.inventory = {{"", 4, 0, 0, 64}, {"", 276, 12, 103, 1}};
     info.player = p;
@@ -70,7 +70,7 @@ TEST_F(LevelFixture, SaveRotatesFilesAndLoadsBack) {
     ASSERT_TRUE(loaded->player.has_value());
     EXPECT_EQ(loaded->player->position.z, -3.25);
     EXPECT_EQ(loaded->player->health, 17);
-    EXPECT_EQ(loaded->player->dimension, -1);
+    EXPECT_EQ(loaded->player->dimension, Dimension::Nether);
     EXPECT_EQ(loaded->player->spawnPoint, (BlockPos{4, 5, 6}));
     ASSERT_EQ(loaded->player->inventory.size(), 2u);
     EXPECT_EQ(loaded->player->inventory[1].slotNumber, 103);
@@ -133,7 +133,7 @@ TEST_F(LevelFixture, PlayerDefaultsAndInventoryRules) {
     EXPECT_EQ(p.position.y, 64.0);
     EXPECT_EQ(p.air, 300);
     EXPECT_EQ(p.health, 10);
-    EXPECT_EQ(p.dimension, 0);
+    EXPECT_EQ(p.dimension, Dimension::Overworld);
     EXPECT_FALSE(p.spawnPoint.has_value());
     ASSERT_EQ(p.inventory.size(), 3u);
     EXPECT_EQ(p.inventory[0].slotNumber, 5);

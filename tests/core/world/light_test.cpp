@@ -66,23 +66,24 @@ TEST(RelightChunk, ColumnWithOnlyTopBlockIsSkyLitFromTheBottom) {
     World world;
     ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
     put(world, {5, 127, 5}, kStone);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     for (int y = 0; y < 127; ++y) EXPECT_EQ(skyAt(world, {5, y, 5}), 15) << y;
 }
 
 TEST(RelightChunk, AirChunkIsFullySkyLit) {
     World world;
     ASSERT_TRUE(getOrCreateChunk(world, 2, -3));
-    ASSERT_TRUE(relightChunk(world, 2, -3));
+    relightChunk(world, 2, -3);
     Chunk* c = getChunk(world, 2, -3);
     for (uint8_t h : c->heightMap) EXPECT_EQ(h, 0);
     for (int i = 0; i < kChunkBlocks; ++i) ASSERT_EQ(c->skyLightAt(i), 15) << i;
     EXPECT_TRUE(c->modified);
 }
 
-TEST(RelightChunk, MissingChunkIsSuccess) {
+TEST(RelightChunk, MissingChunkIsLeftAlone) {
     World world;
-    EXPECT_TRUE(relightChunk(world, 7, 7));
+    relightChunk(world, 7, 7);
+    EXPECT_TRUE(world.chunks.empty());
 }
 
 TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
@@ -90,7 +91,7 @@ TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
     ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
     fillLayer(world, 0, 0, 0, 59, kStone);
     fillLayer(world, 0, 0, 60, 63, kWater);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     EXPECT_EQ(getChunk(world, 0, 0)->heightMap[columnIndex(8, 8)], 64);
     EXPECT_EQ(skyAt(world, {8, 64, 8}), 15);
     EXPECT_EQ(skyAt(world, {8, 63, 8}), 12);
@@ -109,7 +110,7 @@ TEST(RelightChunk, LightNeverEntersLavaSlabsOrStairs) {
     put(world, {8, 20, 8}, kSlab);
     put(world, {6, 20, 8}, kLava);
     put(world, {5, 20, 8}, kWoodStairs);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     EXPECT_EQ(blockLightAt(world, {7, 20, 8}), 15);
     EXPECT_EQ(blockLightAt(world, {8, 20, 8}), 0);  // slab stays dark
     EXPECT_EQ(blockLightAt(world, {9, 20, 8}), 0);  // and light does not pass it
@@ -126,10 +127,10 @@ TEST(RelightChunk, NeighbourBorderLightIsPulledIn) {
     fillLayer(world, 1, 0, 0, 127, kStone);
     for (int x = 10; x <= 25; ++x) put(world, {x, 30, 3}, 0);
     put(world, {14, 30, 3}, kTorch);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     EXPECT_EQ(blockLightAt(world, {15, 30, 3}), 13);
     EXPECT_EQ(blockLightAt(world, {16, 30, 3}), 0); // not yet relit
-    ASSERT_TRUE(relightChunk(world, 1, 0));
+    relightChunk(world, 1, 0);
     EXPECT_EQ(blockLightAt(world, {16, 30, 3}), 12);
     EXPECT_EQ(blockLightAt(world, {25, 30, 3}), 3);
 }
@@ -146,7 +147,7 @@ TEST(LightValue, OutsideTheHeightRangeAndDarkening) {
     ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
     fillLayer(world, 0, 0, 0, 59, kStone);
     put(world, {3, 60, 3}, kTorch);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     EXPECT_EQ(lightValueAt(world, {8, 60, 8}), 4);   // darkened sky
     EXPECT_EQ(lightValueAt(world, {3, 60, 4}), 13);  // block light wins
 }
@@ -156,7 +157,7 @@ TEST(LightValue, SlabTakesTheLightAroundIt) {
     ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
     fillLayer(world, 0, 0, 0, 64, kStone);
     put(world, {8, 64, 8}, kSlab); // open sky above, stone on every side
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    relightChunk(world, 0, 0);
     EXPECT_EQ(lightValueAt(world, {8, 64, 8}), 0);
     EXPECT_EQ(effectiveLightValueAt(world, {8, 64, 8}), 15);
     world.skyDarkening = 5;
@@ -246,7 +247,7 @@ void buildSeamWorld(World& world) {
         for (int z = 6; z <= 26; ++z) put(world, {x, 64, z}, kStone);
     for (int cx = 0; cx <= 1; ++cx)
         for (int cz = 0; cz <= 1; ++cz) world.changedPositions.push_back({cx * 16 + 8, 60, cz * 16 + 8});
-    ASSERT_TRUE(relightChangedPositions(world));
+    relightChangedPositions(world);
 }
 
 TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullRelight) {
@@ -269,11 +270,11 @@ TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullR
         expectMatchesReference(world, "built");
         const uint8_t before = blockIdAt(world, c.pos);
         ASSERT_TRUE(setBlockAndMetadata(world, c.pos, c.id, 0));
-        ASSERT_TRUE(relightChangedPositions(world));
+        relightChangedPositions(world);
         EXPECT_TRUE(world.changedPositions.empty());
         expectMatchesReference(world, "placed");
         ASSERT_TRUE(setBlockAndMetadata(world, c.pos, before, 0));
-        ASSERT_TRUE(relightChangedPositions(world));
+        relightChangedPositions(world);
         expectMatchesReference(world, "removed");
     }
 }
@@ -282,11 +283,11 @@ TEST(RelightChangedPositions, RemovedTorchLeavesNoLightBehind) {
     World world;
     buildSeamWorld(world);
     ASSERT_TRUE(setBlockAndMetadata(world, {14, 60, 3}, kTorch, 0));
-    ASSERT_TRUE(relightChangedPositions(world));
+    relightChangedPositions(world);
     EXPECT_EQ(blockLightAt(world, {16, 60, 3}), 12);
     EXPECT_EQ(blockLightAt(world, {25, 60, 3}), 3);
     ASSERT_TRUE(setBlockAndMetadata(world, {14, 60, 3}, 0, 0));
-    ASSERT_TRUE(relightChangedPositions(world));
+    relightChangedPositions(world);
     for (int x = 0; x < 32; ++x) EXPECT_EQ(blockLightAt(world, {x, 60, 3}), 0) << x;
 }
 

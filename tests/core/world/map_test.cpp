@@ -66,9 +66,9 @@ TEST(MapData, FieldRules) {
         {"scale 9 is 4", [](Compound& c) { c.putByte("scale", 9); }, [](const MapData& m) { EXPECT_EQ(m.scale, 4); }},
         {"scale -2 is 0", [](Compound& c) { c.putByte("scale", -2); }, [](const MapData& m) { EXPECT_EQ(m.scale, 0); }},
         {"dimension 5 is 0", [](Compound& c) { c.putByte("dimension", 5); },
-         [](const MapData& m) { EXPECT_EQ(m.dimension, 0); }},
+         [](const MapData& m) { EXPECT_EQ(m.dimension, Dimension::Overworld); }},
         {"dimension -1 stays", [](Compound& c) { c.putByte("dimension", -1); },
-         [](const MapData& m) { EXPECT_EQ(m.dimension, -1); }},
+         [](const MapData& m) { EXPECT_EQ(m.dimension, Dimension::Nether); }},
         {"100 bytes of a full picture change only those",
          [](Compound& c) {
              c.putShort("width", 128);

@@ -169,7 +169,7 @@ TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
     ASSERT_TRUE(storeChunkData(region(3, 4), 3, 4, std::vector<uint8_t>(5000, 7)).has_value());
     auto stamp = region(3, 4).timestamps[regionEntryIndex(3, 4)];
     EXPECT_NE(stamp, 0u);
-    ASSERT_TRUE(switchRegionDir(dir, false).has_value()); // drops the cache
+    ASSERT_TRUE(switchRegionDir(dir, Dimension::Overworld).has_value()); // drops the cache
     auto& r = region(3, 4);
     EXPECT_EQ(r.timestamps[regionEntryIndex(3, 4)], stamp);
     auto rec = readRegionChunk(r, 3, 4);
@@ -208,7 +208,7 @@ TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
 }
 
 TEST_F(RegionFixture, NetherRegionFolder) {
-    ASSERT_TRUE(switchRegionDir(dir, true).has_value());
+    ASSERT_TRUE(switchRegionDir(dir, Dimension::Nether).has_value());
     ASSERT_TRUE(storeChunkData(region(0, 0), 0, 0, std::vector<uint8_t>(10, 1)).has_value());
     EXPECT_TRUE(fs::exists(tmp.path() / "w" / "DIM-1" / "region" / "r.0.0.shr"));
     EXPECT_FALSE(fs::exists(regionPath("r.0.0.shr")));

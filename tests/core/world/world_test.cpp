@@ -144,8 +144,8 @@ TEST(World, FindNearestPlayerIsStrictlyInsideTheRadius) {
 }
 
 TEST(World, BrightnessTableEnds) {
-    auto over = brightnessTable(false);
-    auto nether = brightnessTable(true);
+    auto over = brightnessTable(Dimension::Overworld);
+    auto nether = brightnessTable(Dimension::Nether);
     EXPECT_FLOAT_EQ(over[0], 0.05f);
     EXPECT_FLOAT_EQ(nether[0], 0.1f);
     EXPECT_FLOAT_EQ(over[15], 1.0f);
