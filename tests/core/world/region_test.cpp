@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
@@ -10,6 +12,19 @@ namespace {
 
 using test::TempFolder;
 namespace fs = std::filesystem;
+
+void putEntry(std::vector<uint8_t>& file, uint32_t i, uint32_t v) {
+    for (int b = 0; b < 4; ++b) file[4 * i + static_cast<uint32_t>(b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
+}
+
+uint32_t entryOf(const std::vector<uint8_t>& file, uint32_t i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v = v << 8 | file[4 * i + static_cast<uint32_t>(b)];
+    return v;
+}
+
+// A payload that takes exactly `sectors` sectors.
+std::vector<uint8_t> payloadOf(uint32_t sectors, uint8_t fill) { return std::vector<uint8_t>(sectors * 4096 - 10, fill); }
 
 TEST(WorldFolder, OpenCreatesRegionAndLock) {
     TempFolder tmp;
@@ -182,15 +197,9 @@ TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
 
 TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
     std::vector<uint8_t> file(3 * 4096, 0);
-    auto entry = [&](int i, uint32_t v) {
-        file[4 * i] = static_cast<uint8_t>(v >> 24);
-        file[4 * i + 1] = static_cast<uint8_t>(v >> 16);
-        file[4 * i + 2] = static_cast<uint8_t>(v >> 8);
-        file[4 * i + 3] = static_cast<uint8_t>(v);
-    };
-    entry(0, (9u << 8) | 1);    // beyond the end
-    entry(1, (2u << 8) | 1);    // length 0
-    entry(2, (0u << 8) | 1);    // claims the header
+    putEntry(file, 0, (9u << 8) | 1); // beyond the end
+    putEntry(file, 1, (2u << 8) | 1); // length 0
+    putEntry(file, 2, (0u << 8) | 1); // claims the header
     test::writeBytes(regionPath("r.0.0.shr"), file);
     auto& r = region(0, 0);
     for (int cx : {0, 1, 2}) {
@@ -205,6 +214,62 @@ TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
     // A store never lands in the header sectors.
     ASSERT_TRUE(storeChunkData(r, 2, 0, std::vector<uint8_t>(10, 1)).has_value());
     EXPECT_GE(r.locations[2] >> 8, 2u);
+}
+
+// What entry i reads as: its payload, or nothing when absent or damaged.
+std::optional<std::vector<uint8_t>> payloadAt(RegionFile& r, uint32_t i) {
+    auto rec = readRegionChunk(r, static_cast<int32_t>(i & 31), static_cast<int32_t>(i >> 5));
+    if (!rec || !rec->has_value()) return std::nullopt;
+    return (*rec)->payload;
+}
+
+// Damaged and short files, each followed by enough stores to grow the file
+// over the damaged runs: no store may take sectors that another record
+// holds, and an entry the session did not store reads as it did before.
+TEST_F(RegionFixture, DamagedFilesNeverLoseOtherRecords) {
+    // Chunks (0..5, 0) in sectors 2, 3-4, 5, 6-8, 9, 10-11: a 12-sector file.
+    const uint32_t sizes[] = {1, 2, 1, 3, 1, 2};
+    for (uint32_t k = 0; k < std::size(sizes); ++k) {
+        ASSERT_TRUE(storeChunkData(region(0, 0), static_cast<int32_t>(k), 0, payloadOf(sizes[k], 0xA0 + k)));
+    }
+    const auto good = test::fileBytes(regionPath("r.0.0.shr"));
+    ASSERT_EQ(good.size(), 12u * 4096);
+
+    const struct {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>& file);
+    } cases[] = {
+        {"cut in the location table", [](std::vector<uint8_t>& f) { f.resize(2000); }},
+        {"cut in the timestamp table", [](std::vector<uint8_t>& f) { f.resize(6000); }},
+        {"cut inside a record", [](std::vector<uint8_t>& f) { f.resize(7 * 4096 + 100); }},
+        {"entry past the end", [](std::vector<uint8_t>& f) { putEntry(f, 6, (14u << 8) | 2); }},
+        {"entry inside the header", [](std::vector<uint8_t>& f) { putEntry(f, 7, (1u << 8) | 2); }},
+        {"two entries sharing a run", [](std::vector<uint8_t>& f) { putEntry(f, 8, entryOf(f, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = good;
+        c.damage(file);
+        dir.regions.clear();
+        test::writeBytes(regionPath("r.0.0.shr"), file);
+        RegionFile& r = region(0, 0);
+        std::vector<std::optional<std::vector<uint8_t>>> expected(kRegionEntries);
+        for (uint32_t i = 0; i < kRegionEntries; ++i) expected[i] = payloadAt(r, i);
+
+        uint8_t fill = 1;
+        auto store = [&](int32_t cx, int32_t cz, uint32_t sectors) {
+            auto payload = payloadOf(sectors, fill++);
+            ASSERT_TRUE(storeChunkData(r, cx, cz, payload).has_value()) << cx << ", " << cz;
+            expected[regionEntryIndex(cx, cz)] = std::move(payload);
+        };
+        for (int32_t cx = 0; cx < 10; ++cx) store(cx, 1, 2); // grows the file past every damaged run
+        ASSERT_GT(r.sectorCount(), 16u);
+        for (int32_t cx = 0; cx <= 8; cx += 2) store(cx, 0, 1); // the odd ones keep their old entries
+        for (int32_t cx = 0; cx < 10; ++cx) store(cx, 2, 1);    // first fit takes whatever was freed
+
+        for (uint32_t i = 0; i < kRegionEntries; ++i) EXPECT_TRUE(payloadAt(r, i) == expected[i]) << "entry " << i;
+        for (uint32_t s = 0; s < 2; ++s) EXPECT_EQ(r.sectorUse[s], 255) << s;
+    }
 }
 
 TEST_F(RegionFixture, NetherRegionFolder) {
