@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <system_error>
 
 namespace quarrow {
@@ -13,6 +14,7 @@ namespace quarrow {
 namespace {
 
 constexpr const char* kLockName = "session.lock";
+constexpr uint64_t kMaxLockAheadMillis = 7ull * 86'400'000; // a clock set back further than a week is not expected
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 int64_t wallClockMillis() {
@@ -40,10 +42,19 @@ Result<int64_t> readLockTime(int worldFd) {
     return static_cast<int64_t>(v);
 }
 
+// The time the next lock takes. Two opens within one millisecond, or after
+// the clock was set back, must still tell the older handle apart, so a lock
+// at or a little ahead of the clock is stepped past; one further ahead than
+// a clock is ever set back is damage, and the clock's time is taken.
+int64_t nextLockTime(Result<int64_t> previous, int64_t now) {
+    if (!previous || *previous < now) return now;
+    // Exact: previous >= now, so the difference fits an unsigned 64-bit word.
+    const uint64_t ahead = static_cast<uint64_t>(*previous) - static_cast<uint64_t>(now);
+    return ahead <= kMaxLockAheadMillis && *previous < std::numeric_limits<int64_t>::max() ? *previous + 1 : now;
+}
+
 Result<void> writeLock(WorldDir& dir) {
-    // Two opens within one millisecond must still tell the older handle apart.
-    int64_t now = wallClockMillis();
-    if (auto previous = readLockTime(dir.worldFolder.get()); previous && *previous >= now) now = *previous + 1;
+    const int64_t now = nextLockTime(readLockTime(dir.worldFolder.get()), wallClockMillis());
     FileHandle f(openat(dir.worldFolder.get(), kLockName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
     uint8_t bytes[8];

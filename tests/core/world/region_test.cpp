@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -57,6 +59,40 @@ TEST(WorldFolder, ShortOrMissingLockIsInUse) {
     EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
     fs::remove(lock);
     EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+}
+
+int64_t clockMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void writeLockTime(const fs::path& lock, int64_t t) {
+    std::vector<uint8_t> bytes(8);
+    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(t) >> (56 - 8 * i));
+    test::writeBytes(lock, bytes);
+}
+
+// A lock time far ahead of the clock is damage and gives way to the clock; one
+// a little ahead (a clock set back) is still stepped past, so the older
+// handle is told apart.
+TEST(WorldFolder, LockTimeAheadOfTheClock) {
+    TempFolder tmp;
+    const auto lock = tmp.path() / "w" / "session.lock";
+    fs::create_directories(lock.parent_path());
+    for (int64_t ahead : {INT64_MAX, INT64_MAX - 1, clockMillis() + int64_t{30} * 86'400'000}) {
+        writeLockTime(lock, ahead);
+        const int64_t before = clockMillis();
+        auto dir = openWorldDir(tmp.path() / "w");
+        ASSERT_TRUE(dir.has_value()) << ahead;
+        EXPECT_GE(dir->lockTime, before) << ahead;
+        EXPECT_LE(dir->lockTime, clockMillis()) << ahead;
+        EXPECT_TRUE(checkSessionLock(*dir).has_value()) << ahead;
+    }
+    const int64_t setBack = clockMillis() + 60'000;
+    writeLockTime(lock, setBack);
+    auto dir = openWorldDir(tmp.path() / "w");
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_EQ(dir->lockTime, setBack + 1);
 }
 
 TEST(WorldFolder, FolderNameTable) {
