@@ -189,9 +189,9 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     if (!packed) return std::unexpected(packed.error());
     const int folder = dir.worldFolder.get();
     {
-        FileHandle f(openat(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-        if (auto r = pwriteAll(f.get(), packed->data(), packed->size(), 0); !r) return r;
+        auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
+        if (!f) return std::unexpected(f.error());
+        if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
     unlinkat(folder, "level.dat_old", 0);                     // there may be none
     renameat(folder, "level.dat", folder, "level.dat_old");   // nor a first level file

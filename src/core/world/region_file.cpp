@@ -90,8 +90,9 @@ Result<void> writeHeaderWord(RegionFile& region, uint64_t offset, uint32_t value
 
 Result<std::unique_ptr<RegionFile>> openRegion(int folderFd, const std::string& name) {
     auto region = std::make_unique<RegionFile>();
-    region->file = FileHandle(openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!region->file.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+    auto file = openRegularFile(folderFd, name.c_str(), O_RDWR | O_CREAT);
+    if (!file) return std::unexpected(file.error());
+    region->file = std::move(*file);
     struct stat st {};
     if (fstat(region->file.get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
     uint64_t size = (static_cast<uint64_t>(st.st_size) + kSectorBytes - 1) / kSectorBytes * kSectorBytes;

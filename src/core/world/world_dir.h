@@ -112,6 +112,12 @@ struct StoredRecord {
 // that its run cannot hold; ReadFailed for an I/O error.
 Result<std::optional<StoredRecord>> readRegionChunk(RegionFile& region, int32_t cx, int32_t cz);
 
+// Every file the game reads or writes is opened through here: name in the
+// folder (AT_FDCWD: the process's own folder, or an absolute path), with the
+// given open flags (created 0644). Only a regular file opens; a FIFO, a
+// device or a folder in its place gives NotRegularFile, and nothing blocks.
+Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags);
+
 // Small positional file helpers shared by the storage files.
 Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes);
 // Writes name through a temporary file and a rename, so the old file

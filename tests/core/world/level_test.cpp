@@ -184,6 +184,22 @@ TEST_F(LevelFixture, LockedSaveWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file("level.dat_new")));
 }
 
+TEST_F(LevelFixture, NonRegularFilesAreRefused) {
+    const char* names[] = {"level.dat", "level.dat_old", "level.dat_new"};
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        for (const char* name : names) {
+            test::makeNotRegular(file(name), kind);
+            EXPECT_EQ(loadLevelDat(dir, name).error(), Error::NotRegularFile) << name;
+        }
+        auto opened = openLevel(dir); // present but unreadable: never a new world
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error(), Error::DamagedData);
+        EXPECT_EQ(saveLevelDat(dir, sampleInfo()).error(), Error::NotRegularFile);
+        for (const char* name : names) std::filesystem::remove_all(file(name));
+    }
+}
+
 TEST(LevelSlots, StorageThenArmourFromSlot103) {
     PlayerEntity player;
     player.inventory[3] = ItemStack::of(5, 2);

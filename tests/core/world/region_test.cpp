@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +94,69 @@ TEST(WorldFolder, LockTimeAheadOfTheClock) {
     auto dir = openWorldDir(tmp.path() / "w");
     ASSERT_TRUE(dir.has_value());
     EXPECT_EQ(dir->lockTime, setBack + 1);
+}
+
+TEST(FileOpening, OnlyRegularFilesOpen) {
+    TempFolder tmp;
+    test::writeBytes(tmp.path() / "plain", {1, 2, 3});
+    test::makeNotRegular(tmp.path() / "fifo", test::NotRegular::Fifo);
+    test::makeNotRegular(tmp.path() / "folder", test::NotRegular::Folder);
+    FileHandle folder(::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    const int kRead = O_RDONLY, kUpdate = O_RDWR | O_CREAT, kReplace = O_WRONLY | O_CREAT | O_TRUNC;
+    const struct {
+        const char* name;
+        int flags;
+        std::optional<Error> error;
+    } cases[] = {
+        {"plain", kRead, std::nullopt},
+        {"plain", kUpdate, std::nullopt},
+        {"new", kReplace, std::nullopt},
+        {"missing", kRead, Error::FileNotFound},
+        {"fifo", kRead, Error::NotRegularFile},
+        {"fifo", kUpdate, Error::NotRegularFile},
+        {"fifo", kReplace, Error::NotRegularFile},
+        {"folder", kRead, Error::NotRegularFile},
+        {"folder", kUpdate, Error::NotRegularFile},
+        {"folder", kReplace, Error::NotRegularFile},
+        {"/dev/null", kRead, Error::NotRegularFile}, // a device; a path of the process's own
+    };
+    for (const auto& c : cases) {
+        const int at = c.name[0] == '/' ? AT_FDCWD : folder.get();
+        auto f = openRegularFile(at, c.name, c.flags);
+        if (!c.error) {
+            ASSERT_TRUE(f.has_value()) << c.name << " " << c.flags;
+            EXPECT_TRUE(f->valid());
+            EXPECT_EQ(fcntl(f->get(), F_GETFL) & O_NONBLOCK, 0) << c.name;
+        } else {
+            ASSERT_FALSE(f.has_value()) << c.name << " " << c.flags;
+            EXPECT_EQ(f.error(), *c.error) << c.name << " " << c.flags;
+        }
+    }
+    auto bytes = readWholeFile(folder.get(), "plain", 16);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readWholeFile(folder.get(), "fifo", 16).error(), Error::NotRegularFile);
+}
+
+// A FIFO would block an open for ever and a folder cannot be read: both are
+// refused by name wherever the world folder keeps a file.
+TEST(WorldFolder, NonRegularFilesAreRefused) {
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        TempFolder tmp;
+        fs::create_directories(tmp.path() / "w");
+        test::makeNotRegular(tmp.path() / "w" / "session.lock", kind);
+        EXPECT_EQ(openWorldDir(tmp.path() / "w").error(), Error::NotRegularFile);
+
+        auto dir = openWorldDir(tmp.path() / "v");
+        ASSERT_TRUE(dir.has_value());
+        test::makeNotRegular(tmp.path() / "v" / "session.lock", kind);
+        EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+        test::makeNotRegular(tmp.path() / "v" / "region" / "r.0.0.shr", kind);
+        EXPECT_EQ(regionFileFor(*dir, 0, 0).error(), Error::NotRegularFile);
+        EXPECT_TRUE(dir->regions.empty());
+    }
 }
 
 TEST(WorldFolder, FolderNameTable) {
