@@ -5,10 +5,26 @@
 
 namespace quarrow {
 
-Tag::Tag(const Tag& other)
-    : type_(other.type_), num_(other.num_), bytes_(other.bytes_), string_(other.string_),
-      list_(other.list_ ? std::make_unique<TagList>(*other.list_) : nullptr),
-      compound_(other.compound_ ? std::make_unique<Compound>(*other.compound_) : nullptr) {}
+static_assert(sizeof(Tag) == 16, "a tag is its type and one word");
+
+// Each owned target is made before type_ names it, so a failed allocation
+// leaves a tag of type end that owns nothing.
+Tag::Tag(const Tag& other) {
+    switch (other.type_) {
+    case TagType::ByteArray: value_.bytes = new std::vector<uint8_t>(*other.value_.bytes); break;
+    case TagType::String: value_.string = new std::string(*other.value_.string); break;
+    case TagType::List: value_.list = new TagList(*other.value_.list); break;
+    case TagType::Compound: value_.compound = new Compound(*other.value_.compound); break;
+    case TagType::End:
+    case TagType::Byte:
+    case TagType::Short:
+    case TagType::Int:
+    case TagType::Long:
+    case TagType::Float:
+    case TagType::Double: value_ = other.value_; break;
+    }
+    type_ = other.type_;
+}
 
 Tag& Tag::operator=(const Tag& other) {
     if (this != &other) {
@@ -18,26 +34,55 @@ Tag& Tag::operator=(const Tag& other) {
     return *this;
 }
 
-Tag::~Tag() = default;
+// Taken before anything is released, so a tag may be given a value that
+// lies inside its own tree.
+Tag& Tag::operator=(Tag&& other) noexcept {
+    if (this != &other) {
+        const TagType type = other.type_;
+        const Value value = other.value_;
+        other.type_ = TagType::End;
+        release();
+        type_ = type;
+        value_ = value;
+    }
+    return *this;
+}
+
+void Tag::release() {
+    switch (type_) {
+    case TagType::ByteArray: delete value_.bytes; break;
+    case TagType::String: delete value_.string; break;
+    case TagType::List: delete value_.list; break;
+    case TagType::Compound: delete value_.compound; break;
+    case TagType::End:
+    case TagType::Byte:
+    case TagType::Short:
+    case TagType::Int:
+    case TagType::Long:
+    case TagType::Float:
+    case TagType::Double: break;
+    }
+    type_ = TagType::End;
+}
 
 Tag Tag::byteArray(std::vector<uint8_t> v) {
     Tag t;
+    t.value_.bytes = new std::vector<uint8_t>(std::move(v));
     t.type_ = TagType::ByteArray;
-    t.bytes_ = std::move(v);
     return t;
 }
 
 Tag Tag::string(std::string v) {
     Tag t;
+    t.value_.string = new std::string(std::move(v));
     t.type_ = TagType::String;
-    t.string_ = std::move(v);
     return t;
 }
 
 Tag Tag::list(TagList v) {
     Tag t;
+    t.value_.list = new TagList(std::move(v));
     t.type_ = TagType::List;
-    t.list_ = std::make_unique<TagList>(std::move(v));
     return t;
 }
 
@@ -45,8 +90,8 @@ Tag Tag::list(TagType elementType) { return list(TagList{elementType, {}}); }
 
 Tag Tag::compound(Compound v) {
     Tag t;
+    t.value_.compound = new Compound(std::move(v));
     t.type_ = TagType::Compound;
-    t.compound_ = std::make_unique<Compound>(std::move(v));
     return t;
 }
 

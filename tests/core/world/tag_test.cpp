@@ -142,6 +142,15 @@ TEST(TagReader, MalformedInputIsRefused) {
     EXPECT_TRUE(readRootTag(deepLists(kMaxTagDepth - 2)).has_value());
 }
 
+TEST(TagValue, TakesAValueFromInsideItsOwnTree) {
+    Compound inner;
+    inner.putString("s", "kept");
+    Tag tag = Tag::list(TagList{TagType::Compound, {Tag::compound(inner)}});
+    tag = std::move(tag.as<TagList>()->items[0]);
+    ASSERT_NE(tag.as<Compound>(), nullptr);
+    EXPECT_EQ(tag.as<Compound>()->getString("s"), "kept");
+}
+
 TEST(TagWriter, RefusesStreamsThatWouldReadBackDifferently) {
     Compound longString;
     longString.putString("s", std::string(70000, 'x'));
