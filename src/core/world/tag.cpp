@@ -301,7 +301,23 @@ Result<std::span<const uint8_t>> TagSource::take(size_t n) {
     return s;
 }
 
+Result<void> TagSource::charge(uint64_t treeBytes) {
+    if (treeBytes > treeBudget_) return std::unexpected(Error::ParseFailed);
+    treeBudget_ -= treeBytes;
+    return kOk;
+}
+
 namespace {
+
+// What the tree holds for each part, as charged to the budget; the
+// allocator adds about kBlockBytes to each block it hands out.
+constexpr uint64_t kBlockBytes = 16;
+constexpr uint64_t kListBytes = sizeof(TagList) + kBlockBytes;
+constexpr uint64_t kCompoundBytes = sizeof(Compound) + kBlockBytes;
+constexpr uint64_t kEntryBytes = sizeof(Tag) + sizeof(std::string);       // a value and its key in a compound
+constexpr uint64_t kIndexEntryBytes = sizeof(std::string) + 3 * sizeof(void*) + kBlockBytes; // a node of a big compound's index
+constexpr uint64_t kStringBytes = sizeof(std::string) + kBlockBytes;
+constexpr uint64_t kByteArrayBytes = sizeof(std::vector<uint8_t>) + kBlockBytes;
 
 template <typename U>
 Result<U> takeBigEndian(TagSource& source) {
@@ -346,6 +362,9 @@ Result<Tag> readList(TagSource& source) {
     if (static_cast<uint64_t>(*count) * minPayloadSize(list.elementType) > source.remaining()) {
         return std::unexpected(Error::EndOfStream);
     }
+    if (auto r = source.charge(kListBytes + static_cast<uint64_t>(*count) * sizeof(Tag)); !r) {
+        return std::unexpected(r.error());
+    }
     list.items.reserve(*count);
     for (uint32_t i = 0; i < *count; ++i) {
         auto item = readTagPayload(source, list.elementType);
@@ -356,6 +375,7 @@ Result<Tag> readList(TagSource& source) {
 }
 
 Result<Tag> readCompound(TagSource& source) {
+    if (auto r = source.charge(kCompoundBytes); !r) return std::unexpected(r.error());
     Compound c;
     for (;;) {
         auto type = takeBigEndian<uint8_t>(source);
@@ -364,6 +384,8 @@ Result<Tag> readCompound(TagSource& source) {
         if (!validType(*type)) return std::unexpected(Error::ParseFailed);
         auto key = readTagString(source);
         if (!key) return std::unexpected(key.error());
+        const uint64_t index = c.size() + 1 >= Compound::kIndexFrom ? kIndexEntryBytes + key->size() : 0;
+        if (auto r = source.charge(kEntryBytes + key->size() + index); !r) return std::unexpected(r.error());
         auto value = readTagPayload(source, static_cast<TagType>(*type));
         if (!value) return std::unexpected(value.error());
         c.put(*key, std::move(*value));
@@ -419,11 +441,13 @@ Result<Tag> readTagPayload(TagSource& source, TagType type) {
         if (!len) return std::unexpected(len.error());
         auto bytes = source.take(*len); // checked against the stream before the copy
         if (!bytes) return std::unexpected(bytes.error());
+        if (auto r = source.charge(kByteArrayBytes + bytes->size()); !r) return std::unexpected(r.error());
         return Tag::byteArray(std::vector<uint8_t>(bytes->begin(), bytes->end()));
     }
     case TagType::String: {
         auto s = readTagString(source);
         if (!s) return std::unexpected(s.error());
+        if (auto r = source.charge(kStringBytes + s->size()); !r) return std::unexpected(r.error());
         return Tag::string(std::move(*s));
     }
     case TagType::List:

@@ -35,6 +35,12 @@ enum class TagType : uint8_t {
 
 inline constexpr int kMaxTagDepth = 256;          // real files nest four deep; bounds the reader's recursion
 inline constexpr size_t kMaxTagString = 65535;    // strings carry a 16-bit length
+// The tree parsed from one stream may take this many bytes of memory per
+// stream byte, plus the floor: real files take up to about 11 (lists of
+// small compounds, such as inventories), while a list of empty compounds
+// would take 80, so a hostile record costs at most 16 times its size.
+inline constexpr size_t kMaxTreeBytesPerStreamByte = 16;
+inline constexpr size_t kTreeBytesFloor = 64u << 10; // a small file's root alone costs more than its bytes
 
 class Tag;
 
@@ -75,6 +81,8 @@ public:
     const TagList* getList(std::string_view key) const;
     const Compound* getCompound(std::string_view key) const;
 
+    static constexpr size_t kIndexFrom = 16; // small compounds are scanned; big ones get a hash index
+
     // Convenience writers.
     void putByte(std::string_view key, int8_t v);
     void putShort(std::string_view key, int16_t v);
@@ -86,7 +94,6 @@ public:
     void putByteArray(std::string_view key, std::span<const uint8_t> v);
 
 private:
-    static constexpr size_t kIndexFrom = 16; // small compounds are scanned; big ones get a hash index
     void rebuildIndex();
 
     std::vector<std::string> keys_;
@@ -182,17 +189,23 @@ Result<std::vector<uint8_t>> serializeRoot(const Compound& root);
 // The same into a buffer the caller keeps, so its storage is reused.
 Result<void> serializeRootInto(std::vector<uint8_t>& out, const Compound& root);
 
-// Reader over a whole in-memory buffer.
+// Reader over a whole in-memory buffer. It keeps the memory budget of the
+// tree it reads: kMaxTreeBytesPerStreamByte for each byte, plus the floor.
 class TagSource {
 public:
-    explicit TagSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit TagSource(std::span<const uint8_t> bytes)
+        : bytes_(bytes), treeBudget_(kTreeBytesFloor + bytes.size() * kMaxTreeBytesPerStreamByte) {}
     size_t remaining() const { return bytes_.size() - pos_; }
     Result<std::span<const uint8_t>> take(size_t n);
+    // Takes memory the tree is about to use from the budget, before it is
+    // allocated; ParseFailed once the budget is spent.
+    Result<void> charge(uint64_t treeBytes);
     int depth = 0;
 
 private:
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
+    uint64_t treeBudget_;
 };
 
 Result<std::string> readTagString(TagSource& source);
