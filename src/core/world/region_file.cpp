@@ -200,7 +200,9 @@ Result<std::optional<StoredRecord>> readRegionChunk(RegionFile& region, int32_t 
     if (!n) return std::unexpected(n.error());
     if (*n != sizeof head) return std::unexpected(Error::DamagedData);
     const uint32_t length = getBig32(head);
-    if (length == 0 || length > count * kSectorBytes) return std::unexpected(Error::DamagedData);
+    // The whole record, its length word too, lies inside the run: sectors
+    // past it may belong to other records and be reused at any store.
+    if (length == 0 || length > count * kSectorBytes - 4) return std::unexpected(Error::DamagedData);
     StoredRecord record;
     record.compression = head[4];
     record.payload.resize(length - 1);

@@ -16,9 +16,11 @@ namespace {
 using test::TempFolder;
 namespace fs = std::filesystem;
 
-void putEntry(std::vector<uint8_t>& file, uint32_t i, uint32_t v) {
-    for (int b = 0; b < 4; ++b) file[4 * i + static_cast<uint32_t>(b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
+void putBig32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
+    for (size_t b = 0; b < 4; ++b) file[at + b] = static_cast<uint8_t>(v >> (24 - 8 * b));
 }
+
+void putEntry(std::vector<uint8_t>& file, uint32_t i, uint32_t v) { putBig32(file, 4 * i, v); }
 
 uint32_t entryOf(const std::vector<uint8_t>& file, uint32_t i) {
     uint32_t v = 0;
@@ -296,13 +298,15 @@ TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
 }
 
 TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
-    std::vector<uint8_t> file(3 * 4096, 0);
+    std::vector<uint8_t> file(5 * 4096, 0);
     putEntry(file, 0, (9u << 8) | 1); // beyond the end
     putEntry(file, 1, (2u << 8) | 1); // length 0
     putEntry(file, 2, (0u << 8) | 1); // claims the header
+    putEntry(file, 3, (3u << 8) | 1); // a record that runs into the next sector:
+    putBig32(file, 3 * 4096, 4096);   // 4 length bytes and 4096 more
     test::writeBytes(regionPath("r.0.0.shr"), file);
     auto& r = region(0, 0);
-    for (int cx : {0, 1, 2}) {
+    for (int cx : {0, 1, 2, 3}) {
         auto rec = readRegionChunk(r, cx, 0);
         ASSERT_FALSE(rec.has_value()) << cx;
         EXPECT_EQ(rec.error(), Error::DamagedData) << cx;
