@@ -462,8 +462,10 @@ Result<Tag> readTagPayload(TagSource& source, TagType type) {
     return std::unexpected(Error::ParseFailed);
 }
 
-Result<Tag> readRootTag(std::span<const uint8_t> bytes) {
-    TagSource source(bytes);
+Result<Tag> readRootTag(std::span<const uint8_t> bytes) { return readRootTag(bytes, treeBudgetFor(bytes.size())); }
+
+Result<Tag> readRootTag(std::span<const uint8_t> bytes, uint64_t treeBudget) {
+    TagSource source(bytes, treeBudget);
     auto type = source.take(1);
     if (!type) return std::unexpected(type.error());
     if (!validType((*type)[0])) return std::unexpected(Error::ParseFailed);

@@ -38,9 +38,13 @@ inline constexpr size_t kMaxTagString = 65535;    // strings carry a 16-bit leng
 // The tree parsed from one stream may take this many bytes of memory per
 // stream byte, plus the floor: real files take up to about 11 (lists of
 // small compounds, such as inventories), while a list of empty compounds
-// would take 80, so a hostile record costs at most 16 times its size.
+// would take 80, so a hostile record costs about 16 times its size at most.
 inline constexpr size_t kMaxTreeBytesPerStreamByte = 16;
 inline constexpr size_t kTreeBytesFloor = 64u << 10; // a small file's root alone costs more than its bytes
+
+constexpr uint64_t treeBudgetFor(size_t streamBytes) {
+    return kTreeBytesFloor + static_cast<uint64_t>(streamBytes) * kMaxTreeBytesPerStreamByte;
+}
 
 class Tag;
 
@@ -190,11 +194,11 @@ Result<std::vector<uint8_t>> serializeRoot(const Compound& root);
 Result<void> serializeRootInto(std::vector<uint8_t>& out, const Compound& root);
 
 // Reader over a whole in-memory buffer. It keeps the memory budget of the
-// tree it reads: kMaxTreeBytesPerStreamByte for each byte, plus the floor.
+// tree it reads, by default treeBudgetFor the buffer's size.
 class TagSource {
 public:
-    explicit TagSource(std::span<const uint8_t> bytes)
-        : bytes_(bytes), treeBudget_(kTreeBytesFloor + bytes.size() * kMaxTreeBytesPerStreamByte) {}
+    explicit TagSource(std::span<const uint8_t> bytes) : TagSource(bytes, treeBudgetFor(bytes.size())) {}
+    TagSource(std::span<const uint8_t> bytes, uint64_t treeBudget) : bytes_(bytes), treeBudget_(treeBudget) {}
     size_t remaining() const { return bytes_.size() - pos_; }
     Result<std::span<const uint8_t>> take(size_t n);
     // Takes memory the tree is about to use from the budget, before it is
@@ -210,7 +214,9 @@ private:
 
 Result<std::string> readTagString(TagSource& source);
 Result<Tag> readTagPayload(TagSource& source, TagType type);
-// A whole file: type byte, name (discarded), payload. Any root type.
+// A whole file: type byte, name (discarded), payload. Any root type. The
+// tree may take treeBudgetFor the file's size, or the budget given.
 Result<Tag> readRootTag(std::span<const uint8_t> bytes);
+Result<Tag> readRootTag(std::span<const uint8_t> bytes, uint64_t treeBudget);
 
 } // namespace quarrow
