@@ -32,6 +32,7 @@ std::filesystem::path& folder() {
 
 WorldDir& worldDir() {
     static WorldDir dir = [] {
+        folder(); // made before the clean-up is registered, so it outlives it
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder(), ec);
