@@ -156,7 +156,8 @@ def main():
     write("fuzz_tag_reader", "damaged-huge-end-list", b"\x09\x00\x00\x00\xff\xff\xff\xff")
     write("fuzz_tag_reader", "damaged-huge-string-list", b"\x09\x00\x00\x08\x7f\xff\xff\xff\x00\x00")
     write("fuzz_tag_reader", "damaged-type-11", b"\x0a\x00\x00\x0b\x00\x01a\x00")
-    write("fuzz_tag_reader", "damaged-empty-compound-flood", b"\x09\x00\x00\x0a" + struct.pack(">I", 20000) + bytes(20000))
+    small_flood = b"\x09\x00\x00\x0a" + struct.pack(">I", 20000) + bytes(20000)
+    write("fuzz_tag_reader", "damaged-empty-compound-flood", small_flood)
     # Parses within the budget its trailing bytes give; written back, it is far shorter.
     write("fuzz_tag_reader", "flood-then-trailing-bytes", b"\x09\x00\x00\x0a" + struct.pack(">I", 3000) + bytes(33000))
 

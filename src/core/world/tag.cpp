@@ -315,7 +315,8 @@ constexpr uint64_t kBlockBytes = 16;
 constexpr uint64_t kListBytes = sizeof(TagList) + kBlockBytes;
 constexpr uint64_t kCompoundBytes = sizeof(Compound) + kBlockBytes;
 constexpr uint64_t kEntryBytes = sizeof(Tag) + sizeof(std::string);       // a value and its key in a compound
-constexpr uint64_t kIndexEntryBytes = sizeof(std::string) + 3 * sizeof(void*) + kBlockBytes; // a node of a big compound's index
+// A node of a big compound's index: its key, link, hash and position.
+constexpr uint64_t kIndexEntryBytes = sizeof(std::string) + 3 * sizeof(void*) + kBlockBytes;
 constexpr uint64_t kStringBytes = sizeof(std::string) + kBlockBytes;
 constexpr uint64_t kByteArrayBytes = sizeof(std::vector<uint8_t>) + kBlockBytes;
 

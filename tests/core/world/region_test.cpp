@@ -29,7 +29,9 @@ uint32_t entryOf(const std::vector<uint8_t>& file, uint32_t i) {
 }
 
 // A payload that takes exactly `sectors` sectors.
-std::vector<uint8_t> payloadOf(uint32_t sectors, uint8_t fill) { return std::vector<uint8_t>(sectors * 4096 - 10, fill); }
+std::vector<uint8_t> payloadOf(uint32_t sectors, uint8_t fill) {
+    return std::vector<uint8_t>(sectors * 4096 - 10, fill);
+}
 
 TEST(WorldFolder, OpenCreatesRegionAndLock) {
     TempFolder tmp;
@@ -71,7 +73,7 @@ int64_t clockMillis() {
 
 void writeLockTime(const fs::path& lock, int64_t t) {
     std::vector<uint8_t> bytes(8);
-    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(t) >> (56 - 8 * i));
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(t) >> (56 - 8 * i));
     test::writeBytes(lock, bytes);
 }
 

@@ -170,7 +170,8 @@ TEST(TagReader, TreeMemoryIsBoundedByTheStreamSize) {
         {"empty strings", rootList(TagType::String, 400'000, {0x00, 0x00}), false},
         {"lists of one empty compound", rootList(TagType::List, 150'000, {0x0A, 0, 0, 0, 1, 0x00}), false},
         {"small compounds, as in inventories", rootList(TagType::Compound, 20'000, itemPayload), true},
-        {"lists of two floats, as rotations", rootList(TagType::List, 20'000, {0x05, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}), true},
+        {"lists of two floats, as rotations",
+         rootList(TagType::List, 20'000, {0x05, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}), true},
         {"a few empty compounds", rootList(TagType::Compound, 500, {0x00}), true},
     };
     for (const auto& c : cases) {
