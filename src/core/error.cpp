@@ -12,6 +12,7 @@ std::string_view errorName(Error error) {
     case Error::NoSpaceLeft: return "NoSpaceLeft";
     case Error::FileNotFound: return "FileNotFound";
     case Error::AccessDenied: return "AccessDenied";
+    case Error::NotRegularFile: return "NotRegularFile";
     case Error::SaveInUse: return "SaveInUse";
     case Error::ChunkTooLarge: return "ChunkTooLarge";
     case Error::MissingField: return "MissingField";

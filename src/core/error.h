@@ -18,6 +18,7 @@ enum class Error {
     NoSpaceLeft,
     FileNotFound,
     AccessDenied,
+    NotRegularFile,
     SaveInUse,
     ChunkTooLarge,
     MissingField,

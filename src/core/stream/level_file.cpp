@@ -189,9 +189,9 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     if (!packed) return std::unexpected(packed.error());
     const int folder = dir.worldFolder.get();
     {
-        FileHandle f(openat(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-        if (auto r = pwriteAll(f.get(), packed->data(), packed->size(), 0); !r) return r;
+        auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
+        if (!f) return std::unexpected(f.error());
+        if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
     unlinkat(folder, "level.dat_old", 0);                     // there may be none
     renameat(folder, "level.dat", folder, "level.dat_old");   // nor a first level file
@@ -214,15 +214,46 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     return levelInfoFrom(*data);
 }
 
+namespace {
+
+// The save's last rename, left undone by a save that was killed before it.
+void finishLevelRename(WorldDir& dir) {
+    if (!checkSessionLock(dir)) return; // another program holds the world now
+    const int folder = dir.worldFolder.get();
+    if (renameat(folder, "level.dat_new", folder, "level.dat") != 0) {
+        logWarning("cannot rename level.dat_new to level.dat: " +
+                   std::string(errorName(errorFromErrno(errno, Error::WriteFailed))));
+    }
+}
+
+} // namespace
+
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir) {
     bool anyPresent = false;
-    for (const char* name : {"level.dat", "level.dat_old", "level.dat_new"}) {
+    auto attempt = [&](const char* name) -> std::optional<LevelInfo> {
         auto info = loadLevelDat(dir, name);
-        if (info) return std::optional<LevelInfo>(std::move(*info));
+        if (info) return std::move(*info);
         if (info.error() != Error::FileNotFound) {
             anyPresent = true;
             logWarning(std::string("cannot read ") + name + ": " + std::string(errorName(info.error())));
         }
+        return std::nullopt;
+    };
+    if (auto info = attempt("level.dat")) return info;
+    // A save moves level.dat aside before it renames level.dat_new into its
+    // place. With level.dat missing, a level.dat_new that reads whole is the
+    // newest save; with level.dat present but damaged, the backup comes first.
+    const bool currentMissing = !anyPresent; // only level.dat was tried so far
+    if (currentMissing) {
+        if (auto info = attempt("level.dat_new")) {
+            logWarning("level.dat is missing; the complete level.dat_new of an interrupted save is taken");
+            finishLevelRename(dir);
+            return info;
+        }
+        if (auto info = attempt("level.dat_old")) return info;
+    } else {
+        if (auto info = attempt("level.dat_old")) return info;
+        if (auto info = attempt("level.dat_new")) return info;
     }
     if (!anyPresent) return std::optional<LevelInfo>();
     logError("the world's level file and its backups are damaged; the world is not opened");

@@ -61,9 +61,11 @@ LevelInfo levelInfoFrom(const Compound& data);
 Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info);
 Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName);
 
-// The world's level: "level.dat", else its backups. None when the world has
-// no level file at all (a new world); DamagedData when files are there but
-// none can be read, so a damaged world is never opened as a new one.
+// The world's level: "level.dat", else its backups. When "level.dat" is
+// missing, a "level.dat_new" that reads whole is the newest save (one killed
+// between its renames): it is taken and renamed to "level.dat". None when the
+// world has no level file at all (a new world); DamagedData when files are
+// there but none can be read, so a damaged world is never opened as a new one.
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir);
 
 // The inventory as saved: stacks of the 36 slots, then armour as 103..100.

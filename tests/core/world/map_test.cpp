@@ -144,6 +144,27 @@ TEST_F(MapFixture, DamagedMapFileGivesBlankMap) {
     EXPECT_EQ(readDataFile(dir, "big", false).error(), Error::StreamTooLong);
 }
 
+TEST_F(MapFixture, NonRegularFilesAreRefused) {
+    std::filesystem::create_directories(tmp.path() / "w" / "data");
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        test::makeNotRegular(dataPath("map_3.dat"), kind);
+        test::makeNotRegular(dataPath("idcounts.dat"), kind);
+        EXPECT_EQ(readDataFile(dir, "map_3", true).error(), Error::NotRegularFile);
+        EXPECT_EQ(readDataFile(dir, "idcounts", false).error(), Error::NotRegularFile);
+        World fresh;
+        fresh.worldDir = &dir;
+        fresh.fileBacked = true;
+        EXPECT_EQ((*getMapData(fresh, 3))->scale, 3); // a blank map
+        EXPECT_EQ(takeNewMapId(fresh), 0);
+        test::makeNotRegular(dataPath("map_4.dat.tmp"), kind);
+        EXPECT_EQ(writeDataFile(dir, "map_4", mapDataCompound(MapData{}), true).error(), Error::NotRegularFile);
+        std::filesystem::remove_all(dataPath("map_3.dat"));
+        std::filesystem::remove_all(dataPath("idcounts.dat"));
+        std::filesystem::remove_all(dataPath("map_4.dat.tmp"));
+    }
+}
+
 TEST_F(MapFixture, IdCounter) {
     EXPECT_EQ(takeNewMapId(world), 0);
     auto bytes = test::fileBytes(dataPath("idcounts.dat"));
