@@ -7,6 +7,7 @@
 
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/world/world.h"
@@ -110,8 +111,8 @@ Result<void> releaseButton(World& world, BlockPos p) {
     return kOk;
 }
 
-bool firesProjectile(const ItemStack& item) {
-    return item.isItem && (item.id == 262 || item.id == 332 || item.id == 344); // arrow, snowball, egg
+bool firesProjectile(const ItemStack& stack) {
+    return stack.isItem && (stack.id == item::kArrow || stack.id == item::kSnowball || stack.id == item::kEgg);
 }
 
 Result<void> dispense(World& world, BlockPos p) {

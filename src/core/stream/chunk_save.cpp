@@ -14,13 +14,12 @@ namespace quarrow {
 
 namespace {
 
-constexpr int kFirstUnnamedBlock = 97; // ids below are the built-in set and need no palette entry
-
 TagList blockPalette(const Chunk& chunk) {
     std::array<bool, 256> present{};
     for (uint8_t id : chunk.blocks) present[id] = true;
     TagList palette{TagType::Compound, {}};
-    for (int id = kFirstUnnamedBlock; id < 256; ++id) {
+    // The built-in kinds need no palette entry: their ids are the same everywhere.
+    for (int id = kBlockKindCount; id < 256; ++id) {
         if (!present[static_cast<size_t>(id)]) continue;
         std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
         if (name.empty()) continue;

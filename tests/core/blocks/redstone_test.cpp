@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
 #include "core/blocks/tick_recovery.h"
@@ -318,9 +320,9 @@ TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
     put(dispenser, block::kDispenser, 7); // not 2..5: shoots toward x-1
     put({8, 65, 8}, block::kLever, 8 | 5);
     DispenserTile& tile = world.dispenserTiles[dispenser];
-    tile.slots[2] = ItemStack::of(4, 64);
-    tile.slots[5] = ItemStack::of(262, 1);
-    tile.slots[8] = ItemStack::of(332, 1);
+    tile.slots[2] = ItemStack::of(block::kCobblestone, 64);
+    tile.slots[5] = ItemStack::of(item::kArrow, 1);
+    tile.slots[8] = ItemStack::of(item::kSnowball, 1);
     GameRandom expected = world.random;
     ASSERT_TRUE(runTimedBlockTick(world, dispenser, block::kDispenser));
     int chosen = -1;
