@@ -24,9 +24,6 @@ constexpr uint32_t kMaxNotifyDepth = 128;
         if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
     } while (0)
 
-BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
-
 bool isOpaqueAt(World& world, BlockPos p) { return isOpaqueCube(blockIdAt(world, p)); }
 
 // Every chunk overlapping x0..x1 by z0..z1 is held. 64-bit, so a reach past
@@ -46,18 +43,6 @@ bool tickAreaLoaded(World& world, BlockPos p) {
     return p.y >= -kTickReach && p.y < kWorldHeight + kTickReach &&
            areaLoaded(world, int64_t{p.x} - kTickReach, int64_t{p.z} - kTickReach, int64_t{p.x} + kTickReach,
                       int64_t{p.z} + kTickReach);
-}
-
-// Unit step of a facing code; 6 and 7 count as x+1.
-BlockPos facingOffset(uint8_t facing) {
-    switch (facing & 7) {
-    case 0: return {0, -1, 0};
-    case 1: return {0, 1, 0};
-    case 2: return {0, 0, -1};
-    case 3: return {0, 0, 1};
-    case 4: return {-1, 0, 0};
-    default: return {1, 0, 0};
-    }
 }
 
 Result<void> recordAndAnnounce(World& world, BlockPos p) {
@@ -142,7 +127,7 @@ Result<void> tryLightPortal(World& world, BlockPos p) {
                 if (!obsidian(column.offset(0, dy, 0))) return kOk;
             }
         } else {
-            if (!obsidian(column.offset(0, -1, 0))) return kOk;
+            if (!obsidian(below(column))) return kOk;
             for (int dy = 0; dy <= 2; ++dy) {
                 if (!isAirOrFire(blockIdAt(world, column.offset(0, dy, 0)))) return kOk;
             }
@@ -398,8 +383,7 @@ Result<void> hardenLava(World& world, BlockPos p, bool isLava) {
 }
 
 Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata) {
-    const BlockPos d = facingOffset(headMetadata);
-    const BlockPos base = head.offset(-d.x, -d.y, -d.z);
+    const BlockPos base = head - facingStep(headMetadata & 7);
     if (!inHeightRange(base.y)) return kOk;
     if (!blockInfo(blockIdAt(world, base)).pistonBase || (blockMetadataAt(world, base) & 8) == 0) return kOk;
     TRY(queueBlockDrops(world, base));

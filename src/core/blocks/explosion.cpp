@@ -220,7 +220,7 @@ Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {
 Result<void> setFires(World& world, const Affected& affected, GameRandom& random) {
     for (auto it = affected.order.rbegin(); it != affected.order.rend(); ++it) {
         BlockPos p = *it;
-        if (blockIdAt(world, p) != 0 || !isOpaqueCube(blockIdAt(world, p.offset(0, -1, 0)))) continue;
+        if (blockIdAt(world, p) != 0 || !isOpaqueCube(blockIdAt(world, below(p)))) continue;
         if (random.nextInt(3) == 0) {
             if (auto e = setBlockAndMetadata(world, p, block::kFire, 0); !e) return e;
         }

@@ -17,7 +17,6 @@ constexpr int kDirDx[4] = {-1, 1, 0, 0};
 constexpr int kDirDz[4] = {0, 0, -1, 1};
 
 BlockPos step(BlockPos p, int d) { return p.offset(kDirDx[d], 0, kDirDz[d]); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 Material materialOf(Liquid liquid) { return liquid == Liquid::Water ? Material::Water : Material::Lava; }
 uint8_t flowingId(Liquid liquid) { return liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava; }
@@ -67,8 +66,8 @@ int renewedLevel(World& world, BlockPos p, Liquid liquid, int levelStepSize) {
     const Neighbourhood n = surveyNeighbours(world, p, liquid);
     int level = n.any ? n.smallestLevel + levelStepSize : -1;
     if (level >= 8) level = -1;
-    if (p.y < kWorldHeight - 1 && materialAt(world, p.offset(0, 1, 0)) == materialOf(liquid)) {
-        const int aboveLevel = blockMetadataAt(world, p.offset(0, 1, 0));
+    if (p.y < kWorldHeight - 1 && materialAt(world, above(p)) == materialOf(liquid)) {
+        const int aboveLevel = blockMetadataAt(world, above(p));
         level = aboveLevel >= 8 ? aboveLevel : aboveLevel + 8;
     }
     if (liquid == Liquid::Water && n.sources >= 2) {

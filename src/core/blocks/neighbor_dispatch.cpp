@@ -11,9 +11,6 @@ namespace quarrow {
 
 namespace {
 
-BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
-
 bool poweredHereOrAbove(World& world, BlockPos p) {
     return isBlockPowered(world, p) || isBlockPowered(world, above(p));
 }
@@ -43,15 +40,7 @@ Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
 
 // The head's base sits behind it, against its facing (6 and 7 count as x+1).
 Result<void> pistonHeadChanged(World& world, BlockPos p, uint8_t m) {
-    BlockPos base;
-    switch (m & 7) {
-    case 0: base = p.offset(0, 1, 0); break;
-    case 1: base = p.offset(0, -1, 0); break;
-    case 2: base = p.offset(0, 0, 1); break;
-    case 3: base = p.offset(0, 0, -1); break;
-    case 4: base = p.offset(1, 0, 0); break;
-    default: base = p.offset(-1, 0, 0); break;
-    }
+    const BlockPos base = p - facingStep(m & 7);
     if (!blockInfo(blockIdAt(world, base)).pistonBase) return setBlockAndMetadata(world, p, block::kAir, 0);
     return pistonBusy ? kOk : updatePiston(world, base);
 }

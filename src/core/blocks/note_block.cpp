@@ -23,12 +23,12 @@ Instrument instrumentFor(Material below) {
 float notePitch(uint8_t note) { return static_cast<float>(std::pow(2.0, (static_cast<double>(note) - 12.0) / 12.0)); }
 
 Result<void> playNoteBlock(World& world, BlockPos p) {
-    const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && blockIdAt(world, above) != block::kAir) return kOk; // muffled
+    const BlockPos up = above(p);
+    if (inHeightRange(up.y) && blockIdAt(world, up) != block::kAir) return kOk; // muffled
     auto record = noteBlockAt(world, p);
     if (!record) return std::unexpected(record.error());
     const uint8_t note = (*record)->pitch;
-    const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, p.offset(0, -1, 0))).material);
+    const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, below(p))).material);
     if (world.soundHook.present()) {
         world.soundHook.playSound(instrument.sound, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 3.0f, notePitch(note));
     }

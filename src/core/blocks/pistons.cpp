@@ -76,9 +76,6 @@ void playPistonSound(World& world, BlockPos p, const char* name, float pitchSpan
     if (world.soundHook.present()) world.soundHook.playSound(name, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 0.5f, pitch);
 }
 
-BlockPos minus(BlockPos a, BlockPos step) { return {a.x - step.x, a.y - step.y, a.z - step.z}; }
-BlockPos plus(BlockPos a, BlockPos step) { return {a.x + step.x, a.y + step.y, a.z + step.z}; }
-
 Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, bool extending,
                        bool source) {
     if (auto r = setBlockAndMetadata(world, q, block::kMovingPiston, metadata); !r) return r;
@@ -86,11 +83,11 @@ Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, u
 }
 
 Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
-    const BlockPos step = pistonStep(f);
+    const BlockPos step = facingStep(f);
     writeMetadataQuiet(world, base, f | 8);
     BusyScope busy;
 
-    BlockPos end = plus(base, step);
+    BlockPos end = base + step;
     for (int i = 0; i <= kMaxPushedBlocks; ++i) {
         if (chunkAt(world, end) == nullptr) break;
         const uint8_t id = blockIdAt(world, end);
@@ -100,11 +97,11 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
             if (auto r = setBlockAndMetadata(world, end, block::kAir, 0); !r) return r;
             break;
         }
-        end = plus(end, step);
+        end = end + step;
     }
 
-    for (BlockPos q = end; q != base; q = minus(q, step)) {
-        const BlockPos s = minus(q, step);
+    for (BlockPos q = end; q != base; q = q - step) {
+        const BlockPos s = q - step;
         uint8_t id = blockIdAt(world, s);
         uint8_t metadata = blockMetadataAt(world, s);
         if (s == base && id == baseId) {
@@ -123,9 +120,9 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
 }
 
 Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
-    const BlockPos step = pistonStep(f);
-    const BlockPos front = plus(base, step);
-    const BlockPos pulled = plus(front, step);
+    const BlockPos step = facingStep(f);
+    const BlockPos front = base + step;
+    const BlockPos pulled = front + step;
     const uint8_t id2 = blockIdAt(world, pulled);
     const uint8_t m2 = blockMetadataAt(world, pulled);
     if (!inHeightRange(pulled.y) || id2 == block::kAir) return clearBlockForPiston(world, front);
@@ -146,7 +143,7 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
 }
 
 Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
-    const BlockPos front = plus(base, pistonStep(f));
+    const BlockPos front = base + facingStep(f);
     writeMetadataQuiet(world, base, f);
     BusyScope busy;
 
@@ -164,11 +161,6 @@ Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
 }
 
 } // namespace
-
-BlockPos pistonStep(uint8_t facing) {
-    const int f = facing > 5 ? 5 : facing;
-    return {kFaceDx[f], kFaceDy[f], kFaceDz[f]};
-}
 
 bool breaksWhenPushed(Material material) {
     switch (material) {
@@ -219,10 +211,10 @@ bool isPushable(World& world, BlockPos p, bool allowBreak) {
 }
 
 bool canExtendPiston(World& world, BlockPos p, uint8_t facing) {
-    const BlockPos step = pistonStep(facing);
+    const BlockPos step = facingStep(facing);
     BlockPos q = p;
     for (int i = 0; i <= kMaxPushedBlocks; ++i) {
-        q = plus(q, step);
+        q = q + step;
         if (q.y < 1 || q.y > kWorldHeight - 2) return false;
         // A line that runs into a chunk not loaded would lose its last block.
         if (chunkAt(world, q) == nullptr) return false;

@@ -34,9 +34,6 @@ Result<void> finishPistonMoveAt(World& world, BlockPos p);
 // around hear it.
 Result<void> clearBlockForPiston(World& world, BlockPos p);
 
-// The unit step of a piston facing; 6 and 7 act as 5 (x+1).
-BlockPos pistonStep(uint8_t facing);
-
 // A request to push the entities in a moving block's way: the record after
 // this tick's step, the progress to use and the distance. The entity code
 // passes it in from the world tick.

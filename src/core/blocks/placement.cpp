@@ -23,7 +23,6 @@ constexpr float kPistonEyeHeight = 1.82f; // a piston placed under the eyes face
 uint8_t idAt(World& world, BlockPos p) { return blockIdAt(world, p); }
 bool normalAt(World& world, BlockPos p) { return isNormalCube(idAt(world, p)); }
 bool opaqueAt(World& world, BlockPos p) { return isOpaqueCube(idAt(world, p)); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 uint8_t packedFacing(uint16_t table, int quadrant) {
     return static_cast<uint8_t>((table >> (4 * (quadrant ^ 2))) & 15);

@@ -25,7 +25,7 @@ constexpr float kMinRainStrength = 0.2f;
 // Above the world the block counts as air, opacity 0.
 uint8_t opacityAt(World& world, BlockPos p) { return blockLightOpacity(blockIdAt(world, p)); }
 
-uint8_t lightAbove(World& world, BlockPos p) { return effectiveLightValueAt(world, p.offset(0, 1, 0)); }
+uint8_t lightAbove(World& world, BlockPos p) { return effectiveLightValueAt(world, above(p)); }
 
 uint8_t storedBlockLight(World& world, BlockPos p) {
     Chunk* c = chunkAt(world, p);
@@ -80,7 +80,7 @@ bool isRainingAt(World& world, BlockPos p) {
 Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     const uint8_t light = lightAbove(world, p);
     if (light <= 3) {
-        if (opacityAt(world, p.offset(0, 1, 0)) >= 3 && world.random.nextInt(4) == 0) {
+        if (opacityAt(world, above(p)) >= 3 && world.random.nextInt(4) == 0) {
             return setBlockAndMetadata(world, p, block::kDirt, 0);
         }
         return kOk;
@@ -91,7 +91,7 @@ Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     const int dz = world.random.nextInt(3);
     const BlockPos t = p.offset(dx - 1, dy - 3, dz - 1);
     if (!inHeightRange(t.y) || blockIdAt(world, t) != block::kDirt) return kOk;
-    if (lightAbove(world, t) < 4 || opacityAt(world, t.offset(0, 1, 0)) > 2) return kOk;
+    if (lightAbove(world, t) < 4 || opacityAt(world, above(t)) > 2) return kOk;
     return setBlockAndMetadata(world, t, block::kGrass, 0);
 }
 
@@ -150,17 +150,17 @@ Result<void> tickCrops(World& world, BlockPos p, uint8_t id) {
 
 Result<void> tickFarmland(World& world, BlockPos p, uint8_t) {
     if (world.random.nextInt(5) != 0) return kOk;
-    if (waterNearFarmland(world, p) || isRainingAt(world, p.offset(0, 1, 0))) {
+    if (waterNearFarmland(world, p) || isRainingAt(world, above(p))) {
         return setBlockMetadata(world, p, kMoistFarmland);
     }
     const uint8_t m = blockMetadataAt(world, p);
     if (m != 0) return setBlockMetadata(world, p, static_cast<uint8_t>(m - 1));
-    if (blockIdAt(world, p.offset(0, 1, 0)) == block::kCrops) return kOk;
+    if (blockIdAt(world, above(p)) == block::kCrops) return kOk;
     return setBlockAndMetadata(world, p, block::kDirt, 0);
 }
 
 Result<void> farmlandNeighborChanged(World& world, BlockPos p, uint8_t) {
-    if (!isSolidMaterial(blockInfo(blockIdAt(world, p.offset(0, 1, 0))).material)) return kOk;
+    if (!isSolidMaterial(blockInfo(blockIdAt(world, above(p))).material)) return kOk;
     return setBlockAndMetadata(world, p, block::kDirt, 0);
 }
 
@@ -181,14 +181,14 @@ Result<void> tickIce(World& world, BlockPos p, uint8_t id) {
 }
 
 Result<void> growCactusOrReed(World& world, BlockPos p, uint8_t id) {
-    const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && blockIdAt(world, above) != 0) return kOk;
+    const BlockPos top = above(p);
+    if (inHeightRange(top.y) && blockIdAt(world, top) != 0) return kOk;
     int below = 0;
     while (below < kMaxColumnBelow && blockIdAt(world, p.offset(0, -1 - below, 0)) == id) ++below;
     if (below >= kMaxColumnBelow) return kOk;
     const uint8_t m = blockMetadataAt(world, p);
     if (m != 15) return setBlockMetadata(world, p, static_cast<uint8_t>(m + 1));
-    if (auto e = setBlockAndMetadata(world, above, id, 0); !e) return e;
+    if (auto e = setBlockAndMetadata(world, top, id, 0); !e) return e;
     return setBlockMetadata(world, p, 0);
 }
 

@@ -137,11 +137,11 @@ bool wireProvidesPower(World& world, BlockPos p, int d) {
     for (int i = 0; i < 4; ++i) {
         const BlockPos n = side[i];
         connected[i] = wireConnectsTo(world, n, kCode[i], true) ||
-                       (!normalCubeAt(world, n) && wireConnectsTo(world, n.offset(0, -1, 0), 0, false));
+                       (!normalCubeAt(world, n) && wireConnectsTo(world, below(n), 0, false));
     }
-    if (!normalCubeAt(world, p.offset(0, 1, 0))) {
+    if (!normalCubeAt(world, above(p))) {
         for (int i = 0; i < 4; ++i) {
-            if (normalCubeAt(world, side[i]) && wireConnectsTo(world, side[i].offset(0, 1, 0), 0, false)) {
+            if (normalCubeAt(world, side[i]) && wireConnectsTo(world, above(side[i]), 0, false)) {
                 connected[i] = true;
             }
         }

@@ -116,7 +116,7 @@ bool firesProjectile(const ItemStack& stack) {
 }
 
 Result<void> dispense(World& world, BlockPos p) {
-    if (!isBlockPowered(world, p) && !isBlockPowered(world, p.offset(0, 1, 0))) return kOk;
+    if (!isBlockPowered(world, p) && !isBlockPowered(world, above(p))) return kOk;
     int32_t dx = -1, dz = 0;
     switch (blockMetadataAt(world, p)) {
     case 2: dx = 0; dz = -1; break;
@@ -165,7 +165,7 @@ void writeMetadataQuiet(World& world, BlockPos p, uint8_t metadata) {
 
 Result<void> notifyAttachedBlock(World& world, BlockPos p, uint8_t id, uint8_t metadata) {
     if (auto r = notifyNeighbors(world, p, id); !r) return r;
-    BlockPos attached = p.offset(0, -1, 0);
+    BlockPos attached = below(p);
     switch (metadata & 7) {
     case 1: attached = p.offset(-1, 0, 0); break;
     case 2: attached = p.offset(1, 0, 0); break;
@@ -191,7 +191,7 @@ Result<void> updatePressurePlate(World& world, BlockPos p) {
     }
     if (auto r = setBlockMetadata(world, p, pressed ? 1 : 0); !r) return r;
     if (auto r = notifyNeighbors(world, p, id); !r) return r;
-    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), id); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), id); !r) return r;
     playSound(world, "random.click", {p.x + 0.5, p.y + 0.1, p.z + 0.5}, 0.3f, pressed ? 0.6f : 0.5f);
     return pressed ? scheduleBlockTick(world, p, id, kPressedTicks) : kOk;
 }
@@ -204,7 +204,7 @@ Result<void> updateDetectorRail(World& world, BlockPos p, bool occupied) {
     }
     if (auto r = setBlockMetadata(world, p, occupied ? (m | 8) : (m & 7)); !r) return r;
     if (auto r = notifyNeighbors(world, p, block::kDetectorRail); !r) return r;
-    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), block::kDetectorRail); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), block::kDetectorRail); !r) return r;
     return occupied ? scheduleBlockTick(world, p, block::kDetectorRail, kPressedTicks) : kOk;
 }
 
