@@ -180,7 +180,7 @@ Result<void> placementBehaviour(World& world, BlockPos p, uint8_t newId) {
     case block::kDispenser: return setBlockMetadata(world, p, dispenserFacing(world, p));
     case block::kPoweredRail:
     case block::kDetectorRail:
-    case block::kRail: return refreshRailShape(world, p, true);
+    case block::kRail: return refreshRailShape(world, p, JustPlaced::Yes);
     case block::kTnt:
         if (isBlockPowered(world, p)) return primeTnt(world, p);
         return kOk;

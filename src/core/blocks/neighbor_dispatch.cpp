@@ -27,8 +27,8 @@ Result<void> noteBlockChanged(World& world, BlockPos p) {
 // A powered rail re-evaluates its power on every change; slopes also tell the block above.
 Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
     if (!canRailStay(world, p)) return kOk;
-    const bool powered = poweredHereOrAbove(world, p) || isPoweredRailChainPowered(world, p, m, true, 0) ||
-                         isPoweredRailChainPowered(world, p, m, false, 0);
+    const bool powered = poweredHereOrAbove(world, p) || isPoweredRailChainPowered(world, p, m, ChainDirection::Forward, 0) ||
+                         isPoweredRailChainPowered(world, p, m, ChainDirection::Backward, 0);
     const bool wasPowered = (m & 8) != 0;
     if (powered == wasPowered) return kOk;
     if (auto r = setBlockMetadata(world, p, static_cast<uint8_t>(powered ? (m | 8) : (m & 7))); !r) return r;
@@ -78,7 +78,7 @@ Result<void> neighborChangeById(World& world, BlockPos p, uint8_t changedId) {
     case block::kDetectorRail: return kOk; // its power comes from its timed tick
     case block::kRail:
         if (canRailStay(world, p) && powerChange && countAdjacentRailsAt(world, p) == 3) {
-            return refreshRailShape(world, p, false);
+            return refreshRailShape(world, p, JustPlaced::No);
         }
         return kOk;
     case block::kStickyPiston:

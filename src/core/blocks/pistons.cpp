@@ -76,9 +76,14 @@ void playPistonSound(World& world, BlockPos p, const char* name, float pitchSpan
     if (world.soundHook.present()) world.soundHook.playSound(name, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 0.5f, pitch);
 }
 
-Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, bool extending,
-                       bool source) {
+// What a moving block carries: a block pushed out, a block pulled in, or the
+// retracting base itself (the record's source).
+enum class Move : uint8_t { Pushed, Pulled, RetractingBase };
+
+Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, Move move) {
     if (auto r = setBlockAndMetadata(world, q, block::kMovingPiston, metadata); !r) return r;
+    const bool extending = move == Move::Pushed;
+    const bool source = move == Move::RetractingBase;
     return pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
 }
 
@@ -108,7 +113,7 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
             id = block::kPistonHead;
             metadata = static_cast<uint8_t>(f | (baseId == block::kStickyPiston ? 8 : 0));
         }
-        if (auto r = startMove(world, q, id, metadata, f, true, false); !r) return r;
+        if (auto r = startMove(world, q, id, metadata, f, Move::Pushed); !r) return r;
     }
 
     if (chunkAt(world, base) != nullptr) {
@@ -135,11 +140,11 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
     const Material material = blockInfo(id2).material;
     // Only a retracted base may be pulled: an extended one would leave its
     // head behind and later clear whatever stands in front of it.
-    const bool pullable = isPushable(world, pulled, false) &&
+    const bool pullable = isPushable(world, pulled, BreakAllowed::No) &&
                           (isBase(id2) || (!breaksWhenPushed(material) && material != Material::Piston));
     if (!pullable) return clearBlockForPiston(world, front);
     if (auto r = setBlockAndMetadata(world, pulled, block::kAir, 0); !r) return r;
-    return startMove(world, front, id2, m2, f, false, false);
+    return startMove(world, front, id2, m2, f, Move::Pulled);
 }
 
 Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
@@ -150,7 +155,7 @@ Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
     if (findPistonMove(world, front) != nullptr) {
         if (auto r = finishPistonMoveAt(world, front); !r) return r; // a head still extending lands at once
     }
-    if (auto r = startMove(world, base, baseId, f, f, false, true); !r) return r;
+    if (auto r = startMove(world, base, baseId, f, f, Move::RetractingBase); !r) return r;
     if (baseId == block::kStickyPiston) {
         if (auto r = pullIntoFront(world, base, f); !r) return r;
     } else {
@@ -196,7 +201,7 @@ bool breaksWhenPushed(Material material) {
     return false;
 }
 
-bool isPushable(World& world, BlockPos p, bool allowBreak) {
+bool isPushable(World& world, BlockPos p, BreakAllowed breakAllowed) {
     const uint8_t id = blockIdAt(world, p);
     if (id == block::kObsidian) return false;
     const BlockInfo& info = blockInfo(id);
@@ -204,7 +209,7 @@ bool isPushable(World& world, BlockPos p, bool allowBreak) {
         if (blockMetadataAt(world, p) & 8) return false;
     } else {
         if (info.hardness < 0) return false;
-        if (breaksWhenPushed(info.material)) return allowBreak;
+        if (breaksWhenPushed(info.material)) return breakAllowed == BreakAllowed::Yes;
         if (info.material == Material::Piston) return false; // the head
     }
     return !holdsTileRecord(world, p, id);
@@ -220,7 +225,7 @@ bool canExtendPiston(World& world, BlockPos p, uint8_t facing) {
         if (chunkAt(world, q) == nullptr) return false;
         const uint8_t id = blockIdAt(world, q);
         if (id == block::kAir) return true;
-        if (!isPushable(world, q, true)) return false;
+        if (!isPushable(world, q, BreakAllowed::Yes)) return false;
         if (breaksWhenPushed(blockInfo(id).material)) return true;
     }
     return false;

@@ -24,7 +24,9 @@ inline constexpr int kMaxPushedBlocks = 12;
 bool breaksWhenPushed(Material material);
 
 bool canExtendPiston(World& world, BlockPos p, uint8_t facing);
-bool isPushable(World& world, BlockPos p, bool allowBreak);
+// With BreakAllowed::Yes a block that a push destroys counts as pushable.
+enum class BreakAllowed : bool { No, Yes };
+bool isPushable(World& world, BlockPos p, BreakAllowed breakAllowed);
 
 // Removes the record at p; when p still holds a moving block, places the
 // carried block there.

@@ -198,14 +198,14 @@ int countAdjacentRails(World& world, const RailLogic& logic) {
 
 int countAdjacentRailsAt(World& world, BlockPos p) { return countAdjacentRails(world, initRailLogic(world, p)); }
 
-Result<void> refreshRailShape(World& world, BlockPos p, bool placing) {
+Result<void> refreshRailShape(World& world, BlockPos p, JustPlaced justPlaced) {
     if (!isRailAt(world, p)) return kOk;
     RailLogic logic = initRailLogic(world, p);
     const bool powered = isBlockPowered(world, p);
     const int shape = ownShape(world, logic, powered);
     setConnections(logic, shape);
     const uint8_t metadata = static_cast<uint8_t>(shape | powerBitOf(world, logic));
-    if (!placing && blockMetadataAt(world, p) == metadata) return kOk;
+    if (justPlaced == JustPlaced::No && blockMetadataAt(world, p) == metadata) return kOk;
     if (auto r = setBlockMetadata(world, p, metadata); !r) return r;
     const std::vector<BlockPos> ends = logic.connections;
     for (BlockPos c : ends) {
@@ -216,7 +216,8 @@ Result<void> refreshRailShape(World& world, BlockPos p, bool placing) {
     return kOk;
 }
 
-bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool forward, int depth) {
+bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, ChainDirection direction, int depth) {
+    const bool forward = direction == ChainDirection::Forward;
     if (depth > kMaxRailChainDepth) return false;
     const int shape = metadata & 7;
     BlockPos q = p;
@@ -254,7 +255,7 @@ bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool 
     auto feeds = [&](BlockPos r) {
         if (!counts(r)) return false;
         if (isBlockPowered(world, r) || isBlockPowered(world, above(r))) return true;
-        return isPoweredRailChainPowered(world, r, blockMetadataAt(world, r), forward, depth + 1);
+        return isPoweredRailChainPowered(world, r, blockMetadataAt(world, r), direction, depth + 1);
     };
     if (feeds(q)) return true;
     return tryBelow && feeds(below(q));

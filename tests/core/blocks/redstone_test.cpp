@@ -140,8 +140,8 @@ TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
     put({7, 64, 8}, block::kRedstoneWire, 0);
     EXPECT_FALSE(isRepeaterInputPowered(world, r, 1));
     // The wire does connect to a repeater whose input faces it, not to its output.
-    EXPECT_TRUE(wireConnectsTo(world, r, 3, true));
-    EXPECT_FALSE(wireConnectsTo(world, r, 1, true));
+    EXPECT_TRUE(wireConnectsTo(world, r, 3, RepeaterAllowed::Yes));
+    EXPECT_FALSE(wireConnectsTo(world, r, 1, RepeaterAllowed::Yes));
 }
 
 TEST_F(RedstoneTest, WholeGridSettlesAndClearsWithoutDeepRecursion) {

@@ -25,7 +25,7 @@ struct MapFixture : ::testing::Test {
     void writeMapFile(uint16_t id, const Compound& data) {
         Compound root;
         root.put("data", Tag::compound(data));
-        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, true).has_value());
+        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, Gzipped::Yes).has_value());
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(MapFixture, DamagedMapFileGivesBlankMap) {
     MapData* m = *getMapData(world, 2);
     EXPECT_EQ(m->scale, 3);
     test::writeBytes(dataPath("big.dat"), std::vector<uint8_t>(kMaxDataFileBytes + 1, 0));
-    EXPECT_EQ(readDataFile(dir, "big", false).error(), Error::StreamTooLong);
+    EXPECT_EQ(readDataFile(dir, "big", Gzipped::No).error(), Error::StreamTooLong);
 }
 
 TEST_F(MapFixture, IdCounter) {
