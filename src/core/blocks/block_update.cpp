@@ -19,11 +19,6 @@ constexpr int32_t kTntFuse = 80;
 constexpr uint32_t kMaxInstantTickDepth = 64;
 constexpr uint32_t kMaxNotifyDepth = 128;
 
-#define TRY(expr)                                                    \
-    do {                                                             \
-        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
-    } while (0)
-
 bool isOpaqueAt(World& world, BlockPos p) { return isOpaqueCube(blockIdAt(world, p)); }
 
 // Every chunk overlapping x0..x1 by z0..z1 is held. 64-bit, so a reach past

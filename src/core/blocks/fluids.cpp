@@ -36,11 +36,6 @@ bool isSourceOf(World& world, BlockPos p, Liquid liquid) {
     return materialAt(world, p) == materialOf(liquid) && blockMetadataAt(world, p) == 0;
 }
 
-#define TRY(expr)                                                    \
-    do {                                                             \
-        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
-    } while (0)
-
 struct Neighbourhood {
     int smallestLevel = std::numeric_limits<int>::max(); // falling neighbours count as 0
     int sources = 0;

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/random.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
 #include "core/types.h"
@@ -79,6 +80,12 @@ TEST(Errors, NamesAreTheErrorsOwn) {
     EXPECT_EQ(errorName(Error::SaveInUse), "SaveInUse");
     EXPECT_EQ(errorName(Error::StringTooLong), "StringTooLong");
     EXPECT_EQ(errorName(Error::OutOfMemory), "OutOfMemory");
+}
+
+// A broken caller contract stops the program and says which.
+TEST(CheckDeathTest, BrokenContractStopsWithItsMessage) {
+    GameRandom random(1);
+    EXPECT_DEATH(random.nextInt(0), "check failed: nextInt bound must be positive");
 }
 
 TEST(Log, LineIsLevelColonBlankMessage) {
