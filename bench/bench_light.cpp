@@ -17,7 +17,7 @@ namespace {
 void buildTerrain(World& world, int radius) {
     for (int cx = -radius; cx <= radius; ++cx) {
         for (int cz = -radius; cz <= radius; ++cz) {
-            Chunk* chunk = *getOrCreateChunk(world, cx, cz);
+            Chunk* chunk = &getOrCreateChunk(world, cx, cz);
             for (int x = 0; x < 16; ++x) {
                 for (int z = 0; z < 16; ++z) {
                     const int wx = cx * 16 + x, wz = cz * 16 + z;

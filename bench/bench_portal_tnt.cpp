@@ -18,7 +18,7 @@ namespace {
 void fillNether(World& w) {
     for (int cx = -9; cx <= 8; ++cx)
         for (int cz = -9; cz <= 8; ++cz) {
-            Chunk* c = getOrCreateChunk(w, cx, cz).value();
+            Chunk* c = &getOrCreateChunk(w, cx, cz);
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 16; ++z)
                     for (int y = 0; y < 64; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kNetherrack;
@@ -51,7 +51,7 @@ void BM_TntChain(benchmark::State& state) {
         World w;
         w.random.setSeed(42);
         for (int cx = -2; cx <= 8; ++cx)
-            for (int cz = -2; cz <= 2; ++cz) (void)getOrCreateChunk(w, cx, cz);
+            for (int cz = -2; cz <= 2; ++cz) getOrCreateChunk(w, cx, cz);
         for (int x = -8; x < 120; ++x)
             for (int z = -8; z <= 8; ++z)
                 for (int y = 30; y < 40; ++y) getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = block::kStone;

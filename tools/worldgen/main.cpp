@@ -120,9 +120,7 @@ Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int
     world.overworld = !g.nether();
     for (int32_t cx = ccx - radius - 1; cx <= ccx + radius + 1; ++cx) {
         for (int32_t cz = ccz - radius - 1; cz <= ccz + radius + 1; ++cz) {
-            auto made = getOrCreateChunk(world, cx, cz);
-            if (!made) return std::unexpected(made.error());
-            Chunk& c = **made;
+            Chunk& c = getOrCreateChunk(world, cx, cz);
             ClimateGrid climate;
             if (g.nether()) {
                 timed(t.noise, [&] { shapeNetherTerrain(g, c); });

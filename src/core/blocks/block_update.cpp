@@ -381,16 +381,15 @@ Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata
     const BlockPos base = head - facingStep(headMetadata & 7);
     if (!inHeightRange(base.y)) return kOk;
     if (!blockInfo(blockIdAt(world, base)).pistonBase || (blockMetadataAt(world, base) & 8) == 0) return kOk;
-    TRY(queueBlockDrops(world, base));
+    queueBlockDrops(world, base);
     return setBlockAndMetadata(world, base, block::kAir, 0);
 }
 
-Result<void> queueBlockDrops(World& world, BlockPos p) {
+void queueBlockDrops(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == block::kAir) return kOk; // the drop table would hand out an item of air
+    if (id == block::kAir) return; // the drop table would hand out an item of air
     const ItemStack drop = blockDrops(id, blockMetadataAt(world, p), world.random);
     if (drop.present) world.pendingDrops.push_back({p, drop});
-    return kOk;
 }
 
 Result<void> scheduleBlockTick(World& world, BlockPos p, uint8_t id, uint32_t delay) {

@@ -189,7 +189,7 @@ Result<void> clickOutside(ContainerSession& s, World& world, PlayerEntity& playe
     ItemStack thrown = s.cursor;
     if (button == MouseButton::Right) thrown.count = 1;
     lower(s.cursor, thrown.count);
-    if (auto r = dropPlayerItem(world.entities, player, thrown, world.random); !r) return r;
+    dropPlayerItem(world.entities, player, thrown, world.random);
     if (singlePlayer(s) && s.stats.addItemsDropped) return s.stats.addItemsDropped(1);
     return kOk;
 }

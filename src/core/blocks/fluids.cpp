@@ -111,7 +111,7 @@ Result<void> spreadSideways(World& world, BlockPos p, Liquid liquid, int spreadL
         const BlockPos n = step(p, d);
         if (!canFlowInto(world, n, liquid)) continue;
         // Water washes away what it floods; lava destroys it.
-        if (liquid == Liquid::Water && blockIdAt(world, n) != block::kAir) TRY(queueBlockDrops(world, n));
+        if (liquid == Liquid::Water && blockIdAt(world, n) != block::kAir) queueBlockDrops(world, n);
         TRY(setBlockAndMetadata(world, n, flowingId(liquid), static_cast<uint8_t>(spreadLevel)));
     }
     return kOk;

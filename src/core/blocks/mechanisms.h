@@ -35,7 +35,7 @@ Result<void> updatePiston(World& world, BlockPos p);
 // Doors, trapdoors and note blocks.
 Result<void> setDoorPowered(World& world, BlockPos p, bool powered);
 Result<void> toggleTrapdoor(World& world, BlockPos p);
-Result<void> playNoteBlock(World& world, BlockPos p);
+void playNoteBlock(World& world, BlockPos p);
 
 // Rails. A rail just placed writes its shape and turns its neighbours even
 // when the shape is unchanged.

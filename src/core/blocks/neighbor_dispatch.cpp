@@ -15,19 +15,19 @@ bool poweredHereOrAbove(World& world, BlockPos p) {
     return isBlockPowered(world, p) || isBlockPowered(world, above(p));
 }
 
-Result<void> noteBlockChanged(World& world, BlockPos p) {
+void noteBlockChanged(World& world, BlockPos p) {
     const bool powered = isStronglyPowered(world, p);
-    auto note = noteBlockAt(world, p);
-    if (!note) return std::unexpected(note.error());
-    if ((*note)->powered == powered) return kOk;
-    (*note)->powered = powered;
-    return powered ? playNoteBlock(world, p) : kOk;
+    NoteBlockTile& note = noteBlockAt(world, p);
+    if (note.powered == powered) return;
+    note.powered = powered;
+    if (powered) playNoteBlock(world, p);
 }
 
 // A powered rail re-evaluates its power on every change; slopes also tell the block above.
 Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
     if (!canRailStay(world, p)) return kOk;
-    const bool powered = poweredHereOrAbove(world, p) || isPoweredRailChainPowered(world, p, m, ChainDirection::Forward, 0) ||
+    const bool powered = poweredHereOrAbove(world, p) ||
+                         isPoweredRailChainPowered(world, p, m, ChainDirection::Forward, 0) ||
                          isPoweredRailChainPowered(world, p, m, ChainDirection::Backward, 0);
     const bool wasPowered = (m & 8) != 0;
     if (powered == wasPowered) return kOk;
@@ -73,7 +73,9 @@ Result<void> neighborChangeById(World& world, BlockPos p, uint8_t changedId) {
     case block::kDispenser:
         if (powerChange && poweredHereOrAbove(world, p)) return scheduleBlockTick(world, p, id, 4);
         return kOk;
-    case block::kNoteBlock: return powerChange ? noteBlockChanged(world, p) : kOk;
+    case block::kNoteBlock:
+        if (powerChange) noteBlockChanged(world, p);
+        return kOk;
     case block::kPoweredRail: return poweredRailChanged(world, p, m);
     case block::kDetectorRail: return kOk; // its power comes from its timed tick
     case block::kRail:

@@ -84,7 +84,8 @@ Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, u
     if (auto r = setBlockAndMetadata(world, q, block::kMovingPiston, metadata); !r) return r;
     const bool extending = move == Move::Pushed;
     const bool source = move == Move::RetractingBase;
-    return pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
+    pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
+    return kOk;
 }
 
 Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
@@ -98,7 +99,7 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
         const uint8_t id = blockIdAt(world, end);
         if (id == block::kAir) break;
         if (breaksWhenPushed(blockInfo(id).material)) {
-            if (auto r = queueBlockDrops(world, end); !r) return r;
+            queueBlockDrops(world, end);
             if (auto r = setBlockAndMetadata(world, end, block::kAir, 0); !r) return r;
             break;
         }

@@ -141,14 +141,14 @@ Result<void> afterPlacing(World& world, BlockPos p, uint8_t id, float yaw) {
     case block::kFurnace: {
         if (auto e = setBlockMetadata(world, p, furnaceFacingFromYaw(yaw)); !e) return e;
         if (id == block::kDispenser) {
-            if (auto r = dispenserAt(world, p); !r) return std::unexpected(r.error());
-        } else if (auto r = furnaceAt(world, p); !r) {
-            return std::unexpected(r.error());
+            dispenserAt(world, p);
+        } else {
+            furnaceAt(world, p);
         }
         return kOk;
     }
     case block::kChest:
-        if (auto r = chestAt(world, p); !r) return std::unexpected(r.error());
+        chestAt(world, p);
         return kOk;
     case block::kWoodStairs:
     case block::kStoneStairs: return setBlockMetadata(world, p, stairsFacingFromYaw(yaw) & 15);

@@ -115,8 +115,8 @@ bool firesProjectile(const ItemStack& stack) {
     return stack.isItem && (stack.id == item::kArrow || stack.id == item::kSnowball || stack.id == item::kEgg);
 }
 
-Result<void> dispense(World& world, BlockPos p) {
-    if (!isBlockPowered(world, p) && !isBlockPowered(world, above(p))) return kOk;
+void dispense(World& world, BlockPos p) {
+    if (!isBlockPowered(world, p) && !isBlockPowered(world, above(p))) return;
     int32_t dx = -1, dz = 0;
     switch (blockMetadataAt(world, p)) {
     case 2: dx = 0; dz = -1; break;
@@ -126,7 +126,7 @@ Result<void> dispense(World& world, BlockPos p) {
     default: break;
     }
     auto it = world.dispenserTiles.find(p);
-    if (it == world.dispenserTiles.end()) return kOk;
+    if (it == world.dispenserTiles.end()) return;
     auto& slots = it->second.slots;
 
     // Uniform choice among the non-empty slots, one draw per non-empty slot.
@@ -139,7 +139,7 @@ Result<void> dispense(World& world, BlockPos p) {
     }
     if (chosen < 0) {
         worldEvent(world, kEventDispenserEmpty, p, 0);
-        return kOk;
+        return;
     }
     ItemStack& slot = slots[chosen];
     ItemStack shot = slot;
@@ -151,7 +151,6 @@ Result<void> dispense(World& world, BlockPos p) {
     }
     worldEvent(world, firesProjectile(shot) ? kEventBowFired : kEventDispenserFired, p, 0);
     world.pendingDispenserShots.push_back({p, dx, dz, shot});
-    return kOk;
 }
 
 } // namespace
@@ -245,7 +244,8 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
 Result<void> runTimedBlockTick(World& world, BlockPos p, uint8_t id) {
     switch (id) {
     case block::kDispenser:
-        return dispense(world, p);
+        dispense(world, p);
+        return kOk;
     case block::kDetectorRail:
         if ((blockMetadataAt(world, p) & 8) == 0) return kOk;
         return updateDetectorRail(world, p, anyEntityOn(world, p, false));

@@ -192,12 +192,11 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
             BlockPos pos{px, d.y, pz};
             if (!chestSpotFits(world, pos)) continue;
             writeBlock(world, pos, kChest);
-            auto chest = chestAt(world, pos);
-            if (!chest) return std::unexpected(chest.error());
+            ChestTile& chest = chestAt(world, pos);
             for (int roll = 0; roll < 8; ++roll) {
                 std::optional<ItemStack> stack = rollDungeonLoot(random);
                 if (!stack) continue;
-                (*chest)->slots[static_cast<size_t>(random.nextInt(27))] = *stack;
+                chest.slots[static_cast<size_t>(random.nextInt(27))] = *stack;
             }
             break;
         }
@@ -208,10 +207,8 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
 Result<void> placeDungeonSpawner(World& world, GameRandom& random, const DungeonBox& d) {
     BlockPos pos{d.x, d.y, d.z};
     writeBlock(world, pos, kMobSpawner);
-    auto spawner = spawnerAt(world, pos);
-    if (!spawner) return std::unexpected(spawner.error());
+    SpawnerTile& tile = spawnerAt(world, pos);
     std::string_view mob = kSpawnerMobs[static_cast<size_t>(random.nextInt(4))];
-    SpawnerTile& tile = **spawner;
     size_t n = std::min(mob.size(), tile.mobName.size());
     tile.mobName.fill(0);
     std::copy_n(mob.begin(), n, tile.mobName.begin());

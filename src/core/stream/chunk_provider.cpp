@@ -34,11 +34,10 @@ void generateTerrain(TerrainGenerator& generator, Chunk& chunk) {
 }
 
 Result<void> generateChunk(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
-    auto chunk = getOrCreateChunk(world, tx, tz);
-    if (!chunk) return std::unexpected(chunk.error());
-    generateTerrain(generator, **chunk);
-    recomputeHeightMap(**chunk);
-    setInitialSkyLight(**chunk);
+    Chunk& chunk = getOrCreateChunk(world, tx, tz);
+    generateTerrain(generator, chunk);
+    recomputeHeightMap(chunk);
+    setInitialSkyLight(chunk);
     return kOk;
 }
 

@@ -88,12 +88,11 @@ Result<bool> saveChunk(World& world, int32_t cx, int32_t cz) {
     return true;
 }
 
-Result<void> queueChunksForSave(World& world) {
+void queueChunksForSave(World& world) {
     world.saveQueue.clear();
-    if (!world.fileBacked) return kOk;
+    if (!world.fileBacked) return;
     world.saveQueue.reserve(world.chunks.size());
     for (const auto& [key, chunk] : world.chunks) world.saveQueue.push_back(key);
-    return kOk;
 }
 
 Result<void> saveAllChunks(World& world) {
@@ -130,7 +129,7 @@ Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevel
         if (saveLevel) {
             if (auto r = saveLevel(); !r) return r;
         }
-        if (auto r = queueChunksForSave(world); !r) return r;
+        queueChunksForSave(world);
     }
     ++progress.step;
     if (auto r = drainQueue(world, kChunksPerSaveStep); !r) return r;
@@ -144,9 +143,7 @@ Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel) {
     if (saveLevel) {
         if (auto r = saveLevel(); !r) return r;
     }
-    if (world.saveQueue.empty()) {
-        if (auto r = queueChunksForSave(world); !r) return r;
-    }
+    if (world.saveQueue.empty()) queueChunksForSave(world);
     return drainQueue(world, kChunksPerSaveStep);
 }
 

@@ -147,7 +147,7 @@ TEST(SetBlock, RemovingLogOrLeavesMarksLeavesNearby) {
 
 TEST(SetBlock, LeavesAreNotMarkedNextToAMissingChunk) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     const BlockPos p{2, 64, 8}; // the 11 by 11 area reaches chunk -1
     put(world, p, block::kLog);
     put(world, p.offset(1, 0, 0), block::kLeaves, 0);
@@ -404,12 +404,12 @@ TEST(QueueBlockDrops, QueuesTheDropAndKeepsTheBlock) {
     loadChunks(world, 0);
     const BlockPos p{2, 10, 2};
     put(world, p, block::kStone);
-    ASSERT_TRUE(queueBlockDrops(world, p));
+    queueBlockDrops(world, p);
     ASSERT_EQ(world.pendingDrops.size(), 1u);
     EXPECT_EQ(world.pendingDrops[0].pos, p);
     EXPECT_EQ(world.pendingDrops[0].stack, ItemStack::of(block::kCobblestone, 1));
     EXPECT_EQ(blockIdAt(world, p), block::kStone);
-    ASSERT_TRUE(queueBlockDrops(world, p.offset(0, 1, 0))); // air drops nothing
+    queueBlockDrops(world, p.offset(0, 1, 0)); // air drops nothing
     EXPECT_EQ(world.pendingDrops.size(), 1u);
 }
 

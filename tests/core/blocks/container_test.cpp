@@ -105,7 +105,7 @@ TEST(DropPlayerItem, ThrowsTheWholeStackFromTheEye) {
     PlayerEntity p;
     p.pos = {10, 64, -3};
     GameRandom r(1);
-    ASSERT_TRUE(dropPlayerItem(store, p, stack(block::kCobblestone, 17), r).has_value());
+    dropPlayerItem(store, p, stack(block::kCobblestone, 17), r);
     ASSERT_EQ(store.items.size(), 1u);
     const ItemEntity& item = store.items[0];
     EXPECT_EQ(item.stack, stack(block::kCobblestone, 17));
@@ -311,9 +311,9 @@ TEST(ContainerClick, ShiftClickTargetsInTheInventoryScreen) {
 }
 
 void openChest(Fixture& f, BlockPos pos) {
-    Chunk* c = getOrCreateChunk(f.world, pos.x >> 4, pos.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(f.world, pos.x >> 4, pos.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(pos))] = 54;
-    ASSERT_TRUE(chestAt(f.world, pos).has_value());
+    chestAt(f.world, pos);
     f.session.openChest = pos;
 }
 
@@ -350,8 +350,8 @@ TEST(ContainerClick, DoubleChestListsBothHalvesSmallerFirst) {
 TEST(ContainerClick, FurnaceOutputCountsWhatIsTaken) {
     Fixture f;
     const BlockPos pos{1, 40, 1};
-    (void)getOrCreateChunk(f.world, 0, 0);
-    FurnaceTile& furnace = *furnaceAt(f.world, pos).value();
+    getOrCreateChunk(f.world, 0, 0);
+    FurnaceTile& furnace = furnaceAt(f.world, pos);
     furnace.slots[2] = stack(265, 5);
     f.session.openFurnace = pos;
     ASSERT_TRUE(f.click(2, MouseButton::Right).has_value());

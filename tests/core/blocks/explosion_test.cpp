@@ -17,7 +17,7 @@ namespace quarrow {
 namespace {
 
 void put(World& w, BlockPos p, uint8_t id) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
 }
 
@@ -29,7 +29,7 @@ void fill(World& w, BlockPos from, BlockPos to, uint8_t id) {
 
 void loadArea(World& w) {
     for (int cx = -2; cx <= 2; ++cx)
-        for (int cz = -2; cz <= 2; ++cz) (void)getOrCreateChunk(w, cx, cz);
+        for (int cz = -2; cz <= 2; ++cz) getOrCreateChunk(w, cx, cz);
 }
 
 int countIn(World& w, BlockPos from, BlockPos to, uint8_t id) {
@@ -137,7 +137,7 @@ TEST(Explosion, SignsLoseTheirRecordAndChestsDropOnlyTheirBlock) {
     put(w, {1, 40, 0}, 63);
     w.signTiles[{1, 40, 0}] = SignTile{};
     put(w, {0, 40, 1}, 54);
-    ASSERT_TRUE(chestAt(w, {0, 40, 1}).has_value());
+    chestAt(w, {0, 40, 1});
     w.chestTiles[{0, 40, 1}].slots[0] = ItemStack::of(264, 5);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
     EXPECT_EQ(blockIdAt(w, {1, 40, 0}), 0);

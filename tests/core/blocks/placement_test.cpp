@@ -8,7 +8,7 @@ namespace quarrow {
 namespace {
 
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     int i = blockIndexOf(p);
     c->blocks[static_cast<size_t>(i)] = id;
     setNibble(c->metadata, i, meta);
@@ -69,7 +69,7 @@ TEST(CanPlace, SupportByKind) {
     const BlockPos target{4, 40, 4};
     for (const PlaceCase& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
+        getOrCreateChunk(w, 0, 0);
         for (auto [offset, id] : c.around) put(w, target.offset(offset.x, offset.y, offset.z), id);
         EXPECT_EQ(canPlaceBlock(w, target, c.id, c.face), c.allowed) << c.name;
     }
@@ -98,7 +98,7 @@ TEST(PlacementMetadata, FacingsFromTheClickedFaceAndNeighbours) {
     const BlockPos target{4, 40, 4};
     for (const Case& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
+        getOrCreateChunk(w, 0, 0);
         for (auto [offset, id] : c.around) put(w, target.offset(offset.x, offset.y, offset.z), id);
         EXPECT_EQ(placementMetadata(w, target, c.id, c.face, 14), c.meta) << c.name;
     }
@@ -133,7 +133,7 @@ TEST(ChestRule, JoinsAtMostOneOtherChest) {
     };
     for (const Case& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
+        getOrCreateChunk(w, 0, 0);
         for (BlockPos p : c.chests) put(w, p, block::kChest);
         EXPECT_EQ(canPlaceChest(w, {4, 40, 4}), c.allowed) << c.name;
     }
@@ -183,7 +183,7 @@ TEST(Orientation, RepeatersFaceAwayByQuadrant) {
 
 TEST(PlaceBlock, WholeRoadOfAPlacedBlock) {
     World w;
-    (void)getOrCreateChunk(w, 0, 0);
+    getOrCreateChunk(w, 0, 0);
     for (int x = 0; x < 16; ++x)
         for (int z = 0; z < 16; ++z) put(w, {x, 39, z}, block::kStone);
     const Vec3 player{8.5, 40, 0.5};

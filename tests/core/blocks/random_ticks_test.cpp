@@ -10,7 +10,7 @@ namespace quarrow {
 namespace {
 
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     int i = blockIndexOf(p);
     c->blocks[static_cast<size_t>(i)] = id;
     setNibble(c->metadata, i, meta);
@@ -20,13 +20,13 @@ void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
 void lit(World& w, uint8_t skyLight) {
     for (int cx = -1; cx <= 1; ++cx)
         for (int cz = -1; cz <= 1; ++cz) {
-            Chunk* c = getOrCreateChunk(w, cx, cz).value();
+            Chunk* c = &getOrCreateChunk(w, cx, cz);
             c->skyLight.fill(static_cast<uint8_t>(skyLight | skyLight << 4));
         }
 }
 
 void setBlockLight(World& w, BlockPos p, uint8_t level) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     setNibble(c->blockLight, blockIndexOf(p), level);
 }
 

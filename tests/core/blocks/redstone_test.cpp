@@ -408,9 +408,7 @@ TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
 
     for (int cz : {0, 1}) { // the area spans chunks 2..3 by 0..1
         EXPECT_FALSE(pending(border));
-        auto added = getOrCreateChunk(world, 3, cz);
-        ASSERT_TRUE(added);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **added));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, 3, cz)));
     }
     EXPECT_TRUE(pending(border));
 }
@@ -436,13 +434,9 @@ TEST_F(RedstoneTest, RecoveryReachesNeighbourColumnsWithinTickReach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sand.x << " " << c.sand.z);
         put(c.sand, block::kSand);
-        auto first = getOrCreateChunk(world, c.firstCx, c.firstCz);
-        ASSERT_TRUE(first);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **first));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, c.firstCx, c.firstCz)));
         EXPECT_FALSE(pending(c.sand));
-        auto last = getOrCreateChunk(world, c.lastCx, c.lastCz);
-        ASSERT_TRUE(last);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **last));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, c.lastCx, c.lastCz)));
         EXPECT_TRUE(pending(c.sand));
     }
 }

@@ -9,13 +9,13 @@ namespace quarrow {
 namespace {
 
 void put(World& w, BlockPos p, uint8_t id) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
 }
 
 void loadArea(World& w, int fromChunk, int toChunk) {
     for (int cx = fromChunk; cx <= toChunk; ++cx)
-        for (int cz = fromChunk; cz <= toChunk; ++cz) (void)getOrCreateChunk(w, cx, cz);
+        for (int cz = fromChunk; cz <= toChunk; ++cz) getOrCreateChunk(w, cx, cz);
 }
 
 void portalColumn(World& w, int x, int z, int bottom, int top) {

@@ -62,7 +62,7 @@ TEST(HeightMap, TopCellIsNeverExamined) {
 
 TEST(RelightChunk, ColumnWithOnlyTopBlockIsSkyLitFromTheBottom) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     put(world, {5, 127, 5}, block::kStone);
     ASSERT_TRUE(relightChunk(world, 0, 0));
     for (int y = 0; y < 127; ++y) EXPECT_EQ(skyAt(world, {5, y, 5}), 15) << y;
@@ -70,7 +70,7 @@ TEST(RelightChunk, ColumnWithOnlyTopBlockIsSkyLitFromTheBottom) {
 
 TEST(RelightChunk, AirChunkIsFullySkyLit) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 2, -3));
+    getOrCreateChunk(world, 2, -3);
     ASSERT_TRUE(relightChunk(world, 2, -3));
     Chunk* c = getChunk(world, 2, -3);
     for (uint8_t h : c->heightMap) EXPECT_EQ(h, 0);
@@ -85,7 +85,7 @@ TEST(RelightChunk, MissingChunkIsSuccess) {
 
 TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     fillLayer(world, 0, 0, 0, 59, block::kStone);
     fillLayer(world, 0, 0, 60, 63, block::kStillWater);
     ASSERT_TRUE(relightChunk(world, 0, 0));
@@ -100,7 +100,7 @@ TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
 
 TEST(RelightChunk, LightNeverEntersLavaSlabsOrStairs) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     fillLayer(world, 0, 0, 0, 127, block::kStone);
     for (int x = 4; x <= 10; ++x) put(world, {x, 20, 8}, 0); // a sealed tunnel
     put(world, {7, 20, 8}, block::kGlowstone);
@@ -118,8 +118,8 @@ TEST(RelightChunk, LightNeverEntersLavaSlabsOrStairs) {
 
 TEST(RelightChunk, NeighbourBorderLightIsPulledIn) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    ASSERT_TRUE(getOrCreateChunk(world, 1, 0));
+    getOrCreateChunk(world, 0, 0);
+    getOrCreateChunk(world, 1, 0);
     fillLayer(world, 0, 0, 0, 127, block::kStone);
     fillLayer(world, 1, 0, 0, 127, block::kStone);
     for (int x = 10; x <= 25; ++x) put(world, {x, 30, 3}, 0);
@@ -141,7 +141,7 @@ TEST(LightValue, OutsideTheHeightRangeAndDarkening) {
     world.skyDarkening = 11;
     EXPECT_EQ(lightValueAt(world, {0, 128, 0}), 4);
 
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     fillLayer(world, 0, 0, 0, 59, block::kStone);
     put(world, {3, 60, 3}, block::kTorch);
     ASSERT_TRUE(relightChunk(world, 0, 0));
@@ -151,7 +151,7 @@ TEST(LightValue, OutsideTheHeightRangeAndDarkening) {
 
 TEST(LightValue, SlabTakesTheLightAroundIt) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     fillLayer(world, 0, 0, 0, 64, block::kStone);
     put(world, {8, 64, 8}, block::kSlab); // open sky above, stone on every side
     ASSERT_TRUE(relightChunk(world, 0, 0));
@@ -237,7 +237,7 @@ void expectMatchesReference(World& world, const char* step) {
 void buildSeamWorld(World& world) {
     for (int cx = 0; cx <= 1; ++cx)
         for (int cz = 0; cz <= 1; ++cz) {
-            ASSERT_TRUE(getOrCreateChunk(world, cx, cz));
+            getOrCreateChunk(world, cx, cz);
             fillLayer(world, cx, cz, 0, 59, block::kStone);
         }
     for (int x = 6; x <= 26; ++x)
