@@ -10,9 +10,10 @@
 //   QUARROW_CHECK logs the condition and stops the program, in release
 //   builds too. It never guards input.
 // Out of memory: std::bad_alloc from the standard containers is not caught,
-// so running out of memory ends the program. Only allocations bounded by a
-// limit and fed by input name Error::OutOfMemory: the packet decoder, zlib
-// streams and system calls that report ENOMEM.
+// so running out of memory ends the program. Error::OutOfMemory is only for
+// the places that hold a bounded allocation sized by input and report it:
+// the packet decoder (it catches std::bad_alloc), zlib streams and system
+// calls that return ENOMEM.
 #pragma once
 
 #include <expected>
