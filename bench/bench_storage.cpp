@@ -39,7 +39,7 @@ struct Fixture {
         generator = initTerrainGenerator(Dimension::Overworld, 42);
         for (int cx = 0; cx < kSide; ++cx) {
             for (int cz = 0; cz < kSide; ++cz) {
-                Chunk& c = **getOrCreateChunk(world, cx, cz);
+                Chunk& c = getOrCreateChunk(world, cx, cz);
                 generateOverworldTerrain(generator, c);
                 recomputeHeightMap(c);
                 relightChunk(world, cx, cz);

@@ -1,5 +1,10 @@
 #include "core/error.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "core/log.h"
+
 namespace quarrow {
 
 std::string_view errorName(Error error) {
@@ -44,6 +49,11 @@ std::string_view errorName(Error error) {
     case Error::Unexpected: return "Unexpected";
     }
     return "Unexpected";
+}
+
+void checkFailed(const char* condition, const char* message, const char* file, int line) {
+    logError(std::string("check failed: ") + message + " (" + condition + ", " + file + ":" + std::to_string(line) + ")");
+    std::abort();
 }
 
 } // namespace quarrow

@@ -65,6 +65,18 @@ constexpr BlockPos faceNeighbor(BlockPos p, int face) {
     return {p.x + kFaceDx[face], p.y + kFaceDy[face], p.z + kFaceDz[face]};
 }
 
+constexpr BlockPos operator+(BlockPos a, BlockPos b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr BlockPos operator-(BlockPos a, BlockPos b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
+constexpr BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
+
+// The unit step of a facing code; codes above 5 (the metadata of a facing
+// block may hold 6 and 7) count as 5, x+1.
+constexpr BlockPos facingStep(uint8_t facing) {
+    const int f = facing > 5 ? 5 : facing;
+    return {kFaceDx[f], kFaceDy[f], kFaceDz[f]};
+}
+
 struct BlockPosHash {
     size_t operator()(const BlockPos& p) const noexcept {
         uint64_t h = static_cast<uint32_t>(p.x) * 0x9E3779B97F4A7C15ull;

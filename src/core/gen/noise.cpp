@@ -1,9 +1,7 @@
 #include "core/gen/noise.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/log.h"
 #include "core/saturate.h"
 
 namespace quarrow {
@@ -38,15 +36,11 @@ inline double grad(int32_t h, double x, double y, double z) {
     return g.x * x + g.y * y + g.z * z;
 }
 
-// A broken caller contract, not bad input: stop, also in release builds.
 // The product of the counts is never formed, so huge counts cannot wrap it.
 void requireOutLength(std::span<double> out, uint64_t a, uint64_t b, uint64_t c) {
     if (a == 0 || b == 0 || c == 0) return;
-    uint64_t room = out.size();
-    if (a > room || b > room / a || c > room / a / b) {
-        logError("noise output shorter than its grid");
-        std::abort();
-    }
+    const uint64_t room = out.size();
+    QUARROW_CHECK(a <= room && b <= room / a && c <= room / a / b, "noise output shorter than its grid");
 }
 
 // Grid indices fit the output, so they convert through the signed type,
@@ -317,10 +311,7 @@ void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, const Nois
 
 void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::span<const uint8_t> needed,
                           const NoiseGrid& grid) {
-    if (needed.size() < out.size()) {
-        logError("noise cell mask shorter than its output");
-        std::abort();
-    }
+    QUARROW_CHECK(needed.size() >= out.size(), "noise cell mask shorter than its output");
     sampleOctaves(noise, out, needed.data(), grid);
 }
 

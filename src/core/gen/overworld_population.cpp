@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/gen_blocks.h"
@@ -183,12 +184,11 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
             BlockPos pos{px, d.y, pz};
             if (!chestSpotFits(world, pos)) continue;
             writeBlock(world, pos, kChest);
-            auto chest = chestAt(world, pos);
-            if (!chest) return std::unexpected(chest.error());
+            ChestTile& chest = chestAt(world, pos);
             for (int roll = 0; roll < 8; ++roll) {
                 std::optional<ItemStack> stack = rollDungeonLoot(random);
                 if (!stack) continue;
-                (*chest)->slots[static_cast<size_t>(random.nextInt(27))] = *stack;
+                chest.slots[static_cast<size_t>(random.nextInt(27))] = *stack;
             }
             break;
         }
@@ -199,10 +199,8 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
 Result<void> placeDungeonSpawner(World& world, GameRandom& random, const DungeonBox& d) {
     BlockPos pos{d.x, d.y, d.z};
     writeBlock(world, pos, kMobSpawner);
-    auto spawner = spawnerAt(world, pos);
-    if (!spawner) return std::unexpected(spawner.error());
+    SpawnerTile& tile = spawnerAt(world, pos);
     std::string_view mob = kSpawnerMobs[static_cast<size_t>(random.nextInt(4))];
-    SpawnerTile& tile = **spawner;
     size_t n = std::min(mob.size(), tile.mobName.size());
     tile.mobName.fill(0);
     std::copy_n(mob.begin(), n, tile.mobName.begin());
@@ -533,23 +531,23 @@ Result<void> placeSnow(Population& p) {
 std::optional<ItemStack> rollDungeonLoot(GameRandom& r) {
     int outcome = r.nextInt(11);
     switch (outcome) {
-    case 0: return ItemStack::of(329, 1); // saddle
-    case 1: return ItemStack::of(265, static_cast<uint8_t>(1 + r.nextInt(4))); // iron ingots
-    case 2: return ItemStack::of(297, 1); // bread
-    case 3: return ItemStack::of(296, static_cast<uint8_t>(1 + r.nextInt(4))); // wheat
-    case 4: return ItemStack::of(289, static_cast<uint8_t>(1 + r.nextInt(4))); // gunpowder
-    case 5: return ItemStack::of(287, static_cast<uint8_t>(1 + r.nextInt(4))); // string
-    case 6: return ItemStack::of(325, 1); // bucket
+    case 0: return ItemStack::of(item::kSaddle, 1);
+    case 1: return ItemStack::of(item::kIronIngot, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 2: return ItemStack::of(item::kBread, 1);
+    case 3: return ItemStack::of(item::kWheat, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 4: return ItemStack::of(item::kGunpowder, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 5: return ItemStack::of(item::kString, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 6: return ItemStack::of(item::kBucket, 1);
     case 7:
-        if (r.nextInt(100) == 0) return ItemStack::of(322, 1); // golden apple
+        if (r.nextInt(100) == 0) return ItemStack::of(item::kGoldenApple, 1);
         return std::nullopt;
     case 8:
-        if (r.nextInt(2) == 0) return ItemStack::of(331, static_cast<uint8_t>(1 + r.nextInt(4))); // redstone
+        if (r.nextInt(2) == 0) return ItemStack::of(item::kRedstone, static_cast<uint8_t>(1 + r.nextInt(4)));
         return std::nullopt;
     case 9:
-        if (r.nextInt(10) == 0) return ItemStack::of(r.nextInt(2) == 0 ? 2256 : 2257, 1); // records
+        if (r.nextInt(10) == 0) return ItemStack::of(r.nextInt(2) == 0 ? item::kRecord13 : item::kRecordCat, 1);
         return std::nullopt;
-    default: return ItemStack::of(351, 1, 3); // cocoa beans
+    default: return ItemStack::of(item::kDye, 1, 3); // cocoa beans
     }
 }
 

@@ -25,9 +25,7 @@ Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, 
         if (!loaded) return std::unexpected(loaded.error());
         if (*loaded) return kOk;
     }
-    auto chunk = getOrCreateChunk(world, tx, tz);
-    if (!chunk) return std::unexpected(chunk.error());
-    generateNewChunk(generator, **chunk, watch);
+    generateNewChunk(generator, getOrCreateChunk(world, tx, tz), watch);
     return kOk;
 }
 

@@ -45,9 +45,11 @@ struct MapData {
 
 // "data/" + name + ".dat"; NoSpaceLeft beyond 64 bytes.
 Result<std::string> dataFilePath(std::string_view name);
+enum class Gzipped : bool { No, Yes };
+
 // Written through a temporary file and a rename: a failed write keeps the old file.
-Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, bool gzip);
-Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip);
+Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, Gzipped gzipped);
+Result<Tag> readDataFile(WorldDir& dir, std::string_view name, Gzipped gzipped);
 
 // "map_" and the id as a signed 16-bit number.
 std::string mapDataName(uint16_t mapId);

@@ -18,10 +18,10 @@ std::array<float, 16> brightnessTable(Dimension dimension) {
 World::World() : brightness(brightnessTable(Dimension::Overworld)) {}
 World::~World() = default;
 
-Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
+Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
     auto [it, inserted] = world.chunks.try_emplace(chunkKey(cx, cz));
     if (inserted) it->second = std::make_unique<Chunk>(cx, cz);
-    return it->second.get();
+    return *it->second;
 }
 
 namespace {

@@ -220,7 +220,8 @@ inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
     return world.lastChunk;
 }
 
-Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz);
+// The chunk, created empty when not held.
+Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz);
 
 inline bool inHeightRange(int32_t y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(kWorldHeight); }
 

@@ -146,7 +146,7 @@ TEST(NetherPopulation, DependsOnTheRunningRandomsHistory) {
         TerrainGenerator g = netherGenerator(99);
         for (int cx = -1; cx <= 1; ++cx) {
             for (int cz = -1; cz <= 1; ++cz) {
-                Chunk* c = getOrCreateChunk(w, cx, cz).value();
+                Chunk* c = &getOrCreateChunk(w, cx, cz);
                 generateNetherTerrain(g, *c);
             }
         }

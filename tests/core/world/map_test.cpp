@@ -25,7 +25,7 @@ struct MapFixture : ::testing::Test {
     void writeMapFile(uint16_t id, const Compound& data) {
         Compound root;
         root.put("data", Tag::compound(data));
-        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, true).has_value());
+        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, Gzipped::Yes).has_value());
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(MapFixture, DamagedMapFileGivesBlankMap) {
     MapData* m = *getMapData(world, 2);
     EXPECT_EQ(m->scale, 3);
     test::writeBytes(dataPath("big.dat"), std::vector<uint8_t>(kMaxDataFileBytes + 1, 0));
-    EXPECT_EQ(readDataFile(dir, "big", false).error(), Error::StreamTooLong);
+    EXPECT_EQ(readDataFile(dir, "big", Gzipped::No).error(), Error::StreamTooLong);
 }
 
 TEST_F(MapFixture, NonRegularFilesAreRefused) {
@@ -150,15 +150,15 @@ TEST_F(MapFixture, NonRegularFilesAreRefused) {
         SCOPED_TRACE(test::kindName(kind));
         test::makeNotRegular(dataPath("map_3.dat"), kind);
         test::makeNotRegular(dataPath("idcounts.dat"), kind);
-        EXPECT_EQ(readDataFile(dir, "map_3", true).error(), Error::NotRegularFile);
-        EXPECT_EQ(readDataFile(dir, "idcounts", false).error(), Error::NotRegularFile);
+        EXPECT_EQ(readDataFile(dir, "map_3", Gzipped::Yes).error(), Error::NotRegularFile);
+        EXPECT_EQ(readDataFile(dir, "idcounts", Gzipped::No).error(), Error::NotRegularFile);
         World fresh;
         fresh.worldDir = &dir;
         fresh.fileBacked = true;
         EXPECT_EQ((*getMapData(fresh, 3))->scale, 3); // a blank map
         EXPECT_EQ(takeNewMapId(fresh), 0);
         test::makeNotRegular(dataPath("map_4.dat.tmp"), kind);
-        EXPECT_EQ(writeDataFile(dir, "map_4", mapDataCompound(MapData{}), true).error(), Error::NotRegularFile);
+        EXPECT_EQ(writeDataFile(dir, "map_4", mapDataCompound(MapData{}), Gzipped::Yes).error(), Error::NotRegularFile);
         std::filesystem::remove_all(dataPath("map_3.dat"));
         std::filesystem::remove_all(dataPath("idcounts.dat"));
         std::filesystem::remove_all(dataPath("map_4.dat.tmp"));
