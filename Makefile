@@ -24,7 +24,7 @@ deps:
 
 build/asan/build.ninja:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_SANITIZE=ON
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_SANITIZE=ON -DQUARROW_WERROR=ON
 
 build: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)

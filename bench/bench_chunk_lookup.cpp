@@ -8,7 +8,7 @@ namespace {
 
 void fillWorld(World& w, int radius) {
     for (int x = -radius; x <= radius; ++x)
-        for (int z = -radius; z <= radius; ++z) (void)getOrCreateChunk(w, x, z);
+        for (int z = -radius; z <= radius; ++z) getOrCreateChunk(w, x, z);
 }
 
 void BM_BlockIdAtSameChunk(benchmark::State& state) {

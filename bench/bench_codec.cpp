@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/random.h"
 #include "net/packet_codec.h"
 
@@ -94,7 +95,7 @@ std::vector<uint8_t> encodeAll(const std::vector<PacketRecord>& records) {
     std::vector<uint8_t> out;
     ByteWriter writer(out);
     for (const PacketRecord& r : records) {
-        if (!encodePacket(writer, r)) std::abort();
+        QUARROW_CHECK(encodePacket(writer, r).has_value(), "every packet of the corpus encodes");
     }
     return out;
 }
@@ -120,7 +121,7 @@ void BM_Decode(benchmark::State& state) {
         std::span<const uint8_t> rest(bytes);
         while (!rest.empty()) {
             auto packet = decodeReceivedPacket(rest, PacketReceiver::Client);
-            if (!packet) std::abort();
+            QUARROW_CHECK(packet.has_value(), "every packet of the corpus decodes");
             rest = rest.subspan(packet->byteCount);
             benchmark::DoNotOptimize(packet);
         }

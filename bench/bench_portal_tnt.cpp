@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/registry/block_ids.h"
 #include "core/blocks/explosion.h"
 #include "core/gen/terrain_generator.h"
 #include "core/records/player_entity.h"
@@ -13,16 +14,14 @@
 namespace quarrow {
 namespace {
 
-constexpr uint8_t kNetherrack = 87, kPortal = 90, kTnt = 46, kStone = 1;
-
 // A loaded area of 17 by 17 chunks of solid netherrack below y 64 around the origin.
 void fillNether(World& w) {
     for (int cx = -9; cx <= 8; ++cx)
         for (int cz = -9; cz <= 8; ++cz) {
-            Chunk* c = getOrCreateChunk(w, cx, cz).value();
+            Chunk* c = &getOrCreateChunk(w, cx, cz);
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 16; ++z)
-                    for (int y = 0; y < 64; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = kNetherrack;
+                    for (int y = 0; y < 64; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kNetherrack;
         }
 }
 
@@ -31,7 +30,7 @@ void BM_FindPortal(benchmark::State& state) {
     fillNether(w);
     const bool withPortal = state.range(0) != 0;
     if (withPortal) {
-        for (int y = 64; y < 67; ++y) getChunk(w, 5, 5)->blocks[static_cast<size_t>(blockIndex(3, y, 3))] = kPortal;
+        for (int y = 64; y < 67; ++y) getChunk(w, 5, 5)->blocks[static_cast<size_t>(blockIndex(3, y, 3))] = block::kPortal;
     }
     for (auto _ : state) {
         auto at = findPortal(w, {0.5, 70, 0.5});
@@ -52,11 +51,11 @@ void BM_TntChain(benchmark::State& state) {
         World w;
         w.random.setSeed(42);
         for (int cx = -2; cx <= 8; ++cx)
-            for (int cz = -2; cz <= 2; ++cz) (void)getOrCreateChunk(w, cx, cz);
+            for (int cz = -2; cz <= 2; ++cz) getOrCreateChunk(w, cx, cz);
         for (int x = -8; x < 120; ++x)
             for (int z = -8; z <= 8; ++z)
-                for (int y = 30; y < 40; ++y) getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = kStone;
-        for (int x = 0; x < 100; ++x) getChunk(w, x >> 4, 0)->blocks[static_cast<size_t>(blockIndexOf({x, 40, 0}))] = kTnt;
+                for (int y = 30; y < 40; ++y) getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = block::kStone;
+        for (int x = 0; x < 100; ++x) getChunk(w, x >> 4, 0)->blocks[static_cast<size_t>(blockIndexOf({x, 40, 0}))] = block::kTnt;
         state.ResumeTiming();
         std::vector<PendingTnt> queue{{{0, 40, 0}, 0}};
         getChunk(w, 0, 0)->blocks[static_cast<size_t>(blockIndexOf({0, 40, 0}))] = 0;
@@ -90,8 +89,8 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         World w;
-        w.overworld = false;
-        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234).value());
+        w.dimension = Dimension::Nether;
+        w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234));
         PlayerEntity player;
         player.pos = {100.5, 64, -40.5};
         state.ResumeTiming();

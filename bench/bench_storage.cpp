@@ -36,13 +36,13 @@ struct Fixture {
         resetWorld(world);
         world.worldDir = &dir;
         world.fileBacked = true;
-        generator = std::move(*initTerrainGenerator(Dimension::Overworld, 42));
+        generator = initTerrainGenerator(Dimension::Overworld, 42);
         for (int cx = 0; cx < kSide; ++cx) {
             for (int cz = 0; cz < kSide; ++cz) {
-                Chunk& c = **getOrCreateChunk(world, cx, cz);
+                Chunk& c = getOrCreateChunk(world, cx, cz);
                 generateOverworldTerrain(generator, c);
                 recomputeHeightMap(c);
-                (void)relightChunk(world, cx, cz);
+                relightChunk(world, cx, cz);
                 std::vector<uint8_t> raw(c.blocks.begin(), c.blocks.end());
                 raw.insert(raw.end(), c.metadata.begin(), c.metadata.end());
                 raw.insert(raw.end(), c.skyLight.begin(), c.skyLight.end());

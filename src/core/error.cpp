@@ -1,5 +1,10 @@
 #include "core/error.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "core/log.h"
+
 namespace quarrow {
 
 std::string_view errorName(Error error) {
@@ -12,6 +17,7 @@ std::string_view errorName(Error error) {
     case Error::NoSpaceLeft: return "NoSpaceLeft";
     case Error::FileNotFound: return "FileNotFound";
     case Error::AccessDenied: return "AccessDenied";
+    case Error::NotRegularFile: return "NotRegularFile";
     case Error::SaveInUse: return "SaveInUse";
     case Error::ChunkTooLarge: return "ChunkTooLarge";
     case Error::MissingField: return "MissingField";
@@ -47,6 +53,11 @@ std::string_view errorName(Error error) {
     case Error::Unexpected: return "Unexpected";
     }
     return "Unexpected";
+}
+
+void checkFailed(const char* condition, const char* message, const char* file, int line) {
+    logError(std::string("check failed: ") + message + " (" + condition + ", " + file + ":" + std::to_string(line) + ")");
+    std::abort();
 }
 
 } // namespace quarrow

@@ -1,6 +1,19 @@
-// The program-wide set of named failures. Every fallible function returns
-// std::expected<T, Error>; callers pass the error up unchanged or turn it
-// into a log line or an on-screen message.
+// The program-wide set of named failures, and the rule for failing.
+//
+// Two kinds of failure are kept apart:
+// - Bad input from a file or a peer is expected: the function returns an
+//   Error (std::expected<T, Error>, Result<T>) and callers pass it up
+//   unchanged or turn it into a log line or an on-screen message. A call
+//   that cannot fail returns a plain value, never a Result.
+// - A broken contract between our own callers (a bound that must be
+//   positive, an output shorter than the grid it receives) is a bug:
+//   QUARROW_CHECK logs the condition and stops the program, in release
+//   builds too. It never guards input.
+// Out of memory: std::bad_alloc from the standard containers is not caught,
+// so running out of memory ends the program. Error::OutOfMemory is only for
+// the places that hold a bounded allocation sized by input and report it:
+// the packet decoder (it catches std::bad_alloc), zlib streams and system
+// calls that return ENOMEM.
 #pragma once
 
 #include <expected>
@@ -18,6 +31,7 @@ enum class Error {
     NoSpaceLeft,
     FileNotFound,
     AccessDenied,
+    NotRegularFile,
     SaveInUse,
     ChunkTooLarge,
     MissingField,
@@ -65,4 +79,22 @@ using Result = std::expected<T, Error>;
 // The success value of a Result<void>.
 inline constexpr Result<void> kOk{};
 
+// Logs "check failed" with the message and the condition, then aborts.
+[[noreturn, gnu::cold]] void checkFailed(const char* condition, const char* message, const char* file, int line);
+
 } // namespace quarrow
+
+// Stops the program when a caller contract is broken; always on.
+#define QUARROW_CHECK(condition, message)                                    \
+    do {                                                                     \
+        if (!(condition)) [[unlikely]] {                                     \
+            ::quarrow::checkFailed(#condition, message, __FILE__, __LINE__); \
+        }                                                                    \
+    } while (0)
+
+// Returns a failed Result's error from the enclosing function, whatever the
+// value types of the two Results.
+#define TRY(expr)                                                                           \
+    do {                                                                                    \
+        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
+    } while (0)

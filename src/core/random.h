@@ -3,8 +3,9 @@
 // (wrapping) and converted to signed only where the result is signed.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
+
+#include "core/error.h"
 
 namespace quarrow {
 
@@ -31,7 +32,7 @@ public:
     // Uniform in [0, bound); bound must be positive. Inline: generation draws
     // this millions of times per chunk.
     int32_t nextInt(int32_t bound) {
-        assert(bound > 0);
+        QUARROW_CHECK(bound > 0, "nextInt bound must be positive");
         if ((bound & -bound) == bound) {
             return static_cast<int32_t>((static_cast<int64_t>(bound) * next(31)) >> 31);
         }

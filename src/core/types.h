@@ -1,5 +1,5 @@
 // Plain value types shared by every subsystem: block positions, vectors,
-// boxes and chunk keys.
+// boxes, chunk keys and the dimension.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,19 @@
 namespace quarrow {
 
 inline constexpr int kWorldHeight = 128;
+
+enum class Dimension : uint8_t { Overworld, Nether };
+
+// Files and the wire carry a dimension as a signed code, 0 the overworld and
+// -1 the nether; any other code reads as the overworld.
+constexpr int8_t dimensionCode(Dimension dimension) {
+    switch (dimension) {
+    case Dimension::Overworld: return 0;
+    case Dimension::Nether: return -1;
+    }
+    return 0;
+}
+constexpr Dimension dimensionFromCode(int32_t code) { return code == -1 ? Dimension::Nether : Dimension::Overworld; }
 
 struct BlockPos {
     int32_t x = 0, y = 0, z = 0;
@@ -50,6 +63,18 @@ inline constexpr int kFaceDy[6] = {-1, 1, 0, 0, 0, 0};
 inline constexpr int kFaceDz[6] = {0, 0, -1, 1, 0, 0};
 constexpr BlockPos faceNeighbor(BlockPos p, int face) {
     return {p.x + kFaceDx[face], p.y + kFaceDy[face], p.z + kFaceDz[face]};
+}
+
+constexpr BlockPos operator+(BlockPos a, BlockPos b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr BlockPos operator-(BlockPos a, BlockPos b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
+constexpr BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
+
+// The unit step of a facing code; codes above 5 (the metadata of a facing
+// block may hold 6 and 7) count as 5, x+1.
+constexpr BlockPos facingStep(uint8_t facing) {
+    const int f = facing > 5 ? 5 : facing;
+    return {kFaceDx[f], kFaceDy[f], kFaceDz[f]};
 }
 
 struct BlockPosHash {

@@ -92,7 +92,7 @@ struct LoginPacket {
     int32_t protocolOrEntityId = 0;
     std::string userName;
     int64_t seed = 0;
-    int8_t dimension = 0;
+    int8_t dimension = 0; // the wire code: dimensionCode(), dimensionFromCode()
     friend bool operator==(const LoginPacket&, const LoginPacket&) = default;
 };
 
@@ -153,7 +153,7 @@ struct HealthUpdatePacket {
 struct RespawnPacket {
     static constexpr PacketId kId = PacketId::Respawn;
     static constexpr PacketTravel kTravel = PacketTravel::Both;
-    int8_t dimension = 0;
+    int8_t dimension = 0; // the wire code, as in LoginPacket
     friend bool operator==(const RespawnPacket&, const RespawnPacket&) = default;
 };
 

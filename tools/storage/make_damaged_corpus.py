@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the storage fuzz targets: damaged chunk records
-and tag streams, each of which the loaders must refuse cleanly.
+and tag streams, each of which the loaders must refuse cleanly, and damaged
+region files, into which stores must never lose another record.
 
 Chunk-loader inputs are one compression byte (1 gzip, 2 zlib, 0xFF: a raw tag
-stream that the target packs itself) followed by the payload. Run from the
+stream that the target packs itself) followed by the payload. Region-file
+inputs are a count of stores, two bytes per store (top bit: 1 or 2 sectors;
+low two bits and the second byte: the entry), then the file. Run from the
 repository root: python3 tools/storage/make_damaged_corpus.py
 """
 import gzip
@@ -66,6 +69,60 @@ def chunk(name, stream, method=2):
     write("fuzz_chunk_loader", name, bytes([method]) + packed)
 
 
+SECTOR = 4096
+
+
+def region_file(runs, sector_count):
+    """A region file whose entry i holds the run (first, count) of runs[i],
+    each run holding a record of count sectors' worth of bytes i + 1."""
+    data = bytearray(sector_count * SECTOR)
+    for i, (first, count) in runs.items():
+        struct.pack_into(">I", data, 4 * i, first << 8 | count)
+        payload = bytes([i + 1]) * (count * SECTOR - 10)
+        struct.pack_into(">IB", data, first * SECTOR, len(payload) + 1, 2)
+        data[first * SECTOR + 5:first * SECTOR + 5 + len(payload)] = payload
+    return data
+
+
+def entry(data, i, value):
+    struct.pack_into(">I", data, 4 * i, value)
+
+
+def store_program(stores):
+    out = bytes([len(stores)])
+    for i, sectors in stores:
+        out += bytes([(sectors - 1) << 7 | i >> 8, i & 255])
+    return out
+
+
+def regions():
+    # Chunks (0..3, 0) in sectors 2, 3-4, 5 and 6 of a 7-sector file.
+    good = region_file({0: (2, 1), 1: (3, 2), 2: (5, 1), 3: (6, 1)}, 7)
+    # Grow the file past every damaged run, store the even chunks of row 0
+    # again, then fill whatever the stores freed.
+    stores = [(32 + k, 2) for k in range(10)] + [(i, 1) for i in (0, 2, 4, 6)] + [(64 + k, 1) for k in range(10)]
+    program = store_program(stores)
+    cases = {"good-region": good}
+    cases["damaged-region-cut-in-locations"] = good[:2000]
+    cases["damaged-region-cut-in-timestamps"] = good[:6000]
+    cases["damaged-region-cut-in-record"] = good[:3 * SECTOR + 100]
+    past_end = bytearray(good)
+    entry(past_end, 4, 12 << 8 | 2)
+    cases["damaged-region-entry-past-end"] = past_end
+    in_header = bytearray(good)
+    entry(in_header, 5, 1 << 8 | 2)
+    cases["damaged-region-entry-in-header"] = in_header
+    shared = bytearray(good)
+    entry(shared, 6, 3 << 8 | 2)
+    cases["damaged-region-shared-run"] = shared
+    long_record = bytearray(good)
+    struct.pack_into(">I", long_record, 3 * SECTOR, 2 * SECTOR)  # runs into sector 5, which chunk 2 frees
+    struct.pack_into(">I", long_record, 5 * SECTOR, 100)  # whose record a later store does not write alike
+    cases["damaged-region-record-past-its-run"] = long_record
+    for name, data in cases.items():
+        write("fuzz_region_file", name, program + bytes(data))
+
+
 def main():
     good = level(tiles=chest_list())
     write("fuzz_chunk_loader", "good-raw", b"\xff" + good)
@@ -90,6 +147,8 @@ def main():
     gz = gzip.compress(good, 6, mtime=0)
     write("fuzz_chunk_loader", "damaged-gzip-as-zlib", b"\x02" + gz)
     chunk("damaged-root-not-compound", b"\x08\x00\x00" + s("Level"))
+    flood = named(9, "Flood", b"\x0a" + struct.pack(">I", 900000) + bytes(900000))  # within the unpacking cap
+    chunk("damaged-empty-compound-flood", level(tiles=chest_list(), extra=flood))
 
     write("fuzz_tag_reader", "good-level", good)
     write("fuzz_tag_reader", "damaged-truncated", good[:100])
@@ -97,6 +156,12 @@ def main():
     write("fuzz_tag_reader", "damaged-huge-end-list", b"\x09\x00\x00\x00\xff\xff\xff\xff")
     write("fuzz_tag_reader", "damaged-huge-string-list", b"\x09\x00\x00\x08\x7f\xff\xff\xff\x00\x00")
     write("fuzz_tag_reader", "damaged-type-11", b"\x0a\x00\x00\x0b\x00\x01a\x00")
+    small_flood = b"\x09\x00\x00\x0a" + struct.pack(">I", 20000) + bytes(20000)
+    write("fuzz_tag_reader", "damaged-empty-compound-flood", small_flood)
+    # Parses within the budget its trailing bytes give; written back, it is far shorter.
+    write("fuzz_tag_reader", "flood-then-trailing-bytes", b"\x09\x00\x00\x0a" + struct.pack(">I", 3000) + bytes(33000))
+
+    regions()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // quarrow-worldgen: generates and lights a square of chunks around a point
-// for a seed, headless, and prints how fast, stage by stage.
+// for a seed through the chunk provider, headless, and prints how fast,
+// stage by stage.
 //
 //   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--world DIR]
 //
@@ -8,6 +9,7 @@
 // both dimensions is also kept in the world folder DIR (level file and
 // region files); a later run on the same folder loads what is stored there
 // instead of generating it, and uses the folder's seed.
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,16 +21,12 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "core/gen/caves.h"
-#include "core/gen/nether.h"
-#include "core/gen/overworld_population.h"
-#include "core/gen/overworld_terrain.h"
+#include "core/gen/generation_stages.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/stream/level_file.h"
-#include "core/world/light.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 
@@ -40,7 +38,7 @@ struct Options {
     int32_t radius = 10;
     int32_t x = 0;
     int32_t z = 0;
-    bool nether = false;
+    Dimension dimension = Dimension::Overworld;
     std::string world; // a world folder to load from and save to
 };
 
@@ -63,7 +61,7 @@ Result<Options> parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
         if (name == "--nether") {
-            o.nether = true;
+            o.dimension = Dimension::Nether;
             continue;
         }
         if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
@@ -89,73 +87,37 @@ Result<Options> parseOptions(int argc, char** argv) {
     return o;
 }
 
+const char* dimensionName(Dimension dimension) {
+    switch (dimension) {
+    case Dimension::Overworld: return "overworld";
+    case Dimension::Nether: return "nether";
+    }
+    return "";
+}
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Milliseconds spent in each stage over the whole square.
-struct StageTimes {
-    double noise = 0;   // climate and the density field
-    double surface = 0; // top and filler layers, bedrock
-    double caves = 0;
-    double light = 0; // height map, initial sky light and the relight
-    double population = 0;
+// Milliseconds spent in each generation stage and how often it ran.
+class StageClock final : public StageWatch {
+public:
+    void stageBegins(GenerationStage) override { began = Clock::now(); }
+    void stageEnds(GenerationStage stage) override {
+        ms[index(stage)] += msSince(began);
+        ++runs[index(stage)];
+    }
+    double msOf(GenerationStage stage) const { return ms[index(stage)]; }
+    size_t runsOf(GenerationStage stage) const { return runs[index(stage)]; }
+
+private:
+    static size_t index(GenerationStage stage) { return static_cast<size_t>(stage); }
+    std::array<double, kGenerationStageCount> ms{};
+    std::array<size_t, kGenerationStageCount> runs{};
+    Clock::time_point began;
 };
-
-template <typename F>
-void timed(double& total, F&& f) {
-    auto start = Clock::now();
-    f();
-    total += msSince(start);
-}
-
-// Runs the provider's generation steps one by one into a world, timing each,
-// for the square and the ring of neighbours it needs, then populates the
-// square in the provider's order (x outer, z inner) and relights it.
-Result<StageTimes> timeStages(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
-    StageTimes t;
-    World world;
-    world.overworld = !g.nether();
-    for (int32_t cx = ccx - radius - 1; cx <= ccx + radius + 1; ++cx) {
-        for (int32_t cz = ccz - radius - 1; cz <= ccz + radius + 1; ++cz) {
-            auto made = getOrCreateChunk(world, cx, cz);
-            if (!made) return std::unexpected(made.error());
-            Chunk& c = **made;
-            ClimateGrid climate;
-            if (g.nether()) {
-                timed(t.noise, [&] { shapeNetherTerrain(g, c); });
-                timed(t.surface, [&] { paintNetherSurface(g, c); });
-            } else {
-                timed(t.noise, [&] {
-                    storeChunkClimate(g, c, climate);
-                    shapeOverworldTerrain(g, c, climate);
-                });
-                timed(t.surface, [&] { paintOverworldSurface(g, c, climate); });
-            }
-            CaveKind kind = g.nether() ? CaveKind::Nether : CaveKind::Overworld;
-            timed(t.caves, [&] { generateCaves(kind, c, cx, cz, static_cast<int64_t>(g.seed)); });
-            timed(t.light, [&] {
-                recomputeHeightMap(c);
-                setInitialSkyLight(c);
-            });
-        }
-    }
-    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
-        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
-            Result<void> populated;
-            timed(t.population, [&] {
-                populated = g.nether() ? populateNether(g, world, cx, cz) : populateChunk(g, world, cx, cz);
-            });
-            if (!populated) return std::unexpected(populated.error());
-            Result<void> lit;
-            timed(t.light, [&] { lit = relightChunk(world, cx, cz); });
-            if (!lit) return std::unexpected(lit.error());
-        }
-    }
-    return t;
-}
 
 struct ProvideFigures {
     double ms = 0;
@@ -163,14 +125,17 @@ struct ProvideFigures {
     size_t held = 0; // chunks made present, the ring of neighbours included
 };
 
-// The square as a game would ask for it: provideChunk until each is complete.
-Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius) {
+// The square as a game would ask for it: provideChunk until each is complete,
+// x outer, z inner. The watch, when given, times the provider's stages.
+Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius,
+                                     StageWatch* watch) {
     World world;
+    world.dimension = g.dimension;
     ProvideFigures f;
     auto start = Clock::now();
     for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
         for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
-            if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
+            if (auto r = provideChunkFully(world, g, cx, cz, watch); !r) return std::unexpected(r.error());
             ++f.provided;
         }
     }
@@ -187,15 +152,13 @@ struct FolderFigures {
 
 // One dimension's square through a file-backed world: the provider loads
 // stored chunks and generates the rest; then every chunk that needs it is saved.
-Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, int32_t ccx, int32_t ccz,
+Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dimension, int32_t ccx, int32_t ccz,
                                     int32_t radius) {
-    if (auto r = switchRegionDir(dir, nether); !r) return std::unexpected(r.error());
-    auto made = initTerrainGenerator(nether ? Dimension::Nether : Dimension::Overworld, seed);
-    if (!made) return std::unexpected(made.error());
-    TerrainGenerator g = std::move(*made);
+    if (auto r = switchRegionDir(dir, dimension); !r) return std::unexpected(r.error());
+    TerrainGenerator g = initTerrainGenerator(dimension, seed);
     World world;
     resetWorld(world);
-    world.overworld = !nether;
+    world.dimension = dimension;
     world.worldDir = &dir;
     world.fileBacked = true;
     FolderFigures f;
@@ -227,11 +190,11 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
         info.levelName = std::filesystem::path(o.world).filename().string();
     }
     const auto seed = static_cast<uint64_t>(info.worldSeed);
-    for (bool nether : {false, true}) {
-        auto f = keepDimension(dir, seed, nether, ccx, ccz, o.radius);
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        auto f = keepDimension(dir, seed, dimension, ccx, ccz, o.radius);
         if (!f) return std::unexpected(f.error());
         std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms\n",
-                    nether ? "nether" : "overworld", o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
+                    dimensionName(dimension), o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
                     f->written, f->ms);
     }
     if (auto r = saveLevelDat(dir, info); !r) return r;
@@ -242,41 +205,43 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
 int run(const Options& o) {
     int32_t ccx = o.x >> 4, ccz = o.z >> 4;
     auto start = Clock::now();
-    auto made = initTerrainGenerator(o.nether ? Dimension::Nether : Dimension::Overworld, o.seed);
-    if (!made) {
-        logError(errorName(made.error()));
-        return 1;
-    }
-    TerrainGenerator g = std::move(*made);
+    TerrainGenerator g = initTerrainGenerator(o.dimension, o.seed);
     double initMs = msSince(start);
 
-    auto stages = timeStages(g, ccx, ccz, o.radius);
-    auto figures = stages ? provideSquare(g, ccx, ccz, o.radius) : Result<ProvideFigures>{};
-    if (!stages || !figures) {
-        Error e = !stages ? stages.error() : figures.error();
+    StageClock clock;
+    auto timed = provideSquare(g, ccx, ccz, o.radius, &clock);
+    auto figures = timed ? provideSquare(g, ccx, ccz, o.radius, nullptr) : Result<ProvideFigures>{};
+    if (!timed || !figures) {
+        Error e = !timed ? timed.error() : figures.error();
         logError(errorName(e));
         return 1;
     }
-    size_t side = static_cast<size_t>(o.radius) * 2 + 1;
-    size_t square = side * side;
-    size_t generated = (side + 2) * (side + 2);
+    size_t generated = clock.runsOf(GenerationStage::Noise);
+    size_t relit = clock.runsOf(GenerationStage::Relight);
     std::printf("%s seed %llu, %zu chunks around chunk (%d, %d); generator built in %.2f ms\n",
-                o.nether ? "nether" : "overworld", static_cast<unsigned long long>(o.seed), square, ccx, ccz, initMs);
+                dimensionName(o.dimension), static_cast<unsigned long long>(o.seed), figures->provided, ccx, ccz,
+                initMs);
     std::printf("%-8s %10s %12s   (%zu chunks generated, %zu relit)\n", "stage", "total ms", "ms/chunk", generated,
-                square);
-    const std::pair<const char*, double> rows[] = {{"noise", stages->noise},
-                                                   {"surface", stages->surface},
-                                                   {"caves", stages->caves}};
+                relit);
+    // Terrain per chunk generated; population and light (first sky light and relight) per chunk relit.
+    struct Row {
+        const char* name;
+        double ms;
+        size_t chunks;
+    };
+    const Row rows[] = {
+        {"noise", clock.msOf(GenerationStage::Noise), generated},
+        {"surface", clock.msOf(GenerationStage::Surface), generated},
+        {"caves", clock.msOf(GenerationStage::Caves), generated},
+        {"populate", clock.msOf(GenerationStage::Population), relit},
+        {"light", clock.msOf(GenerationStage::Light) + clock.msOf(GenerationStage::Relight), relit},
+    };
     double perChunk = 0;
-    for (auto [name, ms] : rows) {
-        std::printf("%-8s %10.2f %12.4f\n", name, ms, ms / static_cast<double>(generated));
-        perChunk += ms / static_cast<double>(generated);
+    for (const Row& row : rows) {
+        const double each = row.chunks == 0 ? 0 : row.ms / static_cast<double>(row.chunks);
+        std::printf("%-8s %10.2f %12.4f\n", row.name, row.ms, each);
+        perChunk += each;
     }
-    std::printf("%-8s %10.2f %12.4f\n", "populate", stages->population,
-                stages->population / static_cast<double>(square));
-    perChunk += stages->population / static_cast<double>(square);
-    std::printf("%-8s %10.2f %12.4f\n", "light", stages->light, stages->light / static_cast<double>(square));
-    perChunk += stages->light / static_cast<double>(square);
     std::printf("%-8s %10s %12.4f\n", "sum", "", perChunk);
     std::printf("provided %zu chunks (%zu held) in %.2f ms: %.1f chunks/s, %.4f ms per provided chunk\n",
                 figures->provided, figures->held, figures->ms,

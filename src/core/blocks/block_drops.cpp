@@ -1,6 +1,7 @@
 #include "core/blocks/block_drops.h"
 
 #include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 
 namespace quarrow {
 
@@ -25,37 +26,37 @@ ItemStack blockDrops(uint8_t id, uint8_t metadata, GameRandom& random) {
     case block::kStoneStairs: return blockOf(block::kCobblestone, 1);
     case block::kGrass:
     case block::kFarmland: return blockOf(block::kDirt, 1);
-    case block::kGravel: return random.nextInt(10) == 0 ? itemOf(318, 1) : blockOf(block::kGravel, 1); // flint
-    case block::kCoalOre: return itemOf(263, 1); // coal
+    case block::kGravel: return random.nextInt(10) == 0 ? itemOf(item::kFlint, 1) : blockOf(block::kGravel, 1);
+    case block::kCoalOre: return itemOf(item::kCoal, 1);
     case block::kLog: return blockOf(block::kLog, 1, metadata);
     case block::kLeaves: return random.nextInt(20) == 0 ? blockOf(block::kSapling, 1, metadata & 3) : kEmptyStack;
-    case block::kLapisOre: return itemOf(351, static_cast<uint8_t>(4 + random.nextInt(5)), 4); // dye
-    case block::kBed: return upperHalf(metadata) ? kEmptyStack : itemOf(355, 1); // bed
-    case block::kWeb: return itemOf(287, 1); // string
-    case block::kTallGrass: return random.nextInt(8) == 0 ? itemOf(295, 1) : kEmptyStack; // seeds
+    case block::kLapisOre: return itemOf(item::kDye, static_cast<uint8_t>(4 + random.nextInt(5)), 4);
+    case block::kBed: return upperHalf(metadata) ? kEmptyStack : itemOf(item::kBed, 1);
+    case block::kWeb: return itemOf(item::kString, 1);
+    case block::kTallGrass: return random.nextInt(8) == 0 ? itemOf(item::kSeeds, 1) : kEmptyStack;
     case block::kWool: return blockOf(block::kWool, 1, metadata);
     case block::kDoubleSlab: return blockOf(block::kSlab, 2, metadata);
     case block::kSlab: return blockOf(block::kSlab, 1, metadata);
     case block::kWoodStairs: return blockOf(block::kPlanks, 1);
-    case block::kRedstoneWire: return itemOf(331, 1); // redstone
-    case block::kDiamondOre: return itemOf(264, 1); // diamond
-    case block::kCrops: return (metadata & 15) == 7 ? itemOf(296, 1) : kEmptyStack; // wheat
+    case block::kRedstoneWire: return itemOf(item::kRedstone, 1);
+    case block::kDiamondOre: return itemOf(item::kDiamond, 1);
+    case block::kCrops: return (metadata & 15) == 7 ? itemOf(item::kWheat, 1) : kEmptyStack;
     case block::kFurnace:
     case block::kBurningFurnace: return blockOf(block::kFurnace, 1);
     case block::kSignPost:
-    case block::kWallSign: return itemOf(323, 1); // sign
-    case block::kWoodDoor: return upperHalf(metadata) ? kEmptyStack : itemOf(324, 1); // door_wood
-    case block::kIronDoor: return upperHalf(metadata) ? kEmptyStack : itemOf(330, 1); // door_iron
+    case block::kWallSign: return itemOf(item::kSign, 1);
+    case block::kWoodDoor: return upperHalf(metadata) ? kEmptyStack : itemOf(item::kWoodDoor, 1);
+    case block::kIronDoor: return upperHalf(metadata) ? kEmptyStack : itemOf(item::kIronDoor, 1);
     case block::kRedstoneOre:
-    case block::kGlowingRedstoneOre: return itemOf(331, static_cast<uint8_t>(4 + random.nextInt(2))); // redstone
+    case block::kGlowingRedstoneOre: return itemOf(item::kRedstone, static_cast<uint8_t>(4 + random.nextInt(2)));
     case block::kRedstoneTorchOff:
     case block::kRedstoneTorchOn: return blockOf(block::kRedstoneTorchOn, 1);
-    case block::kSnowBlock: return itemOf(332, 4); // snowball
-    case block::kClay: return itemOf(337, 4); // clay_ball
-    case block::kReed: return itemOf(338, 1); // reed
-    case block::kGlowstone: return itemOf(348, static_cast<uint8_t>(2 + random.nextInt(3))); // glowstone_dust
+    case block::kSnowBlock: return itemOf(item::kSnowball, 4);
+    case block::kClay: return itemOf(item::kClayBall, 4);
+    case block::kReed: return itemOf(item::kReed, 1);
+    case block::kGlowstone: return itemOf(item::kGlowstoneDust, static_cast<uint8_t>(2 + random.nextInt(3)));
     case block::kRepeaterOff:
-    case block::kRepeaterOn: return itemOf(356, 1); // repeater
+    case block::kRepeaterOn: return itemOf(item::kRepeater, 1);
     case block::kAir: // a stack of air would be a phantom item in every caller
     case block::kFlowingWater:
     case block::kStillWater:

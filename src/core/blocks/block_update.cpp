@@ -19,14 +19,6 @@ constexpr int32_t kTntFuse = 80;
 constexpr uint32_t kMaxInstantTickDepth = 64;
 constexpr uint32_t kMaxNotifyDepth = 128;
 
-#define TRY(expr)                                                    \
-    do {                                                             \
-        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
-    } while (0)
-
-BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
-
 bool isOpaqueAt(World& world, BlockPos p) { return isOpaqueCube(blockIdAt(world, p)); }
 
 // Every chunk overlapping x0..x1 by z0..z1 is held. 64-bit, so a reach past
@@ -46,18 +38,6 @@ bool tickAreaLoaded(World& world, BlockPos p) {
     return p.y >= -kTickReach && p.y < kWorldHeight + kTickReach &&
            areaLoaded(world, int64_t{p.x} - kTickReach, int64_t{p.z} - kTickReach, int64_t{p.x} + kTickReach,
                       int64_t{p.z} + kTickReach);
-}
-
-// Unit step of a facing code; 6 and 7 count as x+1.
-BlockPos facingOffset(uint8_t facing) {
-    switch (facing & 7) {
-    case 0: return {0, -1, 0};
-    case 1: return {0, 1, 0};
-    case 2: return {0, 0, -1};
-    case 3: return {0, 0, 1};
-    case 4: return {-1, 0, 0};
-    default: return {1, 0, 0};
-    }
 }
 
 Result<void> recordAndAnnounce(World& world, BlockPos p) {
@@ -142,7 +122,7 @@ Result<void> tryLightPortal(World& world, BlockPos p) {
                 if (!obsidian(column.offset(0, dy, 0))) return kOk;
             }
         } else {
-            if (!obsidian(column.offset(0, -1, 0))) return kOk;
+            if (!obsidian(below(column))) return kOk;
             for (int dy = 0; dy <= 2; ++dy) {
                 if (!isAirOrFire(blockIdAt(world, column.offset(0, dy, 0)))) return kOk;
             }
@@ -195,7 +175,7 @@ Result<void> placementBehaviour(World& world, BlockPos p, uint8_t newId) {
     case block::kDispenser: return setBlockMetadata(world, p, dispenserFacing(world, p));
     case block::kPoweredRail:
     case block::kDetectorRail:
-    case block::kRail: return refreshRailShape(world, p, true);
+    case block::kRail: return refreshRailShape(world, p, JustPlaced::Yes);
     case block::kTnt:
         if (isBlockPowered(world, p)) return primeTnt(world, p);
         return kOk;
@@ -398,20 +378,18 @@ Result<void> hardenLava(World& world, BlockPos p, bool isLava) {
 }
 
 Result<void> breakExtendedBase(World& world, BlockPos head, uint8_t headMetadata) {
-    const BlockPos d = facingOffset(headMetadata);
-    const BlockPos base = head.offset(-d.x, -d.y, -d.z);
+    const BlockPos base = head - facingStep(headMetadata & 7);
     if (!inHeightRange(base.y)) return kOk;
     if (!blockInfo(blockIdAt(world, base)).pistonBase || (blockMetadataAt(world, base) & 8) == 0) return kOk;
-    TRY(queueBlockDrops(world, base));
+    queueBlockDrops(world, base);
     return setBlockAndMetadata(world, base, block::kAir, 0);
 }
 
-Result<void> queueBlockDrops(World& world, BlockPos p) {
+void queueBlockDrops(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
-    if (id == block::kAir) return kOk; // the drop table would hand out an item of air
+    if (id == block::kAir) return; // the drop table would hand out an item of air
     const ItemStack drop = blockDrops(id, blockMetadataAt(world, p), world.random);
     if (drop.present) world.pendingDrops.push_back({p, drop});
-    return kOk;
 }
 
 Result<void> scheduleBlockTick(World& world, BlockPos p, uint8_t id, uint32_t delay) {

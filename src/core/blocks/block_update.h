@@ -38,7 +38,7 @@ Result<void> onNeighborChanged(World& world, BlockPos p, uint8_t changedId);
 Result<void> hardenLava(World& world, BlockPos p, bool isLava);
 
 // Appends the drop of the block at p to pendingDrops; the block stays.
-Result<void> queueBlockDrops(World& world, BlockPos p);
+void queueBlockDrops(World& world, BlockPos p);
 
 // Queues a tick of id at p after delay ticks, once per {p, id}; in instant
 // mode runs it at once.

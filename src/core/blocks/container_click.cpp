@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/inventory.h"
 #include "core/registry/item_table.h"
 #include "core/blocks/recipes.h"
@@ -22,9 +23,7 @@ inline constexpr int kMinScaledWidth = 320;
 inline constexpr int kMinScaledHeight = 240;
 inline constexpr WindowSize kDefaultWindow{854, 480};
 inline constexpr int kPlayerEntries = 36;
-inline constexpr uint16_t kMapItem = 358;
 inline constexpr uint8_t kMapScale = 3;
-inline constexpr uint16_t kPumpkin = 86;
 
 } // namespace
 
@@ -116,7 +115,7 @@ int slotLimit(const SlotRef& slot, const ItemStack& stack) {
 
 bool fitsArmorSlot(const SlotRef& slot, const ItemStack& stack) {
     if (!slot.armorSlot) return false;
-    if (!stack.isItem) return stack.id == kPumpkin && *slot.armorSlot == ArmorSlot::Helmet;
+    if (!stack.isItem) return stack.id == block::kPumpkin && *slot.armorSlot == ArmorSlot::Helmet;
     const ItemInfo& info = itemInfo(stack.id);
     return info.armor.has_value() && info.armor->slot == *slot.armorSlot;
 }
@@ -144,20 +143,20 @@ std::string_view craftingAchievement(const ItemStack& r) {
         return {};
     }
     switch (r.id) {
-    case 268: return "buildSword";
-    case 270: return "buildPickaxe";
-    case 274: return "buildBetterPickaxe";
-    case 290: return "buildHoe";
-    case 297: return "makeBread";
-    case 354: return "bakeCake";
+    case item::kWoodSword: return "buildSword";
+    case item::kWoodPickaxe: return "buildPickaxe";
+    case item::kStonePickaxe: return "buildBetterPickaxe";
+    case item::kWoodHoe: return "buildHoe";
+    case item::kBread: return "makeBread";
+    case item::kCake: return "bakeCake";
     default: return {};
     }
 }
 
 std::string_view furnaceAchievement(const ItemStack& r) {
     if (!r.isItem) return {};
-    if (r.id == 265) return "acquireIron";
-    if (r.id == 350) return "cookFish";
+    if (r.id == item::kIronIngot) return "acquireIron";
+    if (r.id == item::kCookedFish) return "cookFish";
     return {};
 }
 
@@ -174,7 +173,7 @@ Result<void> addCrafted(ContainerSession& s, const ItemStack& item, int amount) 
 std::optional<ItemStack> craftingResult(const SlotList& list) {
     if (list.grid == nullptr) return std::nullopt;
     std::optional<ItemStack> r = findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
-    if (r && r->isItem && r->id == kMapItem && list.newMapId) r->damage = *list.newMapId;
+    if (r && r->isItem && r->id == item::kMap && list.newMapId) r->damage = *list.newMapId;
     return r;
 }
 
@@ -190,7 +189,7 @@ Result<void> clickOutside(ContainerSession& s, World& world, PlayerEntity& playe
     ItemStack thrown = s.cursor;
     if (button == MouseButton::Right) thrown.count = 1;
     lower(s.cursor, thrown.count);
-    if (auto r = dropPlayerItem(world.entities, player, thrown, world.random); !r) return r;
+    dropPlayerItem(world.entities, player, thrown, world.random);
     if (singlePlayer(s) && s.stats.addItemsDropped) return s.stats.addItemsDropped(1);
     return kOk;
 }
@@ -343,7 +342,7 @@ Result<void> shiftClick(ContainerSession& s, SlotList& list, size_t entry) {
 Result<void> prepareNewMap(ContainerSession& s, World& world, PlayerEntity& player, SlotList& list) {
     if (!singlePlayer(s) || list.grid == nullptr) return kOk;
     std::optional<ItemStack> r = craftingResult(list);
-    if (!r || !r->isItem || r->id != kMapItem) return kOk;
+    if (!r || !r->isItem || r->id != item::kMap) return kOk;
     auto id = takeNewMapId(world);
     if (!id) return std::unexpected(id.error());
     list.newMapId = *id;

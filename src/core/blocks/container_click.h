@@ -133,7 +133,7 @@ struct ContainerSession {
     float mouseY = 0;
     std::optional<WindowSize> window;
     uint32_t guiScaleOption = 0;
-    int8_t dimension = 0; // 0 the overworld, -1 the nether
+    Dimension dimension = Dimension::Overworld;
     std::optional<ContainerConnection> connection; // absent in single player
     ContainerStatsHook stats;
 };

@@ -21,14 +21,14 @@ Result<void> toggleDoor(World& world, BlockPos p) {
     const uint8_t id = blockIdAt(world, p);
     if (!isDoor(id)) return kOk;
     const uint8_t m = blockMetadataAt(world, p);
-    const BlockPos below = p.offset(0, -1, 0);
+    const BlockPos lower = below(p);
     if (m & 8) {
-        return blockIdAt(world, below) == id ? toggleDoor(world, below) : kOk;
+        return blockIdAt(world, lower) == id ? toggleDoor(world, lower) : kOk;
     }
-    const BlockPos above = p.offset(0, 1, 0);
-    if (blockIdAt(world, above) == id) {
+    const BlockPos upper = above(p);
+    if (blockIdAt(world, upper) == id) {
         // The top takes the bottom's new state and low bits, whatever it held.
-        if (auto r = setBlockMetadata(world, above, m ^ 12); !r) return r;
+        if (auto r = setBlockMetadata(world, upper, m ^ 12); !r) return r;
     }
     if (auto r = setBlockMetadata(world, p, m ^ 4); !r) return r;
     doorEvent(world, p);
@@ -40,8 +40,8 @@ Result<void> setDoorPowered(World& world, BlockPos p, bool powered) {
     if (!isDoor(id)) return kOk;
     const uint8_t m = blockMetadataAt(world, p);
     if (m & 8) {
-        const BlockPos below = p.offset(0, -1, 0);
-        return blockIdAt(world, below) == id ? setDoorPowered(world, below, powered) : kOk;
+        const BlockPos lower = below(p);
+        return blockIdAt(world, lower) == id ? setDoorPowered(world, lower, powered) : kOk;
     }
     return powered != ((m & 4) != 0) ? toggleDoor(world, p) : kOk;
 }

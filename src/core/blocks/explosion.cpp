@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/registry/block_ids.h"
 #include "core/blocks/block_drops.h"
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
@@ -25,7 +26,6 @@ constexpr double kRayStep = 0.3;         // blocks per step of a ray
 constexpr float kRayStepCost = 0.3f * 0.75f;
 constexpr float kDropSurvival = 0.3f;    // each dropped item survives a blast with this chance
 constexpr float kMinSampleStep = 1.0f / 128; // a damaged entity size must not make sampling endless
-constexpr uint8_t kTnt = 46, kFire = 51, kSignPost = 63, kWallSign = 68;
 
 struct Affected {
     std::vector<BlockPos> order; // first reached first
@@ -196,7 +196,7 @@ void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, Gam
 Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {
     uint8_t id = blockIdAt(world, p);
     if (id == 0) return kOk;
-    if (id == kTnt) {
+    if (id == block::kTnt) {
         if (auto e = setBlockAndMetadata(world, p, 0, 0); !e) return e;
         int32_t fuse = random.nextInt(20) + 10;
         world.pendingTnt.push_back({p, fuse});
@@ -213,16 +213,16 @@ Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {
             world.pendingDrops.push_back({p, drop});
         }
     }
-    if (id == kSignPost || id == kWallSign) removeSign(world.signTiles, p);
+    if (id == block::kSignPost || id == block::kWallSign) removeSign(world.signTiles, p);
     return setBlockAndMetadata(world, p, 0, 0);
 }
 
 Result<void> setFires(World& world, const Affected& affected, GameRandom& random) {
     for (auto it = affected.order.rbegin(); it != affected.order.rend(); ++it) {
         BlockPos p = *it;
-        if (blockIdAt(world, p) != 0 || !isOpaqueCube(blockIdAt(world, p.offset(0, -1, 0)))) continue;
+        if (blockIdAt(world, p) != 0 || !isOpaqueCube(blockIdAt(world, below(p)))) continue;
         if (random.nextInt(3) == 0) {
-            if (auto e = setBlockAndMetadata(world, p, kFire, 0); !e) return e;
+            if (auto e = setBlockAndMetadata(world, p, block::kFire, 0); !e) return e;
         }
     }
     return kOk;

@@ -39,7 +39,7 @@ Result<void> fallAtOnce(World& world, BlockPos p, uint8_t id) {
 
 Result<void> startFallingBlock(World& world, BlockPos p) {
     if (p.y < 0) return kOk;
-    if (!canFallInto(world, p.offset(0, -1, 0))) return kOk;
+    if (!canFallInto(world, below(p))) return kOk;
     const uint8_t id = blockIdAt(world, p);
     if (world.instantUpdates || !entityReachLoaded(world, p)) return fallAtOnce(world, p, id);
     world.pendingFallingBlocks.push_back({p, id});

@@ -17,7 +17,6 @@ constexpr int kDirDx[4] = {-1, 1, 0, 0};
 constexpr int kDirDz[4] = {0, 0, -1, 1};
 
 BlockPos step(BlockPos p, int d) { return p.offset(kDirDx[d], 0, kDirDz[d]); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 Material materialOf(Liquid liquid) { return liquid == Liquid::Water ? Material::Water : Material::Lava; }
 uint8_t flowingId(Liquid liquid) { return liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava; }
@@ -25,7 +24,7 @@ uint8_t stillId(Liquid liquid) { return liquid == Liquid::Water ? block::kStillW
 
 // Lava in the overworld thins twice as fast and so reaches half as far.
 int levelStep(const World& world, Liquid liquid) {
-    return liquid == Liquid::Lava && world.overworld ? 2 : 1;
+    return liquid == Liquid::Lava && world.dimension == Dimension::Overworld ? 2 : 1;
 }
 
 Material materialAt(World& world, BlockPos p) { return blockInfo(blockIdAt(world, p)).material; }
@@ -36,11 +35,6 @@ bool blocksFlowAt(World& world, BlockPos p) { return blocksFlow(blockIdAt(world,
 bool isSourceOf(World& world, BlockPos p, Liquid liquid) {
     return materialAt(world, p) == materialOf(liquid) && blockMetadataAt(world, p) == 0;
 }
-
-#define TRY(expr)                                                    \
-    do {                                                             \
-        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
-    } while (0)
 
 struct Neighbourhood {
     int smallestLevel = std::numeric_limits<int>::max(); // falling neighbours count as 0
@@ -67,8 +61,8 @@ int renewedLevel(World& world, BlockPos p, Liquid liquid, int levelStepSize) {
     const Neighbourhood n = surveyNeighbours(world, p, liquid);
     int level = n.any ? n.smallestLevel + levelStepSize : -1;
     if (level >= 8) level = -1;
-    if (p.y < kWorldHeight - 1 && materialAt(world, p.offset(0, 1, 0)) == materialOf(liquid)) {
-        const int aboveLevel = blockMetadataAt(world, p.offset(0, 1, 0));
+    if (p.y < kWorldHeight - 1 && materialAt(world, above(p)) == materialOf(liquid)) {
+        const int aboveLevel = blockMetadataAt(world, above(p));
         level = aboveLevel >= 8 ? aboveLevel : aboveLevel + 8;
     }
     if (liquid == Liquid::Water && n.sources >= 2) {
@@ -117,7 +111,7 @@ Result<void> spreadSideways(World& world, BlockPos p, Liquid liquid, int spreadL
         const BlockPos n = step(p, d);
         if (!canFlowInto(world, n, liquid)) continue;
         // Water washes away what it floods; lava destroys it.
-        if (liquid == Liquid::Water && blockIdAt(world, n) != block::kAir) TRY(queueBlockDrops(world, n));
+        if (liquid == Liquid::Water && blockIdAt(world, n) != block::kAir) queueBlockDrops(world, n);
         TRY(setBlockAndMetadata(world, n, flowingId(liquid), static_cast<uint8_t>(spreadLevel)));
     }
     return kOk;

@@ -78,8 +78,7 @@ int addToPlayerInventory(std::span<ItemStack, kPlayerSlots> inventory, const Ite
     return 0;
 }
 
-Result<void> dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemStack& stack,
-                            GameRandom& random) {
+void dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemStack& stack, GameRandom& random) {
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
     ItemEntity item;
@@ -103,7 +102,6 @@ Result<void> dropPlayerItem(EntityStore& store, const PlayerEntity& player, cons
     item.base.motion.y = -tableSin(pitch) * 0.3f + 0.1f + (a - b) * 0.1f;
     item.base.motion.z = tableCos(yaw) * tableCos(pitch) * 0.3f + tableSin(theta) * spread;
     store.items.push_back(item);
-    return kOk;
 }
 
 } // namespace quarrow

@@ -34,7 +34,6 @@ int addToPlayerInventory(std::span<ItemStack, kPlayerSlots> inventory, const Ite
 
 // Throws the whole stack forward from the player's eye as a dropped item
 // that cannot be picked up for 40 ticks.
-Result<void> dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemStack& stack,
-                            GameRandom& random);
+void dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemStack& stack, GameRandom& random);
 
 } // namespace quarrow

@@ -35,11 +35,15 @@ Result<void> updatePiston(World& world, BlockPos p);
 // Doors, trapdoors and note blocks.
 Result<void> setDoorPowered(World& world, BlockPos p, bool powered);
 Result<void> toggleTrapdoor(World& world, BlockPos p);
-Result<void> playNoteBlock(World& world, BlockPos p);
+void playNoteBlock(World& world, BlockPos p);
 
-// Rails.
-Result<void> refreshRailShape(World& world, BlockPos p, bool placing);
-bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool forward, int depth);
+// Rails. A rail just placed writes its shape and turns its neighbours even
+// when the shape is unchanged.
+enum class JustPlaced : bool { No, Yes };
+Result<void> refreshRailShape(World& world, BlockPos p, JustPlaced justPlaced);
+// Whether powered rails along the chain, searched one way from p, feed it.
+enum class ChainDirection : bool { Backward, Forward };
+bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, ChainDirection direction, int depth);
 // countAdjacentRails of the rail logic at p.
 int countAdjacentRailsAt(World& world, BlockPos p);
 

@@ -11,27 +11,24 @@ namespace quarrow {
 
 namespace {
 
-BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
-
 bool poweredHereOrAbove(World& world, BlockPos p) {
     return isBlockPowered(world, p) || isBlockPowered(world, above(p));
 }
 
-Result<void> noteBlockChanged(World& world, BlockPos p) {
+void noteBlockChanged(World& world, BlockPos p) {
     const bool powered = isStronglyPowered(world, p);
-    auto note = noteBlockAt(world, p);
-    if (!note) return std::unexpected(note.error());
-    if ((*note)->powered == powered) return kOk;
-    (*note)->powered = powered;
-    return powered ? playNoteBlock(world, p) : kOk;
+    NoteBlockTile& note = noteBlockAt(world, p);
+    if (note.powered == powered) return;
+    note.powered = powered;
+    if (powered) playNoteBlock(world, p);
 }
 
 // A powered rail re-evaluates its power on every change; slopes also tell the block above.
 Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
     if (!canRailStay(world, p)) return kOk;
-    const bool powered = poweredHereOrAbove(world, p) || isPoweredRailChainPowered(world, p, m, true, 0) ||
-                         isPoweredRailChainPowered(world, p, m, false, 0);
+    const bool powered = poweredHereOrAbove(world, p) ||
+                         isPoweredRailChainPowered(world, p, m, ChainDirection::Forward, 0) ||
+                         isPoweredRailChainPowered(world, p, m, ChainDirection::Backward, 0);
     const bool wasPowered = (m & 8) != 0;
     if (powered == wasPowered) return kOk;
     if (auto r = setBlockMetadata(world, p, static_cast<uint8_t>(powered ? (m | 8) : (m & 7))); !r) return r;
@@ -43,15 +40,7 @@ Result<void> poweredRailChanged(World& world, BlockPos p, uint8_t m) {
 
 // The head's base sits behind it, against its facing (6 and 7 count as x+1).
 Result<void> pistonHeadChanged(World& world, BlockPos p, uint8_t m) {
-    BlockPos base;
-    switch (m & 7) {
-    case 0: base = p.offset(0, 1, 0); break;
-    case 1: base = p.offset(0, -1, 0); break;
-    case 2: base = p.offset(0, 0, 1); break;
-    case 3: base = p.offset(0, 0, -1); break;
-    case 4: base = p.offset(1, 0, 0); break;
-    default: base = p.offset(-1, 0, 0); break;
-    }
+    const BlockPos base = p - facingStep(m & 7);
     if (!blockInfo(blockIdAt(world, base)).pistonBase) return setBlockAndMetadata(world, p, block::kAir, 0);
     return pistonBusy ? kOk : updatePiston(world, base);
 }
@@ -84,12 +73,14 @@ Result<void> neighborChangeById(World& world, BlockPos p, uint8_t changedId) {
     case block::kDispenser:
         if (powerChange && poweredHereOrAbove(world, p)) return scheduleBlockTick(world, p, id, 4);
         return kOk;
-    case block::kNoteBlock: return powerChange ? noteBlockChanged(world, p) : kOk;
+    case block::kNoteBlock:
+        if (powerChange) noteBlockChanged(world, p);
+        return kOk;
     case block::kPoweredRail: return poweredRailChanged(world, p, m);
     case block::kDetectorRail: return kOk; // its power comes from its timed tick
     case block::kRail:
         if (canRailStay(world, p) && powerChange && countAdjacentRailsAt(world, p) == 3) {
-            return refreshRailShape(world, p, false);
+            return refreshRailShape(world, p, JustPlaced::No);
         }
         return kOk;
     case block::kStickyPiston:

@@ -22,26 +22,21 @@ Instrument instrumentFor(Material below) {
 
 float notePitch(uint8_t note) { return static_cast<float>(std::pow(2.0, (static_cast<double>(note) - 12.0) / 12.0)); }
 
-Result<void> playNoteBlock(World& world, BlockPos p) {
-    const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && blockIdAt(world, above) != block::kAir) return kOk; // muffled
-    auto record = noteBlockAt(world, p);
-    if (!record) return std::unexpected(record.error());
-    const uint8_t note = (*record)->pitch;
-    const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, p.offset(0, -1, 0))).material);
+void playNoteBlock(World& world, BlockPos p) {
+    const BlockPos up = above(p);
+    if (inHeightRange(up.y) && blockIdAt(world, up) != block::kAir) return; // muffled
+    const uint8_t note = noteBlockAt(world, p).pitch;
+    const Instrument instrument = instrumentFor(blockInfo(blockIdAt(world, below(p))).material);
     if (world.soundHook.present()) {
         world.soundHook.playSound(instrument.sound, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 3.0f, notePitch(note));
     }
     if (world.blockEventHook.present()) world.blockEventHook.blockEvent(p, instrument.id, note);
-    return kOk;
 }
 
-Result<bool> tuneNoteBlock(World& world, BlockPos p) {
-    auto record = noteBlockAt(world, p);
-    if (!record) return std::unexpected(record.error());
-    (*record)->pitch = static_cast<uint8_t>(((*record)->pitch + 1) % kNoteCount);
-    if (auto r = playNoteBlock(world, p); !r) return std::unexpected(r.error());
-    return true;
+void tuneNoteBlock(World& world, BlockPos p) {
+    NoteBlockTile& record = noteBlockAt(world, p);
+    record.pitch = static_cast<uint8_t>((record.pitch + 1) % kNoteCount);
+    playNoteBlock(world, p);
 }
 
 } // namespace quarrow

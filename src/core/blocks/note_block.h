@@ -25,7 +25,7 @@ Instrument instrumentFor(Material below);
 // Sound pitch of a note: 0.5 at note 0, 1.0 at 12, 2.0 at 24.
 float notePitch(uint8_t note);
 
-// Raises the note one step and plays it; handled unless an error occurs.
-Result<bool> tuneNoteBlock(World& world, BlockPos p);
+// Raises the note one step and plays it.
+void tuneNoteBlock(World& world, BlockPos p);
 
 } // namespace quarrow

@@ -76,42 +76,45 @@ void playPistonSound(World& world, BlockPos p, const char* name, float pitchSpan
     if (world.soundHook.present()) world.soundHook.playSound(name, {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 0.5f, pitch);
 }
 
-BlockPos minus(BlockPos a, BlockPos step) { return {a.x - step.x, a.y - step.y, a.z - step.z}; }
-BlockPos plus(BlockPos a, BlockPos step) { return {a.x + step.x, a.y + step.y, a.z + step.z}; }
+// What a moving block carries: a block pushed out, a block pulled in, or the
+// retracting base itself (the record's source).
+enum class Move : uint8_t { Pushed, Pulled, RetractingBase };
 
-Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, bool extending,
-                       bool source) {
+Result<void> startMove(World& world, BlockPos q, uint8_t id, uint8_t metadata, uint8_t facing, Move move) {
     if (auto r = setBlockAndMetadata(world, q, block::kMovingPiston, metadata); !r) return r;
-    return pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
+    const bool extending = move == Move::Pushed;
+    const bool source = move == Move::RetractingBase;
+    pistonMoveAt(world, q, PistonMove{0, 0, id, metadata, facing, extending, source});
+    return kOk;
 }
 
 Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
-    const BlockPos step = pistonStep(f);
+    const BlockPos step = facingStep(f);
     writeMetadataQuiet(world, base, f | 8);
     BusyScope busy;
 
-    BlockPos end = plus(base, step);
+    BlockPos end = base + step;
     for (int i = 0; i <= kMaxPushedBlocks; ++i) {
         if (chunkAt(world, end) == nullptr) break;
         const uint8_t id = blockIdAt(world, end);
         if (id == block::kAir) break;
         if (breaksWhenPushed(blockInfo(id).material)) {
-            if (auto r = queueBlockDrops(world, end); !r) return r;
+            queueBlockDrops(world, end);
             if (auto r = setBlockAndMetadata(world, end, block::kAir, 0); !r) return r;
             break;
         }
-        end = plus(end, step);
+        end = end + step;
     }
 
-    for (BlockPos q = end; q != base; q = minus(q, step)) {
-        const BlockPos s = minus(q, step);
+    for (BlockPos q = end; q != base; q = q - step) {
+        const BlockPos s = q - step;
         uint8_t id = blockIdAt(world, s);
         uint8_t metadata = blockMetadataAt(world, s);
         if (s == base && id == baseId) {
             id = block::kPistonHead;
             metadata = static_cast<uint8_t>(f | (baseId == block::kStickyPiston ? 8 : 0));
         }
-        if (auto r = startMove(world, q, id, metadata, f, true, false); !r) return r;
+        if (auto r = startMove(world, q, id, metadata, f, Move::Pushed); !r) return r;
     }
 
     if (chunkAt(world, base) != nullptr) {
@@ -123,9 +126,9 @@ Result<void> extend(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
 }
 
 Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
-    const BlockPos step = pistonStep(f);
-    const BlockPos front = plus(base, step);
-    const BlockPos pulled = plus(front, step);
+    const BlockPos step = facingStep(f);
+    const BlockPos front = base + step;
+    const BlockPos pulled = front + step;
     const uint8_t id2 = blockIdAt(world, pulled);
     const uint8_t m2 = blockMetadataAt(world, pulled);
     if (!inHeightRange(pulled.y) || id2 == block::kAir) return clearBlockForPiston(world, front);
@@ -138,22 +141,22 @@ Result<void> pullIntoFront(World& world, BlockPos base, uint8_t f) {
     const Material material = blockInfo(id2).material;
     // Only a retracted base may be pulled: an extended one would leave its
     // head behind and later clear whatever stands in front of it.
-    const bool pullable = isPushable(world, pulled, false) &&
+    const bool pullable = isPushable(world, pulled, BreakAllowed::No) &&
                           (isBase(id2) || (!breaksWhenPushed(material) && material != Material::Piston));
     if (!pullable) return clearBlockForPiston(world, front);
     if (auto r = setBlockAndMetadata(world, pulled, block::kAir, 0); !r) return r;
-    return startMove(world, front, id2, m2, f, false, false);
+    return startMove(world, front, id2, m2, f, Move::Pulled);
 }
 
 Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
-    const BlockPos front = plus(base, pistonStep(f));
+    const BlockPos front = base + facingStep(f);
     writeMetadataQuiet(world, base, f);
     BusyScope busy;
 
     if (findPistonMove(world, front) != nullptr) {
         if (auto r = finishPistonMoveAt(world, front); !r) return r; // a head still extending lands at once
     }
-    if (auto r = startMove(world, base, baseId, f, f, false, true); !r) return r;
+    if (auto r = startMove(world, base, baseId, f, f, Move::RetractingBase); !r) return r;
     if (baseId == block::kStickyPiston) {
         if (auto r = pullIntoFront(world, base, f); !r) return r;
     } else {
@@ -164,11 +167,6 @@ Result<void> retract(World& world, BlockPos base, uint8_t baseId, uint8_t f) {
 }
 
 } // namespace
-
-BlockPos pistonStep(uint8_t facing) {
-    const int f = facing > 5 ? 5 : facing;
-    return {kFaceDx[f], kFaceDy[f], kFaceDz[f]};
-}
 
 bool breaksWhenPushed(Material material) {
     switch (material) {
@@ -204,7 +202,7 @@ bool breaksWhenPushed(Material material) {
     return false;
 }
 
-bool isPushable(World& world, BlockPos p, bool allowBreak) {
+bool isPushable(World& world, BlockPos p, BreakAllowed breakAllowed) {
     const uint8_t id = blockIdAt(world, p);
     if (id == block::kObsidian) return false;
     const BlockInfo& info = blockInfo(id);
@@ -212,23 +210,23 @@ bool isPushable(World& world, BlockPos p, bool allowBreak) {
         if (blockMetadataAt(world, p) & 8) return false;
     } else {
         if (info.hardness < 0) return false;
-        if (breaksWhenPushed(info.material)) return allowBreak;
+        if (breaksWhenPushed(info.material)) return breakAllowed == BreakAllowed::Yes;
         if (info.material == Material::Piston) return false; // the head
     }
     return !holdsTileRecord(world, p, id);
 }
 
 bool canExtendPiston(World& world, BlockPos p, uint8_t facing) {
-    const BlockPos step = pistonStep(facing);
+    const BlockPos step = facingStep(facing);
     BlockPos q = p;
     for (int i = 0; i <= kMaxPushedBlocks; ++i) {
-        q = plus(q, step);
+        q = q + step;
         if (q.y < 1 || q.y > kWorldHeight - 2) return false;
         // A line that runs into a chunk not loaded would lose its last block.
         if (chunkAt(world, q) == nullptr) return false;
         const uint8_t id = blockIdAt(world, q);
         if (id == block::kAir) return true;
-        if (!isPushable(world, q, true)) return false;
+        if (!isPushable(world, q, BreakAllowed::Yes)) return false;
         if (breaksWhenPushed(blockInfo(id).material)) return true;
     }
     return false;

@@ -24,7 +24,9 @@ inline constexpr int kMaxPushedBlocks = 12;
 bool breaksWhenPushed(Material material);
 
 bool canExtendPiston(World& world, BlockPos p, uint8_t facing);
-bool isPushable(World& world, BlockPos p, bool allowBreak);
+// With BreakAllowed::Yes a block that a push destroys counts as pushable.
+enum class BreakAllowed : bool { No, Yes };
+bool isPushable(World& world, BlockPos p, BreakAllowed breakAllowed);
 
 // Removes the record at p; when p still holds a moving block, places the
 // carried block there.
@@ -33,9 +35,6 @@ Result<void> finishPistonMoveAt(World& world, BlockPos p);
 // Sets p to air with pistonBusy cleared for the change, so the pistons
 // around hear it.
 Result<void> clearBlockForPiston(World& world, BlockPos p);
-
-// The unit step of a piston facing; 6 and 7 act as 5 (x+1).
-BlockPos pistonStep(uint8_t facing);
 
 // A request to push the entities in a moving block's way: the record after
 // this tick's step, the progress to use and the distance. The entity code

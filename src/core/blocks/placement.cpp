@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
@@ -14,12 +15,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kGrass = 2, kDirt = 3, kSapling = 6, kSand = 12, kDispenser = 23, kTallGrass = 31, kDeadBush = 32;
-constexpr uint8_t kDandelion = 37, kRose = 38, kBrownMushroom = 39, kRedMushroom = 40;
-constexpr uint8_t kTorch = 50, kWoodStairs = 53, kChest = 54, kFarmland = 60, kFurnace = 61, kLadder = 65;
-constexpr uint8_t kStoneStairs = 67, kLever = 69, kRedstoneTorchOff = 75, kRedstoneTorchOn = 76, kButton = 77;
-constexpr uint8_t kFence = 85, kPumpkin = 86, kJackOLantern = 91, kRepeaterOff = 93, kRepeaterOn = 94, kTrapdoor = 96;
-
 // Facings packed as four nibbles, read at (quadrant xor 2).
 constexpr uint16_t kStairsFacings = 0x1203;
 constexpr uint16_t kFurnaceFacings = 0x5243;
@@ -28,7 +23,6 @@ constexpr float kPistonEyeHeight = 1.82f; // a piston placed under the eyes face
 uint8_t idAt(World& world, BlockPos p) { return blockIdAt(world, p); }
 bool normalAt(World& world, BlockPos p) { return isNormalCube(idAt(world, p)); }
 bool opaqueAt(World& world, BlockPos p) { return isOpaqueCube(idAt(world, p)); }
-BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 
 uint8_t packedFacing(uint16_t table, int quadrant) {
     return static_cast<uint8_t>((table >> (4 * (quadrant ^ 2))) & 15);
@@ -135,7 +129,7 @@ Result<void> orientRepeater(World& world, BlockPos p, uint8_t id, float yaw) {
 int chestsBeside(World& world, BlockPos p) {
     int n = 0;
     for (BlockPos q : {p.offset(-1, 0, 0), p.offset(1, 0, 0), p.offset(0, 0, -1), p.offset(0, 0, 1)}) {
-        n += idAt(world, q) == kChest;
+        n += idAt(world, q) == block::kChest;
     }
     return n;
 }
@@ -143,23 +137,23 @@ int chestsBeside(World& world, BlockPos p) {
 // What the block's kind does right after it is set: facing by yaw and its tile record.
 Result<void> afterPlacing(World& world, BlockPos p, uint8_t id, float yaw) {
     switch (id) {
-    case kDispenser:
-    case kFurnace: {
+    case block::kDispenser:
+    case block::kFurnace: {
         if (auto e = setBlockMetadata(world, p, furnaceFacingFromYaw(yaw)); !e) return e;
-        if (id == kDispenser) {
-            if (auto r = dispenserAt(world, p); !r) return std::unexpected(r.error());
-        } else if (auto r = furnaceAt(world, p); !r) {
-            return std::unexpected(r.error());
+        if (id == block::kDispenser) {
+            dispenserAt(world, p);
+        } else {
+            furnaceAt(world, p);
         }
         return kOk;
     }
-    case kChest:
-        if (auto r = chestAt(world, p); !r) return std::unexpected(r.error());
+    case block::kChest:
+        chestAt(world, p);
         return kOk;
-    case kWoodStairs:
-    case kStoneStairs: return setBlockMetadata(world, p, stairsFacingFromYaw(yaw) & 15);
-    case kPumpkin:
-    case kJackOLantern: return setBlockMetadata(world, p, pumpkinFacingFromYaw(yaw));
+    case block::kWoodStairs:
+    case block::kStoneStairs: return setBlockMetadata(world, p, stairsFacingFromYaw(yaw) & 15);
+    case block::kPumpkin:
+    case block::kJackOLantern: return setBlockMetadata(world, p, pumpkinFacingFromYaw(yaw));
     default: return kOk;
     }
 }
@@ -192,25 +186,25 @@ std::optional<uint8_t> supportSide(World& world, BlockPos p, uint8_t face) {
 
 bool canPlaceDefault(World& world, BlockPos p, uint8_t id) {
     switch (id) {
-    case kSapling:
-    case kTallGrass:
-    case kDandelion:
-    case kRose: {
+    case block::kSapling:
+    case block::kTallGrass:
+    case block::kDandelion:
+    case block::kRose: {
         const uint8_t ground = idAt(world, below(p));
-        return ground == kGrass || ground == kDirt || ground == kFarmland;
+        return ground == block::kGrass || ground == block::kDirt || ground == block::kFarmland;
     }
-    case kDeadBush: return idAt(world, below(p)) == kSand;
-    case kBrownMushroom:
-    case kRedMushroom: return opaqueAt(world, below(p));
-    case kTorch:
-    case kRedstoneTorchOff:
-    case kRedstoneTorchOn: return torchFacingFromNeighbours(world, p).has_value();
-    case kLadder:
-    case kButton: return hasButtonSupport(world, p);
-    case kLever: return hasLeverSupport(world, p);
-    case kFence: {
+    case block::kDeadBush: return idAt(world, below(p)) == block::kSand;
+    case block::kBrownMushroom:
+    case block::kRedMushroom: return opaqueAt(world, below(p));
+    case block::kTorch:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn: return torchFacingFromNeighbours(world, p).has_value();
+    case block::kLadder:
+    case block::kButton: return hasButtonSupport(world, p);
+    case block::kLever: return hasLeverSupport(world, p);
+    case block::kFence: {
         const uint8_t ground = idAt(world, below(p));
-        return ground == kFence || isSolidMaterial(blockInfo(ground).material);
+        return ground == block::kFence || isSolidMaterial(blockInfo(ground).material);
     }
     default: return canStay(world, p, id);
     }
@@ -218,10 +212,10 @@ bool canPlaceDefault(World& world, BlockPos p, uint8_t id) {
 
 bool canPlaceBlock(World& world, BlockPos p, uint8_t id, uint8_t face) {
     switch (id) {
-    case kLadder: return hasButtonSupport(world, p);
-    case kLever: return face == 1 ? normalAt(world, below(p)) : supportSide(world, p, face).has_value();
-    case kButton: return supportSide(world, p, face).has_value();
-    case kTrapdoor: {
+    case block::kLadder: return hasButtonSupport(world, p);
+    case block::kLever: return face == 1 ? normalAt(world, below(p)) : supportSide(world, p, face).has_value();
+    case block::kButton: return supportSide(world, p, face).has_value();
+    case block::kTrapdoor: {
         if (!inHeightRange(p.y)) return false;
         auto m = trapdoorMetadata(face);
         return m && opaqueAt(world, trapdoorHinge(p, *m));
@@ -230,7 +224,7 @@ bool canPlaceBlock(World& world, BlockPos p, uint8_t id, uint8_t face) {
     }
 }
 
-bool isDoubleChestAt(World& world, BlockPos p) { return idAt(world, p) == kChest && chestsBeside(world, p) > 0; }
+bool isDoubleChestAt(World& world, BlockPos p) { return idAt(world, p) == block::kChest && chestsBeside(world, p) > 0; }
 
 bool canPlaceChest(World& world, BlockPos p) {
     if (chestsBeside(world, p) > 1) return false;
@@ -242,10 +236,10 @@ bool canPlaceChest(World& world, BlockPos p) {
 
 uint8_t placementMetadata(World& world, BlockPos p, uint8_t id, uint8_t face, uint8_t itemMetadata) {
     switch (id) {
-    case kLadder: return ladderMetadata(world, p, face);
-    case kLever: return leverMetadata(world, p, face);
-    case kButton: return buttonMetadata(world, p, face);
-    case kTrapdoor: return trapdoorMetadata(face).value_or(0);
+    case block::kLadder: return ladderMetadata(world, p, face);
+    case block::kLever: return leverMetadata(world, p, face);
+    case block::kButton: return buttonMetadata(world, p, face);
+    case block::kTrapdoor: return trapdoorMetadata(face).value_or(0);
     default: break;
     }
     if (blockInfo(id).renderType == RenderType::Torch) return torchMetadata(world, p, face);
@@ -254,7 +248,7 @@ uint8_t placementMetadata(World& world, BlockPos p, uint8_t id, uint8_t face, ui
 
 Result<void> orientationOnPlace(World& world, BlockPos p, uint8_t id, Vec3 playerPos, float yaw) {
     if (blockInfo(id).pistonBase) return orientPiston(world, p, playerPos, yaw);
-    if (id == kRepeaterOff || id == kRepeaterOn) return orientRepeater(world, p, id, yaw);
+    if (id == block::kRepeaterOff || id == block::kRepeaterOn) return orientRepeater(world, p, id, yaw);
     return kOk;
 }
 
@@ -262,7 +256,7 @@ Result<Placed> placeBlock(World& world, BlockPos p, uint8_t id, uint8_t face, ui
                           float yaw) {
     if (!inHeightRange(p.y) || !blockInfo(idAt(world, p)).replaceable) return Placed::No;
     if (!canPlaceBlock(world, p, id, face)) return Placed::No;
-    if (id == kChest && !canPlaceChest(world, p)) return Placed::No;
+    if (id == block::kChest && !canPlaceChest(world, p)) return Placed::No;
     const uint8_t m = placementMetadata(world, p, id, face, itemMetadata);
     if (auto e = setBlockAndMetadata(world, p, id, m); !e) return std::unexpected(e.error());
     if (auto e = afterPlacing(world, p, id, yaw); !e) return std::unexpected(e.error());

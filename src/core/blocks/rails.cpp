@@ -153,10 +153,10 @@ RailLogic initRailLogic(World& world, BlockPos p) {
 
 std::optional<RailLogic> findRailLogic(World& world, BlockPos p) {
     if (isRailAt(world, p)) return initRailLogic(world, p);
-    const BlockPos above = p.offset(0, 1, 0);
-    if (isRailAt(world, above)) return initRailLogic(world, above);
-    const BlockPos below = p.offset(0, -1, 0);
-    if (inHeightRange(below.y) && isRailAt(world, below)) return initRailLogic(world, below);
+    const BlockPos up = above(p);
+    if (isRailAt(world, up)) return initRailLogic(world, up);
+    const BlockPos down = below(p);
+    if (inHeightRange(down.y) && isRailAt(world, down)) return initRailLogic(world, down);
     return std::nullopt;
 }
 
@@ -183,10 +183,10 @@ int applyRailSlope(World& world, const RailLogic& logic, int shape) {
 
 bool isRailNear(World& world, BlockPos p) {
     if (isRailAt(world, p)) return true;
-    const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && isRailAt(world, above)) return true;
-    const BlockPos below = p.offset(0, -1, 0);
-    return inHeightRange(below.y) && isRailAt(world, below);
+    const BlockPos up = above(p);
+    if (inHeightRange(up.y) && isRailAt(world, up)) return true;
+    const BlockPos down = below(p);
+    return inHeightRange(down.y) && isRailAt(world, down);
 }
 
 int countAdjacentRails(World& world, const RailLogic& logic) {
@@ -198,14 +198,14 @@ int countAdjacentRails(World& world, const RailLogic& logic) {
 
 int countAdjacentRailsAt(World& world, BlockPos p) { return countAdjacentRails(world, initRailLogic(world, p)); }
 
-Result<void> refreshRailShape(World& world, BlockPos p, bool placing) {
+Result<void> refreshRailShape(World& world, BlockPos p, JustPlaced justPlaced) {
     if (!isRailAt(world, p)) return kOk;
     RailLogic logic = initRailLogic(world, p);
     const bool powered = isBlockPowered(world, p);
     const int shape = ownShape(world, logic, powered);
     setConnections(logic, shape);
     const uint8_t metadata = static_cast<uint8_t>(shape | powerBitOf(world, logic));
-    if (!placing && blockMetadataAt(world, p) == metadata) return kOk;
+    if (justPlaced == JustPlaced::No && blockMetadataAt(world, p) == metadata) return kOk;
     if (auto r = setBlockMetadata(world, p, metadata); !r) return r;
     const std::vector<BlockPos> ends = logic.connections;
     for (BlockPos c : ends) {
@@ -216,7 +216,8 @@ Result<void> refreshRailShape(World& world, BlockPos p, bool placing) {
     return kOk;
 }
 
-bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool forward, int depth) {
+bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, ChainDirection direction, int depth) {
+    const bool forward = direction == ChainDirection::Forward;
     if (depth > kMaxRailChainDepth) return false;
     const int shape = metadata & 7;
     BlockPos q = p;
@@ -253,11 +254,11 @@ bool isPoweredRailChainPowered(World& world, BlockPos p, uint8_t metadata, bool 
     };
     auto feeds = [&](BlockPos r) {
         if (!counts(r)) return false;
-        if (isBlockPowered(world, r) || isBlockPowered(world, r.offset(0, 1, 0))) return true;
-        return isPoweredRailChainPowered(world, r, blockMetadataAt(world, r), forward, depth + 1);
+        if (isBlockPowered(world, r) || isBlockPowered(world, above(r))) return true;
+        return isPoweredRailChainPowered(world, r, blockMetadataAt(world, r), direction, depth + 1);
     };
     if (feeds(q)) return true;
-    return tryBelow && feeds(q.offset(0, -1, 0));
+    return tryBelow && feeds(below(q));
 }
 
 } // namespace quarrow

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/registry/block_ids.h"
 #include "core/blocks/block_drops.h"
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
@@ -14,7 +15,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kGrass = 2, kDirt = 3, kFlowingWater = 8, kStillWater = 9, kCrops = 59, kFarmland = 60;
 constexpr uint8_t kGrowthLight = 9;   // saplings and crops grow in this light or more
 constexpr uint8_t kSaplingReady = 8;  // a sapling's second successful draw grows the tree
 constexpr uint8_t kMoistFarmland = 7;
@@ -25,14 +25,14 @@ constexpr float kMinRainStrength = 0.2f;
 // Above the world the block counts as air, opacity 0.
 uint8_t opacityAt(World& world, BlockPos p) { return blockLightOpacity(blockIdAt(world, p)); }
 
-uint8_t lightAbove(World& world, BlockPos p) { return effectiveLightValueAt(world, p.offset(0, 1, 0)); }
+uint8_t lightAbove(World& world, BlockPos p) { return effectiveLightValueAt(world, above(p)); }
 
 uint8_t storedBlockLight(World& world, BlockPos p) {
     Chunk* c = chunkAt(world, p);
     return c ? c->blockLightAt(blockIndexOf(p)) : 0;
 }
 
-bool isWater(uint8_t id) { return id == kFlowingWater || id == kStillWater; }
+bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
 
 bool waterNearFarmland(World& world, BlockPos p) {
     for (int x = p.x - kFarmlandWaterReach; x <= p.x + kFarmlandWaterReach; ++x) {
@@ -80,8 +80,8 @@ bool isRainingAt(World& world, BlockPos p) {
 Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     const uint8_t light = lightAbove(world, p);
     if (light <= 3) {
-        if (opacityAt(world, p.offset(0, 1, 0)) >= 3 && world.random.nextInt(4) == 0) {
-            return setBlockAndMetadata(world, p, kDirt, 0);
+        if (opacityAt(world, above(p)) >= 3 && world.random.nextInt(4) == 0) {
+            return setBlockAndMetadata(world, p, block::kDirt, 0);
         }
         return kOk;
     }
@@ -90,9 +90,9 @@ Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     const int dy = world.random.nextInt(5);
     const int dz = world.random.nextInt(3);
     const BlockPos t = p.offset(dx - 1, dy - 3, dz - 1);
-    if (!inHeightRange(t.y) || blockIdAt(world, t) != kDirt) return kOk;
-    if (lightAbove(world, t) < 4 || opacityAt(world, t.offset(0, 1, 0)) > 2) return kOk;
-    return setBlockAndMetadata(world, t, kGrass, 0);
+    if (!inHeightRange(t.y) || blockIdAt(world, t) != block::kDirt) return kOk;
+    if (lightAbove(world, t) < 4 || opacityAt(world, above(t)) > 2) return kOk;
+    return setBlockAndMetadata(world, t, block::kGrass, 0);
 }
 
 Result<void> tickSapling(World& world, BlockPos p, uint8_t id, GrowTree growTree) {
@@ -125,12 +125,12 @@ float cropGrowthRate(World& world, BlockPos p) {
         for (int z = p.z - 1; z <= p.z + 1; ++z) {
             const BlockPos below{x, p.y - 1, z};
             float gain = 0;
-            if (blockIdAt(world, below) == kFarmland) gain = blockMetadataAt(world, below) != 0 ? 3.0f : 1.0f;
+            if (blockIdAt(world, below) == block::kFarmland) gain = blockMetadataAt(world, below) != 0 ? 3.0f : 1.0f;
             if (x != p.x || z != p.z) gain *= 0.25f;
             rate += gain;
         }
     }
-    auto crop = [&](int dx, int dz) { return blockIdAt(world, p.offset(dx, 0, dz)) == kCrops; };
+    auto crop = [&](int dx, int dz) { return blockIdAt(world, p.offset(dx, 0, dz)) == block::kCrops; };
     const bool diagonal = crop(-1, -1) || crop(1, -1) || crop(1, 1) || crop(-1, 1);
     const bool rows = (crop(-1, 0) || crop(1, 0)) && (crop(0, -1) || crop(0, 1));
     if (diagonal || rows) rate /= 2;
@@ -150,18 +150,18 @@ Result<void> tickCrops(World& world, BlockPos p, uint8_t id) {
 
 Result<void> tickFarmland(World& world, BlockPos p, uint8_t) {
     if (world.random.nextInt(5) != 0) return kOk;
-    if (waterNearFarmland(world, p) || isRainingAt(world, p.offset(0, 1, 0))) {
+    if (waterNearFarmland(world, p) || isRainingAt(world, above(p))) {
         return setBlockMetadata(world, p, kMoistFarmland);
     }
     const uint8_t m = blockMetadataAt(world, p);
     if (m != 0) return setBlockMetadata(world, p, static_cast<uint8_t>(m - 1));
-    if (blockIdAt(world, p.offset(0, 1, 0)) == kCrops) return kOk;
-    return setBlockAndMetadata(world, p, kDirt, 0);
+    if (blockIdAt(world, above(p)) == block::kCrops) return kOk;
+    return setBlockAndMetadata(world, p, block::kDirt, 0);
 }
 
 Result<void> farmlandNeighborChanged(World& world, BlockPos p, uint8_t) {
-    if (!isSolidMaterial(blockInfo(blockIdAt(world, p.offset(0, 1, 0))).material)) return kOk;
-    return setBlockAndMetadata(world, p, kDirt, 0);
+    if (!isSolidMaterial(blockInfo(blockIdAt(world, above(p))).material)) return kOk;
+    return setBlockAndMetadata(world, p, block::kDirt, 0);
 }
 
 Result<void> meltBlock(World& world, BlockPos p, uint8_t id, uint8_t newId) {
@@ -177,18 +177,18 @@ Result<void> tickSnow(World& world, BlockPos p, uint8_t id) {
 
 Result<void> tickIce(World& world, BlockPos p, uint8_t id) {
     if (storedBlockLight(world, p) <= 8) return kOk;
-    return meltBlock(world, p, id, kStillWater);
+    return meltBlock(world, p, id, block::kStillWater);
 }
 
 Result<void> growCactusOrReed(World& world, BlockPos p, uint8_t id) {
-    const BlockPos above = p.offset(0, 1, 0);
-    if (inHeightRange(above.y) && blockIdAt(world, above) != 0) return kOk;
+    const BlockPos top = above(p);
+    if (inHeightRange(top.y) && blockIdAt(world, top) != 0) return kOk;
     int below = 0;
     while (below < kMaxColumnBelow && blockIdAt(world, p.offset(0, -1 - below, 0)) == id) ++below;
     if (below >= kMaxColumnBelow) return kOk;
     const uint8_t m = blockMetadataAt(world, p);
     if (m != 15) return setBlockMetadata(world, p, static_cast<uint8_t>(m + 1));
-    if (auto e = setBlockAndMetadata(world, above, id, 0); !e) return e;
+    if (auto e = setBlockAndMetadata(world, top, id, 0); !e) return e;
     return setBlockMetadata(world, p, 0);
 }
 

@@ -3,6 +3,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+
 namespace quarrow {
 
 namespace {
@@ -61,155 +64,155 @@ constexpr ShapelessRecipe shapeless(RecipeCell result, uint8_t count, std::initi
 } // namespace
 
 constexpr std::array<ShapedRecipe, 115> shapedRecipes = {
-    shaped(cell(268), 1, {"A", "A", "B"}, {{'A', cell(5)}, {'B', cell(280)}}), // 0 sword_wood: A planks, B stick
-    shaped(cell(272), 1, {"A", "A", "B"}, {{'A', cell(4)}, {'B', cell(280)}}), // 1 sword_stone: A cobblestone, B stick
-    shaped(cell(267), 1, {"A", "A", "B"}, {{'A', cell(265)}, {'B', cell(280)}}), // 2 sword_iron: A ingot_iron, B stick
-    shaped(cell(276), 1, {"A", "A", "B"}, {{'A', cell(264)}, {'B', cell(280)}}), // 3 sword_diamond: A diamond, B stick
-    shaped(cell(283), 1, {"A", "A", "B"}, {{'A', cell(266)}, {'B', cell(280)}}), // 4 sword_gold: A ingot_gold, B stick
-    shaped(cell(270), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(5)}, {'B', cell(280)}}), // 5 pickaxe_wood: A planks, B stick
-    shaped(cell(274), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(4)}, {'B', cell(280)}}), // 6 pickaxe_stone: A cobblestone, B stick
-    shaped(cell(257), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(265)}, {'B', cell(280)}}), // 7 pickaxe_iron: A ingot_iron, B stick
-    shaped(cell(278), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(264)}, {'B', cell(280)}}), // 8 pickaxe_diamond: A diamond, B stick
-    shaped(cell(285), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(266)}, {'B', cell(280)}}), // 9 pickaxe_gold: A ingot_gold, B stick
-    shaped(cell(269), 1, {"A", "B", "B"}, {{'A', cell(5)}, {'B', cell(280)}}), // 10 shovel_wood: A planks, B stick
-    shaped(cell(273), 1, {"A", "B", "B"}, {{'A', cell(4)}, {'B', cell(280)}}), // 11 shovel_stone: A cobblestone, B stick
-    shaped(cell(256), 1, {"A", "B", "B"}, {{'A', cell(265)}, {'B', cell(280)}}), // 12 shovel_iron: A ingot_iron, B stick
-    shaped(cell(277), 1, {"A", "B", "B"}, {{'A', cell(264)}, {'B', cell(280)}}), // 13 shovel_diamond: A diamond, B stick
-    shaped(cell(284), 1, {"A", "B", "B"}, {{'A', cell(266)}, {'B', cell(280)}}), // 14 shovel_gold: A ingot_gold, B stick
-    shaped(cell(271), 1, {"AA", "AB", "-B"}, {{'A', cell(5)}, {'B', cell(280)}}), // 15 axe_wood: A planks, B stick
-    shaped(cell(275), 1, {"AA", "AB", "-B"}, {{'A', cell(4)}, {'B', cell(280)}}), // 16 axe_stone: A cobblestone, B stick
-    shaped(cell(258), 1, {"AA", "AB", "-B"}, {{'A', cell(265)}, {'B', cell(280)}}), // 17 axe_iron: A ingot_iron, B stick
-    shaped(cell(279), 1, {"AA", "AB", "-B"}, {{'A', cell(264)}, {'B', cell(280)}}), // 18 axe_diamond: A diamond, B stick
-    shaped(cell(286), 1, {"AA", "AB", "-B"}, {{'A', cell(266)}, {'B', cell(280)}}), // 19 axe_gold: A ingot_gold, B stick
-    shaped(cell(290), 1, {"AA", "-B", "-B"}, {{'A', cell(5)}, {'B', cell(280)}}), // 20 hoe_wood: A planks, B stick
-    shaped(cell(291), 1, {"AA", "-B", "-B"}, {{'A', cell(4)}, {'B', cell(280)}}), // 21 hoe_stone: A cobblestone, B stick
-    shaped(cell(292), 1, {"AA", "-B", "-B"}, {{'A', cell(265)}, {'B', cell(280)}}), // 22 hoe_iron: A ingot_iron, B stick
-    shaped(cell(293), 1, {"AA", "-B", "-B"}, {{'A', cell(264)}, {'B', cell(280)}}), // 23 hoe_diamond: A diamond, B stick
-    shaped(cell(294), 1, {"AA", "-B", "-B"}, {{'A', cell(266)}, {'B', cell(280)}}), // 24 hoe_gold: A ingot_gold, B stick
-    shaped(cell(298), 1, {"AAA", "A-A"}, {{'A', cell(334)}}), // 25 helmet_leather: A leather
-    shaped(cell(306), 1, {"AAA", "A-A"}, {{'A', cell(265)}}), // 26 helmet_iron: A ingot_iron
-    shaped(cell(310), 1, {"AAA", "A-A"}, {{'A', cell(264)}}), // 27 helmet_diamond: A diamond
-    shaped(cell(314), 1, {"AAA", "A-A"}, {{'A', cell(266)}}), // 28 helmet_gold: A ingot_gold
-    shaped(cell(299), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(334)}}), // 29 chestplate_leather: A leather
-    shaped(cell(307), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(265)}}), // 30 chestplate_iron: A ingot_iron
-    shaped(cell(311), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(264)}}), // 31 chestplate_diamond: A diamond
-    shaped(cell(315), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(266)}}), // 32 chestplate_gold: A ingot_gold
-    shaped(cell(300), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(334)}}), // 33 leggings_leather: A leather
-    shaped(cell(308), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(265)}}), // 34 leggings_iron: A ingot_iron
-    shaped(cell(312), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(264)}}), // 35 leggings_diamond: A diamond
-    shaped(cell(316), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(266)}}), // 36 leggings_gold: A ingot_gold
-    shaped(cell(301), 1, {"A-A", "A-A"}, {{'A', cell(334)}}), // 37 boots_leather: A leather
-    shaped(cell(309), 1, {"A-A", "A-A"}, {{'A', cell(265)}}), // 38 boots_iron: A ingot_iron
-    shaped(cell(313), 1, {"A-A", "A-A"}, {{'A', cell(264)}}), // 39 boots_diamond: A diamond
-    shaped(cell(317), 1, {"A-A", "A-A"}, {{'A', cell(266)}}), // 40 boots_gold: A ingot_gold
-    shaped(cell(5), 4, {"A"}, {{'A', cell(17)}}), // 41 planks: A log
-    shaped(cell(280), 4, {"A", "A"}, {{'A', cell(5)}}), // 42 stick: A planks
-    shaped(cell(82), 1, {"AA", "AA"}, {{'A', cell(337)}}), // 43 clay: A clay_ball
-    shaped(cell(58), 1, {"AA", "AA"}, {{'A', cell(5)}}), // 44 workbench: A planks
-    shaped(cell(80), 1, {"AA", "AA"}, {{'A', cell(332)}}), // 45 snow_block: A snowball
-    shaped(cell(24), 1, {"AA", "AA"}, {{'A', cell(12)}}), // 46 sandstone: A sand
-    shaped(cell(45), 1, {"AA", "AA"}, {{'A', cell(336)}}), // 47 brick: A brick
-    shaped(cell(35), 1, {"AA", "AA"}, {{'A', cell(287)}}), // 48 wool: A string
-    shaped(cell(89), 1, {"AA", "AA"}, {{'A', cell(348)}}), // 49 glowstone: A glowstone_dust
-    shaped(cell(50), 4, {"A", "B"}, {{'A', cell(263)}, {'B', cell(280)}}), // 50 torch: A coal, B stick
-    shaped(cell(76), 1, {"A", "B"}, {{'A', cell(331)}, {'B', cell(280)}}), // 51 torch_redstone_on: A redstone, B stick
-    shaped(cell(69), 1, {"A", "B"}, {{'A', cell(280)}, {'B', cell(4)}}), // 52 lever: A stick, B cobblestone
-    shaped(cell(91), 1, {"A", "B"}, {{'A', cell(86)}, {'B', cell(50)}}), // 53 jack_o_lantern: A pumpkin, B torch
-    shaped(cell(77), 1, {"A", "A"}, {{'A', cell(1)}}), // 54 button: A stone
-    shaped(cell(70), 1, {"AA"}, {{'A', cell(1)}}), // 55 pressure_plate_stone: A stone
-    shaped(cell(72), 1, {"AA"}, {{'A', cell(5)}}), // 56 pressure_plate_planks: A planks
-    shaped(cell(356), 1, {"ABA", "CCC"}, {{'A', cell(76)}, {'B', cell(331)}, {'C', cell(1)}}), // 57 repeater: A torch_redstone_on, B redstone, C stone
-    shaped(cell(261), 1, {"-AB", "A-B", "-AB"}, {{'A', cell(280)}, {'B', cell(287)}}), // 58 bow: A stick, B string
-    shaped(cell(262), 4, {"A", "B", "C"}, {{'A', cell(318)}, {'B', cell(280)}, {'C', cell(288)}}), // 59 arrow: A flint, B stick, C feather
-    shaped(cell(323), 1, {"AAA", "AAA", "-B-"}, {{'A', cell(5)}, {'B', cell(280)}}), // 60 sign: A planks, B stick
-    shaped(cell(321), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(280)}, {'B', cell(35)}}), // 61 painting: A stick, B wool
-    shaped(cell(353), 1, {"A"}, {{'A', cell(338)}}), // 62 sugar: A reed
-    shaped(cell(339), 3, {"AAA"}, {{'A', cell(338)}}), // 63 paper: A reed
-    shaped(cell(340), 1, {"A", "A", "A"}, {{'A', cell(339)}}), // 64 book: A paper
-    shaped(cell(297), 1, {"AAA"}, {{'A', cell(296)}}), // 65 bread: A wheat
-    shaped(cell(357), 8, {"ABA"}, {{'A', cell(296)}, {'B', cell(351, 3)}}), // 66 cookie: A wheat, B dye
-    shaped(cell(354), 1, {"AAA", "BCB", "DDD"}, {{'A', cell(335)}, {'B', cell(353)}, {'C', cell(344)}, {'D', cell(296)}}), // 67 cake: A bucket_milk, B sugar, C egg, D wheat
-    shaped(cell(355), 1, {"AAA", "BBB"}, {{'A', cell(35)}, {'B', cell(5)}}), // 68 bed: A wool, B planks
-    shaped(cell(281), 4, {"A-A", "-A-"}, {{'A', cell(5)}}), // 69 bowl: A planks
-    shaped(cell(324), 1, {"AA", "AA", "AA"}, {{'A', cell(5)}}), // 70 door_wood: A planks
-    shaped(cell(330), 1, {"AA", "AA", "AA"}, {{'A', cell(265)}}), // 71 door_iron: A ingot_iron
-    shaped(cell(96), 2, {"AAA", "AAA"}, {{'A', cell(5)}}), // 72 trapdoor: A planks
-    shaped(cell(65), 2, {"A-A", "AAA", "A-A"}, {{'A', cell(280)}}), // 73 ladder: A stick
-    shaped(cell(85), 2, {"AAA", "AAA"}, {{'A', cell(280)}}), // 74 fence: A stick
-    shaped(cell(325), 1, {"A-A", "-A-"}, {{'A', cell(265)}}), // 75 bucket: A ingot_iron
-    shaped(cell(359), 1, {"-A", "A-"}, {{'A', cell(265)}}), // 76 shears: A ingot_iron
-    shaped(cell(259), 1, {"A-", "-B"}, {{'A', cell(265)}, {'B', cell(318)}}), // 77 flint_and_steel: A ingot_iron, B flint
-    shaped(cell(44, 3), 3, {"AAA"}, {{'A', cell(4)}}), // 78 slab: A cobblestone
-    shaped(cell(44), 3, {"AAA"}, {{'A', cell(1)}}), // 79 slab: A stone
-    shaped(cell(44, 1), 3, {"AAA"}, {{'A', cell(24)}}), // 80 slab: A sandstone
-    shaped(cell(44, 2), 3, {"AAA"}, {{'A', cell(5)}}), // 81 slab: A planks
-    shaped(cell(53), 4, {"A--", "AA-", "AAA"}, {{'A', cell(5)}}), // 82 stairs_wood: A planks
-    shaped(cell(67), 4, {"A--", "AA-", "AAA"}, {{'A', cell(4)}}), // 83 stairs_cobblestone: A cobblestone
-    shaped(cell(282), 1, {"A", "B", "C"}, {{'A', cell(40)}, {'B', cell(39)}, {'C', cell(281)}}), // 84 mushroom_stew: A mushroom_red, B mushroom_brown, C bowl
-    shaped(cell(282), 1, {"A", "B", "C"}, {{'A', cell(39)}, {'B', cell(40)}, {'C', cell(281)}}), // 85 mushroom_stew: A mushroom_brown, B mushroom_red, C bowl
-    shaped(cell(61), 1, {"AAA", "A-A", "AAA"}, {{'A', cell(4)}}), // 86 furnace: A cobblestone
-    shaped(cell(54), 1, {"AAA", "A-A", "AAA"}, {{'A', cell(5)}}), // 87 chest: A planks
-    shaped(cell(84), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(5)}, {'B', cell(264)}}), // 88 jukebox: A planks, B diamond
-    shaped(cell(23), 1, {"AAA", "ABA", "ACA"}, {{'A', cell(4)}, {'B', cell(261)}, {'C', cell(331)}}), // 89 dispenser: A cobblestone, B bow, C redstone
-    shaped(cell(333), 1, {"A-A", "AAA"}, {{'A', cell(5)}}), // 90 boat: A planks
-    shaped(cell(66), 16, {"A-A", "ABA", "A-A"}, {{'A', cell(265)}, {'B', cell(280)}}), // 91 rail: A ingot_iron, B stick
-    shaped(cell(27), 6, {"A-A", "ABA", "ACA"}, {{'A', cell(266)}, {'B', cell(280)}, {'C', cell(331)}}), // 92 rail_powered: A ingot_gold, B stick, C redstone
-    shaped(cell(28), 6, {"A-A", "ABA", "ACA"}, {{'A', cell(265)}, {'B', cell(70)}, {'C', cell(331)}}), // 93 rail_detector: A ingot_iron, B pressure_plate_stone, C redstone
-    shaped(cell(328), 1, {"A-A", "AAA"}, {{'A', cell(265)}}), // 94 minecart: A ingot_iron
-    shaped(cell(345), 1, {"-A-", "ABA", "-A-"}, {{'A', cell(265)}, {'B', cell(331)}}), // 95 compass: A ingot_iron, B redstone
-    shaped(cell(347), 1, {"-A-", "ABA", "-A-"}, {{'A', cell(266)}, {'B', cell(331)}}), // 96 clock: A ingot_gold, B redstone
-    shaped(cell(358), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(339)}, {'B', cell(345)}}), // 97 map: A paper, B compass
-    shaped(cell(322), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(41)}, {'B', cell(260)}}), // 98 apple_gold: A block_gold, B apple
-    shaped(cell(346), 1, {"--A", "-AB", "A-B"}, {{'A', cell(280)}, {'B', cell(287)}}), // 99 fishing_rod: A stick, B string
-    shaped(cell(342), 1, {"A", "B"}, {{'A', cell(54)}, {'B', cell(328)}}), // 100 minecart_chest: A chest, B minecart
-    shaped(cell(343), 1, {"A", "B"}, {{'A', cell(61)}, {'B', cell(328)}}), // 101 minecart_furnace: A furnace, B minecart
-    shaped(cell(25), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(5)}, {'B', cell(331)}}), // 102 note_block: A planks, B redstone
-    shaped(cell(33), 1, {"AAA", "BCB", "BDB"}, {{'A', cell(5)}, {'B', cell(4)}, {'C', cell(265)}, {'D', cell(331)}}), // 103 piston: A planks, B cobblestone, C ingot_iron, D redstone
-    shaped(cell(29), 1, {"A", "B"}, {{'A', cell(341)}, {'B', cell(33)}}), // 104 piston_sticky: A slime_ball, B piston
-    shaped(cell(47), 1, {"AAA", "BBB", "AAA"}, {{'A', cell(5)}, {'B', cell(340)}}), // 105 bookshelf: A planks, B book
-    shaped(cell(46), 1, {"ABA", "BAB", "ABA"}, {{'A', cell(289)}, {'B', cell(12)}}), // 106 tnt: A gunpowder, B sand
-    shaped(cell(41), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(266)}}), // 107 block_gold: A ingot_gold
-    shaped(cell(42), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(265)}}), // 108 block_iron: A ingot_iron
-    shaped(cell(57), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(264)}}), // 109 block_diamond: A diamond
-    shaped(cell(22), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(351, 4)}}), // 110 block_lapis: A dye
-    shaped(cell(266), 9, {"A"}, {{'A', cell(41)}}), // 111 ingot_gold: A block_gold
-    shaped(cell(265), 9, {"A"}, {{'A', cell(42)}}), // 112 ingot_iron: A block_iron
-    shaped(cell(264), 9, {"A"}, {{'A', cell(57)}}), // 113 diamond: A block_diamond
-    shaped(cell(351, 4), 9, {"A"}, {{'A', cell(22)}}), // 114 dye: A block_lapis
+    shaped(cell(item::kWoodSword), 1, {"A", "A", "B"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 0
+    shaped(cell(item::kStoneSword), 1, {"A", "A", "B"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 1
+    shaped(cell(item::kIronSword), 1, {"A", "A", "B"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 2
+    shaped(cell(item::kDiamondSword), 1, {"A", "A", "B"}, {{'A', cell(item::kDiamond)}, {'B', cell(item::kStick)}}), // 3
+    shaped(cell(item::kGoldSword), 1, {"A", "A", "B"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}}), // 4
+    shaped(cell(item::kWoodPickaxe), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 5
+    shaped(cell(item::kStonePickaxe), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 6
+    shaped(cell(item::kIronPickaxe), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 7
+    shaped(cell(item::kDiamondPickaxe), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(item::kDiamond)}, {'B', cell(item::kStick)}}), // 8
+    shaped(cell(item::kGoldPickaxe), 1, {"AAA", "-B-", "-B-"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}}), // 9
+    shaped(cell(item::kWoodShovel), 1, {"A", "B", "B"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 10
+    shaped(cell(item::kStoneShovel), 1, {"A", "B", "B"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 11
+    shaped(cell(item::kIronShovel), 1, {"A", "B", "B"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 12
+    shaped(cell(item::kDiamondShovel), 1, {"A", "B", "B"}, {{'A', cell(item::kDiamond)}, {'B', cell(item::kStick)}}), // 13
+    shaped(cell(item::kGoldShovel), 1, {"A", "B", "B"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}}), // 14
+    shaped(cell(item::kWoodAxe), 1, {"AA", "AB", "-B"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 15
+    shaped(cell(item::kStoneAxe), 1, {"AA", "AB", "-B"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 16
+    shaped(cell(item::kIronAxe), 1, {"AA", "AB", "-B"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 17
+    shaped(cell(item::kDiamondAxe), 1, {"AA", "AB", "-B"}, {{'A', cell(item::kDiamond)}, {'B', cell(item::kStick)}}), // 18
+    shaped(cell(item::kGoldAxe), 1, {"AA", "AB", "-B"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}}), // 19
+    shaped(cell(item::kWoodHoe), 1, {"AA", "-B", "-B"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 20
+    shaped(cell(item::kStoneHoe), 1, {"AA", "-B", "-B"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 21
+    shaped(cell(item::kIronHoe), 1, {"AA", "-B", "-B"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 22
+    shaped(cell(item::kDiamondHoe), 1, {"AA", "-B", "-B"}, {{'A', cell(item::kDiamond)}, {'B', cell(item::kStick)}}), // 23
+    shaped(cell(item::kGoldHoe), 1, {"AA", "-B", "-B"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}}), // 24
+    shaped(cell(item::kLeatherHelmet), 1, {"AAA", "A-A"}, {{'A', cell(item::kLeather)}}), // 25
+    shaped(cell(item::kIronHelmet), 1, {"AAA", "A-A"}, {{'A', cell(item::kIronIngot)}}), // 26
+    shaped(cell(item::kDiamondHelmet), 1, {"AAA", "A-A"}, {{'A', cell(item::kDiamond)}}), // 27
+    shaped(cell(item::kGoldHelmet), 1, {"AAA", "A-A"}, {{'A', cell(item::kGoldIngot)}}), // 28
+    shaped(cell(item::kLeatherChestplate), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(item::kLeather)}}), // 29
+    shaped(cell(item::kIronChestplate), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(item::kIronIngot)}}), // 30
+    shaped(cell(item::kDiamondChestplate), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(item::kDiamond)}}), // 31
+    shaped(cell(item::kGoldChestplate), 1, {"A-A", "AAA", "AAA"}, {{'A', cell(item::kGoldIngot)}}), // 32
+    shaped(cell(item::kLeatherLeggings), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(item::kLeather)}}), // 33
+    shaped(cell(item::kIronLeggings), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(item::kIronIngot)}}), // 34
+    shaped(cell(item::kDiamondLeggings), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(item::kDiamond)}}), // 35
+    shaped(cell(item::kGoldLeggings), 1, {"AAA", "A-A", "A-A"}, {{'A', cell(item::kGoldIngot)}}), // 36
+    shaped(cell(item::kLeatherBoots), 1, {"A-A", "A-A"}, {{'A', cell(item::kLeather)}}), // 37
+    shaped(cell(item::kIronBoots), 1, {"A-A", "A-A"}, {{'A', cell(item::kIronIngot)}}), // 38
+    shaped(cell(item::kDiamondBoots), 1, {"A-A", "A-A"}, {{'A', cell(item::kDiamond)}}), // 39
+    shaped(cell(item::kGoldBoots), 1, {"A-A", "A-A"}, {{'A', cell(item::kGoldIngot)}}), // 40
+    shaped(cell(block::kPlanks), 4, {"A"}, {{'A', cell(block::kLog)}}), // 41
+    shaped(cell(item::kStick), 4, {"A", "A"}, {{'A', cell(block::kPlanks)}}), // 42
+    shaped(cell(block::kClay), 1, {"AA", "AA"}, {{'A', cell(item::kClayBall)}}), // 43
+    shaped(cell(block::kWorkbench), 1, {"AA", "AA"}, {{'A', cell(block::kPlanks)}}), // 44
+    shaped(cell(block::kSnowBlock), 1, {"AA", "AA"}, {{'A', cell(item::kSnowball)}}), // 45
+    shaped(cell(block::kSandstone), 1, {"AA", "AA"}, {{'A', cell(block::kSand)}}), // 46
+    shaped(cell(block::kBrick), 1, {"AA", "AA"}, {{'A', cell(item::kBrick)}}), // 47
+    shaped(cell(block::kWool), 1, {"AA", "AA"}, {{'A', cell(item::kString)}}), // 48
+    shaped(cell(block::kGlowstone), 1, {"AA", "AA"}, {{'A', cell(item::kGlowstoneDust)}}), // 49
+    shaped(cell(block::kTorch), 4, {"A", "B"}, {{'A', cell(item::kCoal)}, {'B', cell(item::kStick)}}), // 50
+    shaped(cell(block::kRedstoneTorchOn), 1, {"A", "B"}, {{'A', cell(item::kRedstone)}, {'B', cell(item::kStick)}}), // 51
+    shaped(cell(block::kLever), 1, {"A", "B"}, {{'A', cell(item::kStick)}, {'B', cell(block::kCobblestone)}}), // 52
+    shaped(cell(block::kJackOLantern), 1, {"A", "B"}, {{'A', cell(block::kPumpkin)}, {'B', cell(block::kTorch)}}), // 53
+    shaped(cell(block::kButton), 1, {"A", "A"}, {{'A', cell(block::kStone)}}), // 54
+    shaped(cell(block::kStonePlate), 1, {"AA"}, {{'A', cell(block::kStone)}}), // 55
+    shaped(cell(block::kWoodPlate), 1, {"AA"}, {{'A', cell(block::kPlanks)}}), // 56
+    shaped(cell(item::kRepeater), 1, {"ABA", "CCC"}, {{'A', cell(block::kRedstoneTorchOn)}, {'B', cell(item::kRedstone)}, {'C', cell(block::kStone)}}), // 57
+    shaped(cell(item::kBow), 1, {"-AB", "A-B", "-AB"}, {{'A', cell(item::kStick)}, {'B', cell(item::kString)}}), // 58
+    shaped(cell(item::kArrow), 4, {"A", "B", "C"}, {{'A', cell(item::kFlint)}, {'B', cell(item::kStick)}, {'C', cell(item::kFeather)}}), // 59
+    shaped(cell(item::kSign), 1, {"AAA", "AAA", "-B-"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 60
+    shaped(cell(item::kPainting), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(item::kStick)}, {'B', cell(block::kWool)}}), // 61
+    shaped(cell(item::kSugar), 1, {"A"}, {{'A', cell(item::kReed)}}), // 62
+    shaped(cell(item::kPaper), 3, {"AAA"}, {{'A', cell(item::kReed)}}), // 63
+    shaped(cell(item::kBook), 1, {"A", "A", "A"}, {{'A', cell(item::kPaper)}}), // 64
+    shaped(cell(item::kBread), 1, {"AAA"}, {{'A', cell(item::kWheat)}}), // 65
+    shaped(cell(item::kCookie), 8, {"ABA"}, {{'A', cell(item::kWheat)}, {'B', cell(item::kDye, 3)}}), // 66
+    shaped(cell(item::kCake), 1, {"AAA", "BCB", "DDD"}, {{'A', cell(item::kMilkBucket)}, {'B', cell(item::kSugar)}, {'C', cell(item::kEgg)}, {'D', cell(item::kWheat)}}), // 67
+    shaped(cell(item::kBed), 1, {"AAA", "BBB"}, {{'A', cell(block::kWool)}, {'B', cell(block::kPlanks)}}), // 68
+    shaped(cell(item::kBowl), 4, {"A-A", "-A-"}, {{'A', cell(block::kPlanks)}}), // 69
+    shaped(cell(item::kWoodDoor), 1, {"AA", "AA", "AA"}, {{'A', cell(block::kPlanks)}}), // 70
+    shaped(cell(item::kIronDoor), 1, {"AA", "AA", "AA"}, {{'A', cell(item::kIronIngot)}}), // 71
+    shaped(cell(block::kTrapdoor), 2, {"AAA", "AAA"}, {{'A', cell(block::kPlanks)}}), // 72
+    shaped(cell(block::kLadder), 2, {"A-A", "AAA", "A-A"}, {{'A', cell(item::kStick)}}), // 73
+    shaped(cell(block::kFence), 2, {"AAA", "AAA"}, {{'A', cell(item::kStick)}}), // 74
+    shaped(cell(item::kBucket), 1, {"A-A", "-A-"}, {{'A', cell(item::kIronIngot)}}), // 75
+    shaped(cell(item::kShears), 1, {"-A", "A-"}, {{'A', cell(item::kIronIngot)}}), // 76
+    shaped(cell(item::kFlintAndSteel), 1, {"A-", "-B"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kFlint)}}), // 77
+    shaped(cell(block::kSlab, 3), 3, {"AAA"}, {{'A', cell(block::kCobblestone)}}), // 78
+    shaped(cell(block::kSlab), 3, {"AAA"}, {{'A', cell(block::kStone)}}), // 79
+    shaped(cell(block::kSlab, 1), 3, {"AAA"}, {{'A', cell(block::kSandstone)}}), // 80
+    shaped(cell(block::kSlab, 2), 3, {"AAA"}, {{'A', cell(block::kPlanks)}}), // 81
+    shaped(cell(block::kWoodStairs), 4, {"A--", "AA-", "AAA"}, {{'A', cell(block::kPlanks)}}), // 82
+    shaped(cell(block::kStoneStairs), 4, {"A--", "AA-", "AAA"}, {{'A', cell(block::kCobblestone)}}), // 83
+    shaped(cell(item::kMushroomStew), 1, {"A", "B", "C"}, {{'A', cell(block::kRedMushroom)}, {'B', cell(block::kBrownMushroom)}, {'C', cell(item::kBowl)}}), // 84
+    shaped(cell(item::kMushroomStew), 1, {"A", "B", "C"}, {{'A', cell(block::kBrownMushroom)}, {'B', cell(block::kRedMushroom)}, {'C', cell(item::kBowl)}}), // 85
+    shaped(cell(block::kFurnace), 1, {"AAA", "A-A", "AAA"}, {{'A', cell(block::kCobblestone)}}), // 86
+    shaped(cell(block::kChest), 1, {"AAA", "A-A", "AAA"}, {{'A', cell(block::kPlanks)}}), // 87
+    shaped(cell(block::kJukebox), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kDiamond)}}), // 88
+    shaped(cell(block::kDispenser), 1, {"AAA", "ABA", "ACA"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kBow)}, {'C', cell(item::kRedstone)}}), // 89
+    shaped(cell(item::kBoat), 1, {"A-A", "AAA"}, {{'A', cell(block::kPlanks)}}), // 90
+    shaped(cell(block::kRail), 16, {"A-A", "ABA", "A-A"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kStick)}}), // 91
+    shaped(cell(block::kPoweredRail), 6, {"A-A", "ABA", "ACA"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kStick)}, {'C', cell(item::kRedstone)}}), // 92
+    shaped(cell(block::kDetectorRail), 6, {"A-A", "ABA", "ACA"}, {{'A', cell(item::kIronIngot)}, {'B', cell(block::kStonePlate)}, {'C', cell(item::kRedstone)}}), // 93
+    shaped(cell(item::kMinecart), 1, {"A-A", "AAA"}, {{'A', cell(item::kIronIngot)}}), // 94
+    shaped(cell(item::kCompass), 1, {"-A-", "ABA", "-A-"}, {{'A', cell(item::kIronIngot)}, {'B', cell(item::kRedstone)}}), // 95
+    shaped(cell(item::kClock), 1, {"-A-", "ABA", "-A-"}, {{'A', cell(item::kGoldIngot)}, {'B', cell(item::kRedstone)}}), // 96
+    shaped(cell(item::kMap), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(item::kPaper)}, {'B', cell(item::kCompass)}}), // 97
+    shaped(cell(item::kGoldenApple), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(block::kGoldBlock)}, {'B', cell(item::kApple)}}), // 98
+    shaped(cell(item::kFishingRod), 1, {"--A", "-AB", "A-B"}, {{'A', cell(item::kStick)}, {'B', cell(item::kString)}}), // 99
+    shaped(cell(item::kChestMinecart), 1, {"A", "B"}, {{'A', cell(block::kChest)}, {'B', cell(item::kMinecart)}}), // 100
+    shaped(cell(item::kFurnaceMinecart), 1, {"A", "B"}, {{'A', cell(block::kFurnace)}, {'B', cell(item::kMinecart)}}), // 101
+    shaped(cell(block::kNoteBlock), 1, {"AAA", "ABA", "AAA"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kRedstone)}}), // 102
+    shaped(cell(block::kPiston), 1, {"AAA", "BCB", "BDB"}, {{'A', cell(block::kPlanks)}, {'B', cell(block::kCobblestone)}, {'C', cell(item::kIronIngot)}, {'D', cell(item::kRedstone)}}), // 103
+    shaped(cell(block::kStickyPiston), 1, {"A", "B"}, {{'A', cell(item::kSlimeBall)}, {'B', cell(block::kPiston)}}), // 104
+    shaped(cell(block::kBookshelf), 1, {"AAA", "BBB", "AAA"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kBook)}}), // 105
+    shaped(cell(block::kTnt), 1, {"ABA", "BAB", "ABA"}, {{'A', cell(item::kGunpowder)}, {'B', cell(block::kSand)}}), // 106
+    shaped(cell(block::kGoldBlock), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(item::kGoldIngot)}}), // 107
+    shaped(cell(block::kIronBlock), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(item::kIronIngot)}}), // 108
+    shaped(cell(block::kDiamondBlock), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(item::kDiamond)}}), // 109
+    shaped(cell(block::kLapisBlock), 1, {"AAA", "AAA", "AAA"}, {{'A', cell(item::kDye, 4)}}), // 110
+    shaped(cell(item::kGoldIngot), 9, {"A"}, {{'A', cell(block::kGoldBlock)}}), // 111
+    shaped(cell(item::kIronIngot), 9, {"A"}, {{'A', cell(block::kIronBlock)}}), // 112
+    shaped(cell(item::kDiamond), 9, {"A"}, {{'A', cell(block::kDiamondBlock)}}), // 113
+    shaped(cell(item::kDye, 4), 9, {"A"}, {{'A', cell(block::kLapisBlock)}}), // 114
 };
 
 constexpr std::array<ShapelessRecipe, 31> shapelessRecipes = {
-    shapeless(cell(35, 15), 1, {cell(351, 0), cell(35, 0)}), // 0 wool
-    shapeless(cell(35, 14), 1, {cell(351, 1), cell(35, 0)}), // 1 wool
-    shapeless(cell(35, 13), 1, {cell(351, 2), cell(35, 0)}), // 2 wool
-    shapeless(cell(35, 12), 1, {cell(351, 3), cell(35, 0)}), // 3 wool
-    shapeless(cell(35, 11), 1, {cell(351, 4), cell(35, 0)}), // 4 wool
-    shapeless(cell(35, 10), 1, {cell(351, 5), cell(35, 0)}), // 5 wool
-    shapeless(cell(35, 9), 1, {cell(351, 6), cell(35, 0)}), // 6 wool
-    shapeless(cell(35, 8), 1, {cell(351, 7), cell(35, 0)}), // 7 wool
-    shapeless(cell(35, 7), 1, {cell(351, 8), cell(35, 0)}), // 8 wool
-    shapeless(cell(35, 6), 1, {cell(351, 9), cell(35, 0)}), // 9 wool
-    shapeless(cell(35, 5), 1, {cell(351, 10), cell(35, 0)}), // 10 wool
-    shapeless(cell(35, 4), 1, {cell(351, 11), cell(35, 0)}), // 11 wool
-    shapeless(cell(35, 3), 1, {cell(351, 12), cell(35, 0)}), // 12 wool
-    shapeless(cell(35, 2), 1, {cell(351, 13), cell(35, 0)}), // 13 wool
-    shapeless(cell(35, 1), 1, {cell(351, 14), cell(35, 0)}), // 14 wool
-    shapeless(cell(35), 1, {cell(351, 15), cell(35, 0)}), // 15 wool
-    shapeless(cell(351, 11), 2, {cell(37)}), // 16 dye
-    shapeless(cell(351, 1), 2, {cell(38)}), // 17 dye
-    shapeless(cell(351, 15), 3, {cell(352)}), // 18 dye
-    shapeless(cell(351, 9), 2, {cell(351, 1), cell(351, 15)}), // 19 dye
-    shapeless(cell(351, 14), 2, {cell(351, 1), cell(351, 11)}), // 20 dye
-    shapeless(cell(351, 10), 2, {cell(351, 2), cell(351, 15)}), // 21 dye
-    shapeless(cell(351, 8), 2, {cell(351, 0), cell(351, 15)}), // 22 dye
-    shapeless(cell(351, 7), 2, {cell(351, 8), cell(351, 15)}), // 23 dye
-    shapeless(cell(351, 7), 3, {cell(351, 0), cell(351, 15), cell(351, 15)}), // 24 dye
-    shapeless(cell(351, 12), 2, {cell(351, 4), cell(351, 15)}), // 25 dye
-    shapeless(cell(351, 6), 2, {cell(351, 4), cell(351, 2)}), // 26 dye
-    shapeless(cell(351, 5), 2, {cell(351, 4), cell(351, 1)}), // 27 dye
-    shapeless(cell(351, 13), 2, {cell(351, 5), cell(351, 9)}), // 28 dye
-    shapeless(cell(351, 13), 3, {cell(351, 4), cell(351, 1), cell(351, 9)}), // 29 dye
-    shapeless(cell(351, 13), 4, {cell(351, 4), cell(351, 1), cell(351, 1), cell(351, 15)}), // 30 dye
+    shapeless(cell(block::kWool, 15), 1, {cell(item::kDye, 0), cell(block::kWool, 0)}), // 0
+    shapeless(cell(block::kWool, 14), 1, {cell(item::kDye, 1), cell(block::kWool, 0)}), // 1
+    shapeless(cell(block::kWool, 13), 1, {cell(item::kDye, 2), cell(block::kWool, 0)}), // 2
+    shapeless(cell(block::kWool, 12), 1, {cell(item::kDye, 3), cell(block::kWool, 0)}), // 3
+    shapeless(cell(block::kWool, 11), 1, {cell(item::kDye, 4), cell(block::kWool, 0)}), // 4
+    shapeless(cell(block::kWool, 10), 1, {cell(item::kDye, 5), cell(block::kWool, 0)}), // 5
+    shapeless(cell(block::kWool, 9), 1, {cell(item::kDye, 6), cell(block::kWool, 0)}), // 6
+    shapeless(cell(block::kWool, 8), 1, {cell(item::kDye, 7), cell(block::kWool, 0)}), // 7
+    shapeless(cell(block::kWool, 7), 1, {cell(item::kDye, 8), cell(block::kWool, 0)}), // 8
+    shapeless(cell(block::kWool, 6), 1, {cell(item::kDye, 9), cell(block::kWool, 0)}), // 9
+    shapeless(cell(block::kWool, 5), 1, {cell(item::kDye, 10), cell(block::kWool, 0)}), // 10
+    shapeless(cell(block::kWool, 4), 1, {cell(item::kDye, 11), cell(block::kWool, 0)}), // 11
+    shapeless(cell(block::kWool, 3), 1, {cell(item::kDye, 12), cell(block::kWool, 0)}), // 12
+    shapeless(cell(block::kWool, 2), 1, {cell(item::kDye, 13), cell(block::kWool, 0)}), // 13
+    shapeless(cell(block::kWool, 1), 1, {cell(item::kDye, 14), cell(block::kWool, 0)}), // 14
+    shapeless(cell(block::kWool), 1, {cell(item::kDye, 15), cell(block::kWool, 0)}), // 15
+    shapeless(cell(item::kDye, 11), 2, {cell(block::kDandelion)}), // 16
+    shapeless(cell(item::kDye, 1), 2, {cell(block::kRose)}), // 17
+    shapeless(cell(item::kDye, 15), 3, {cell(item::kBone)}), // 18
+    shapeless(cell(item::kDye, 9), 2, {cell(item::kDye, 1), cell(item::kDye, 15)}), // 19
+    shapeless(cell(item::kDye, 14), 2, {cell(item::kDye, 1), cell(item::kDye, 11)}), // 20
+    shapeless(cell(item::kDye, 10), 2, {cell(item::kDye, 2), cell(item::kDye, 15)}), // 21
+    shapeless(cell(item::kDye, 8), 2, {cell(item::kDye, 0), cell(item::kDye, 15)}), // 22
+    shapeless(cell(item::kDye, 7), 2, {cell(item::kDye, 8), cell(item::kDye, 15)}), // 23
+    shapeless(cell(item::kDye, 7), 3, {cell(item::kDye, 0), cell(item::kDye, 15), cell(item::kDye, 15)}), // 24
+    shapeless(cell(item::kDye, 12), 2, {cell(item::kDye, 4), cell(item::kDye, 15)}), // 25
+    shapeless(cell(item::kDye, 6), 2, {cell(item::kDye, 4), cell(item::kDye, 2)}), // 26
+    shapeless(cell(item::kDye, 5), 2, {cell(item::kDye, 4), cell(item::kDye, 1)}), // 27
+    shapeless(cell(item::kDye, 13), 2, {cell(item::kDye, 5), cell(item::kDye, 9)}), // 28
+    shapeless(cell(item::kDye, 13), 3, {cell(item::kDye, 4), cell(item::kDye, 1), cell(item::kDye, 9)}), // 29
+    shapeless(cell(item::kDye, 13), 4, {cell(item::kDye, 4), cell(item::kDye, 1), cell(item::kDye, 1), cell(item::kDye, 15)}), // 30
 };
 
 namespace {

@@ -106,7 +106,7 @@ bool isRepeaterInputPowered(World& world, BlockPos p, uint8_t metadata) {
     return blockIdAt(world, input) == block::kRedstoneWire && blockMetadataAt(world, input) > 0;
 }
 
-bool wireConnectsTo(World& world, BlockPos p, int dir, bool allowRepeater) {
+bool wireConnectsTo(World& world, BlockPos p, int dir, RepeaterAllowed repeaterAllowed) {
     static constexpr int kRepeaterInputSide[4] = {2, 3, 0, 1};
     switch (blockIdAt(world, p)) {
     case block::kDetectorRail:
@@ -120,7 +120,7 @@ bool wireConnectsTo(World& world, BlockPos p, int dir, bool allowRepeater) {
         return true;
     case block::kRepeaterOff:
     case block::kRepeaterOn:
-        return allowRepeater && dir == kRepeaterInputSide[blockMetadataAt(world, p) & 3];
+        return repeaterAllowed == RepeaterAllowed::Yes && dir == kRepeaterInputSide[blockMetadataAt(world, p) & 3];
     default:
         return false;
     }
@@ -136,12 +136,12 @@ bool wireProvidesPower(World& world, BlockPos p, int d) {
     bool connected[4] = {};
     for (int i = 0; i < 4; ++i) {
         const BlockPos n = side[i];
-        connected[i] = wireConnectsTo(world, n, kCode[i], true) ||
-                       (!normalCubeAt(world, n) && wireConnectsTo(world, n.offset(0, -1, 0), 0, false));
+        connected[i] = wireConnectsTo(world, n, kCode[i], RepeaterAllowed::Yes) ||
+                       (!normalCubeAt(world, n) && wireConnectsTo(world, below(n), 0, RepeaterAllowed::No));
     }
-    if (!normalCubeAt(world, p.offset(0, 1, 0))) {
+    if (!normalCubeAt(world, above(p))) {
         for (int i = 0; i < 4; ++i) {
-            if (normalCubeAt(world, side[i]) && wireConnectsTo(world, side[i].offset(0, 1, 0), 0, false)) {
+            if (normalCubeAt(world, side[i]) && wireConnectsTo(world, above(side[i]), 0, RepeaterAllowed::No)) {
                 connected[i] = true;
             }
         }

@@ -27,8 +27,9 @@ bool isProvidingStrongPower(World& world, BlockPos p, int d);
 bool wireProvidesPower(World& world, BlockPos p, int d);
 
 // Side codes of the wire: x-1 is 1, x+1 is 3, z-1 is 2, z+1 is 0. A repeater
-// connects only when the wire lies at its input side.
-bool wireConnectsTo(World& world, BlockPos p, int dir, bool allowRepeater);
+// connects only when allowed and the wire lies at its input side.
+enum class RepeaterAllowed : bool { No, Yes };
+bool wireConnectsTo(World& world, BlockPos p, int dir, RepeaterAllowed repeaterAllowed);
 
 // One wire update: the positions to notify after the walk (farthest wires
 // first) and the set that keeps each of them in the list once.

@@ -7,6 +7,7 @@
 
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/world/world.h"
@@ -110,12 +111,12 @@ Result<void> releaseButton(World& world, BlockPos p) {
     return kOk;
 }
 
-bool firesProjectile(const ItemStack& item) {
-    return item.isItem && (item.id == 262 || item.id == 332 || item.id == 344); // arrow, snowball, egg
+bool firesProjectile(const ItemStack& stack) {
+    return stack.isItem && (stack.id == item::kArrow || stack.id == item::kSnowball || stack.id == item::kEgg);
 }
 
-Result<void> dispense(World& world, BlockPos p) {
-    if (!isBlockPowered(world, p) && !isBlockPowered(world, p.offset(0, 1, 0))) return kOk;
+void dispense(World& world, BlockPos p) {
+    if (!isBlockPowered(world, p) && !isBlockPowered(world, above(p))) return;
     int32_t dx = -1, dz = 0;
     switch (blockMetadataAt(world, p)) {
     case 2: dx = 0; dz = -1; break;
@@ -125,7 +126,7 @@ Result<void> dispense(World& world, BlockPos p) {
     default: break;
     }
     auto it = world.dispenserTiles.find(p);
-    if (it == world.dispenserTiles.end()) return kOk;
+    if (it == world.dispenserTiles.end()) return;
     auto& slots = it->second.slots;
 
     // Uniform choice among the non-empty slots, one draw per non-empty slot.
@@ -138,7 +139,7 @@ Result<void> dispense(World& world, BlockPos p) {
     }
     if (chosen < 0) {
         worldEvent(world, kEventDispenserEmpty, p, 0);
-        return kOk;
+        return;
     }
     ItemStack& slot = slots[chosen];
     ItemStack shot = slot;
@@ -150,7 +151,6 @@ Result<void> dispense(World& world, BlockPos p) {
     }
     worldEvent(world, firesProjectile(shot) ? kEventBowFired : kEventDispenserFired, p, 0);
     world.pendingDispenserShots.push_back({p, dx, dz, shot});
-    return kOk;
 }
 
 } // namespace
@@ -164,7 +164,7 @@ void writeMetadataQuiet(World& world, BlockPos p, uint8_t metadata) {
 
 Result<void> notifyAttachedBlock(World& world, BlockPos p, uint8_t id, uint8_t metadata) {
     if (auto r = notifyNeighbors(world, p, id); !r) return r;
-    BlockPos attached = p.offset(0, -1, 0);
+    BlockPos attached = below(p);
     switch (metadata & 7) {
     case 1: attached = p.offset(-1, 0, 0); break;
     case 2: attached = p.offset(1, 0, 0); break;
@@ -190,7 +190,7 @@ Result<void> updatePressurePlate(World& world, BlockPos p) {
     }
     if (auto r = setBlockMetadata(world, p, pressed ? 1 : 0); !r) return r;
     if (auto r = notifyNeighbors(world, p, id); !r) return r;
-    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), id); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), id); !r) return r;
     playSound(world, "random.click", {p.x + 0.5, p.y + 0.1, p.z + 0.5}, 0.3f, pressed ? 0.6f : 0.5f);
     return pressed ? scheduleBlockTick(world, p, id, kPressedTicks) : kOk;
 }
@@ -203,7 +203,7 @@ Result<void> updateDetectorRail(World& world, BlockPos p, bool occupied) {
     }
     if (auto r = setBlockMetadata(world, p, occupied ? (m | 8) : (m & 7)); !r) return r;
     if (auto r = notifyNeighbors(world, p, block::kDetectorRail); !r) return r;
-    if (auto r = notifyNeighbors(world, p.offset(0, -1, 0), block::kDetectorRail); !r) return r;
+    if (auto r = notifyNeighbors(world, below(p), block::kDetectorRail); !r) return r;
     return occupied ? scheduleBlockTick(world, p, block::kDetectorRail, kPressedTicks) : kOk;
 }
 
@@ -244,7 +244,8 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
 Result<void> runTimedBlockTick(World& world, BlockPos p, uint8_t id) {
     switch (id) {
     case block::kDispenser:
-        return dispense(world, p);
+        dispense(world, p);
+        return kOk;
     case block::kDetectorRail:
         if ((blockMetadataAt(world, p) & 8) == 0) return kOk;
         return updateDetectorRail(world, p, anyEntityOn(world, p, false));

@@ -39,14 +39,14 @@ uint8_t targetLevel(World& world, BlockPos p, BlockPos source) {
     auto count = [&](BlockPos q) {
         if (q != source && inHeightRange(q.y) && isWireAt(world, q)) m = std::max(m, blockMetadataAt(world, q));
     };
-    const bool aboveIsCube = isNormalCube(blockIdAt(world, p.offset(0, 1, 0)));
+    const bool aboveIsCube = isNormalCube(blockIdAt(world, above(p)));
     for (int i = 0; i < 4; ++i) {
         const BlockPos n = sideOf(p, i);
         count(n);
         if (!isNormalCube(blockIdAt(world, n))) {
-            count(n.offset(0, -1, 0));
+            count(below(n));
         } else if (!aboveIsCube) {
-            count(n.offset(0, 1, 0));
+            count(above(n));
         }
     }
     return m > 0 ? static_cast<uint8_t>(m - 1) : 0;
@@ -83,8 +83,8 @@ void collectChanged(WireUpdate& update, BlockPos p) {
     const BlockPos around[7] = {p,
                                 p.offset(-1, 0, 0),
                                 p.offset(1, 0, 0),
-                                p.offset(0, -1, 0),
-                                p.offset(0, 1, 0),
+                                below(p),
+                                above(p),
                                 p.offset(0, 0, -1),
                                 p.offset(0, 0, 1)};
     for (BlockPos q : around) {
@@ -147,7 +147,7 @@ Result<void> notifyWireAt(World& world, BlockPos p) {
     if (!isWireAt(world, p)) return kOk;
     if (auto r = notifyNeighbors(world, p, block::kRedstoneWire); !r) return r;
     const BlockPos around[6] = {p.offset(-1, 0, 0), p.offset(1, 0, 0),  p.offset(0, 0, -1),
-                                p.offset(0, 0, 1),  p.offset(0, -1, 0), p.offset(0, 1, 0)};
+                                p.offset(0, 0, 1),  below(p), above(p)};
     for (BlockPos q : around) {
         if (auto r = notifyNeighbors(world, q, block::kRedstoneWire); !r) return r;
     }
@@ -167,7 +167,7 @@ Result<void> notifyWireNeighbors(World& world, BlockPos p) {
 }
 
 Result<void> notifyNeighborsAround(World& world, BlockPos p, uint8_t id) {
-    const BlockPos around[6] = {p.offset(0, -1, 0), p.offset(0, 1, 0),  p.offset(-1, 0, 0),
+    const BlockPos around[6] = {below(p), above(p),  p.offset(-1, 0, 0),
                                 p.offset(1, 0, 0),  p.offset(0, 0, -1), p.offset(0, 0, 1)};
     for (BlockPos q : around) {
         if (auto r = notifyNeighbors(world, q, id); !r) return r;

@@ -2,6 +2,7 @@
 
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/registry/item_table.h"
 
 namespace quarrow {
@@ -9,24 +10,21 @@ namespace quarrow {
 namespace {
 
 constexpr ItemRef blockItem(uint8_t id) { return {id, false}; }
-constexpr ItemRef item(uint16_t id) { return {id, true}; }
-
-constexpr uint16_t kStickId = 280;
-constexpr uint16_t kCoalId = 263;
+constexpr ItemRef itemRef(uint16_t id) { return {id, true}; }
 
 } // namespace
 
 constexpr std::array<SmeltingEntry, 10> smeltingTable = {{
     {blockItem(block::kCobblestone), blockItem(block::kStone), 0},
     {blockItem(block::kSand), blockItem(block::kGlass), 0},
-    {blockItem(block::kGoldOre), item(266), 0}, // gold ingot
-    {blockItem(block::kIronOre), item(265), 0}, // iron ingot
-    {blockItem(block::kLog), item(263), 1}, // charcoal, from any log
-    {blockItem(block::kDiamondOre), item(264), 0}, // diamond
-    {blockItem(block::kCactus), item(351), 2}, // cactus green
-    {item(319), item(320), 0},   // raw porkchop: cooked
-    {item(337), item(336), 0},   // clay ball: brick
-    {item(349), item(350), 0},   // raw fish: cooked
+    {blockItem(block::kGoldOre), itemRef(item::kGoldIngot), 0},
+    {blockItem(block::kIronOre), itemRef(item::kIronIngot), 0},
+    {blockItem(block::kLog), itemRef(item::kCoal), 1}, // charcoal, from any log
+    {blockItem(block::kDiamondOre), itemRef(item::kDiamond), 0},
+    {blockItem(block::kCactus), itemRef(item::kDye), 2}, // cactus green
+    {itemRef(item::kRawPork), itemRef(item::kCookedPork), 0},
+    {itemRef(item::kClayBall), itemRef(item::kBrick), 0},
+    {itemRef(item::kRawFish), itemRef(item::kCookedFish), 0},
 }};
 
 std::optional<ItemStack> smeltingOutput(ItemRef input) {
@@ -61,8 +59,8 @@ uint16_t fuelValue(const ItemStack& stack) {
     }
     if (stack.isItem) {
         switch (stack.id) {
-        case kStickId: return 100;
-        case kCoalId: return 1600; // coal and charcoal alike
+        case item::kStick: return 100;
+        case item::kCoal: return 1600; // coal and charcoal alike
         default: return 0;
         }
     }

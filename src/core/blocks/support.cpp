@@ -14,7 +14,7 @@ namespace quarrow {
 namespace {
 
 uint8_t idAt(World& world, BlockPos p) { return blockIdAt(world, p); }
-uint8_t below(World& world, BlockPos p) { return idAt(world, p.offset(0, -1, 0)); }
+uint8_t idBelow(World& world, BlockPos p) { return idAt(world, below(p)); }
 bool opaqueAt(World& world, BlockPos p) { return isOpaqueCube(idAt(world, p)); }
 bool normalAt(World& world, BlockPos p) { return isNormalCube(idAt(world, p)); }
 bool solidAt(World& world, BlockPos p) { return isSolidMaterial(blockInfo(idAt(world, p)).material); }
@@ -36,13 +36,8 @@ bool plantLightHolds(World& world, BlockPos p) {
 
 // The block behind a wall-mounted ladder or sign, by its facing 2..5.
 std::optional<BlockPos> behindWallBlock(BlockPos p, uint8_t metadata) {
-    switch (metadata) {
-    case 2: return p.offset(0, 0, 1);
-    case 3: return p.offset(0, 0, -1);
-    case 4: return p.offset(1, 0, 0);
-    case 5: return p.offset(-1, 0, 0);
-    default: return std::nullopt;
-    }
+    if (metadata < 2 || metadata > 5) return std::nullopt;
+    return p - facingStep(metadata);
 }
 
 // The support of a torch, lever or button by attachment 1..5; none otherwise.
@@ -52,7 +47,7 @@ std::optional<BlockPos> attachedSupport(BlockPos p, uint8_t attachment) {
     case 2: return p.offset(1, 0, 0);
     case 3: return p.offset(0, 0, -1);
     case 4: return p.offset(0, 0, 1);
-    case 5: return p.offset(0, -1, 0);
+    case 5: return below(p);
     default: return std::nullopt;
     }
 }
@@ -67,23 +62,23 @@ bool bedCanStay(World& world, BlockPos p) {
 }
 
 bool doorCanStay(World& world, BlockPos p, uint8_t id) {
-    if (blockMetadataAt(world, p) & 8) return below(world, p) == id;
-    return idAt(world, p.offset(0, 1, 0)) == id && isOpaqueCube(below(world, p));
+    if (blockMetadataAt(world, p) & 8) return idBelow(world, p) == id;
+    return idAt(world, above(p)) == id && isOpaqueCube(idBelow(world, p));
 }
 
 bool cactusCanStay(World& world, BlockPos p) {
     for (int i = 0; i < 4; ++i) {
         if (solidAt(world, side(p, i))) return false;
     }
-    const uint8_t under = below(world, p);
+    const uint8_t under = idBelow(world, p);
     return under == block::kCactus || under == block::kSand;
 }
 
 bool reedCanStay(World& world, BlockPos p) {
-    const uint8_t under = below(world, p);
+    const uint8_t under = idBelow(world, p);
     if (under == block::kReed) return true;
     if (under != block::kGrass && under != block::kDirt) return false;
-    const BlockPos ground = p.offset(0, -1, 0);
+    const BlockPos ground = below(p);
     for (int i = 0; i < 4; ++i) {
         const uint8_t beside = idAt(world, side(ground, i));
         if (beside == block::kFlowingWater || beside == block::kStillWater) return true;
@@ -121,10 +116,10 @@ bool hasButtonSupport(World& world, BlockPos p) {
     return false;
 }
 
-bool hasLeverSupport(World& world, BlockPos p) { return hasButtonSupport(world, p) || normalAt(world, p.offset(0, -1, 0)); }
+bool hasLeverSupport(World& world, BlockPos p) { return hasButtonSupport(world, p) || normalAt(world, below(p)); }
 
 bool canRailStay(World& world, BlockPos p) {
-    if (!isNormalCube(below(world, p))) return false;
+    if (!isNormalCube(idBelow(world, p))) return false;
     const uint8_t id = idAt(world, p);
     const uint8_t m = blockMetadataAt(world, p);
     const uint8_t shape = (id == block::kPoweredRail || id == block::kDetectorRail) ? (m & 7) : m;
@@ -144,14 +139,14 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
     case block::kTallGrass:
     case block::kDandelion:
     case block::kRose:
-        return plantLightHolds(world, p) && onGroundBlock(below(world, p));
+        return plantLightHolds(world, p) && onGroundBlock(idBelow(world, p));
     case block::kDeadBush:
-        return plantLightHolds(world, p) && below(world, p) == block::kSand;
+        return plantLightHolds(world, p) && idBelow(world, p) == block::kSand;
     case block::kCrops:
-        return plantLightHolds(world, p) && below(world, p) == block::kFarmland;
+        return plantLightHolds(world, p) && idBelow(world, p) == block::kFarmland;
     case block::kBrownMushroom:
     case block::kRedMushroom:
-        return effectiveLightValueAt(world, p) < 14 && isOpaqueCube(below(world, p));
+        return effectiveLightValueAt(world, p) < 14 && isOpaqueCube(idBelow(world, p));
     case block::kBed:
         return bedCanStay(world, p);
     case block::kPoweredRail:
@@ -167,10 +162,10 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
     case block::kWoodPlate:
     case block::kRepeaterOff:
     case block::kRepeaterOn:
-        return isNormalCube(below(world, p));
+        return isNormalCube(idBelow(world, p));
     case block::kSignPost:
     case block::kCake:
-        return isSolidMaterial(blockInfo(below(world, p)).material);
+        return isSolidMaterial(blockInfo(idBelow(world, p)).material);
     case block::kWoodDoor:
     case block::kIronDoor:
         return doorCanStay(world, p, id);
@@ -184,7 +179,7 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
     }
     case block::kLever: {
         const auto support = attachedSupport(p, m & 7);
-        return normalAt(world, support ? *support : p.offset(0, -1, 0));
+        return normalAt(world, support ? *support : below(p));
     }
     case block::kButton: {
         const uint8_t attachment = m & 7;
@@ -192,7 +187,7 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
         return support && normalAt(world, *support);
     }
     case block::kSnowLayer:
-        return isOpaqueCube(below(world, p));
+        return isOpaqueCube(idBelow(world, p));
     case block::kCactus:
         return cactusCanStay(world, p);
     case block::kReed:

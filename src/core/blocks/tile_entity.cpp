@@ -14,9 +14,8 @@ namespace {
 
 
 template <typename Tile>
-Result<Tile*> getOrCreate(TileMap<Tile>& map, BlockPos pos) {
-    auto [it, inserted] = map.try_emplace(pos);
-    return &it->second;
+Tile& getOrCreate(TileMap<Tile>& map, BlockPos pos) {
+    return map.try_emplace(pos).first->second;
 }
 
 template <typename Tile>
@@ -29,18 +28,15 @@ bool inChunk(BlockPos pos, int32_t cx, int32_t cz) { return (pos.x >> 4) == cx &
 
 } // namespace
 
-Result<ChestTile*> chestAt(World& world, BlockPos pos) { return getOrCreate(world.chestTiles, pos); }
-Result<DispenserTile*> dispenserAt(World& world, BlockPos pos) { return getOrCreate(world.dispenserTiles, pos); }
-Result<FurnaceTile*> furnaceAt(World& world, BlockPos pos) { return getOrCreate(world.furnaceTiles, pos); }
-Result<SignTile*> signAt(World& world, BlockPos pos) { return getOrCreate(world.signTiles, pos); }
-Result<JukeboxTile*> jukeboxAt(World& world, BlockPos pos) { return getOrCreate(world.jukeboxTiles, pos); }
-Result<NoteBlockTile*> noteBlockAt(World& world, BlockPos pos) { return getOrCreate(world.noteBlockTiles, pos); }
-Result<SpawnerTile*> spawnerAt(World& world, BlockPos pos) { return getOrCreate(world.spawnerTiles, pos); }
+ChestTile& chestAt(World& world, BlockPos pos) { return getOrCreate(world.chestTiles, pos); }
+DispenserTile& dispenserAt(World& world, BlockPos pos) { return getOrCreate(world.dispenserTiles, pos); }
+FurnaceTile& furnaceAt(World& world, BlockPos pos) { return getOrCreate(world.furnaceTiles, pos); }
+SignTile& signAt(World& world, BlockPos pos) { return getOrCreate(world.signTiles, pos); }
+JukeboxTile& jukeboxAt(World& world, BlockPos pos) { return getOrCreate(world.jukeboxTiles, pos); }
+NoteBlockTile& noteBlockAt(World& world, BlockPos pos) { return getOrCreate(world.noteBlockTiles, pos); }
+SpawnerTile& spawnerAt(World& world, BlockPos pos) { return getOrCreate(world.spawnerTiles, pos); }
 
-Result<void> pistonMoveAt(World& world, BlockPos pos, const PistonMove& move) {
-    world.pistonMoves.insert_or_assign(pos, move);
-    return kOk;
-}
+void pistonMoveAt(World& world, BlockPos pos, const PistonMove& move) { world.pistonMoves.insert_or_assign(pos, move); }
 
 PistonMove* findPistonMove(World& world, BlockPos pos) { return find(world.pistonMoves, pos); }
 SignTile* findSignAt(World& world, BlockPos pos) { return find(world.signTiles, pos); }
@@ -288,11 +284,8 @@ std::optional<TileRecord> recordFromTag(const Compound& tag, std::string_view id
 }
 
 template <typename Tile>
-Result<void> store(TileMap<Tile>& map, BlockPos pos, const Tile& value) {
-    auto tile = getOrCreate(map, pos);
-    if (!tile) return std::unexpected(tile.error());
-    **tile = value;
-    return kOk;
+void store(TileMap<Tile>& map, BlockPos pos, const Tile& value) {
+    getOrCreate(map, pos) = value;
 }
 
 } // namespace
@@ -307,27 +300,25 @@ std::optional<ParsedTileEntity> parseTileEntity(const Compound& tag) {
     return ParsedTileEntity{*pos, std::move(*record)};
 }
 
-Result<void> applyTileEntity(World& world, const ParsedTileEntity& parsed) {
+void applyTileEntity(World& world, const ParsedTileEntity& parsed) {
     const BlockPos pos = parsed.pos;
-    return std::visit(
-        [&](const auto& record) -> Result<void> {
+    std::visit(
+        [&](const auto& record) {
             using T = std::decay_t<decltype(record)>;
-            if constexpr (std::is_same_v<T, SignTile>) return store(world.signTiles, pos, record);
-            if constexpr (std::is_same_v<T, PistonMove>) return pistonMoveAt(world, pos, record);
-            if constexpr (std::is_same_v<T, ChestTile>) return store(world.chestTiles, pos, record);
-            if constexpr (std::is_same_v<T, JukeboxTile>) return store(world.jukeboxTiles, pos, record);
-            if constexpr (std::is_same_v<T, NoteBlockTile>) return store(world.noteBlockTiles, pos, record);
-            if constexpr (std::is_same_v<T, DispenserTile>) return store(world.dispenserTiles, pos, record);
-            if constexpr (std::is_same_v<T, SpawnerTile>) return store(world.spawnerTiles, pos, record);
-            if constexpr (std::is_same_v<T, FurnaceTile>) return store(world.furnaceTiles, pos, record);
+            if constexpr (std::is_same_v<T, SignTile>) store(world.signTiles, pos, record);
+            if constexpr (std::is_same_v<T, PistonMove>) pistonMoveAt(world, pos, record);
+            if constexpr (std::is_same_v<T, ChestTile>) store(world.chestTiles, pos, record);
+            if constexpr (std::is_same_v<T, JukeboxTile>) store(world.jukeboxTiles, pos, record);
+            if constexpr (std::is_same_v<T, NoteBlockTile>) store(world.noteBlockTiles, pos, record);
+            if constexpr (std::is_same_v<T, DispenserTile>) store(world.dispenserTiles, pos, record);
+            if constexpr (std::is_same_v<T, SpawnerTile>) store(world.spawnerTiles, pos, record);
+            if constexpr (std::is_same_v<T, FurnaceTile>) store(world.furnaceTiles, pos, record);
         },
         parsed.record);
 }
 
-Result<void> tileEntityFromTag(World& world, const Compound& tag) {
-    auto parsed = parseTileEntity(tag);
-    if (!parsed) return kOk;
-    return applyTileEntity(world, *parsed);
+void tileEntityFromTag(World& world, const Compound& tag) {
+    if (auto parsed = parseTileEntity(tag)) applyTileEntity(world, *parsed);
 }
 
 } // namespace quarrow

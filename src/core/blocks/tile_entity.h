@@ -22,17 +22,17 @@ class Compound;
 struct TagList;
 
 // Get-or-create: the record at the position, inserted with the kind's
-// initial value when absent. A pointer stays valid until the map changes.
-Result<ChestTile*> chestAt(World& world, BlockPos pos);
-Result<DispenserTile*> dispenserAt(World& world, BlockPos pos);
-Result<FurnaceTile*> furnaceAt(World& world, BlockPos pos);
-Result<SignTile*> signAt(World& world, BlockPos pos);
-Result<JukeboxTile*> jukeboxAt(World& world, BlockPos pos);
-Result<NoteBlockTile*> noteBlockAt(World& world, BlockPos pos);
-Result<SpawnerTile*> spawnerAt(World& world, BlockPos pos);
+// initial value when absent. A reference stays valid until the map changes.
+ChestTile& chestAt(World& world, BlockPos pos);
+DispenserTile& dispenserAt(World& world, BlockPos pos);
+FurnaceTile& furnaceAt(World& world, BlockPos pos);
+SignTile& signAt(World& world, BlockPos pos);
+JukeboxTile& jukeboxAt(World& world, BlockPos pos);
+NoteBlockTile& noteBlockAt(World& world, BlockPos pos);
+SpawnerTile& spawnerAt(World& world, BlockPos pos);
 
 // Moving blocks are stored as given, replacing any record there.
-Result<void> pistonMoveAt(World& world, BlockPos pos, const PistonMove& move);
+void pistonMoveAt(World& world, BlockPos pos, const PistonMove& move);
 PistonMove* findPistonMove(World& world, BlockPos pos);
 
 SignTile* findSignAt(World& world, BlockPos pos);
@@ -69,8 +69,9 @@ struct ParsedTileEntity {
 // The record a compound describes, or none for an unknown id or a position
 // that is not three ints. Every field is clamped to its record's range.
 std::optional<ParsedTileEntity> parseTileEntity(const Compound& tag);
-Result<void> applyTileEntity(World& world, const ParsedTileEntity& parsed);
-// parseTileEntity then applyTileEntity; an ignored compound is success.
-Result<void> tileEntityFromTag(World& world, const Compound& tag);
+// Stores the record, replacing any of its kind at the position.
+void applyTileEntity(World& world, const ParsedTileEntity& parsed);
+// parseTileEntity then applyTileEntity; a compound parseTileEntity rejects is skipped.
+void tileEntityFromTag(World& world, const Compound& tag);
 
 } // namespace quarrow

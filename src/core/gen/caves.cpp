@@ -28,19 +28,19 @@ struct CarveBox {
     int32_t x0, x1, z0, z1, ylo, yhi;
 };
 
-inline bool isCaveLiquid(CaveKind kind, uint8_t id) {
-    switch (kind) {
-    case CaveKind::Overworld: return id == block::kStillWater;
-    case CaveKind::Nether: return id == block::kFlowingLava || id == block::kStillLava;
+inline bool isCaveLiquid(Dimension dimension, uint8_t id) {
+    switch (dimension) {
+    case Dimension::Overworld: return id == block::kStillWater;
+    case Dimension::Nether: return id == block::kFlowingLava || id == block::kStillLava;
     }
     return false;
 }
 
 // Cells outside the height range are never tested: a walk may wander above
 // or below the world, and its box rows must not index past the column.
-bool liquidInBox(CaveKind kind, const Chunk& chunk, const CarveBox& b) {
+bool liquidInBox(Dimension dimension, const Chunk& chunk, const CarveBox& b) {
     auto hit = [&](int32_t bx, int32_t y, int32_t bz) {
-        return y >= 0 && y < kWorldHeight && isCaveLiquid(kind, chunk.blockAt(blockIndex(bx, y, bz)));
+        return y >= 0 && y < kWorldHeight && isCaveLiquid(dimension, chunk.blockAt(blockIndex(bx, y, bz)));
     };
     for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
         for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
@@ -57,7 +57,7 @@ bool liquidInBox(CaveKind kind, const Chunk& chunk, const CarveBox& b) {
     return false;
 }
 
-void carveColumn(CaveKind kind, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz, double y,
+void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz, double y,
                  double ry, const CarveBox& b) {
     bool grass = false;
     for (int32_t l = b.yhi - 1; l >= b.ylo; --l) {
@@ -65,8 +65,8 @@ void carveColumn(CaveKind kind, Chunk& chunk, int32_t bx, int32_t bz, double fx,
         if (!(fy > -0.7 && fx * fx + fy * fy + fz * fz < 1.0)) continue;
         int index = blockIndex(bx, l + 1, bz);
         uint8_t id = chunk.blockAt(index);
-        switch (kind) {
-        case CaveKind::Overworld:
+        switch (dimension) {
+        case Dimension::Overworld:
             if (id == block::kGrass) grass = true;
             if (id == block::kStone || id == block::kDirt || id == block::kGrass) {
                 if (l < kLavaBelow) {
@@ -78,7 +78,7 @@ void carveColumn(CaveKind kind, Chunk& chunk, int32_t bx, int32_t bz, double fx,
                 chunk.modified = true;
             }
             break;
-        case CaveKind::Nether:
+        case Dimension::Nether:
             if (id == block::kGrass || id == block::kNetherrack || id == block::kDirt) {
                 chunk.blocks[static_cast<size_t>(index)] = block::kAir;
                 chunk.modified = true;
@@ -102,7 +102,7 @@ CarveBox carveBox(int32_t cx, int32_t cz, const WalkState& w, double r, double r
     };
 }
 
-void carveBoxCells(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r,
+void carveBoxCells(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r,
                    double ry, const CarveBox& b) {
     int64_t baseX = int64_t{cx} * 16, baseZ = int64_t{cz} * 16;
     for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
@@ -110,7 +110,7 @@ void carveBoxCells(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, const Wa
         for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
             double fz = (static_cast<double>(baseZ + bz) + 0.5 - w.z) / r;
             if (!(fx * fx + fz * fz < 1.0)) continue;
-            carveColumn(kind, chunk, bx, bz, fx, fz, w.y, ry, b);
+            carveColumn(dimension, chunk, bx, bz, fx, fz, w.y, ry, b);
         }
     }
 }
@@ -130,9 +130,9 @@ void moveAndTurn(WalkState& w, GameRandom& local, float damping) {
     w.yawVelocity += (d - e) * f * 4.0f;
 }
 
-void startSystems(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, GameRandom& rand, int64_t sourceX,
+void startSystems(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, GameRandom& rand, int64_t sourceX,
                   int64_t sourceZ) {
-    bool nether = kind == CaveKind::Nether;
+    bool nether = dimension == Dimension::Nether;
     int32_t count = rand.nextInt(rand.nextInt(rand.nextInt(nether ? 10 : 40) + 1) + 1);
     if (rand.nextInt(nether ? 5 : 15) != 0) count = 0;
     for (int32_t n = 0; n < count; ++n) {
@@ -142,7 +142,8 @@ void startSystems(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, GameRando
         int32_t branches = 1;
         if (rand.nextInt(4) == 0) {
             float width = 1.0f + rand.nextFloat() * 6.0f;
-            carveTunnel(kind, cx, cz, chunk, rand, x, y, z, width, 0.0f, 0.0f, -1, -1, 0.5);
+            carveTunnel(dimension, cx, cz, chunk, rand,
+                        {.start{x, y, z}, .width = width, .step = -1, .maxSteps = -1, .verticalScale = 0.5});
             branches += rand.nextInt(4);
         }
         for (int32_t t = 0; t < branches; ++t) {
@@ -151,14 +152,16 @@ void startSystems(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, GameRando
             float wide = rand.nextFloat() * 2.0f;
             float width = wide + rand.nextFloat();
             if (nether) width *= 2.0f;
-            carveTunnel(kind, cx, cz, chunk, rand, x, y, z, width, yaw, pitch, 0, 0, nether ? 0.5 : 1.0);
+            const double verticalScale = nether ? 0.5 : 1.0;
+            carveTunnel(dimension, cx, cz, chunk, rand,
+                        {.start{x, y, z}, .width = width, .yaw = yaw, .pitch = pitch, .verticalScale = verticalScale});
         }
     }
 }
 
 } // namespace
 
-void generateCaves(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed) {
+void generateCaves(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed) {
     GameRandom rand(worldSeed);
     int64_t a = rand.nextLong();
     int64_t b = rand.nextLong();
@@ -169,37 +172,40 @@ void generateCaves(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, int64_t 
             uint64_t mixed = static_cast<uint64_t>(x) * static_cast<uint64_t>(a) +
                              static_cast<uint64_t>(z) * static_cast<uint64_t>(b);
             rand.setSeed(static_cast<int64_t>(mixed ^ static_cast<uint64_t>(worldSeed)));
-            startSystems(kind, chunk, cx, cz, rand, x, z);
+            startSystems(dimension, chunk, cx, cz, rand, x, z);
         }
     }
 }
 
-void carveTunnel(CaveKind kind, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
-                 double y, double z, float width, float yaw, float pitch, int32_t step, int32_t maxSteps,
-                 double verticalScale) {
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling,
+                 const Tunnel& tunnel) {
+    const float width = tunnel.width;
+    const double verticalScale = tunnel.verticalScale;
+    int32_t maxSteps = tunnel.maxSteps;
     double centreX = static_cast<double>(int64_t{cx} * 16 + 8);
     double centreZ = static_cast<double>(int64_t{cz} * 16 + 8);
     GameRandom local(calling.nextLong());
     if (maxSteps <= 0) maxSteps = 112 - local.nextInt(28);
-    bool room = step == -1;
+    bool room = tunnel.step == -1;
     int32_t half = maxSteps / 2;
-    int32_t start = room ? half : step;
+    int32_t start = room ? half : tunnel.step;
     int32_t branchAt = local.nextInt(half) + maxSteps / 4;
     bool steep = local.nextInt(6) == 0;
     float damping = steep ? 0.92f : 0.7f;
     double reach = static_cast<double>(width + 2.0f + 16.0f);
     double limit = reach * reach;
-    WalkState w{x, y, z, yaw, pitch};
+    WalkState w{tunnel.start.x, tunnel.start.y, tunnel.start.z, tunnel.yaw, tunnel.pitch};
     for (int32_t s = start; s < maxSteps; ++s) {
         float swell = width * tableSin(static_cast<float>(s) * kPi / static_cast<float>(maxSteps));
         double r = 1.5 + static_cast<double>(swell);
         double ry = r * verticalScale;
         moveAndTurn(w, local, damping);
         if (!room && s == branchAt && width > 1.0f) {
-            carveTunnel(kind, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
-                        w.yaw - kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
-            carveTunnel(kind, cx, cz, chunk, calling, w.x, w.y, w.z, local.nextFloat() * 0.5f + 0.5f,
-                        w.yaw + kHalfPi, w.pitch / 3.0f, s, maxSteps, 1.0);
+            for (float turn : {-kHalfPi, kHalfPi}) {
+                carveTunnel(dimension, cx, cz, chunk, calling,
+                            {.start{w.x, w.y, w.z}, .width = local.nextFloat() * 0.5f + 0.5f, .yaw = w.yaw + turn,
+                             .pitch = w.pitch / 3.0f, .step = s, .maxSteps = maxSteps});
+            }
             return;
         }
         if (!room && local.nextInt(4) == 0) continue;
@@ -211,8 +217,8 @@ void carveTunnel(CaveKind kind, int32_t cx, int32_t cz, Chunk& chunk, GameRandom
             continue;
         }
         CarveBox box = carveBox(cx, cz, w, r, ry);
-        if (liquidInBox(kind, chunk, box)) continue;
-        carveBoxCells(kind, chunk, cx, cz, w, r, ry, box);
+        if (liquidInBox(dimension, chunk, box)) continue;
+        carveBoxCells(dimension, chunk, cx, cz, w, r, ry, box);
         if (room) return;
     }
 }

@@ -7,20 +7,28 @@
 #include <cstdint>
 
 #include "core/random.h"
+#include "core/types.h"
 
 namespace quarrow {
 
 struct Chunk;
 
-enum class CaveKind : uint8_t { Overworld, Nether };
-
 // Carves every cave system that reaches chunk (cx, cz).
-void generateCaves(CaveKind kind, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed);
+void generateCaves(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, int64_t worldSeed);
 
-// One tunnel or room (step -1) from a source chunk's random; maxSteps <= 0
-// draws a length. Draws one nextLong from calling and the rest from its own.
-void carveTunnel(CaveKind kind, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, double x,
-                 double y, double z, float width, float yaw, float pitch, int32_t step, int32_t maxSteps,
-                 double verticalScale);
+// Where a tunnel starts and how it is drawn.
+struct Tunnel {
+    Vec3 start;
+    float width = 1;
+    float yaw = 0, pitch = 0;
+    int32_t step = 0;     // the first step; -1 makes a room
+    int32_t maxSteps = 0; // <= 0 draws a length
+    double verticalScale = 1;
+};
+
+// One tunnel or room into chunk (cx, cz), from a source chunk's random:
+// draws one nextLong from calling and the rest from its own.
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling,
+                 const Tunnel& tunnel);
 
 } // namespace quarrow

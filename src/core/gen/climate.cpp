@@ -24,13 +24,21 @@ inline double climateHumidity(double h, double v) {
     return std::max(std::min(humidity, 1.0), 0.0);
 }
 
+// count x count columns from block (x, z), both axes scaled alike.
+NoiseGrid columnGrid(int32_t x, int32_t z, uint64_t count, double scale) {
+    return {.start{static_cast<double>(x), 0, static_cast<double>(z)}, .size{count, 1, count}, .scale{scale, 1, scale}};
+}
+
+void sampleHumidityNoise(const TerrainGenerator& g, std::span<double> h, std::span<double> v, int32_t x, int32_t z,
+                         uint64_t count) {
+    simplexOctaves2d(g.humidityNoise, h, columnGrid(x, z, count, kHumidityScale), 1.0 / 3.0);
+    simplexOctaves2d(g.climateVariationNoise, v, columnGrid(x, z, count, kVariationScale), 1.0 / 1.7);
+}
+
 void sampleClimateNoise(const TerrainGenerator& g, std::span<double> t, std::span<double> h,
                         std::span<double> v, int32_t x, int32_t z, uint64_t count) {
-    double sx = static_cast<double>(x), sz = static_cast<double>(z);
-    simplexOctaves2d(g.temperatureNoise, t, sx, sz, count, count, kTemperatureScale, kTemperatureScale, 0.25);
-    simplexOctaves2d(g.humidityNoise, h, sx, sz, count, count, kHumidityScale, kHumidityScale, 1.0 / 3.0);
-    simplexOctaves2d(g.climateVariationNoise, v, sx, sz, count, count, kVariationScale, kVariationScale,
-                     1.0 / 1.7);
+    simplexOctaves2d(g.temperatureNoise, t, columnGrid(x, z, count, kTemperatureScale), 0.25);
+    sampleHumidityNoise(g, h, v, x, z, count);
 }
 
 } // namespace
@@ -44,11 +52,19 @@ void computeClimate(ClimateGrid& out, const TerrainGenerator& generator, int32_t
     }
 }
 
+// The formula of computeClimate on a one-column grid: the first column of
+// any grid has the same value.
 double climateAt(const TerrainGenerator& generator, int32_t x, int32_t z) {
-    if (generator.nether()) return 1.0;
+    if (generator.dimension == Dimension::Nether) return 1.0;
     std::array<double, 1> t, h, v;
     sampleClimateNoise(generator, t, h, v, x, z, 1);
     return climateTemperature(t[0], v[0]);
+}
+
+double humidityAt(const TerrainGenerator& generator, int32_t x, int32_t z) {
+    std::array<double, 1> h, v;
+    sampleHumidityNoise(generator, h, v, x, z, 1);
+    return climateHumidity(h[0], v[0]);
 }
 
 } // namespace quarrow

@@ -20,7 +20,6 @@ enum BlockTrait : uint8_t {
 // answers them all.
 struct BlockTraits {
     std::array<uint8_t, 256> traits{};
-    std::array<uint8_t, 256> opacity{};
     BlockTraits() {
         for (int id = 0; id < 256; ++id) {
             auto b = static_cast<uint8_t>(id);
@@ -33,7 +32,6 @@ struct BlockTraits {
                             m == Material::Plants || m == Material::Snow || m == Material::Circuits;
             if (!notFloor) t |= kTraitFloor;
             traits[static_cast<size_t>(id)] = t;
-            opacity[static_cast<size_t>(id)] = blockLightOpacity(b);
         }
     }
 };
@@ -50,11 +48,9 @@ bool isLiquidBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitLiquid
 bool isOpaqueBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitOpaque) != 0; }
 bool isFloorBlock(uint8_t id) { return (blockTraits().traits[id] & kTraitFloor) != 0; }
 
-uint8_t lightOpacity(uint8_t id) { return blockTraits().opacity[id]; }
-
 int skyLightEstimate(World& world, int32_t x, int32_t y, int32_t z) {
     if (y >= kWorldHeight - 1) return 15;
-    const auto& opacity = blockTraits().opacity;
+    const auto& opacity = lightTables().opacity;
     Chunk* c = getChunk(world, x >> 4, z >> 4);
     if (c == nullptr) return 15; // the whole column reads as air
     int light = 15;

@@ -100,9 +100,6 @@ bool isOpaqueBlock(uint8_t id);
 // Not air, fire, portal, plants, snow or circuits: liquids, leaves and ice count.
 bool isFloorBlock(uint8_t id);
 
-// blockLightOpacity, from a table.
-uint8_t lightOpacity(uint8_t id);
-
 // Sky light judged from the blocks straight above only: 15 minus the opacity
 // of each block from y 127 down to y + 1, 0 once it runs out; 15 for y >= 127.
 int skyLightEstimate(World& world, int32_t x, int32_t y, int32_t z);

@@ -8,9 +8,11 @@
 #include "core/blocks/block_update.h"
 #include "core/gen/caves.h"
 #include "core/gen/gen_blocks.h"
+#include "core/gen/gen_random.h"
 #include "core/gen/noise.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/plants.h"
+#include "core/gen/springs.h"
 #include "core/gen/terrain_generator.h"
 #include "core/saturate.h"
 
@@ -24,7 +26,6 @@ constexpr int kColumns = kDensityColumns;
 constexpr int kLevels = kDensityLevels;
 constexpr int kFieldCells = kDensityCells;
 constexpr int kLavaSeaTop = 32; // open cells below this are lava
-constexpr int kBandLow = 60, kBandHigh = 65;
 
 double chunkBase(int32_t c, int64_t unit) { return static_cast<double>(int64_t{c} * unit); }
 
@@ -49,9 +50,11 @@ std::array<double, kLevels> computeLevelTerm() {
 
 void computeDensity(const TerrainGenerator& g, int32_t cx, int32_t cz, NetherDensity& n) {
     double x = chunkBase(cx, 4), z = chunkBase(cz, 4);
-    perlinOctaves3d(g.selectorNoise, n.selector, x, 0, z, 5, 17, 5, 8.55515, 34.2206, 8.55515);
-    perlinOctaves3d(g.lowerLimitNoise, n.lower, x, 0, z, 5, 17, 5, 684.412, 2053.236, 684.412);
-    perlinOctaves3d(g.upperLimitNoise, n.upper, x, 0, z, 5, 17, 5, 684.412, 2053.236, 684.412);
+    const Vec3 start{x, 0, z};
+    const GridSize size{kColumns, kLevels, kColumns};
+    perlinOctaves3d(g.selectorNoise, n.selector, {start, size, {8.55515, 34.2206, 8.55515}});
+    perlinOctaves3d(g.lowerLimitNoise, n.lower, {start, size, {684.412, 2053.236, 684.412}});
+    perlinOctaves3d(g.upperLimitNoise, n.upper, {start, size, {684.412, 2053.236, 684.412}});
     static const std::array<double, kLevels> kTerm = computeLevelTerm();
     for (int c = 0; c < kColumns * kColumns; ++c) {
         for (int j = 0; j < kLevels; ++j) {
@@ -75,13 +78,9 @@ inline uint8_t netherBlock(double value, int y) {
 }
 
 
-struct SurfaceNoise {
-    std::array<double, 256> soulSand, gravel, depth;
-};
-
 void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNoise& noise) {
     size_t n = static_cast<size_t>(x * 16 + z);
-    bool soulBand = noise.soulSand[n] + random.nextDouble() * 0.2 > 0;
+    bool soulBand = noise.sand[n] + random.nextDouble() * 0.2 > 0;
     bool gravelBand = noise.gravel[n] + random.nextDouble() * 0.2 > 0;
     int32_t depth = saturatingCast<int32_t>(noise.depth[n] / 3.0 + 3.0 + random.nextDouble() * 0.25);
     uint8_t bandTop = soulBand ? kSoulSand : gravelBand ? kGravel : kNetherrack;
@@ -101,7 +100,7 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
         if (cell == kAir) {
             run = -1;
         } else if (cell == kNetherrack && run == -1) {
-            if (y >= kBandLow && y <= kBandHigh) {
+            if (y >= kShoreBandLow && y <= kShoreBandHigh) {
                 top = bandTop;
                 filler = bandFiller;
             }
@@ -109,17 +108,15 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
                 top = kAir;
                 filler = kNetherrack;
             }
-            if (y < 64 && top == kAir) top = kStillLava;
+            if (y <= kSeaLevel && top == kAir) top = kStillLava;
             run = depth;
-            cell = y >= 63 ? top : filler;
+            cell = y >= kSeaLevel ? top : filler;
         } else if (cell == kNetherrack && run > 0) {
             --run;
             cell = filler;
         }
     }
 }
-
-} // namespace
 
 void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     generator.runningRandom.setSeed(chunkRandomSeed(chunk.cx, chunk.cz));
@@ -140,21 +137,26 @@ void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
 
 void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
     SurfaceNoise noise;
-    double x = chunkBase(chunk.cx, 16), z = chunkBase(chunk.cz, 16);
-    // Soul sand and depth put world z on the grid's second axis; all three index x * 16 + z.
-    perlinOctaves3d(generator.sandGravelNoise, noise.soulSand, x, z, 0, 16, 16, 1, 0.03125, 0.03125, 1);
-    perlinOctaves3d(generator.sandGravelNoise, noise.gravel, x, 109.0134, z, 16, 1, 16, 0.03125, 1, 0.03125);
-    perlinOctaves3d(generator.surfaceDepthNoise, noise.depth, x, z, 0, 16, 16, 1, 0.0625, 0.0625, 0.0625);
+    sampleSurfaceNoise(generator, chunk.cx, chunk.cz, noise);
     for (int zz = 0; zz < 16; ++zz) {
         for (int xx = 0; xx < 16; ++xx) paintColumn(generator.runningRandom, chunk, xx, zz, noise);
     }
     chunk.modified = true;
 }
 
-void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
-    shapeNetherTerrain(generator, chunk);
-    paintNetherSurface(generator, chunk);
-    generateCaves(CaveKind::Nether, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+} // namespace
+
+void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk, StageWatch* watch) {
+    {
+        const StageScope noise(watch, GenerationStage::Noise);
+        shapeNetherTerrain(generator, chunk);
+    }
+    {
+        const StageScope surface(watch, GenerationStage::Surface);
+        paintNetherSurface(generator, chunk);
+    }
+    const StageScope caves(watch, GenerationStage::Caves);
+    generateCaves(Dimension::Nether, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
 }
 
 // ---- Population ----
@@ -185,13 +187,7 @@ Result<void> placeFire(World& world, GameRandom& r, int32_t cx, int32_t cz) {
     for (int32_t c = 0; c < clusters; ++c) {
         BlockPos centre = drawSpot(r, cx, cz, [&] { return r.nextInt(120) + 4; });
         for (int n = 0; n < 64; ++n) {
-            int32_t dx = r.nextInt(8);
-            dx -= r.nextInt(8);
-            int32_t dy = r.nextInt(4);
-            dy -= r.nextInt(4);
-            int32_t dz = r.nextInt(8);
-            dz -= r.nextInt(8);
-            BlockPos p = centre.offset(dx, dy, dz);
+            BlockPos p = scatterAround(r, centre);
             if (readBlock(world, p) != kAir || readBlock(world, p.offset(0, -1, 0)) != kNetherrack) continue;
             if (auto res = setBlockAndMetadata(world, p, kFire, 0); !res) return res;
         }
@@ -223,10 +219,7 @@ Result<void> placeNetherLavaSpring(World& world, BlockPos p) {
         if (b == kAir) ++open;
     }
     if (rack != 4 || open != 1) return kOk;
-    world.instantUpdates = true;
-    Result<void> placed = setBlockAndMetadata(world, p, kFlowingLava, 0);
-    world.instantUpdates = false;
-    return placed;
+    return placeWithInstantUpdates(world, p, kFlowingLava);
 }
 
 Result<void> generateGlowstone(World& world, GameRandom& random, BlockPos pos) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/error.h"
+#include "core/gen/generation_stages.h"
 #include "core/random.h"
 #include "core/types.h"
 
@@ -18,12 +19,9 @@ struct Chunk;
 struct TerrainGenerator;
 struct World;
 
-// Terrain and caves of a new chunk; height map and light are the caller's.
-void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk);
-
-// The steps, exposed so the worldgen tool can time them.
-void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk);
-void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk);
+// Terrain and caves of a new chunk, in order: shape (the Noise stage),
+// Surface, Caves. Height map and light are the caller's.
+void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk, StageWatch* watch = nullptr);
 
 Result<void> populateNether(TerrainGenerator& generator, World& world, int32_t cx, int32_t cz);
 

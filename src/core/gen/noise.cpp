@@ -1,9 +1,7 @@
 #include "core/gen/noise.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/log.h"
 #include "core/saturate.h"
 
 namespace quarrow {
@@ -38,15 +36,11 @@ inline double grad(int32_t h, double x, double y, double z) {
     return g.x * x + g.y * y + g.z * z;
 }
 
-// A broken caller contract, not bad input: stop, also in release builds.
 // The product of the counts is never formed, so huge counts cannot wrap it.
 void requireOutLength(std::span<double> out, uint64_t a, uint64_t b, uint64_t c) {
     if (a == 0 || b == 0 || c == 0) return;
-    uint64_t room = out.size();
-    if (a > room || b > room / a || c > room / a / b) {
-        logError("noise output shorter than its grid");
-        std::abort();
-    }
+    const uint64_t room = out.size();
+    QUARROW_CHECK(a <= room && b <= room / a && c <= room / a / b, "noise output shorter than its grid");
 }
 
 // Grid indices fit the output, so they convert through the signed type,
@@ -243,7 +237,7 @@ int32_t simplexFloor(double v) {
     return v <= 0 ? wrappingDecrement(t) : t;
 }
 
-Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count) {
+OctaveNoise initOctaveNoise(GameRandom& random, size_t count) {
     auto octaves = std::make_shared<NoiseOctave[]>(count);
     for (size_t n = 0; n < count; ++n) {
         NoiseOctave& o = octaves[n];
@@ -290,9 +284,10 @@ double simplexNoise2d(const NoiseOctave& octave, double xin, double zin) {
 
 namespace {
 
-void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_t* needed, double startX,
-                   double startY, double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
-                   double scaleY, double scaleZ) {
+void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_t* needed, const NoiseGrid& grid) {
+    const auto [startX, startY, startZ] = grid.start;
+    const auto [sizeX, sizeY, sizeZ] = grid.size;
+    const auto [scaleX, scaleY, scaleZ] = grid.scale;
     std::fill(out.begin(), out.end(), 0.0);
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
     requireOutLength(out, sizeX, sizeY, sizeZ);
@@ -310,25 +305,21 @@ void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_
 
 } // namespace
 
-void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
-                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
-                     double scaleY, double scaleZ) {
-    sampleOctaves(noise, out, nullptr, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX, scaleY, scaleZ);
+void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid) {
+    sampleOctaves(noise, out, nullptr, grid);
 }
 
 void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::span<const uint8_t> needed,
-                          double startX, double startY, double startZ, uint64_t sizeX, uint64_t sizeY,
-                          uint64_t sizeZ, double scaleX, double scaleY, double scaleZ) {
-    if (needed.size() < out.size()) {
-        logError("noise cell mask shorter than its output");
-        std::abort();
-    }
-    sampleOctaves(noise, out, needed.data(), startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX, scaleY, scaleZ);
+                          const NoiseGrid& grid) {
+    QUARROW_CHECK(needed.size() >= out.size(), "noise cell mask shorter than its output");
+    sampleOctaves(noise, out, needed.data(), grid);
 }
 
-void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,
-                      uint64_t countX, uint64_t countZ, double scaleX, double scaleZ,
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
                       double frequencyFactor) {
+    const double startX = grid.start.x, startZ = grid.start.z;
+    const uint64_t countX = grid.size.x, countZ = grid.size.z;
+    const double scaleX = grid.scale.x, scaleZ = grid.scale.z;
     std::fill(out.begin(), out.end(), 0.0);
     if (noise.count == 0 || countX == 0 || countZ == 0) return;
     requireOutLength(out, countX, countZ, 1);

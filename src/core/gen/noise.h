@@ -10,8 +10,8 @@
 #include <memory>
 #include <span>
 
-#include "core/error.h"
 #include "core/random.h"
+#include "core/types.h"
 
 namespace quarrow {
 
@@ -33,32 +33,35 @@ struct OctaveNoise {
 };
 
 // Draws three offsets and a shuffle per octave, octave 0 first; the random
-// advances in place.
-Result<OctaveNoise> initOctaveNoise(GameRandom& random, size_t count);
+// advances in place. The simplex sets of the climate are made the same way.
+OctaveNoise initOctaveNoise(GameRandom& random, size_t count);
 
-// The climate sets are made with the same draws.
-inline Result<OctaveNoise> initSimplexOctaves(GameRandom& random, size_t count) {
-    return initOctaveNoise(random, count);
-}
+struct GridSize {
+    uint64_t x = 1, y = 1, z = 1;
+};
 
-// Fills out (zeroed first, whole length) with the octave sum on a grid of
-// sizeX x sizeY x sizeZ points, index (ix * sizeZ + iz) * sizeY + iy. A grid
-// one point high uses the 2D form and ignores the y start, scale and offset.
-void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, double startX, double startY,
-                     double startZ, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, double scaleX,
-                     double scaleY, double scaleZ);
+// The points a sum is sampled at: point (ix, iy, iz) of size lies at
+// ((ix + start.x) * scale.x, ...), in noise space.
+struct NoiseGrid {
+    Vec3 start;
+    GridSize size;
+    Vec3 scale{1, 1, 1};
+};
+
+// Fills out (zeroed first, whole length) with the octave sum on the grid,
+// index (ix * size.z + iz) * size.y + iy. A grid one point high uses the 2D
+// form and ignores the y start, scale and offset.
+void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid);
 
 // As perlinOctaves3d, sampling only the cells whose entry in needed is
 // non-zero (needed is at least as long as out); the others stay 0. Sampled
 // cells get exactly the values of the full grid.
 void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::span<const uint8_t> needed,
-                          double startX, double startY, double startZ, uint64_t sizeX, uint64_t sizeY,
-                          uint64_t sizeZ, double scaleX, double scaleY, double scaleZ);
+                          const NoiseGrid& grid);
 
-// Fills out (zeroed first, whole length) with the simplex octave sum on a
-// countX x countZ grid, index ix * countZ + iz.
-void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, double startX, double startZ,
-                      uint64_t countX, uint64_t countZ, double scaleX, double scaleZ,
+// Fills out (zeroed first, whole length) with the simplex octave sum on the
+// grid's x and z (its y is not used), index ix * size.z + iz.
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
                       double frequencyFactor);
 
 // One octave's improved noise at a point, and one 2D simplex value; exposed

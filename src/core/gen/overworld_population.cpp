@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/gen_blocks.h"
+#include "core/gen/gen_random.h"
 #include "core/gen/lakes.h"
 #include "core/gen/ore_veins.h"
 #include "core/gen/plants.h"
@@ -17,6 +19,7 @@
 #include "core/gen/terrain_generator.h"
 #include "core/gen/trees.h"
 #include "core/saturate.h"
+#include "core/world/light.h"
 
 namespace quarrow {
 
@@ -86,16 +89,6 @@ struct Population {
         int32_t z = drawZ();
         return {x, y, z};
     }
-    // Six draws, the added term of each difference first.
-    BlockPos scatter(BlockPos around, int spreadXZ, int spreadY) {
-        int32_t dx = random.nextInt(spreadXZ);
-        dx -= random.nextInt(spreadXZ);
-        int32_t dy = random.nextInt(spreadY);
-        dy -= random.nextInt(spreadY);
-        int32_t dz = random.nextInt(spreadXZ);
-        dz -= random.nextInt(spreadXZ);
-        return around.offset(dx, dy, dz);
-    }
 };
 
 bool isSoil(uint8_t id) { return id == kGrass || id == kDirt; }
@@ -125,7 +118,7 @@ void placeLakes(Population& p) {
         int32_t x = p.drawX();
         int32_t y = p.random.nextInt(p.random.nextInt(120) + 8);
         int32_t z = p.drawZ();
-        if (y >= 64 && p.random.nextInt(10) != 0) return; // lava above sea level is rare
+        if (y > kSeaLevel && p.random.nextInt(10) != 0) return; // lava above sea level is rare
         generateLake(p.world, p.random, x, y, z, kStillLava);
     }
 }
@@ -191,12 +184,11 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
             BlockPos pos{px, d.y, pz};
             if (!chestSpotFits(world, pos)) continue;
             writeBlock(world, pos, kChest);
-            auto chest = chestAt(world, pos);
-            if (!chest) return std::unexpected(chest.error());
+            ChestTile& chest = chestAt(world, pos);
             for (int roll = 0; roll < 8; ++roll) {
                 std::optional<ItemStack> stack = rollDungeonLoot(random);
                 if (!stack) continue;
-                (*chest)->slots[static_cast<size_t>(random.nextInt(27))] = *stack;
+                chest.slots[static_cast<size_t>(random.nextInt(27))] = *stack;
             }
             break;
         }
@@ -207,10 +199,8 @@ Result<void> placeDungeonChests(World& world, GameRandom& random, const DungeonB
 Result<void> placeDungeonSpawner(World& world, GameRandom& random, const DungeonBox& d) {
     BlockPos pos{d.x, d.y, d.z};
     writeBlock(world, pos, kMobSpawner);
-    auto spawner = spawnerAt(world, pos);
-    if (!spawner) return std::unexpected(spawner.error());
+    SpawnerTile& tile = spawnerAt(world, pos);
     std::string_view mob = kSpawnerMobs[static_cast<size_t>(random.nextInt(4))];
-    SpawnerTile& tile = **spawner;
     size_t n = std::min(mob.size(), tile.mobName.size());
     tile.mobName.fill(0);
     std::copy_n(mob.begin(), n, tile.mobName.begin());
@@ -262,9 +252,10 @@ void placeMinerals(Population& p) {
 int32_t columnHeight(World& world, int32_t x, int32_t z) {
     Chunk* c = getChunk(world, x >> 4, z >> 4);
     if (c == nullptr) return 0;
+    const auto& opacity = lightTables().opacity;
     int base = blockIndex(x & 15, 0, z & 15);
     for (int32_t y = kWorldHeight - 2; y >= 0; --y) {
-        if (lightOpacity(c->blocks[static_cast<size_t>(base + y)]) != 0) return y + 1;
+        if (opacity[c->blocks[static_cast<size_t>(base + y)]] != 0) return y + 1;
     }
     return 0;
 }
@@ -383,7 +374,7 @@ void plantGroundCover(Population& p, uint8_t id, std::optional<uint8_t> metadata
     BlockPos s = p.drawSpot();
     BlockPos ground{s.x, groundBelow(p.world, s.x, s.y, s.z), s.z};
     for (int n = 0; n < tries; ++n) {
-        BlockPos t = p.scatter(ground, 8, 4);
+        BlockPos t = scatterAround(p.random, ground);
         if (t.y < 1 || t.y > kWorldHeight - 1 || readBlock(p.world, t) != kAir) continue;
         if (skyLightEstimate(p.world, t.x, t.y, t.z) < 8) continue;
         uint8_t below = readBlock(p.world, t.offset(0, -1, 0));
@@ -442,7 +433,7 @@ void placePumpkins(Population& p) {
     if (p.random.nextInt(32) != 0) return;
     BlockPos s = p.drawSpot();
     for (int n = 0; n < 64; ++n) {
-        BlockPos t = p.scatter(s, 8, 4);
+        BlockPos t = scatterAround(p.random, s);
         if (t.y < 1 || t.y > kWorldHeight - 1 || !isChunkHeld(p.world, t.x, t.z)) continue;
         if (readBlock(p.world, t) != kAir || readBlock(p.world, t.offset(0, -1, 0)) != kGrass) continue;
         writeBlock(p.world, t, kPumpkin);
@@ -463,7 +454,7 @@ void placeCactus(Population& p) {
     for (int patch = 0; patch < 10; ++patch) {
         BlockPos s = p.drawSpot();
         for (int n = 0; n < 10; ++n) {
-            BlockPos t = p.scatter(s, 8, 4);
+            BlockPos t = scatterAround(p.random, s);
             if (inHeightRange(t.y) && readBlock(p.world, t) != kAir) continue;
             int32_t h = 1 + p.random.nextInt(p.random.nextInt(3) + 1);
             for (int32_t yy = t.y; yy < t.y + h; ++yy) {
@@ -526,7 +517,8 @@ Result<void> placeSnow(Population& p) {
             int32_t top = snowLevel(p.world, x, z);
             if (top < 0 || top == kWorldHeight) continue;
             double temperature = climate[static_cast<size_t>(i * 16 + k)];
-            if (!(temperature + 0.3 * ((top - 64) * -0.015625) < 0.5)) continue;
+            // Colder by a step for each block the snow would lie above the sea's surface.
+            if (!(temperature + 0.3 * ((top - (kSeaLevel + 1)) * -0.015625) < 0.5)) continue;
             if (readBlock(p.world, x, top, z) != kAir || !holdsSnow(readBlock(p.world, x, top - 1, z))) continue;
             if (auto r = setBlockAndMetadata(p.world, {x, top, z}, kSnowLayer, 0); !r) return r;
         }
@@ -539,23 +531,23 @@ Result<void> placeSnow(Population& p) {
 std::optional<ItemStack> rollDungeonLoot(GameRandom& r) {
     int outcome = r.nextInt(11);
     switch (outcome) {
-    case 0: return ItemStack::of(329, 1); // saddle
-    case 1: return ItemStack::of(265, static_cast<uint8_t>(1 + r.nextInt(4))); // iron ingots
-    case 2: return ItemStack::of(297, 1); // bread
-    case 3: return ItemStack::of(296, static_cast<uint8_t>(1 + r.nextInt(4))); // wheat
-    case 4: return ItemStack::of(289, static_cast<uint8_t>(1 + r.nextInt(4))); // gunpowder
-    case 5: return ItemStack::of(287, static_cast<uint8_t>(1 + r.nextInt(4))); // string
-    case 6: return ItemStack::of(325, 1); // bucket
+    case 0: return ItemStack::of(item::kSaddle, 1);
+    case 1: return ItemStack::of(item::kIronIngot, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 2: return ItemStack::of(item::kBread, 1);
+    case 3: return ItemStack::of(item::kWheat, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 4: return ItemStack::of(item::kGunpowder, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 5: return ItemStack::of(item::kString, static_cast<uint8_t>(1 + r.nextInt(4)));
+    case 6: return ItemStack::of(item::kBucket, 1);
     case 7:
-        if (r.nextInt(100) == 0) return ItemStack::of(322, 1); // golden apple
+        if (r.nextInt(100) == 0) return ItemStack::of(item::kGoldenApple, 1);
         return std::nullopt;
     case 8:
-        if (r.nextInt(2) == 0) return ItemStack::of(331, static_cast<uint8_t>(1 + r.nextInt(4))); // redstone
+        if (r.nextInt(2) == 0) return ItemStack::of(item::kRedstone, static_cast<uint8_t>(1 + r.nextInt(4)));
         return std::nullopt;
     case 9:
-        if (r.nextInt(10) == 0) return ItemStack::of(r.nextInt(2) == 0 ? 2256 : 2257, 1); // records
+        if (r.nextInt(10) == 0) return ItemStack::of(r.nextInt(2) == 0 ? item::kRecord13 : item::kRecordCat, 1);
         return std::nullopt;
-    default: return ItemStack::of(351, 1, 3); // cocoa beans
+    default: return ItemStack::of(item::kDye, 1, 3); // cocoa beans
     }
 }
 
@@ -568,15 +560,9 @@ Result<bool> tryDungeon(World& world, GameRandom& random, BlockPos centre, int32
     return true;
 }
 
-// The formula of computeClimate on a one-column grid (the first column of
-// any grid has the same value), without sampling 255 columns that are not used.
+// One column's climate, without sampling 255 columns that are not used.
 BiomeClass biomeClassAt(const TerrainGenerator& generator, int32_t x, int32_t z) {
-    std::array<double, 1> h, v;
-    simplexOctaves2d(generator.humidityNoise, h, x, z, 1, 1, 0.05000000074505806, 0.05000000074505806, 1.0 / 3.0);
-    simplexOctaves2d(generator.climateVariationNoise, v, x, z, 1, 1, 0.25, 0.25, 1.0 / 1.7);
-    double w = 1.1 * v[0] + 0.5;
-    double humidity = std::max(std::min(w * 0.002 + (0.15 * h[0] + 0.5) * 0.998, 1.0), 0.0);
-    return biomeClassOf(climateAt(generator, x, z), humidity);
+    return biomeClassOf(climateAt(generator, x, z), humidityAt(generator, x, z));
 }
 
 BiomeClass biomeClassOf(double temperature, double humidity) {

@@ -21,7 +21,6 @@ using namespace gen;
 constexpr int kColumns = kDensityColumns;
 constexpr int kLevels = kDensityLevels;
 constexpr int kFieldCells = kDensityCells;
-constexpr int kSeaLevel = 63;
 
 // Block coordinates of a chunk corner as the noise sees them.
 inline double chunkBase(int32_t c, int64_t unit) { return static_cast<double>(int64_t{c} * unit); }
@@ -37,9 +36,11 @@ struct DensityNoise {
 
 void sampleDensityNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, DensityNoise& n) {
     double x = chunkBase(cx, 4), z = chunkBase(cz, 4);
-    perlinOctaves3d(g.scaleNoise, n.scale, x, 0, z, 5, 1, 5, 1.121, 1, 1.121);
-    perlinOctaves3d(g.depthNoise, n.depth, x, 0, z, 5, 1, 5, 200, 1, 200);
-    perlinOctaves3d(g.selectorNoise, n.selector, x, 0, z, 5, 17, 5, 8.55515, 4.277575, 8.55515);
+    const Vec3 start{x, 0, z};
+    const GridSize columns{kColumns, 1, kColumns}, field{kColumns, kLevels, kColumns};
+    perlinOctaves3d(g.scaleNoise, n.scale, {start, columns, {1.121, 1, 1.121}});
+    perlinOctaves3d(g.depthNoise, n.depth, {start, columns, {200, 1, 200}});
+    perlinOctaves3d(g.selectorNoise, n.selector, {start, field, {8.55515, 4.277575, 8.55515}});
     // A limit is sampled only where the selector lets it count: the lower
     // one unless the weight is above 1, the upper one unless it is below 0.
     // The density comes out the same; four cells in ten skip each field.
@@ -49,8 +50,8 @@ void sampleDensityNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, Densi
         needLower[i] = !(w > 1);
         needUpper[i] = !(w < 0);
     }
-    perlinOctaves3dWhere(g.lowerLimitNoise, n.lower, needLower, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
-    perlinOctaves3dWhere(g.upperLimitNoise, n.upper, needUpper, x, 0, z, 5, 17, 5, 684.412, 684.412, 684.412);
+    perlinOctaves3dWhere(g.lowerLimitNoise, n.lower, needLower, {start, field, {684.412, 684.412, 684.412}});
+    perlinOctaves3dWhere(g.upperLimitNoise, n.upper, needUpper, {start, field, {684.412, 684.412, 684.412}});
 }
 
 // Depth and scale of one column, shaped by its climate.
@@ -117,18 +118,6 @@ inline uint8_t terrainBlock(double value, int y, double temperature) {
 }
 
 
-struct SurfaceNoise {
-    std::array<double, 256> sand, gravel, depth;
-};
-
-void sampleSurfaceNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, SurfaceNoise& n) {
-    double x = chunkBase(cx, 16), z = chunkBase(cz, 16);
-    // Sand and depth put world z on the grid's second axis; all three index x * 16 + z.
-    perlinOctaves3d(g.sandGravelNoise, n.sand, x, z, 0, 16, 16, 1, 0.03125, 0.03125, 1);
-    perlinOctaves3d(g.sandGravelNoise, n.gravel, x, 109.0134, z, 16, 1, 16, 0.03125, 1, 0.03125);
-    perlinOctaves3d(g.surfaceDepthNoise, n.depth, x, z, 0, 16, 16, 1, 0.0625, 0.0625, 0.0625);
-}
-
 bool isDesert(double temperature, double humidity) {
     float t = static_cast<float>(saturatingCast<int32_t>(temperature * 63.0)) / 63.0f;
     float h = static_cast<float>(saturatingCast<int32_t>(humidity * 63.0)) / 63.0f;
@@ -153,7 +142,7 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
         if (id == block::kAir) {
             run = -1;
         } else if (id == block::kStone && run == -1) {
-            if (y >= 60 && y <= 65) {
+            if (y >= kShoreBandLow && y <= kShoreBandHigh) {
                 top = band.top;
                 filler = band.filler;
             }
@@ -161,7 +150,7 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
                 top = block::kAir;
                 filler = block::kStone;
             }
-            if (y < 64 && top == block::kAir) top = block::kStillWater;
+            if (y <= kSeaLevel && top == block::kAir) top = block::kStillWater;
             run = depth;
             chunk.blocks[index] = y >= kSeaLevel ? top : filler;
         } else if (id == block::kStone && run > 0) {
@@ -176,6 +165,15 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
 }
 
 } // namespace
+
+void sampleSurfaceNoise(const TerrainGenerator& g, int32_t cx, int32_t cz, SurfaceNoise& n) {
+    double x = chunkBase(cx, 16), z = chunkBase(cz, 16);
+    // Sand and depth put world z on the grid's second axis; all three index x * 16 + z.
+    const OctaveNoise& sand = g.sandGravelNoise;
+    perlinOctaves3d(sand, n.sand, {.start{x, z, 0}, .size{16, 16, 1}, .scale{0.03125, 0.03125, 1}});
+    perlinOctaves3d(sand, n.gravel, {.start{x, 109.0134, z}, .size{16, 1, 16}, .scale{0.03125, 1, 0.03125}});
+    perlinOctaves3d(g.surfaceDepthNoise, n.depth, {.start{x, z, 0}, .size{16, 16, 1}, .scale{0.0625, 0.0625, 0.0625}});
+}
 
 void storeChunkClimate(const TerrainGenerator& generator, Chunk& chunk, ClimateGrid& climate) {
     computeClimate(climate, generator, blockBase(chunk.cx), blockBase(chunk.cz));
@@ -227,12 +225,19 @@ void paintOverworldSurface(const TerrainGenerator& generator, Chunk& chunk, cons
     chunk.modified = true;
 }
 
-void generateOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk) {
+void generateOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, StageWatch* watch) {
     ClimateGrid climate;
-    storeChunkClimate(generator, chunk, climate);
-    shapeOverworldTerrain(generator, chunk, climate);
-    paintOverworldSurface(generator, chunk, climate);
-    generateCaves(CaveKind::Overworld, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
+    {
+        const StageScope noise(watch, GenerationStage::Noise);
+        storeChunkClimate(generator, chunk, climate);
+        shapeOverworldTerrain(generator, chunk, climate);
+    }
+    {
+        const StageScope surface(watch, GenerationStage::Surface);
+        paintOverworldSurface(generator, chunk, climate);
+    }
+    const StageScope caves(watch, GenerationStage::Caves);
+    generateCaves(Dimension::Overworld, chunk, chunk.cx, chunk.cz, static_cast<int64_t>(generator.seed));
 }
 
 } // namespace quarrow

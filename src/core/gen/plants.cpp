@@ -1,6 +1,7 @@
 #include "core/gen/plants.h"
 
 #include "core/gen/gen_blocks.h"
+#include "core/gen/gen_random.h"
 
 namespace quarrow {
 
@@ -8,13 +9,7 @@ using namespace gen;
 
 void scatterPlants(World& world, GameRandom& random, BlockPos pos, uint8_t id, PlantTest test) {
     for (int n = 0; n < 64; ++n) {
-        int dx = random.nextInt(8);
-        dx -= random.nextInt(8);
-        int dy = random.nextInt(4);
-        dy -= random.nextInt(4);
-        int dz = random.nextInt(8);
-        dz -= random.nextInt(8);
-        BlockPos target = pos.offset(dx, dy, dz);
+        BlockPos target = scatterAround(random, pos);
         if (target.y < 1 || target.y > kWorldHeight - 1) continue;
         if (isChunkHeld(world, target.x, target.z) && readBlock(world, target) != kAir) continue;
         if (test(world, target)) writeBlock(world, target, id);

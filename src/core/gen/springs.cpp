@@ -7,6 +7,25 @@ namespace quarrow {
 
 using namespace gen;
 
+namespace {
+
+// Instant updates for as long as it lives, then as they were.
+struct InstantUpdatesScope {
+    World& world;
+    bool before;
+    explicit InstantUpdatesScope(World& w) : world(w), before(w.instantUpdates) { world.instantUpdates = true; }
+    ~InstantUpdatesScope() { world.instantUpdates = before; }
+    InstantUpdatesScope(const InstantUpdatesScope&) = delete;
+    InstantUpdatesScope& operator=(const InstantUpdatesScope&) = delete;
+};
+
+} // namespace
+
+Result<void> placeWithInstantUpdates(World& world, BlockPos pos, uint8_t id) {
+    InstantUpdatesScope instant(world);
+    return setBlockAndMetadata(world, pos, id, 0);
+}
+
 Result<void> placeSpring(World& world, BlockPos pos, uint8_t id) {
     if (pos.y + 1 > kWorldHeight - 1 || pos.y < 1) return kOk;
     if (!isChunkHeld(world, pos.x, pos.z)) return kOk;
@@ -24,11 +43,7 @@ Result<void> placeSpring(World& world, BlockPos pos, uint8_t id) {
         if (b == kStone) ++stone;
     }
     if (stone != 3 || open != 1) return kOk;
-
-    world.instantUpdates = true;
-    Result<void> result = setBlockAndMetadata(world, pos, id, 0);
-    world.instantUpdates = false;
-    return result;
+    return placeWithInstantUpdates(world, pos, id);
 }
 
 } // namespace quarrow

@@ -11,8 +11,11 @@ namespace quarrow {
 
 struct World;
 
-// Placed through setBlockAndMetadata with the world's instant updates on, so
-// the first flow is computed before this returns.
+// Placed through placeWithInstantUpdates when the spot fits.
 Result<void> placeSpring(World& world, BlockPos pos, uint8_t id);
+
+// Sets the block through setBlockAndMetadata with the world's instant updates
+// on, so the first flow of a spring is computed before this returns.
+Result<void> placeWithInstantUpdates(World& world, BlockPos pos, uint8_t id);
 
 } // namespace quarrow

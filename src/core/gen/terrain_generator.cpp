@@ -4,57 +4,48 @@ namespace quarrow {
 namespace {
 
 // Each set continues the draws of the previous one.
-Result<void> initSets(GameRandom& r, std::initializer_list<std::pair<OctaveNoise*, size_t>> sets) {
-    for (auto [set, count] : sets) {
-        auto made = initOctaveNoise(r, count);
-        if (!made) return std::unexpected(made.error());
-        *set = std::move(*made);
-    }
-    return kOk;
+void initSets(GameRandom& r, std::initializer_list<std::pair<OctaveNoise*, size_t>> sets) {
+    for (auto [set, count] : sets) *set = initOctaveNoise(r, count);
 }
 
 } // namespace
 
-Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed) {
+TerrainGenerator initTerrainGenerator(Dimension dimension, uint64_t seed) {
     TerrainGenerator g;
     GameRandom r(static_cast<int64_t>(seed));
-    auto common = initSets(r, {{&g.lowerLimitNoise, 16},
-                               {&g.upperLimitNoise, 16},
-                               {&g.selectorNoise, 8},
-                               {&g.sandGravelNoise, 4},
-                               {&g.surfaceDepthNoise, 4},
-                               {&g.scaleNoise, 10},
-                               {&g.depthNoise, 16}});
-    if (!common) return std::unexpected(common.error());
+    initSets(r, {{&g.lowerLimitNoise, 16},
+                 {&g.upperLimitNoise, 16},
+                 {&g.selectorNoise, 8},
+                 {&g.sandGravelNoise, 4},
+                 {&g.surfaceDepthNoise, 4},
+                 {&g.scaleNoise, 10},
+                 {&g.depthNoise, 16}});
     g.seed = seed;
+    g.dimension = dimension;
     switch (dimension) {
     case Dimension::Nether:
         // Starts where r started, not where it stands now.
         g.runningRandom.setSeed(static_cast<int64_t>(seed));
-        g.netherFlag = kNetherFlag;
         return g;
     case Dimension::Overworld:
         break;
     }
-    auto tree = initSets(r, {{&g.treeNoise, 8}});
-    if (!tree) return std::unexpected(tree.error());
+    initSets(r, {{&g.treeNoise, 8}});
     // The climate randoms take the full 64-bit product; masking comes with the seeding.
     GameRandom t(static_cast<int64_t>(seed * 9871ull));
     GameRandom h(static_cast<int64_t>(seed * 39811ull));
     GameRandom v(static_cast<int64_t>(seed * 543321ull));
-    auto climate = initSets(t, {{&g.temperatureNoise, 4}});
-    if (climate) climate = initSets(h, {{&g.humidityNoise, 4}});
-    if (climate) climate = initSets(v, {{&g.climateVariationNoise, 2}});
-    if (!climate) return std::unexpected(climate.error());
-    g.netherFlag = 0;
+    initSets(t, {{&g.temperatureNoise, 4}});
+    initSets(h, {{&g.humidityNoise, 4}});
+    initSets(v, {{&g.climateVariationNoise, 2}});
     return g;
 }
 
 void freeTerrainGenerator(TerrainGenerator& generator) {
-    uint8_t flag = generator.netherFlag;
+    Dimension dimension = generator.dimension;
     uint64_t seed = generator.seed;
     generator = TerrainGenerator{};
-    generator.netherFlag = flag;
+    generator.dimension = dimension;
     generator.seed = seed;
 }
 

@@ -6,12 +6,22 @@
 #include <array>
 #include <cstdint>
 
-#include "core/error.h"
 #include "core/gen/noise.h"
 #include "core/random.h"
 #include "core/world/world.h"
 
 namespace quarrow {
+
+// The sea's surface: overworld water fills the open cells below it and those
+// at it where the column is not frozen. Both dimensions paint a column's top
+// layer only from here up and flood a bare column up to here, so shores and
+// sea floors meet at this height.
+inline constexpr int kSeaLevel = 63;
+// Columns whose ground lies in these heights take the sand, gravel or soul
+// sand band instead of their own layers: the beaches and shallows around the
+// sea level.
+inline constexpr int kShoreBandLow = 60;
+inline constexpr int kShoreBandHigh = 65;
 
 // A copy shares the octave storage (it never changes after creation), so
 // handing population a copy costs little; the nether's running random is
@@ -32,16 +42,10 @@ struct TerrainGenerator {
     // Nether only: reseeded for every nether chunk generated.
     GameRandom runningRandom;
     uint64_t seed = 0;
-    uint8_t netherFlag = 0; // 0 overworld, 255 nether; test for non-zero
-
-    bool nether() const { return netherFlag != 0; }
+    Dimension dimension = Dimension::Overworld;
 };
 
-inline constexpr uint8_t kNetherFlag = 255;
-
-enum class Dimension : uint8_t { Overworld, Nether };
-
-Result<TerrainGenerator> initTerrainGenerator(Dimension dimension, uint64_t seed);
+TerrainGenerator initTerrainGenerator(Dimension dimension, uint64_t seed);
 
 // Releases the octave sets of the generator's kind (storage shared with
 // copies stays alive while they hold it).
@@ -59,5 +63,7 @@ void computeClimate(ClimateGrid& out, const TerrainGenerator& generator, int32_t
 
 // Temperature of one column; exactly 1.0 for the nether.
 double climateAt(const TerrainGenerator& generator, int32_t x, int32_t z);
+// Humidity of one column, from an overworld generator.
+double humidityAt(const TerrainGenerator& generator, int32_t x, int32_t z);
 
 } // namespace quarrow

@@ -155,7 +155,7 @@ Result<void> loadEntities(World& world, const TagList* entities) {
 
 void storeClimate(const TerrainGenerator* generator, Chunk& chunk) {
     if (generator == nullptr) return;
-    if (generator->nether()) {
+    if (generator->dimension == Dimension::Nether) {
         chunk.temperature.fill(1.0f);
         chunk.humidity.fill(0.0f);
         return;
@@ -211,13 +211,9 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
         warnDamaged(cx, cz, r.error());
         return false;
     }
-    for (const ParsedTileEntity& tile : loaded.tiles) {
-        if (auto r = applyTileEntity(world, tile); !r) return std::unexpected(r.error());
-    }
+    for (const ParsedTileEntity& tile : loaded.tiles) applyTileEntity(world, tile);
 
-    auto chunk = getOrCreateChunk(world, cx, cz);
-    if (!chunk) return std::unexpected(chunk.error());
-    Chunk& c = **chunk;
+    Chunk& c = getOrCreateChunk(world, cx, cz);
     std::copy(loaded.blocks->begin(), loaded.blocks->end(), c.blocks.begin());
     std::copy(loaded.metadata->begin(), loaded.metadata->end(), c.metadata.begin());
     std::copy(loaded.skyLight->begin(), loaded.skyLight->end(), c.skyLight.begin());

@@ -1,13 +1,7 @@
 #include "core/stream/chunk_provider.h"
 
-#include <array>
-
-#include "core/gen/nether.h"
-#include "core/gen/overworld_population.h"
-#include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/stream/chunk_storage.h"
-#include "core/world/light.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -25,66 +19,42 @@ Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int
     return loadChunk(world, &generator, tx, tz);
 }
 
-void generateTerrain(TerrainGenerator& generator, Chunk& chunk) {
-    if (generator.nether()) {
-        generateNetherTerrain(generator, chunk);
-        return;
-    }
-    generateOverworldTerrain(generator, chunk);
-}
-
-Result<void> generateChunk(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
-    auto chunk = getOrCreateChunk(world, tx, tz);
-    if (!chunk) return std::unexpected(chunk.error());
-    generateTerrain(generator, **chunk);
-    recomputeHeightMap(**chunk);
-    setInitialSkyLight(**chunk);
-    return kOk;
-}
-
-Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
+Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz, StageWatch* watch) {
     if (world.fileBacked) {
         auto loaded = loadStoredChunkIfAny(world, generator, tx, tz);
         if (!loaded) return std::unexpected(loaded.error());
         if (*loaded) return kOk;
     }
-    return generateChunk(world, generator, tx, tz);
-}
-
-// Decorates the centre once its eight neighbours are present: the overworld
-// from a copy of the generator, the nether from its running random.
-Result<void> populateCentre(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
-    if (generator.nether()) return populateNether(generator, world, cx, cz);
-    const TerrainGenerator copy = generator;
-    return populateChunk(copy, world, cx, cz);
+    generateNewChunk(generator, getOrCreateChunk(world, tx, tz), watch);
+    return kOk;
 }
 
 } // namespace
 
-Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
+Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
+                                   StageWatch* watch) {
     ChunkKey key = chunkKey(cx, cz);
     if (world.populatedChunks.contains(key)) return ProvideStatus::AlreadyComplete;
     for (int32_t i = -1; i <= 1; ++i) {
         for (int32_t j = -1; j <= 1; ++j) {
             int32_t tx = offsetCoord(cx, i), tz = offsetCoord(cz, j);
             if (getChunk(world, tx, tz) != nullptr) continue;
-            auto made = makePresent(world, generator, tx, tz);
+            auto made = makePresent(world, generator, tx, tz, watch);
             if (!made) return std::unexpected(made.error());
             return ProvideStatus::MadePresent;
         }
     }
-    auto populated = populateCentre(world, generator, cx, cz);
-    if (!populated) return std::unexpected(populated.error());
+    auto completed = completeChunk(generator, world, cx, cz, watch);
+    if (!completed) return std::unexpected(completed.error());
     world.populatedChunks.insert(key);
-    auto lit = relightChunk(world, cx, cz);
-    if (!lit) return std::unexpected(Error::OutOfMemory);
     return ProvideStatus::Completed;
 }
 
-Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz) {
+Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
+                               StageWatch* watch) {
     constexpr int kMaxCalls = 10; // nine made present, then the completing call
     for (int i = 0; i < kMaxCalls; ++i) {
-        auto status = provideChunk(world, generator, cx, cz);
+        auto status = provideChunk(world, generator, cx, cz, watch);
         if (!status) return std::unexpected(status.error());
         if (*status != ProvideStatus::MadePresent) return kOk;
     }
@@ -98,27 +68,6 @@ bool isAreaPopulated(const World& world, int32_t cx, int32_t cz) {
         }
     }
     return true;
-}
-
-void setInitialSkyLight(Chunk& chunk) {
-    // Looked up once: the column walk reads it for every cell above the ground.
-    static const std::array<uint8_t, 256> opacity = [] {
-        std::array<uint8_t, 256> t{};
-        for (int id = 0; id < 256; ++id) t[static_cast<size_t>(id)] = blockLightOpacity(static_cast<uint8_t>(id));
-        return t;
-    }();
-    for (int x = 0; x < 16; ++x) {
-        for (int z = 0; z < 16; ++z) {
-            int light = 15;
-            for (int y = kWorldHeight - 1; y >= 1; --y) {
-                int index = blockIndex(x, y, z);
-                light -= opacity[chunk.blockAt(index)];
-                if (light <= 0) break;
-                setNibble(chunk.skyLight, index, static_cast<uint8_t>(light));
-            }
-        }
-    }
-    chunk.modified = true;
 }
 
 } // namespace quarrow

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "core/error.h"
+#include "core/gen/generation_stages.h"
 
 namespace quarrow {
 
-struct Chunk;
 struct TerrainGenerator;
 struct World;
 
@@ -21,18 +21,17 @@ enum class ProvideStatus : uint8_t {
 
 // One bounded unit of work towards chunk (cx, cz): load or generate one
 // missing chunk of its 3 x 3 neighbourhood (x outer, z inner), or, when all
-// nine are present, populate and relight the centre.
-Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz);
+// nine are present, populate and relight the centre. The watch, when given,
+// is told of every generation stage run.
+Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
+                                   StageWatch* watch = nullptr);
 
 // Calls provideChunk until the chunk is complete: at most the nine chunks of
 // its neighbourhood made present, then the centre populated.
-Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz);
+Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
+                               StageWatch* watch = nullptr);
 
 // All nine chunks around (cx, cz) are complete.
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);
-
-// The sky light of a freshly generated chunk: straight down from 15, less
-// each block's opacity, until it runs out; y 0 is never written.
-void setInitialSkyLight(Chunk& chunk);
 
 } // namespace quarrow

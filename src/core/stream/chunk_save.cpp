@@ -14,13 +14,12 @@ namespace quarrow {
 
 namespace {
 
-constexpr int kFirstUnnamedBlock = 97; // ids below are the built-in set and need no palette entry
-
 TagList blockPalette(const Chunk& chunk) {
     std::array<bool, 256> present{};
     for (uint8_t id : chunk.blocks) present[id] = true;
     TagList palette{TagType::Compound, {}};
-    for (int id = kFirstUnnamedBlock; id < 256; ++id) {
+    // The built-in kinds need no palette entry: their ids are the same everywhere.
+    for (int id = kBlockKindCount; id < 256; ++id) {
         if (!present[static_cast<size_t>(id)]) continue;
         std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
         if (name.empty()) continue;
@@ -89,12 +88,11 @@ Result<bool> saveChunk(World& world, int32_t cx, int32_t cz) {
     return true;
 }
 
-Result<void> queueChunksForSave(World& world) {
+void queueChunksForSave(World& world) {
     world.saveQueue.clear();
-    if (!world.fileBacked) return kOk;
+    if (!world.fileBacked) return;
     world.saveQueue.reserve(world.chunks.size());
     for (const auto& [key, chunk] : world.chunks) world.saveQueue.push_back(key);
-    return kOk;
 }
 
 Result<void> saveAllChunks(World& world) {
@@ -131,7 +129,7 @@ Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevel
         if (saveLevel) {
             if (auto r = saveLevel(); !r) return r;
         }
-        if (auto r = queueChunksForSave(world); !r) return r;
+        queueChunksForSave(world);
     }
     ++progress.step;
     if (auto r = drainQueue(world, kChunksPerSaveStep); !r) return r;
@@ -145,9 +143,7 @@ Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel) {
     if (saveLevel) {
         if (auto r = saveLevel(); !r) return r;
     }
-    if (world.saveQueue.empty()) {
-        if (auto r = queueChunksForSave(world); !r) return r;
-    }
+    if (world.saveQueue.empty()) queueChunksForSave(world);
     return drainQueue(world, kChunksPerSaveStep);
 }
 

@@ -27,7 +27,7 @@ Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, 
 Result<bool> saveChunk(World& world, int32_t cx, int32_t cz);
 
 // Replaces the save queue by the keys of every loaded chunk.
-Result<void> queueChunksForSave(World& world);
+void queueChunksForSave(World& world);
 
 // Every loaded chunk, then the queue is emptied. The first error stops it.
 Result<void> saveAllChunks(World& world);

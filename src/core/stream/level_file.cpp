@@ -41,7 +41,7 @@ Compound playerCompound(const LevelPlayer& p) {
     c.putShort("HurtTime", p.hurtTime);
     c.putShort("DeathTime", p.deathTime);
     c.putShort("AttackTime", 0);
-    c.putInt("Dimension", p.dimension);
+    c.putInt("Dimension", dimensionCode(p.dimension));
     c.putByte("Sleeping", p.sleeping ? 1 : 0);
     c.putShort("SleepTimer", p.sleepTimer);
     if (p.spawnPoint) {
@@ -118,7 +118,7 @@ LevelPlayer playerFrom(const Compound& c) {
     p.hurtTime = c.getShort("HurtTime").value_or(0);
     p.deathTime = c.getShort("DeathTime").value_or(0);
     p.attackTime = c.getShort("AttackTime").value_or(0);
-    p.dimension = c.getInt("Dimension").value_or(0) == -1 ? -1 : 0;
+    p.dimension = dimensionFromCode(c.getInt("Dimension").value_or(0));
     p.sleeping = c.getByte("Sleeping").value_or(0) != 0;
     p.sleepTimer = c.getShort("SleepTimer").value_or(0);
     if (c.find("SpawnX") && c.find("SpawnY") && c.find("SpawnZ")) {
@@ -189,9 +189,9 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     if (!packed) return std::unexpected(packed.error());
     const int folder = dir.worldFolder.get();
     {
-        FileHandle f(openat(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-        if (auto r = pwriteAll(f.get(), packed->data(), packed->size(), 0); !r) return r;
+        auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
+        if (!f) return std::unexpected(f.error());
+        if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
     unlinkat(folder, "level.dat_old", 0);                     // there may be none
     renameat(folder, "level.dat", folder, "level.dat_old");   // nor a first level file
@@ -214,15 +214,46 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     return levelInfoFrom(*data);
 }
 
+namespace {
+
+// The save's last rename, left undone by a save that was killed before it.
+void finishLevelRename(WorldDir& dir) {
+    if (!checkSessionLock(dir)) return; // another program holds the world now
+    const int folder = dir.worldFolder.get();
+    if (renameat(folder, "level.dat_new", folder, "level.dat") != 0) {
+        logWarning("cannot rename level.dat_new to level.dat: " +
+                   std::string(errorName(errorFromErrno(errno, Error::WriteFailed))));
+    }
+}
+
+} // namespace
+
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir) {
     bool anyPresent = false;
-    for (const char* name : {"level.dat", "level.dat_old", "level.dat_new"}) {
+    auto attempt = [&](const char* name) -> std::optional<LevelInfo> {
         auto info = loadLevelDat(dir, name);
-        if (info) return std::optional<LevelInfo>(std::move(*info));
+        if (info) return std::move(*info);
         if (info.error() != Error::FileNotFound) {
             anyPresent = true;
             logWarning(std::string("cannot read ") + name + ": " + std::string(errorName(info.error())));
         }
+        return std::nullopt;
+    };
+    if (auto info = attempt("level.dat")) return info;
+    // A save moves level.dat aside before it renames level.dat_new into its
+    // place. With level.dat missing, a level.dat_new that reads whole is the
+    // newest save; with level.dat present but damaged, the backup comes first.
+    const bool currentMissing = !anyPresent; // only level.dat was tried so far
+    if (currentMissing) {
+        if (auto info = attempt("level.dat_new")) {
+            logWarning("level.dat is missing; the complete level.dat_new of an interrupted save is taken");
+            finishLevelRename(dir);
+            return info;
+        }
+        if (auto info = attempt("level.dat_old")) return info;
+    } else {
+        if (auto info = attempt("level.dat_old")) return info;
+        if (auto info = attempt("level.dat_new")) return info;
     }
     if (!anyPresent) return std::optional<LevelInfo>();
     logError("the world's level file and its backups are damaged; the world is not opened");
@@ -245,7 +276,7 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player) {
 
 int64_t regionFolderSize(const WorldDir& dir) {
     std::error_code ec;
-    const auto folder = dir.nether ? dir.path / "DIM-1" / "region" : dir.path / "region";
+    const auto folder = dir.dimension == Dimension::Nether ? dir.path / "DIM-1" / "region" : dir.path / "region";
     int64_t total = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
@@ -256,7 +287,7 @@ int64_t regionFolderSize(const WorldDir& dir) {
     return total;
 }
 
-Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, int8_t dimension) {
+Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension) {
     if (world.worldDir == nullptr || !world.worldDir->open()) return kOk;
     LevelInfo info;
     info.worldSeed = world.generator ? static_cast<int64_t>(world.generator->seed) : 0;

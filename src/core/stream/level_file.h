@@ -40,7 +40,7 @@ struct LevelPlayer {
     std::optional<BlockPos> spawnPoint;
     int16_t fire = 0, air = 300, health = 10, hurtTime = 0, deathTime = 0, attackTime = 0, sleepTimer = 0;
     bool onGround = false, sleeping = false;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
 };
 
 struct LevelInfo {
@@ -61,9 +61,11 @@ LevelInfo levelInfoFrom(const Compound& data);
 Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info);
 Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName);
 
-// The world's level: "level.dat", else its backups. None when the world has
-// no level file at all (a new world); DamagedData when files are there but
-// none can be read, so a damaged world is never opened as a new one.
+// The world's level: "level.dat", else its backups. When "level.dat" is
+// missing, a "level.dat_new" that reads whole is the newest save (one killed
+// between its renames): it is taken and renamed to "level.dat". None when the
+// world has no level file at all (a new world); DamagedData when files are
+// there but none can be read, so a damaged world is never opened as a new one.
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir);
 
 // The inventory as saved: stacks of the 36 slots, then armour as 103..100.
@@ -71,6 +73,6 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player);
 // Bytes of the plain files in the current region folder.
 int64_t regionFolderSize(const WorldDir& dir);
 // Gathers the running game's level data and saves it.
-Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, int8_t dimension);
+Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension);
 
 } // namespace quarrow

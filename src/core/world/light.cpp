@@ -18,31 +18,6 @@ namespace {
 
 enum class LightKind : uint8_t { Sky, Block };
 
-// Cost of light stepping into a cell: its opacity, but at least 1, so light
-// fades through transparent blocks too.
-uint8_t passingCostOf(uint8_t id) { return std::max<uint8_t>(blockLightOpacity(id), 1); }
-
-// Relighting runs for every block change, so the per-id switches are looked up once.
-struct LightTables {
-    std::array<uint8_t, 256> opacity{};
-    std::array<uint8_t, 256> emission{};
-    std::array<uint8_t, 256> passingCost{};
-};
-
-const LightTables& lightTables() {
-    static const LightTables tables = [] {
-        LightTables t;
-        for (int id = 0; id < 256; ++id) {
-            const auto b = static_cast<uint8_t>(id);
-            t.opacity[b] = blockLightOpacity(b);
-            t.emission[b] = blockLightEmission(b);
-            t.passingCost[b] = passingCostOf(b);
-        }
-        return t;
-    }();
-    return tables;
-}
-
 // Each push raises a cell's level, so a cell is queued at most 15 times
 // beyond its place as a sky source: the queue never needs to grow mid-walk.
 constexpr size_t kMaxLightQueue = static_cast<size_t>(kChunkBlocks) * 16;
@@ -205,7 +180,7 @@ BorderLight captureBorder(const Chunk& chunk) {
 }
 
 // Relights the chunk and reports, one bit per side, where its border light changed.
-Result<unsigned> relightChunkTracked(World& world, int32_t cx, int32_t cz) {
+unsigned relightChunkTracked(World& world, int32_t cx, int32_t cz) {
     Chunk* chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return 0u;
     // Reused between relights: a relight is all this thread does with them.
@@ -272,6 +247,20 @@ uint8_t blockLightEmission(uint8_t id) {
     }
 }
 
+const LightTables& lightTables() {
+    static const LightTables tables = [] {
+        LightTables t;
+        for (int id = 0; id < 256; ++id) {
+            const auto b = static_cast<uint8_t>(id);
+            t.opacity[b] = blockLightOpacity(b);
+            t.emission[b] = blockLightEmission(b);
+            t.passingCost[b] = std::max<uint8_t>(t.opacity[b], 1);
+        }
+        return t;
+    }();
+    return tables;
+}
+
 void recomputeHeightMap(Chunk& chunk) {
     const LightTables& tables = lightTables();
     for (int x = 0; x < 16; ++x) {
@@ -295,11 +284,23 @@ void recomputeHeightMap(Chunk& chunk) {
     chunk.modified = true;
 }
 
-Result<void> relightChunk(World& world, int32_t cx, int32_t cz) {
-    auto changed = relightChunkTracked(world, cx, cz);
-    if (!changed) return std::unexpected(changed.error());
-    return kOk;
+void setInitialSkyLight(Chunk& chunk) {
+    const uint8_t* const opacity = lightTables().opacity.data();
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            int light = 15;
+            for (int y = kWorldHeight - 1; y >= 1; --y) {
+                int index = blockIndex(x, y, z);
+                light -= opacity[chunk.blockAt(index)];
+                if (light <= 0) break;
+                setNibble(chunk.skyLight, index, static_cast<uint8_t>(light));
+            }
+        }
+    }
+    chunk.modified = true;
 }
+
+void relightChunk(World& world, int32_t cx, int32_t cz) { relightChunkTracked(world, cx, cz); }
 
 namespace {
 
@@ -337,7 +338,7 @@ std::unordered_set<ChunkKey> reachableArea(const std::vector<ChunkKey>& changed)
 
 } // namespace
 
-Result<void> relightChangedPositions(World& world) {
+void relightChangedPositions(World& world) {
     RelightQueue queue;
     collectChangedChunks(world, queue);
     const std::unordered_set<ChunkKey> area = reachableArea(queue.keys);
@@ -350,16 +351,14 @@ Result<void> relightChangedPositions(World& world) {
         const ChunkKey key = queue.keys[i];
         queue.waiting.erase(key);
         const int32_t cx = chunkKeyX(key), cz = chunkKeyZ(key);
-        auto changed = relightChunkTracked(world, cx, cz);
-        if (!changed) return std::unexpected(changed.error());
+        const unsigned changed = relightChunkTracked(world, cx, cz);
         // The neighbour across a border whose light changed seeds differently now.
         for (int side = 0; side < 4; ++side) {
-            if ((*changed & (1u << side)) == 0) continue;
+            if ((changed & (1u << side)) == 0) continue;
             const int32_t nx = cx + kSideDcx[side], nz = cz + kSideDcz[side];
             if (area.contains(chunkKey(nx, nz)) && getChunk(world, nx, nz) != nullptr) queue.add(nx, nz);
         }
     }
-    return kOk;
 }
 
 uint8_t lightValueAt(World& world, BlockPos p) {

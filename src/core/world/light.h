@@ -3,9 +3,9 @@
 // blocks and the border light of the four neighbouring chunks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include "core/error.h"
 #include "core/types.h"
 
 namespace quarrow {
@@ -16,17 +16,31 @@ struct World;
 uint8_t blockLightOpacity(uint8_t id);  // 0..255
 uint8_t blockLightEmission(uint8_t id); // 0..15
 
+// The two functions above by block id, and the cost of light stepping into a
+// cell (its opacity, at least 1, so light fades through transparent blocks
+// too). Built once: relighting and generation look them up for every cell.
+struct LightTables {
+    std::array<uint8_t, 256> opacity{};
+    std::array<uint8_t, 256> emission{};
+    std::array<uint8_t, 256> passingCost{};
+};
+const LightTables& lightTables();
+
 // Per column the y above the highest cell with opacity; y 127 is never examined.
 void recomputeHeightMap(Chunk& chunk);
 
-// A chunk not held is success with nothing done. Neighbours are read, never written.
-Result<void> relightChunk(World& world, int32_t cx, int32_t cz);
+// The sky light of a freshly generated chunk: straight down from 15, less
+// each block's opacity, until it runs out; y 0 is never written.
+void setInitialSkyLight(Chunk& chunk);
+
+// A chunk not held is left alone. Neighbours are read, never written.
+void relightChunk(World& world, int32_t cx, int32_t cz);
 
 // The relight step after block changes: relights the chunk of every changed
 // position (and the chunk across an edge for border positions), empties
 // changedPositions, then relights each neighbour whose shared border light
 // changed until the light is seamless.
-Result<void> relightChangedPositions(World& world);
+void relightChangedPositions(World& world);
 
 // Light seen at a cell, with the sky darkened by the time of day.
 uint8_t lightValueAt(World& world, BlockPos p);

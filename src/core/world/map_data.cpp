@@ -26,13 +26,13 @@ Result<std::string> dataFilePath(std::string_view name) {
     return path;
 }
 
-Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, bool gzip) {
+Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, Gzipped gzipped) {
     if (mkdirat(dir.worldFolder.get(), "data", 0755) != 0 && errno != EEXIST) {
         return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
     }
     auto bytes = serializeRoot(root);
     if (!bytes) return std::unexpected(bytes.error());
-    if (gzip) {
+    if (gzipped == Gzipped::Yes) {
         auto packed = compressBuffer(Container::Gzip, *bytes);
         if (!packed) return std::unexpected(packed.error());
         *bytes = std::move(*packed);
@@ -42,12 +42,12 @@ Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound&
     return replaceFile(dir.worldFolder.get(), path->c_str(), *bytes);
 }
 
-Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip) {
+Result<Tag> readDataFile(WorldDir& dir, std::string_view name, Gzipped gzipped) {
     auto path = dataFilePath(name);
     if (!path) return std::unexpected(path.error());
     auto bytes = readWholeFile(dir.worldFolder.get(), path->c_str(), kMaxDataFileBytes);
     if (!bytes) return std::unexpected(bytes.error());
-    if (gzip) {
+    if (gzipped == Gzipped::Yes) {
         auto unpacked = decompressBuffer(Container::Gzip, *bytes, kStorageUnpackCap);
         if (!unpacked) return std::unexpected(unpacked.error());
         *bytes = std::move(*unpacked);
@@ -58,8 +58,7 @@ Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip) {
 std::string mapDataName(uint16_t mapId) { return "map_" + std::to_string(static_cast<int16_t>(mapId)); }
 
 void readMapData(MapData& map, const Compound& data) {
-    const int8_t dimension = data.getByte("dimension").value_or(0);
-    map.dimension = (dimension == 0 || dimension == -1) ? dimension : 0;
+    map.dimension = dimensionFromCode(data.getByte("dimension").value_or(0));
     map.xCenter = data.getInt("xCenter").value_or(0);
     map.zCenter = data.getInt("zCenter").value_or(0);
     map.scale = static_cast<uint8_t>(std::clamp<int>(data.getByte("scale").value_or(0), 0, 4));
@@ -94,7 +93,7 @@ Result<MapData*> getMapData(World& world, uint16_t mapId) {
     map->mapId = mapId;
     if (folderBacked(world)) {
         // A missing or damaged file gives a blank map.
-        auto root = readDataFile(*world.worldDir, mapDataName(mapId), true);
+        auto root = readDataFile(*world.worldDir, mapDataName(mapId), Gzipped::Yes);
         if (root && root->as<Compound>() != nullptr) {
             if (const Compound* data = root->as<Compound>()->getCompound("data")) readMapData(*map, *data);
         }
@@ -106,7 +105,7 @@ Result<MapData*> getMapData(World& world, uint16_t mapId) {
 
 Compound mapDataCompound(const MapData& map) {
     Compound data;
-    data.putByte("dimension", map.dimension);
+    data.putByte("dimension", dimensionCode(map.dimension));
     data.putInt("xCenter", map.xCenter);
     data.putInt("zCenter", map.zCenter);
     data.putByte("scale", static_cast<int8_t>(map.scale));
@@ -123,7 +122,7 @@ Result<void> saveMapData(World& world) {
     for (auto& [id, map] : world.mapCache) {
         if (!map->modified) continue;
         // A failed write leaves the map modified, to be written at the next save.
-        if (writeDataFile(*world.worldDir, mapDataName(id), mapDataCompound(*map), true)) map->modified = false;
+        if (writeDataFile(*world.worldDir, mapDataName(id), mapDataCompound(*map), Gzipped::Yes)) map->modified = false;
     }
     return kOk;
 }
@@ -133,7 +132,7 @@ Result<uint16_t> takeNewMapId(World& world) {
         world.nextMapId = 0;
         world.mapIdsLoaded = true;
         if (folderBacked(world)) {
-            auto root = readDataFile(*world.worldDir, "idcounts", false);
+            auto root = readDataFile(*world.worldDir, "idcounts", Gzipped::No);
             if (root && root->as<Compound>() != nullptr) {
                 if (auto last = root->as<Compound>()->getShort("map")) {
                     world.nextMapId = static_cast<uint16_t>(static_cast<uint16_t>(*last) + 1);
@@ -146,7 +145,7 @@ Result<uint16_t> takeNewMapId(World& world) {
     if (folderBacked(world)) {
         Compound root;
         root.putShort("map", static_cast<int16_t>(id));
-        (void)writeDataFile(*world.worldDir, "idcounts", root, false); // not reported: ids still count up
+        (void)writeDataFile(*world.worldDir, "idcounts", root, Gzipped::No); // not reported: ids still count up
     }
     return id;
 }

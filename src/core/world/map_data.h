@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/types.h"
 
 namespace quarrow {
 
@@ -36,7 +37,7 @@ struct MapData {
     int32_t zCenter = 0;
     int32_t updateCounter = 0;
     uint16_t mapId = 0;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
     uint8_t scale = 3;    // 0..4
     std::array<uint8_t, kMapSize * kMapSize> colors{}; // row * 128 + column
     bool modified = false;
@@ -44,9 +45,11 @@ struct MapData {
 
 // "data/" + name + ".dat"; NoSpaceLeft beyond 64 bytes.
 Result<std::string> dataFilePath(std::string_view name);
+enum class Gzipped : bool { No, Yes };
+
 // Written through a temporary file and a rename: a failed write keeps the old file.
-Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, bool gzip);
-Result<Tag> readDataFile(WorldDir& dir, std::string_view name, bool gzip);
+Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, Gzipped gzipped);
+Result<Tag> readDataFile(WorldDir& dir, std::string_view name, Gzipped gzipped);
 
 // "map_" and the id as a signed 16-bit number.
 std::string mapDataName(uint16_t mapId);

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+
+#include "core/log.h"
 
 namespace quarrow {
 
@@ -41,15 +44,26 @@ bool runInFile(const RegionFile& region, uint32_t first, uint32_t count) {
            static_cast<uint64_t>(first) + count <= region.sectorCount();
 }
 
-void markRun(RegionFile& region, uint32_t first, uint32_t count) {
+// A count that reached 255 stays there: the sector is then never freed
+// while the file is open, which costs space but never a record.
+void markRun(RegionFile& region, uint32_t location) {
+    const uint32_t first = location >> 8, count = location & 255;
     for (uint32_t s = first; s < first + count; ++s) {
         if (region.sectorUse[s] < 255) ++region.sectorUse[s];
     }
 }
 
-void releaseRun(RegionFile& region, uint32_t first, uint32_t count) {
+// Only ever called with a run that markRun counted, so every sector of it is
+// held; a free one means the counts are broken and the next store could
+// overwrite a live record.
+void releaseRun(RegionFile& region, uint32_t location) {
+    const uint32_t first = location >> 8, count = location & 255;
     for (uint32_t s = first; s < first + count; ++s) {
-        if (region.sectorUse[s] > 0 && region.sectorUse[s] < 255) --region.sectorUse[s];
+        if (region.sectorUse[s] == 0) {
+            logError("region file releases a sector that no run holds");
+            std::abort();
+        }
+        if (region.sectorUse[s] < 255) --region.sectorUse[s];
     }
 }
 
@@ -76,8 +90,9 @@ Result<void> writeHeaderWord(RegionFile& region, uint64_t offset, uint32_t value
 
 Result<std::unique_ptr<RegionFile>> openRegion(int folderFd, const std::string& name) {
     auto region = std::make_unique<RegionFile>();
-    region->file = FileHandle(openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!region->file.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+    auto file = openRegularFile(folderFd, name.c_str(), O_RDWR | O_CREAT);
+    if (!file) return std::unexpected(file.error());
+    region->file = std::move(*file);
     struct stat st {};
     if (fstat(region->file.get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
     uint64_t size = (static_cast<uint64_t>(st.st_size) + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
@@ -99,8 +114,11 @@ Result<std::unique_ptr<RegionFile>> openRegion(int folderFd, const std::string& 
         region->locations[i] = getBig32(&header[4 * i]);
         region->timestamps[i] = getBig32(&header[kSectorBytes + 4 * i]);
     }
-    for (uint32_t loc : region->locations) {
-        if (runInFile(*region, loc >> 8, loc & 255)) markRun(*region, loc >> 8, loc & 255);
+    for (uint32_t i = 0; i < kRegionEntries; ++i) {
+        const uint32_t loc = region->locations[i];
+        if (!runInFile(*region, loc >> 8, loc & 255)) continue;
+        markRun(*region, loc);
+        region->countedRuns[i] = loc;
     }
     return region;
 }
@@ -136,7 +154,6 @@ Result<void> storeChunkData(RegionFile& region, int32_t cx, int32_t cz, std::spa
     if (payload.size() > kMaxChunkPayload) return std::unexpected(Error::ChunkTooLarge);
     const uint32_t i = regionEntryIndex(cx, cz);
     const auto needed = static_cast<uint32_t>((payload.size() + kRecordHead) / kSectorBytes + 1);
-    const uint32_t oldFirst = region.locations[i] >> 8, oldCount = region.locations[i] & 255;
 
     // The current run stays claimed while the new record is written.
     uint32_t start = firstFit(region, needed);
@@ -149,36 +166,43 @@ Result<void> storeChunkData(RegionFile& region, int32_t cx, int32_t cz, std::spa
         }
         region.sectorUse.resize(static_cast<size_t>(oldSectors) + needed, 0);
     }
-    markRun(region, start, needed);
+    const uint32_t location = start << 8 | needed;
+    markRun(region, location);
     if (auto r = writeRegionChunk(region, start, payload); !r) {
-        releaseRun(region, start, needed);
+        releaseRun(region, location);
         return r;
     }
-
-    const uint32_t location = start << 8 | needed;
     if (auto r = writeHeaderWord(region, 4ull * i, location); !r) {
-        releaseRun(region, start, needed);
+        releaseRun(region, location);
         return r;
     }
     region.locations[i] = location;
-    if (runInFile(region, oldFirst, oldCount)) releaseRun(region, oldFirst, oldCount);
+    // The old entry's run is released only as it was counted: a run that lay
+    // past the end at opening may by now cover other records.
+    if (region.countedRuns[i] != 0) releaseRun(region, region.countedRuns[i]);
+    region.countedRuns[i] = location;
 
     region.timestamps[i] = nowSeconds();
     return writeHeaderWord(region, kSectorBytes + 4ull * i, region.timestamps[i]);
 }
 
 Result<std::optional<StoredRecord>> readRegionChunk(RegionFile& region, int32_t cx, int32_t cz) {
-    const uint32_t location = region.locations[regionEntryIndex(cx, cz)];
+    const uint32_t i = regionEntryIndex(cx, cz);
+    const uint32_t location = region.locations[i];
     if (location == 0) return std::optional<StoredRecord>();
     const uint32_t first = location >> 8, count = location & 255;
-    if (!runInFile(region, first, count)) return std::unexpected(Error::DamagedData);
+    if (location != region.countedRuns[i] || !runInFile(region, first, count)) {
+        return std::unexpected(Error::DamagedData);
+    }
     uint8_t head[kRecordHead];
     const uint64_t at = static_cast<uint64_t>(first) * kSectorBytes;
     auto n = preadAll(region.file.get(), head, sizeof head, at);
     if (!n) return std::unexpected(n.error());
     if (*n != sizeof head) return std::unexpected(Error::DamagedData);
     const uint32_t length = getBig32(head);
-    if (length == 0 || length > count * kSectorBytes) return std::unexpected(Error::DamagedData);
+    // The whole record, its length word too, lies inside the run: sectors
+    // past it may belong to other records and be reused at any store.
+    if (length == 0 || length > count * kSectorBytes - 4) return std::unexpected(Error::DamagedData);
     StoredRecord record;
     record.compression = head[4];
     record.payload.resize(length - 1);

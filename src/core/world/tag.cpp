@@ -5,10 +5,26 @@
 
 namespace quarrow {
 
-Tag::Tag(const Tag& other)
-    : type_(other.type_), num_(other.num_), bytes_(other.bytes_), string_(other.string_),
-      list_(other.list_ ? std::make_unique<TagList>(*other.list_) : nullptr),
-      compound_(other.compound_ ? std::make_unique<Compound>(*other.compound_) : nullptr) {}
+static_assert(sizeof(Tag) == 16, "a tag is its type and one word");
+
+// Each owned target is made before type_ names it, so a failed allocation
+// leaves a tag of type end that owns nothing.
+Tag::Tag(const Tag& other) {
+    switch (other.type_) {
+    case TagType::ByteArray: value_.bytes = new std::vector<uint8_t>(*other.value_.bytes); break;
+    case TagType::String: value_.string = new std::string(*other.value_.string); break;
+    case TagType::List: value_.list = new TagList(*other.value_.list); break;
+    case TagType::Compound: value_.compound = new Compound(*other.value_.compound); break;
+    case TagType::End:
+    case TagType::Byte:
+    case TagType::Short:
+    case TagType::Int:
+    case TagType::Long:
+    case TagType::Float:
+    case TagType::Double: value_ = other.value_; break;
+    }
+    type_ = other.type_;
+}
 
 Tag& Tag::operator=(const Tag& other) {
     if (this != &other) {
@@ -18,26 +34,55 @@ Tag& Tag::operator=(const Tag& other) {
     return *this;
 }
 
-Tag::~Tag() = default;
+// Taken before anything is released, so a tag may be given a value that
+// lies inside its own tree.
+Tag& Tag::operator=(Tag&& other) noexcept {
+    if (this != &other) {
+        const TagType type = other.type_;
+        const Value value = other.value_;
+        other.type_ = TagType::End;
+        release();
+        type_ = type;
+        value_ = value;
+    }
+    return *this;
+}
+
+void Tag::release() {
+    switch (type_) {
+    case TagType::ByteArray: delete value_.bytes; break;
+    case TagType::String: delete value_.string; break;
+    case TagType::List: delete value_.list; break;
+    case TagType::Compound: delete value_.compound; break;
+    case TagType::End:
+    case TagType::Byte:
+    case TagType::Short:
+    case TagType::Int:
+    case TagType::Long:
+    case TagType::Float:
+    case TagType::Double: break;
+    }
+    type_ = TagType::End;
+}
 
 Tag Tag::byteArray(std::vector<uint8_t> v) {
     Tag t;
+    t.value_.bytes = new std::vector<uint8_t>(std::move(v));
     t.type_ = TagType::ByteArray;
-    t.bytes_ = std::move(v);
     return t;
 }
 
 Tag Tag::string(std::string v) {
     Tag t;
+    t.value_.string = new std::string(std::move(v));
     t.type_ = TagType::String;
-    t.string_ = std::move(v);
     return t;
 }
 
 Tag Tag::list(TagList v) {
     Tag t;
+    t.value_.list = new TagList(std::move(v));
     t.type_ = TagType::List;
-    t.list_ = std::make_unique<TagList>(std::move(v));
     return t;
 }
 
@@ -45,8 +90,8 @@ Tag Tag::list(TagType elementType) { return list(TagList{elementType, {}}); }
 
 Tag Tag::compound(Compound v) {
     Tag t;
+    t.value_.compound = new Compound(std::move(v));
     t.type_ = TagType::Compound;
-    t.compound_ = std::make_unique<Compound>(std::move(v));
     return t;
 }
 
@@ -256,7 +301,24 @@ Result<std::span<const uint8_t>> TagSource::take(size_t n) {
     return s;
 }
 
+Result<void> TagSource::charge(uint64_t treeBytes) {
+    if (treeBytes > treeBudget_) return std::unexpected(Error::ParseFailed);
+    treeBudget_ -= treeBytes;
+    return kOk;
+}
+
 namespace {
+
+// What the tree holds for each part, as charged to the budget; the
+// allocator adds about kBlockBytes to each block it hands out.
+constexpr uint64_t kBlockBytes = 16;
+constexpr uint64_t kListBytes = sizeof(TagList) + kBlockBytes;
+constexpr uint64_t kCompoundBytes = sizeof(Compound) + kBlockBytes;
+constexpr uint64_t kEntryBytes = sizeof(Tag) + sizeof(std::string);       // a value and its key in a compound
+// A node of a big compound's index: its key, link, hash and position.
+constexpr uint64_t kIndexEntryBytes = sizeof(std::string) + 3 * sizeof(void*) + kBlockBytes;
+constexpr uint64_t kStringBytes = sizeof(std::string) + kBlockBytes;
+constexpr uint64_t kByteArrayBytes = sizeof(std::vector<uint8_t>) + kBlockBytes;
 
 template <typename U>
 Result<U> takeBigEndian(TagSource& source) {
@@ -301,6 +363,9 @@ Result<Tag> readList(TagSource& source) {
     if (static_cast<uint64_t>(*count) * minPayloadSize(list.elementType) > source.remaining()) {
         return std::unexpected(Error::EndOfStream);
     }
+    if (auto r = source.charge(kListBytes + static_cast<uint64_t>(*count) * sizeof(Tag)); !r) {
+        return std::unexpected(r.error());
+    }
     list.items.reserve(*count);
     for (uint32_t i = 0; i < *count; ++i) {
         auto item = readTagPayload(source, list.elementType);
@@ -311,6 +376,7 @@ Result<Tag> readList(TagSource& source) {
 }
 
 Result<Tag> readCompound(TagSource& source) {
+    if (auto r = source.charge(kCompoundBytes); !r) return std::unexpected(r.error());
     Compound c;
     for (;;) {
         auto type = takeBigEndian<uint8_t>(source);
@@ -319,6 +385,8 @@ Result<Tag> readCompound(TagSource& source) {
         if (!validType(*type)) return std::unexpected(Error::ParseFailed);
         auto key = readTagString(source);
         if (!key) return std::unexpected(key.error());
+        const uint64_t index = c.size() + 1 >= Compound::kIndexFrom ? kIndexEntryBytes + key->size() : 0;
+        if (auto r = source.charge(kEntryBytes + key->size() + index); !r) return std::unexpected(r.error());
         auto value = readTagPayload(source, static_cast<TagType>(*type));
         if (!value) return std::unexpected(value.error());
         c.put(*key, std::move(*value));
@@ -374,11 +442,13 @@ Result<Tag> readTagPayload(TagSource& source, TagType type) {
         if (!len) return std::unexpected(len.error());
         auto bytes = source.take(*len); // checked against the stream before the copy
         if (!bytes) return std::unexpected(bytes.error());
+        if (auto r = source.charge(kByteArrayBytes + bytes->size()); !r) return std::unexpected(r.error());
         return Tag::byteArray(std::vector<uint8_t>(bytes->begin(), bytes->end()));
     }
     case TagType::String: {
         auto s = readTagString(source);
         if (!s) return std::unexpected(s.error());
+        if (auto r = source.charge(kStringBytes + s->size()); !r) return std::unexpected(r.error());
         return Tag::string(std::move(*s));
     }
     case TagType::List:
@@ -393,8 +463,10 @@ Result<Tag> readTagPayload(TagSource& source, TagType type) {
     return std::unexpected(Error::ParseFailed);
 }
 
-Result<Tag> readRootTag(std::span<const uint8_t> bytes) {
-    TagSource source(bytes);
+Result<Tag> readRootTag(std::span<const uint8_t> bytes) { return readRootTag(bytes, treeBudgetFor(bytes.size())); }
+
+Result<Tag> readRootTag(std::span<const uint8_t> bytes, uint64_t treeBudget) {
+    TagSource source(bytes, treeBudget);
     auto type = source.take(1);
     if (!type) return std::unexpected(type.error());
     if (!validType((*type)[0])) return std::unexpected(Error::ParseFailed);

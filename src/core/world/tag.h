@@ -35,6 +35,16 @@ enum class TagType : uint8_t {
 
 inline constexpr int kMaxTagDepth = 256;          // real files nest four deep; bounds the reader's recursion
 inline constexpr size_t kMaxTagString = 65535;    // strings carry a 16-bit length
+// The tree parsed from one stream may take this many bytes of memory per
+// stream byte, plus the floor: real files take up to about 11 (lists of
+// small compounds, such as inventories), while a list of empty compounds
+// would take 80, so a hostile record costs about 16 times its size at most.
+inline constexpr size_t kMaxTreeBytesPerStreamByte = 16;
+inline constexpr size_t kTreeBytesFloor = 64u << 10; // a small file's root alone costs more than its bytes
+
+constexpr uint64_t treeBudgetFor(size_t streamBytes) {
+    return kTreeBytesFloor + static_cast<uint64_t>(streamBytes) * kMaxTreeBytesPerStreamByte;
+}
 
 class Tag;
 
@@ -75,6 +85,8 @@ public:
     const TagList* getList(std::string_view key) const;
     const Compound* getCompound(std::string_view key) const;
 
+    static constexpr size_t kIndexFrom = 16; // small compounds are scanned; big ones get a hash index
+
     // Convenience writers.
     void putByte(std::string_view key, int8_t v);
     void putShort(std::string_view key, int16_t v);
@@ -86,7 +98,6 @@ public:
     void putByteArray(std::string_view key, std::span<const uint8_t> v);
 
 private:
-    static constexpr size_t kIndexFrom = 16; // small compounds are scanned; big ones get a hash index
     void rebuildIndex();
 
     std::vector<std::string> keys_;
@@ -94,24 +105,26 @@ private:
     std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_; // only for big compounds
 };
 
-// One value of the tree. A hand-made tagged union rather than std::variant:
-// the fuzz build's clang cannot build a variant of these members with the
-// standard library it uses.
+// One value of the tree: its type and one word, a number or an owned
+// pointer. A hand-made tagged union rather than std::variant: the fuzz
+// build's clang cannot build a variant of these members with the standard
+// library it uses. Two words, because lists of numbers and of small
+// compounds are what a tree is mostly made of.
 class Tag {
 public:
     Tag() = default; // type end: only ever an element of a list of end
     Tag(const Tag& other);
-    Tag(Tag&&) noexcept = default;
+    Tag(Tag&& other) noexcept : type_(other.type_), value_(other.value_) { other.type_ = TagType::End; }
     Tag& operator=(const Tag& other);
-    Tag& operator=(Tag&&) noexcept = default;
-    ~Tag();
+    Tag& operator=(Tag&& other) noexcept;
+    ~Tag() { release(); }
 
-    static Tag byte(int8_t v) { return number(TagType::Byte, [&](Number& n) { n.b = v; }); }
-    static Tag shortTag(int16_t v) { return number(TagType::Short, [&](Number& n) { n.s = v; }); }
-    static Tag intTag(int32_t v) { return number(TagType::Int, [&](Number& n) { n.i = v; }); }
-    static Tag longTag(int64_t v) { return number(TagType::Long, [&](Number& n) { n.l = v; }); }
-    static Tag floatTag(float v) { return number(TagType::Float, [&](Number& n) { n.f = v; }); }
-    static Tag doubleTag(double v) { return number(TagType::Double, [&](Number& n) { n.d = v; }); }
+    static Tag byte(int8_t v) { return number(TagType::Byte, [&](Value& n) { n.b = v; }); }
+    static Tag shortTag(int16_t v) { return number(TagType::Short, [&](Value& n) { n.s = v; }); }
+    static Tag intTag(int32_t v) { return number(TagType::Int, [&](Value& n) { n.i = v; }); }
+    static Tag longTag(int64_t v) { return number(TagType::Long, [&](Value& n) { n.l = v; }); }
+    static Tag floatTag(float v) { return number(TagType::Float, [&](Value& n) { n.f = v; }); }
+    static Tag doubleTag(double v) { return number(TagType::Double, [&](Value& n) { n.d = v; }); }
     static Tag byteArray(std::vector<uint8_t> v);
     static Tag string(std::string v);
     static Tag list(TagList v);
@@ -123,16 +136,16 @@ public:
     // The value when the tag holds that type, else nullptr.
     template <typename T>
     const T* as() const {
-        if constexpr (std::is_same_v<T, int8_t>) return type_ == TagType::Byte ? &num_.b : nullptr;
-        else if constexpr (std::is_same_v<T, int16_t>) return type_ == TagType::Short ? &num_.s : nullptr;
-        else if constexpr (std::is_same_v<T, int32_t>) return type_ == TagType::Int ? &num_.i : nullptr;
-        else if constexpr (std::is_same_v<T, int64_t>) return type_ == TagType::Long ? &num_.l : nullptr;
-        else if constexpr (std::is_same_v<T, float>) return type_ == TagType::Float ? &num_.f : nullptr;
-        else if constexpr (std::is_same_v<T, double>) return type_ == TagType::Double ? &num_.d : nullptr;
-        else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) return type_ == TagType::ByteArray ? &bytes_ : nullptr;
-        else if constexpr (std::is_same_v<T, std::string>) return type_ == TagType::String ? &string_ : nullptr;
-        else if constexpr (std::is_same_v<T, TagList>) return type_ == TagType::List ? list_.get() : nullptr;
-        else if constexpr (std::is_same_v<T, Compound>) return type_ == TagType::Compound ? compound_.get() : nullptr;
+        if constexpr (std::is_same_v<T, int8_t>) return type_ == TagType::Byte ? &value_.b : nullptr;
+        else if constexpr (std::is_same_v<T, int16_t>) return type_ == TagType::Short ? &value_.s : nullptr;
+        else if constexpr (std::is_same_v<T, int32_t>) return type_ == TagType::Int ? &value_.i : nullptr;
+        else if constexpr (std::is_same_v<T, int64_t>) return type_ == TagType::Long ? &value_.l : nullptr;
+        else if constexpr (std::is_same_v<T, float>) return type_ == TagType::Float ? &value_.f : nullptr;
+        else if constexpr (std::is_same_v<T, double>) return type_ == TagType::Double ? &value_.d : nullptr;
+        else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) return type_ == TagType::ByteArray ? value_.bytes : nullptr;
+        else if constexpr (std::is_same_v<T, std::string>) return type_ == TagType::String ? value_.string : nullptr;
+        else if constexpr (std::is_same_v<T, TagList>) return type_ == TagType::List ? value_.list : nullptr;
+        else if constexpr (std::is_same_v<T, Compound>) return type_ == TagType::Compound ? value_.compound : nullptr;
         else static_assert(sizeof(T) == 0, "not a tag value type");
     }
     template <typename T>
@@ -141,28 +154,30 @@ public:
     }
 
 private:
-    union Number {
+    // The member that type_ names is the live one; the pointers own their target.
+    union Value {
+        int64_t l;
         int8_t b;
         int16_t s;
         int32_t i;
-        int64_t l;
         float f;
         double d;
+        std::vector<uint8_t>* bytes;
+        std::string* string;
+        TagList* list;
+        Compound* compound;
     };
     template <typename F>
     static Tag number(TagType type, F&& set) {
         Tag t;
         t.type_ = type;
-        set(t.num_);
+        set(t.value_);
         return t;
     }
+    void release();
 
     TagType type_ = TagType::End;
-    Number num_{};
-    std::vector<uint8_t> bytes_;
-    std::string string_;
-    std::unique_ptr<TagList> list_;
-    std::unique_ptr<Compound> compound_;
+    Value value_{.l = 0};
 };
 
 inline const Tag& Compound::valueAt(size_t i) const { return values_[i]; }
@@ -178,22 +193,30 @@ Result<std::vector<uint8_t>> serializeRoot(const Compound& root);
 // The same into a buffer the caller keeps, so its storage is reused.
 Result<void> serializeRootInto(std::vector<uint8_t>& out, const Compound& root);
 
-// Reader over a whole in-memory buffer.
+// Reader over a whole in-memory buffer. It keeps the memory budget of the
+// tree it reads, by default treeBudgetFor the buffer's size.
 class TagSource {
 public:
-    explicit TagSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit TagSource(std::span<const uint8_t> bytes) : TagSource(bytes, treeBudgetFor(bytes.size())) {}
+    TagSource(std::span<const uint8_t> bytes, uint64_t treeBudget) : bytes_(bytes), treeBudget_(treeBudget) {}
     size_t remaining() const { return bytes_.size() - pos_; }
     Result<std::span<const uint8_t>> take(size_t n);
+    // Takes memory the tree is about to use from the budget, before it is
+    // allocated; ParseFailed once the budget is spent.
+    Result<void> charge(uint64_t treeBytes);
     int depth = 0;
 
 private:
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
+    uint64_t treeBudget_;
 };
 
 Result<std::string> readTagString(TagSource& source);
 Result<Tag> readTagPayload(TagSource& source, TagType type);
-// A whole file: type byte, name (discarded), payload. Any root type.
+// A whole file: type byte, name (discarded), payload. Any root type. The
+// tree may take treeBudgetFor the file's size, or the budget given.
 Result<Tag> readRootTag(std::span<const uint8_t> bytes);
+Result<Tag> readRootTag(std::span<const uint8_t> bytes, uint64_t treeBudget);
 
 } // namespace quarrow

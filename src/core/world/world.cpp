@@ -5,8 +5,8 @@
 
 namespace quarrow {
 
-std::array<float, 16> brightnessTable(bool nether) {
-    const float ambient = nether ? 0.1f : 0.05f;
+std::array<float, 16> brightnessTable(Dimension dimension) {
+    const float ambient = dimension == Dimension::Nether ? 0.1f : 0.05f;
     std::array<float, 16> table{};
     for (int i = 0; i < 16; ++i) {
         float f = 1.0f - static_cast<float>(i) / 15.0f;
@@ -15,13 +15,13 @@ std::array<float, 16> brightnessTable(bool nether) {
     return table;
 }
 
-World::World() : brightness(brightnessTable(false)) {}
+World::World() : brightness(brightnessTable(Dimension::Overworld)) {}
 World::~World() = default;
 
-Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
+Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
     auto [it, inserted] = world.chunks.try_emplace(chunkKey(cx, cz));
     if (inserted) it->second = std::make_unique<Chunk>(cx, cz);
-    return it->second.get();
+    return *it->second;
 }
 
 namespace {
@@ -92,8 +92,8 @@ void resetWorld(World& world) {
     world.blockTickRandom = 0;
     world.nextMapId = 0;
     world.mapIdsLoaded = false;
-    world.brightness = brightnessTable(false);
-    world.overworld = true;
+    world.brightness = brightnessTable(Dimension::Overworld);
+    world.dimension = Dimension::Overworld;
     world.remote = false;
     world.suppressNeighborUpdates = false;
     world.instantUpdates = false;

@@ -101,7 +101,7 @@ using TerrainGeneratorPtr = std::unique_ptr<TerrainGenerator, TerrainGeneratorDe
 using ChunkMap = std::unordered_map<ChunkKey, std::unique_ptr<Chunk>>;
 
 // Brightness of each light level; the ambient floor is higher in the nether.
-std::array<float, 16> brightnessTable(bool nether);
+std::array<float, 16> brightnessTable(Dimension dimension);
 
 struct World {
     World();
@@ -186,8 +186,9 @@ struct World {
     int32_t caveSoundCountdown = 0;
     uint32_t blockTickRandom = 0;
 
+    Dimension dimension = Dimension::Overworld;
+
     // Flags.
-    bool overworld = true;
     bool remote = false;                  // mirrors a server
     bool suppressNeighborUpdates = false;
     bool instantUpdates = false;          // set only while a spring is placed during generation
@@ -219,7 +220,8 @@ inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
     return world.lastChunk;
 }
 
-Result<Chunk*> getOrCreateChunk(World& world, int32_t cx, int32_t cz);
+// The chunk, created empty when not held.
+Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz);
 
 inline bool inHeightRange(int32_t y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(kWorldHeight); }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <system_error>
 
 namespace quarrow {
@@ -13,6 +14,7 @@ namespace quarrow {
 namespace {
 
 constexpr const char* kLockName = "session.lock";
+constexpr uint64_t kMaxLockAheadMillis = 7ull * 86'400'000; // a clock set back further than a week is not expected
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 int64_t wallClockMillis() {
@@ -30,25 +32,34 @@ Result<FileHandle> openOrMakeFolder(int parentFd, const char* name) {
 }
 
 Result<int64_t> readLockTime(int worldFd) {
-    FileHandle f(openat(worldFd, kLockName, O_RDONLY | O_CLOEXEC));
-    if (!f.valid()) return std::unexpected(Error::SaveInUse);
+    auto f = openRegularFile(worldFd, kLockName, O_RDONLY);
+    if (!f) return std::unexpected(Error::SaveInUse);
     uint8_t bytes[8];
-    auto n = preadAll(f.get(), bytes, sizeof bytes, 0);
+    auto n = preadAll(f->get(), bytes, sizeof bytes, 0);
     if (!n || *n != sizeof bytes) return std::unexpected(Error::SaveInUse);
     uint64_t v = 0;
     for (uint8_t b : bytes) v = v << 8 | b;
     return static_cast<int64_t>(v);
 }
 
+// The time the next lock takes. Two opens within one millisecond, or after
+// the clock was set back, must still tell the older handle apart, so a lock
+// at or a little ahead of the clock is stepped past; one further ahead than
+// a clock is ever set back is damage, and the clock's time is taken.
+int64_t nextLockTime(Result<int64_t> previous, int64_t now) {
+    if (!previous || *previous < now) return now;
+    // Exact: previous >= now, so the difference fits an unsigned 64-bit word.
+    const uint64_t ahead = static_cast<uint64_t>(*previous) - static_cast<uint64_t>(now);
+    return ahead <= kMaxLockAheadMillis && *previous < std::numeric_limits<int64_t>::max() ? *previous + 1 : now;
+}
+
 Result<void> writeLock(WorldDir& dir) {
-    // Two opens within one millisecond must still tell the older handle apart.
-    int64_t now = wallClockMillis();
-    if (auto previous = readLockTime(dir.worldFolder.get()); previous && *previous >= now) now = *previous + 1;
-    FileHandle f(openat(dir.worldFolder.get(), kLockName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
+    const int64_t now = nextLockTime(readLockTime(dir.worldFolder.get()), wallClockMillis());
+    auto f = openRegularFile(dir.worldFolder.get(), kLockName, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!f) return std::unexpected(f.error());
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(now) >> (56 - 8 * i));
-    if (auto r = pwriteAll(f.get(), bytes, sizeof bytes, 0); !r) return r;
+    if (auto r = pwriteAll(f->get(), bytes, sizeof bytes, 0); !r) return r;
     dir.lockTime = now;
     return kOk;
 }
@@ -114,14 +125,34 @@ Result<void> pwriteAll(int fd, const void* buf, size_t n, uint64_t offset) {
     return kOk;
 }
 
-Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes) {
-    FileHandle f(openat(folderFd, name, O_RDONLY | O_CLOEXEC));
-    if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags) {
+    const Error fallback = (flags & O_ACCMODE) == O_RDONLY ? Error::ReadFailed : Error::WriteFailed;
+    // Without O_NONBLOCK, opening a FIFO waits for its other end for ever.
+    FileHandle f(openat(folderFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (!f.valid()) {
+        // A folder opened for writing; a FIFO opened for writing with no reader.
+        if (errno == EISDIR || errno == ENXIO) return std::unexpected(Error::NotRegularFile);
+        return std::unexpected(errorFromErrno(errno, fallback));
+    }
     struct stat st {};
-    if (fstat(f.get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+    if (fstat(f.get(), &st) != 0) return std::unexpected(errorFromErrno(errno, fallback));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(Error::NotRegularFile);
+    // A regular file never waits; the handle is made an ordinary one again.
+    const int status = fcntl(f.get(), F_GETFL);
+    if (status < 0 || fcntl(f.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        return std::unexpected(errorFromErrno(errno, fallback));
+    }
+    return f;
+}
+
+Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes) {
+    auto f = openRegularFile(folderFd, name, O_RDONLY);
+    if (!f) return std::unexpected(f.error());
+    struct stat st {};
+    if (fstat(f->get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return std::unexpected(Error::StreamTooLong);
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    auto n = preadAll(f.get(), bytes.data(), bytes.size(), 0);
+    auto n = preadAll(f->get(), bytes.data(), bytes.size(), 0);
     if (!n) return std::unexpected(n.error());
     if (*n != bytes.size()) return std::unexpected(Error::EndOfStream);
     return bytes;
@@ -130,9 +161,9 @@ Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_
 Result<void> replaceFile(int folderFd, const char* name, std::span<const uint8_t> bytes) {
     std::string temp = std::string(name) + ".tmp";
     {
-        FileHandle f(openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-        if (auto r = pwriteAll(f.get(), bytes.data(), bytes.size(), 0); !r) {
+        auto f = openRegularFile(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (!f) return std::unexpected(f.error());
+        if (auto r = pwriteAll(f->get(), bytes.data(), bytes.size(), 0); !r) {
             unlinkat(folderFd, temp.c_str(), 0);
             return r;
         }
@@ -186,19 +217,21 @@ std::string worldFolderName(std::string_view name) {
     return out;
 }
 
-Result<void> switchRegionDir(WorldDir& dir, bool nether) {
+Result<void> switchRegionDir(WorldDir& dir, Dimension dimension) {
     dir.regions.clear();
     Result<FileHandle> folder = std::unexpected(Error::Unexpected);
-    if (nether) {
+    switch (dimension) {
+    case Dimension::Nether: {
         auto dim = openOrMakeFolder(dir.worldFolder.get(), "DIM-1");
         if (!dim) return std::unexpected(dim.error());
         folder = openOrMakeFolder(dim->get(), "region");
-    } else {
-        folder = openOrMakeFolder(dir.worldFolder.get(), "region");
+        break;
+    }
+    case Dimension::Overworld: folder = openOrMakeFolder(dir.worldFolder.get(), "region"); break;
     }
     if (!folder) return std::unexpected(folder.error());
     dir.regionFolder = std::move(*folder);
-    dir.nether = nether;
+    dir.dimension = dimension;
     return kOk;
 }
 

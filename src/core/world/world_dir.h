@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/types.h"
 
 namespace quarrow {
 
@@ -53,6 +54,11 @@ struct RegionFile {
     // a flag, so that releasing one of two runs that overlap in a damaged
     // file never frees the other's sectors.
     std::vector<uint8_t> sectorUse;
+    // The run each entry holds in sectorUse: its location when that run was
+    // counted, else 0. Only a counted run is read or released, so an entry
+    // that pointed past the end of a short file never frees, nor reads, the
+    // sectors that later stores grow the file over.
+    std::array<uint32_t, kRegionEntries> countedRuns{};
     std::array<uint32_t, kRegionEntries> locations{};
     std::array<uint32_t, kRegionEntries> timestamps{};
 
@@ -64,7 +70,7 @@ struct WorldDir {
     FileHandle worldFolder;
     FileHandle regionFolder;
     int64_t lockTime = 0; // milliseconds since the Unix epoch
-    bool nether = false;  // which region folder is open
+    Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
 
     bool open() const { return worldFolder.valid(); }
@@ -80,7 +86,7 @@ Result<void> checkSessionLock(const WorldDir& dir);
 // A display name cleaned into a folder name of 1 to 32 bytes.
 std::string worldFolderName(std::string_view displayName);
 
-Result<void> switchRegionDir(WorldDir& dir, bool nether);
+Result<void> switchRegionDir(WorldDir& dir, Dimension dimension);
 void closeRegionFiles(WorldDir& dir);
 
 std::string regionFileName(int32_t regionX, int32_t regionZ);
@@ -103,8 +109,15 @@ struct StoredRecord {
 };
 
 // The chunk's stored record: none when it was never stored; DamagedData for
-// a location or length that the file cannot hold; ReadFailed for an I/O error.
+// a location that was not inside the file when it was opened or a length
+// that its run cannot hold; ReadFailed for an I/O error.
 Result<std::optional<StoredRecord>> readRegionChunk(RegionFile& region, int32_t cx, int32_t cz);
+
+// Every file the game reads or writes is opened through here: name in the
+// folder (AT_FDCWD: the process's own folder, or an absolute path), with the
+// given open flags (created 0644). Only a regular file opens; a FIFO, a
+// device or a folder in its place gives NotRegularFile, and nothing blocks.
+Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags);
 
 // Small positional file helpers shared by the storage files.
 Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes);

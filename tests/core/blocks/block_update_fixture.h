@@ -12,7 +12,7 @@ namespace quarrow::testing {
 // Chunks -radius..radius on both axes, all air.
 inline void loadChunks(World& world, int radius) {
     for (int cx = -radius; cx <= radius; ++cx)
-        for (int cz = -radius; cz <= radius; ++cz) ASSERT_TRUE(getOrCreateChunk(world, cx, cz));
+        for (int cz = -radius; cz <= radius; ++cz) getOrCreateChunk(world, cx, cz);
 }
 
 inline void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {

@@ -1,3 +1,4 @@
+#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,13 @@ using testing::loadChunks;
 using testing::put;
 using testing::runUntilSettled;
 
-constexpr uint8_t kStone = 1, kCobble = 4, kFlowingWater = 8, kWater = 9, kFlowingLava = 10, kLava = 11,
-                  kLog = 17, kLeaves = 18, kDispenser = 23, kPiston = 33, kPistonHead = 34, kObsidian = 49,
-                  kFire = 51, kPortal = 90;
-
 TEST(SetBlock, OutsideTheWorldDoesNothing) {
     World world;
     loadChunks(world, 0);
     int hookCalls = 0;
     world.renderHook.blockChanged = [&](BlockPos) -> Result<void> { ++hookCalls; return kOk; };
     for (BlockPos p : {BlockPos{3, -1, 3}, BlockPos{3, 128, 3}, BlockPos{40, 64, 3}}) {
-        EXPECT_TRUE(setBlockAndMetadata(world, p, kStone, 0));
+        EXPECT_TRUE(setBlockAndMetadata(world, p, block::kStone, 0));
         EXPECT_TRUE(setBlockMetadata(world, p, 3));
     }
     EXPECT_TRUE(world.changedPositions.empty());
@@ -42,8 +39,8 @@ TEST(SetBlock, WritesRecordsAnnouncesAndPassesHookErrors) {
     std::vector<BlockPos> announced;
     world.renderHook.blockChanged = [&](BlockPos p) -> Result<void> { announced.push_back(p); return kOk; };
     const BlockPos p{3, 64, 5};
-    ASSERT_TRUE(setBlockAndMetadata(world, p, kStone, 9));
-    EXPECT_EQ(blockIdAt(world, p), kStone);
+    ASSERT_TRUE(setBlockAndMetadata(world, p, block::kStone, 9));
+    EXPECT_EQ(blockIdAt(world, p), block::kStone);
     EXPECT_EQ(blockMetadataAt(world, p), 9);
     EXPECT_TRUE(getChunk(world, 0, 0)->modified);
     ASSERT_TRUE(setBlockMetadata(world, p, 9)); // unchanged nibble still announces
@@ -51,27 +48,27 @@ TEST(SetBlock, WritesRecordsAnnouncesAndPassesHookErrors) {
     EXPECT_EQ(announced, (std::vector<BlockPos>{p, p}));
 
     world.renderHook.blockChanged = [](BlockPos) -> Result<void> { return std::unexpected(Error::OutOfMemory); };
-    auto r = setBlockAndMetadata(world, p, kCobble, 0);
+    auto r = setBlockAndMetadata(world, p, block::kCobblestone, 0);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), Error::OutOfMemory);
-    EXPECT_EQ(blockIdAt(world, p), kCobble); // no undo
+    EXPECT_EQ(blockIdAt(world, p), block::kCobblestone); // no undo
 }
 
 TEST(SetBlock, NeighbourChangeStirsStillLiquid) {
     World world;
     loadChunks(world, 1);
     const BlockPos p{8, 64, 8};
-    put(world, p.offset(-1, 0, 0), kWater, 3);
-    put(world, p.offset(0, 1, 0), kLava, 6);
-    ASSERT_TRUE(setBlockAndMetadata(world, p, kStone, 0));
-    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), kFlowingWater);
+    put(world, p.offset(-1, 0, 0), block::kStillWater, 3);
+    put(world, p.offset(0, 1, 0), block::kStillLava, 6);
+    ASSERT_TRUE(setBlockAndMetadata(world, p, block::kStone, 0));
+    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), block::kFlowingWater);
     EXPECT_EQ(blockMetadataAt(world, p.offset(-1, 0, 0)), 3);
-    EXPECT_EQ(blockIdAt(world, p.offset(0, 1, 0)), kFlowingLava);
+    EXPECT_EQ(blockIdAt(world, p.offset(0, 1, 0)), block::kFlowingLava);
     EXPECT_EQ(blockMetadataAt(world, p.offset(0, 1, 0)), 6);
     ASSERT_EQ(world.scheduledTicks.size(), 2u);
     EXPECT_EQ(world.scheduledTicks[0].pos, p.offset(-1, 0, 0));
     EXPECT_EQ(world.scheduledTicks[0].dueTick, 5);
-    EXPECT_EQ(world.scheduledTicks[1].blockId, kFlowingLava);
+    EXPECT_EQ(world.scheduledTicks[1].blockId, block::kFlowingLava);
     EXPECT_EQ(world.scheduledTicks[1].dueTick, 30);
 }
 
@@ -79,22 +76,22 @@ TEST(SetBlock, SuppressedNotificationsLeaveNeighboursAlone) {
     World world;
     loadChunks(world, 1);
     const BlockPos p{8, 64, 8};
-    put(world, p.offset(1, 0, 0), kWater, 0);
+    put(world, p.offset(1, 0, 0), block::kStillWater, 0);
     world.suppressNeighborUpdates = true;
-    ASSERT_TRUE(setBlockAndMetadata(world, p, kStone, 0));
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kWater);
+    ASSERT_TRUE(setBlockAndMetadata(world, p, block::kStone, 0));
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kStillWater);
     world.suppressNeighborUpdates = false;
     ASSERT_TRUE(notifyBlockChanged(world, p));
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kFlowingWater);
 }
 
 TEST(SetBlock, SameIdStillSchedulesItsTickOnce) {
     World world;
     loadChunks(world, 1);
     const BlockPos p{8, 64, 8};
-    ASSERT_TRUE(setBlockAndMetadata(world, p, kFlowingWater, 2));
+    ASSERT_TRUE(setBlockAndMetadata(world, p, block::kFlowingWater, 2));
     world.time = 3;
-    ASSERT_TRUE(setBlockAndMetadata(world, p, kFlowingWater, 4));
+    ASSERT_TRUE(setBlockAndMetadata(world, p, block::kFlowingWater, 4));
     EXPECT_EQ(blockMetadataAt(world, p), 4);
     ASSERT_EQ(world.scheduledTicks.size(), 1u);
     EXPECT_EQ(world.scheduledTicks[0].dueTick, 5); // the pending tick keeps its time
@@ -118,10 +115,10 @@ TEST(SetBlock, DispenserFacesAwayFromALoneOpaqueNeighbour) {
         World world;
         loadChunks(world, 1);
         const BlockPos p{8, 64, 8};
-        for (BlockPos d : c.opaque) put(world, p.offset(d.x, d.y, d.z), kStone);
-        ASSERT_TRUE(setBlockAndMetadata(world, p, kDispenser, 0));
+        for (BlockPos d : c.opaque) put(world, p.offset(d.x, d.y, d.z), block::kStone);
+        ASSERT_TRUE(setBlockAndMetadata(world, p, block::kDispenser, 0));
         EXPECT_EQ(blockMetadataAt(world, p), c.facing);
-        ASSERT_TRUE(setBlockAndMetadata(world, p, kDispenser, 0)); // the same id is re-faced
+        ASSERT_TRUE(setBlockAndMetadata(world, p, block::kDispenser, 0)); // the same id is re-faced
         EXPECT_EQ(blockMetadataAt(world, p), c.facing);
     }
 }
@@ -133,8 +130,8 @@ TEST(SetBlock, RemovingLogOrLeavesMarksLeavesNearby) {
         bool marked;
     };
     const Case cases[] = {
-        {kLog, {4, 4, -4}, true},  {kLog, {5, 0, 0}, false}, {kLog, {0, -4, 4}, true},
-        {kLeaves, {1, 1, 1}, true}, {kLeaves, {2, 0, 0}, false},
+        {block::kLog, {4, 4, -4}, true},  {block::kLog, {5, 0, 0}, false}, {block::kLog, {0, -4, 4}, true},
+        {block::kLeaves, {1, 1, 1}, true}, {block::kLeaves, {2, 0, 0}, false},
     };
     for (const Case& c : cases) {
         World world;
@@ -142,7 +139,7 @@ TEST(SetBlock, RemovingLogOrLeavesMarksLeavesNearby) {
         const BlockPos p{8, 64, 8};
         put(world, p, c.removed);
         const BlockPos leaf = p.offset(c.leaf.x, c.leaf.y, c.leaf.z);
-        put(world, leaf, kLeaves, 2);
+        put(world, leaf, block::kLeaves, 2);
         ASSERT_TRUE(setBlockAndMetadata(world, p, 0, 0));
         EXPECT_EQ(blockMetadataAt(world, leaf), c.marked ? 10 : 2) << int(c.removed) << " " << c.leaf.x;
     }
@@ -150,10 +147,10 @@ TEST(SetBlock, RemovingLogOrLeavesMarksLeavesNearby) {
 
 TEST(SetBlock, LeavesAreNotMarkedNextToAMissingChunk) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
     const BlockPos p{2, 64, 8}; // the 11 by 11 area reaches chunk -1
-    put(world, p, kLog);
-    put(world, p.offset(1, 0, 0), kLeaves, 0);
+    put(world, p, block::kLog);
+    put(world, p.offset(1, 0, 0), block::kLeaves, 0);
     ASSERT_TRUE(setBlockAndMetadata(world, p, 0, 0));
     EXPECT_EQ(blockMetadataAt(world, p.offset(1, 0, 0)), 0);
 }
@@ -161,19 +158,19 @@ TEST(SetBlock, LeavesAreNotMarkedNextToAMissingChunk) {
 // Obsidian frame in the x-y plane: edge columns x0-1 and x0+2, opening 2 by 3 above y.
 void buildFrame(World& world, BlockPos inner) {
     for (int dy = 0; dy <= 2; ++dy) {
-        put(world, inner.offset(-1, dy, 0), kObsidian);
-        put(world, inner.offset(2, dy, 0), kObsidian);
+        put(world, inner.offset(-1, dy, 0), block::kObsidian);
+        put(world, inner.offset(2, dy, 0), block::kObsidian);
     }
     for (int dx = 0; dx <= 1; ++dx) {
-        put(world, inner.offset(dx, -1, 0), kObsidian);
-        put(world, inner.offset(dx, 3, 0), kObsidian);
+        put(world, inner.offset(dx, -1, 0), block::kObsidian);
+        put(world, inner.offset(dx, 3, 0), block::kObsidian);
     }
 }
 
 int countPortals(World& world, BlockPos inner) {
     int n = 0;
     for (int dx = -1; dx <= 2; ++dx)
-        for (int dy = -1; dy <= 3; ++dy) n += blockIdAt(world, inner.offset(dx, dy, 0)) == kPortal;
+        for (int dy = -1; dy <= 3; ++dy) n += blockIdAt(world, inner.offset(dx, dy, 0)) == block::kPortal;
     return n;
 }
 
@@ -183,7 +180,7 @@ TEST(Portal, FireInAFrameLightsTwoByThree) {
         loadChunks(world, 1);
         const BlockPos inner{6, 64, 8};
         buildFrame(world, inner);
-        ASSERT_TRUE(setBlockAndMetadata(world, inner.offset(fireColumn, 0, 0), kFire, 0));
+        ASSERT_TRUE(setBlockAndMetadata(world, inner.offset(fireColumn, 0, 0), block::kFire, 0));
         EXPECT_EQ(countPortals(world, inner), 6) << fireColumn;
         EXPECT_FALSE(world.suppressNeighborUpdates);
     }
@@ -195,10 +192,10 @@ TEST(Portal, NothingLightsWithObsidianOnBothAxesOrAnIncompleteFrame) {
         loadChunks(world, 1);
         const BlockPos inner{6, 64, 8};
         buildFrame(world, inner);
-        put(world, inner.offset(0, 0, 1), kObsidian);
-        ASSERT_TRUE(setBlockAndMetadata(world, inner, kFire, 0));
+        put(world, inner.offset(0, 0, 1), block::kObsidian);
+        ASSERT_TRUE(setBlockAndMetadata(world, inner, block::kFire, 0));
         EXPECT_EQ(countPortals(world, inner), 0);
-        EXPECT_EQ(blockIdAt(world, inner), kFire);
+        EXPECT_EQ(blockIdAt(world, inner), block::kFire);
     }
     {
         World world;
@@ -206,7 +203,7 @@ TEST(Portal, NothingLightsWithObsidianOnBothAxesOrAnIncompleteFrame) {
         const BlockPos inner{6, 64, 8};
         buildFrame(world, inner);
         put(world, inner.offset(2, 2, 0), 0); // a gap in an edge column
-        ASSERT_TRUE(setBlockAndMetadata(world, inner, kFire, 0));
+        ASSERT_TRUE(setBlockAndMetadata(world, inner, block::kFire, 0));
         EXPECT_EQ(countPortals(world, inner), 0);
     }
 }
@@ -216,9 +213,9 @@ TEST(Portal, BreakingTheFrameRemovesThePortal) {
     loadChunks(world, 1);
     const BlockPos inner{6, 64, 8};
     buildFrame(world, inner);
-    ASSERT_TRUE(setBlockAndMetadata(world, inner, kFire, 0));
+    ASSERT_TRUE(setBlockAndMetadata(world, inner, block::kFire, 0));
     ASSERT_EQ(countPortals(world, inner), 6);
-    ASSERT_TRUE(setBlockAndMetadata(world, inner.offset(1, -1, 0), kStone, 0));
+    ASSERT_TRUE(setBlockAndMetadata(world, inner.offset(1, -1, 0), block::kStone, 0));
     EXPECT_EQ(countPortals(world, inner), 0);
 }
 
@@ -230,9 +227,9 @@ TEST(LavaHardening, WaterBesideOrAboveHardensByLevel) {
         bool fizz;
     };
     const Case cases[] = {
-        {0, {1, 0, 0}, kObsidian, true},     {1, {0, 0, -1}, kCobble, true},
-        {4, {0, 1, 0}, kCobble, true},       {5, {-1, 0, 0}, kFlowingLava, true},
-        {0, {0, -1, 0}, kFlowingLava, false}, // water below does not count
+        {0, {1, 0, 0}, block::kObsidian, true},     {1, {0, 0, -1}, block::kCobblestone, true},
+        {4, {0, 1, 0}, block::kCobblestone, true},       {5, {-1, 0, 0}, block::kFlowingLava, true},
+        {0, {0, -1, 0}, block::kFlowingLava, false}, // water below does not count
     };
     for (const Case& c : cases) {
         World world;
@@ -246,8 +243,8 @@ TEST(LavaHardening, WaterBesideOrAboveHardensByLevel) {
         world.random.setSeed(77);
         GameRandom expected = world.random;
         const BlockPos lava{8, 64, 8};
-        put(world, lava, kLava, c.level);
-        ASSERT_TRUE(setBlockAndMetadata(world, lava.offset(c.water.x, c.water.y, c.water.z), kWater, 0));
+        put(world, lava, block::kStillLava, c.level);
+        ASSERT_TRUE(setBlockAndMetadata(world, lava.offset(c.water.x, c.water.y, c.water.z), block::kStillWater, 0));
         EXPECT_EQ(blockIdAt(world, lava), c.result) << int(c.level);
         if (c.fizz) {
             const float f1 = expected.nextFloat();
@@ -266,12 +263,12 @@ TEST(ScheduleBlockTick, OneRecordPerPositionAndId) {
     loadChunks(world, 1);
     const BlockPos p{8, 64, 8};
     world.time = 100;
-    ASSERT_TRUE(scheduleBlockTick(world, p, kStone, 10));
-    ASSERT_TRUE(scheduleBlockTick(world, p, kStone, 2));
-    ASSERT_TRUE(scheduleBlockTick(world, p, kCobble, 2));
+    ASSERT_TRUE(scheduleBlockTick(world, p, block::kStone, 10));
+    ASSERT_TRUE(scheduleBlockTick(world, p, block::kStone, 2));
+    ASSERT_TRUE(scheduleBlockTick(world, p, block::kCobblestone, 2));
     ASSERT_EQ(world.scheduledTicks.size(), 2u);
     EXPECT_EQ(world.scheduledTicks[0].dueTick, 110);
-    EXPECT_EQ(world.scheduledTicks[1].blockId, kCobble);
+    EXPECT_EQ(world.scheduledTicks[1].blockId, block::kCobblestone);
     EXPECT_EQ(world.scheduledTickSet.size(), 2u);
 }
 
@@ -287,7 +284,7 @@ TEST(ScheduleBlockTick, NeedsTheAreaAroundLoaded) {
     for (const Case& c : cases) {
         World world;
         loadChunks(world, 1);
-        ASSERT_TRUE(scheduleBlockTick(world, c.p, kStone, 1));
+        ASSERT_TRUE(scheduleBlockTick(world, c.p, block::kStone, 1));
         EXPECT_EQ(world.scheduledTicks.size(), c.scheduled ? 1u : 0u) << c.p.x << "," << c.p.y;
     }
 }
@@ -297,8 +294,8 @@ TEST(RunScheduledTicks, RunsAtMostTheLimitInDueOrder) {
     loadChunks(world, 1);
     for (int i = 0; i < 1005; ++i) {
         const BlockPos p{i % 16, 1 + i / 16 % 100, 3};
-        put(world, p, kStone);
-        ASSERT_TRUE(scheduleBlockTick(world, p, kStone, static_cast<uint32_t>(i < 5 ? 50 : 1)));
+        put(world, p, block::kStone);
+        ASSERT_TRUE(scheduleBlockTick(world, p, block::kStone, static_cast<uint32_t>(i < 5 ? 50 : 1)));
     }
     world.time = 1;
     ASSERT_TRUE(runScheduledTicks(world));
@@ -314,37 +311,37 @@ TEST(RunScheduledTicks, DueTickRunsOnlyIfTheBlockIsStillThere) {
     World world;
     loadChunks(world, 1);
     const BlockPos lone{8, 64, 8}, replaced{4, 64, 4};
-    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
-    put(world, lone, kFlowingWater, 3);
-    put(world, replaced, kFlowingWater, 3);
-    ASSERT_TRUE(scheduleBlockTick(world, lone, kFlowingWater, 5));
-    ASSERT_TRUE(scheduleBlockTick(world, replaced, kFlowingWater, 5));
-    put(world, replaced, kStone);
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, block::kStone);
+    put(world, lone, block::kFlowingWater, 3);
+    put(world, replaced, block::kFlowingWater, 3);
+    ASSERT_TRUE(scheduleBlockTick(world, lone, block::kFlowingWater, 5));
+    ASSERT_TRUE(scheduleBlockTick(world, replaced, block::kFlowingWater, 5));
+    put(world, replaced, block::kStone);
     world.time = 4;
     ASSERT_TRUE(runScheduledTicks(world));
-    EXPECT_EQ(blockIdAt(world, lone), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, lone), block::kFlowingWater);
     world.time = 5;
     ASSERT_TRUE(runScheduledTicks(world));
     EXPECT_EQ(blockIdAt(world, lone), 0); // dried up: nothing feeds it
-    EXPECT_EQ(blockIdAt(world, replaced), kStone);
+    EXPECT_EQ(blockIdAt(world, replaced), block::kStone);
     EXPECT_TRUE(world.scheduledTicks.empty());
 }
 
 TEST(RunScheduledTicks, ErrorOfATickEndsTheRun) {
     World world;
     loadChunks(world, 1);
-    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
-    put(world, {8, 64, 8}, kFlowingWater, 0);
-    put(world, {3, 64, 3}, kFlowingWater, 0);
-    ASSERT_TRUE(scheduleBlockTick(world, {8, 64, 8}, kFlowingWater, 1));
-    ASSERT_TRUE(scheduleBlockTick(world, {3, 64, 3}, kFlowingWater, 1));
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, block::kStone);
+    put(world, {8, 64, 8}, block::kFlowingWater, 0);
+    put(world, {3, 64, 3}, block::kFlowingWater, 0);
+    ASSERT_TRUE(scheduleBlockTick(world, {8, 64, 8}, block::kFlowingWater, 1));
+    ASSERT_TRUE(scheduleBlockTick(world, {3, 64, 3}, block::kFlowingWater, 1));
     world.renderHook.blockChanged = [](BlockPos) -> Result<void> { return std::unexpected(Error::OutOfMemory); };
     world.time = 1;
     auto r = runScheduledTicks(world);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), Error::OutOfMemory);
-    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), kWater); // settled, then the hook failed
-    EXPECT_EQ(blockIdAt(world, {3, 64, 3}), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), block::kStillWater); // settled, then the hook failed
+    EXPECT_EQ(blockIdAt(world, {3, 64, 3}), block::kFlowingWater);
     EXPECT_TRUE(world.dueTicks.empty());
     EXPECT_TRUE(world.scheduledTicks.empty());
 }
@@ -352,16 +349,16 @@ TEST(RunScheduledTicks, ErrorOfATickEndsTheRun) {
 TEST(InstantUpdates, TickRunsAtOnceOnlyForTheSameBlock) {
     World world;
     loadChunks(world, 1);
-    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, block::kStone);
     const BlockPos p{8, 64, 8};
     world.instantUpdates = true;
-    put(world, p, kStone);
-    ASSERT_TRUE(scheduleBlockTick(world, p, kFlowingWater, 5));
+    put(world, p, block::kStone);
+    ASSERT_TRUE(scheduleBlockTick(world, p, block::kFlowingWater, 5));
     EXPECT_TRUE(world.scheduledTicks.empty());
-    put(world, p, kFlowingWater, 0);
-    ASSERT_TRUE(scheduleBlockTick(world, p, kFlowingWater, 5));
+    put(world, p, block::kFlowingWater, 0);
+    ASSERT_TRUE(scheduleBlockTick(world, p, block::kFlowingWater, 5));
     EXPECT_TRUE(world.scheduledTicks.empty());
-    EXPECT_EQ(blockIdAt(world, p), kWater); // the source settled
+    EXPECT_EQ(blockIdAt(world, p), block::kStillWater); // the source settled
     for (int d = 1; d <= 7; ++d) EXPECT_EQ(blockMetadataAt(world, p.offset(d, 0, 0)), d) << d;
     EXPECT_EQ(blockIdAt(world, p.offset(8, 0, 0)), 0);
 }
@@ -371,14 +368,14 @@ TEST(InstantUpdates, TickRunsAtOnceOnlyForTheSameBlock) {
 TEST(InstantUpdates, TallFloodSettlesAsTickedFlowWould) {
     auto build = [](World& world) {
         loadChunks(world, 2);
-        fillBox(world, {-24, 0, -24}, {39, 0, 39}, kStone);
-        fillBox(world, {7, 110, 7}, {9, 110, 9}, kStone); // a ledge the spring sits on
+        fillBox(world, {-24, 0, -24}, {39, 0, 39}, block::kStone);
+        fillBox(world, {7, 110, 7}, {9, 110, 9}, block::kStone); // a ledge the spring sits on
     };
     const BlockPos spring{8, 111, 8};
     World instant;
     build(instant);
     instant.instantUpdates = true;
-    ASSERT_TRUE(setBlockAndMetadata(instant, spring, kFlowingWater, 0));
+    ASSERT_TRUE(setBlockAndMetadata(instant, spring, block::kFlowingWater, 0));
     instant.instantUpdates = false;
     EXPECT_TRUE(instant.scheduledTicks.empty());
     EXPECT_TRUE(instant.deferredInstantTicks.empty());
@@ -386,7 +383,7 @@ TEST(InstantUpdates, TallFloodSettlesAsTickedFlowWould) {
 
     World ticked;
     build(ticked);
-    ASSERT_TRUE(setBlockAndMetadata(ticked, spring, kFlowingWater, 0));
+    ASSERT_TRUE(setBlockAndMetadata(ticked, spring, block::kFlowingWater, 0));
     runUntilSettled(ticked);
 
     int mismatches = 0, water = 0;
@@ -395,7 +392,7 @@ TEST(InstantUpdates, TallFloodSettlesAsTickedFlowWould) {
             for (int y = 0; y <= 112; ++y) {
                 const BlockPos p{x, y, z};
                 const uint8_t a = blockIdAt(instant, p), b = blockIdAt(ticked, p);
-                water += a == kFlowingWater || a == kWater;
+                water += a == block::kFlowingWater || a == block::kStillWater;
                 mismatches += (a & ~1) != (b & ~1) || blockMetadataAt(instant, p) != blockMetadataAt(ticked, p);
             }
     EXPECT_EQ(mismatches, 0);
@@ -406,13 +403,13 @@ TEST(QueueBlockDrops, QueuesTheDropAndKeepsTheBlock) {
     World world;
     loadChunks(world, 0);
     const BlockPos p{2, 10, 2};
-    put(world, p, kStone);
-    ASSERT_TRUE(queueBlockDrops(world, p));
+    put(world, p, block::kStone);
+    queueBlockDrops(world, p);
     ASSERT_EQ(world.pendingDrops.size(), 1u);
     EXPECT_EQ(world.pendingDrops[0].pos, p);
-    EXPECT_EQ(world.pendingDrops[0].stack, ItemStack::of(kCobble, 1));
-    EXPECT_EQ(blockIdAt(world, p), kStone);
-    ASSERT_TRUE(queueBlockDrops(world, p.offset(0, 1, 0))); // air drops nothing
+    EXPECT_EQ(world.pendingDrops[0].stack, ItemStack::of(block::kCobblestone, 1));
+    EXPECT_EQ(blockIdAt(world, p), block::kStone);
+    queueBlockDrops(world, p.offset(0, 1, 0)); // air drops nothing
     EXPECT_EQ(world.pendingDrops.size(), 1u);
 }
 
@@ -421,11 +418,11 @@ TEST(PistonHead, RemovingTheHeadBreaksOnlyAnExtendedBase) {
         World world;
         loadChunks(world, 1);
         const BlockPos base{8, 64, 8}, head{9, 64, 8};
-        put(world, base, kPiston, baseMeta);
-        put(world, head, kPistonHead, 5);
+        put(world, base, block::kPiston, baseMeta);
+        put(world, head, block::kPistonHead, 5);
         ASSERT_TRUE(setBlockAndMetadata(world, head, 0, 0));
         const bool extended = baseMeta & 8;
-        EXPECT_EQ(blockIdAt(world, base), extended ? 0 : kPiston);
+        EXPECT_EQ(blockIdAt(world, base), extended ? 0 : block::kPiston);
         EXPECT_EQ(world.pendingDrops.size(), extended ? 1u : 0u);
     }
 }
@@ -434,9 +431,9 @@ TEST(PistonHead, HeadWithoutBaseGoesOnNeighbourChange) {
     World world;
     loadChunks(world, 1);
     const BlockPos head{9, 64, 8};
-    put(world, head.offset(-1, 0, 0), kStone);
-    put(world, head, kPistonHead, 5);
-    ASSERT_TRUE(setBlockAndMetadata(world, head.offset(0, 1, 0), kStone, 0));
+    put(world, head.offset(-1, 0, 0), block::kStone);
+    put(world, head, block::kPistonHead, 5);
+    ASSERT_TRUE(setBlockAndMetadata(world, head.offset(0, 1, 0), block::kStone, 0));
     EXPECT_EQ(blockIdAt(world, head), 0);
 }
 
@@ -468,7 +465,7 @@ TEST(Tnt, PrimedByALeverSwitchedOnBesideIt) {
             fuseSounds += name == "random.fuse";
             EXPECT_EQ(at, (Vec3{8.5, 64.5, 8.5}));
         };
-        fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+        fillBox(world, {0, 63, 0}, {15, 63, 15}, block::kStone);
         const BlockPos tnt{8, 64, 8};
         put(world, tnt, 46);
         ASSERT_TRUE(setBlockAndMetadata(world, tnt.offset(1, 0, 0), 69, c.leverMeta)); // a floor lever
@@ -485,7 +482,7 @@ TEST(Tnt, PrimedByALeverSwitchedOnBesideIt) {
 TEST(Tnt, PlacedPoweredIsPrimedAtOnce) {
     World world;
     loadChunks(world, 1);
-    fillBox(world, {0, 63, 0}, {15, 63, 15}, kStone);
+    fillBox(world, {0, 63, 0}, {15, 63, 15}, block::kStone);
     put(world, {9, 64, 8}, 69, 5 | 8);
     ASSERT_TRUE(setBlockAndMetadata(world, {8, 64, 8}, 46, 0));
     EXPECT_EQ(blockIdAt(world, {8, 64, 8}), 0);
@@ -498,12 +495,12 @@ TEST(Notification, LongHardeningChainCompletes) {
     World world;
     loadChunks(world, 2);
     const int lo = -32, hi = 47;
-    fillBox(world, {lo, 10, lo}, {hi, 10, hi}, kLava, 0);
-    fillBox(world, {lo, 11, lo}, {hi, 11, hi}, kWater, 0);
-    ASSERT_TRUE(setBlockAndMetadata(world, {lo, 10, lo}, kLava, 0));
+    fillBox(world, {lo, 10, lo}, {hi, 10, hi}, block::kStillLava, 0);
+    fillBox(world, {lo, 11, lo}, {hi, 11, hi}, block::kStillWater, 0);
+    ASSERT_TRUE(setBlockAndMetadata(world, {lo, 10, lo}, block::kStillLava, 0));
     int obsidian = 0;
     for (int x = lo; x <= hi; ++x)
-        for (int z = lo; z <= hi; ++z) obsidian += blockIdAt(world, {x, 10, z}) == kObsidian;
+        for (int z = lo; z <= hi; ++z) obsidian += blockIdAt(world, {x, 10, z}) == block::kObsidian;
     EXPECT_EQ(obsidian, (hi - lo + 1) * (hi - lo + 1));
 }
 

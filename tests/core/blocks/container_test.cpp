@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/inventory.h"
 #include "core/blocks/tile_entity.h"
@@ -17,24 +19,21 @@
 namespace quarrow {
 namespace {
 
-constexpr uint16_t kCobble = 4, kDirt = 3, kStone = 1;
-constexpr uint16_t kIronHelmet = 306, kDiamondSword = 276, kSnowball = 332;
-
 ItemStack stack(uint16_t id, int count, uint16_t damage = 0) {
     return ItemStack::of(id, static_cast<uint8_t>(count), damage);
 }
 
 TEST(StackRules, LimitsAndSameness) {
-    EXPECT_EQ(maxStackOf(stack(kDirt, 1)), 64);
-    EXPECT_EQ(maxStackOf(stack(kIronHelmet, 1)), 1);
-    EXPECT_EQ(maxStackOf(stack(kSnowball, 1)), 16);
+    EXPECT_EQ(maxStackOf(stack(block::kDirt, 1)), 64);
+    EXPECT_EQ(maxStackOf(stack(item::kIronHelmet, 1)), 1);
+    EXPECT_EQ(maxStackOf(stack(item::kSnowball, 1)), 16);
     EXPECT_TRUE(sameItem(stack(35, 1, 4), stack(35, 9, 4)));
     EXPECT_FALSE(sameItem(stack(35, 1, 4), stack(35, 1, 5))); // wool colours differ
-    EXPECT_FALSE(sameItem(stack(kDirt, 1), stack(kStone, 1)));
-    ItemStack odd = stack(kDirt, 1);
-    odd.id = 256 + kDirt; // a block stack compares on its low byte
+    EXPECT_FALSE(sameItem(stack(block::kDirt, 1), stack(block::kStone, 1)));
+    ItemStack odd = stack(block::kDirt, 1);
+    odd.id = 256 + block::kDirt; // a block stack compares on its low byte
     odd.isItem = false;
-    EXPECT_TRUE(sameItem(odd, stack(kDirt, 1)));
+    EXPECT_TRUE(sameItem(odd, stack(block::kDirt, 1)));
 }
 
 TEST(AddToPlayerInventory, TopsUpMatchingStacksBeforeEmptySlots) {
@@ -50,11 +49,11 @@ TEST(AddToPlayerInventory, TopsUpMatchingStacksBeforeEmptySlots) {
     };
     for (const Case& c : cases) {
         PlayerEntity p;
-        p.inventory[3] = stack(kCobble, 60);
-        EXPECT_EQ(addToPlayerInventory(p.inventory, stack(kCobble, c.adding)), c.leftover);
+        p.inventory[3] = stack(block::kCobblestone, 60);
+        EXPECT_EQ(addToPlayerInventory(p.inventory, stack(block::kCobblestone, c.adding)), c.leftover);
         int total = 0;
         for (auto [slot, count] : c.slots) {
-            EXPECT_EQ(p.inventory[static_cast<size_t>(slot)], stack(kCobble, count)) << c.adding << " slot " << slot;
+            EXPECT_EQ(p.inventory[static_cast<size_t>(slot)], stack(block::kCobblestone, count)) << c.adding << " slot " << slot;
             total += count;
         }
         int inInventory = 0;
@@ -65,40 +64,40 @@ TEST(AddToPlayerInventory, TopsUpMatchingStacksBeforeEmptySlots) {
 
 TEST(AddToPlayerInventory, FullInventoryReturnsTheRestAndIgnoresArmour) {
     PlayerEntity p;
-    for (int i = 0; i < kInventorySlots; ++i) p.inventory[static_cast<size_t>(i)] = stack(kStone, 64);
-    p.inventory[20] = stack(kCobble, 62);
-    EXPECT_EQ(addToPlayerInventory(p.inventory, stack(kCobble, 5)), 3);
+    for (int i = 0; i < kInventorySlots; ++i) p.inventory[static_cast<size_t>(i)] = stack(block::kStone, 64);
+    p.inventory[20] = stack(block::kCobblestone, 62);
+    EXPECT_EQ(addToPlayerInventory(p.inventory, stack(block::kCobblestone, 5)), 3);
     EXPECT_EQ(p.inventory[20].count, 64);
     EXPECT_FALSE(p.inventory[kInventorySlots].present); // armour slots are never filled
     // Unstackable items take one empty slot each.
     PlayerEntity q;
-    q.inventory[0] = stack(kIronHelmet, 1);
-    EXPECT_EQ(addToPlayerInventory(q.inventory, stack(kIronHelmet, 1)), 0);
-    EXPECT_EQ(q.inventory[1], stack(kIronHelmet, 1));
+    q.inventory[0] = stack(item::kIronHelmet, 1);
+    EXPECT_EQ(addToPlayerInventory(q.inventory, stack(item::kIronHelmet, 1)), 0);
+    EXPECT_EQ(q.inventory[1], stack(item::kIronHelmet, 1));
 }
 
 TEST(MergeIntoSlots, FillsMatchingThenFirstEmpty) {
-    std::array<ItemStack, 4> d{stack(kDirt, 60), ItemStack{}, stack(kDirt, 50), ItemStack{}};
+    std::array<ItemStack, 4> d{stack(block::kDirt, 60), ItemStack{}, stack(block::kDirt, 50), ItemStack{}};
     std::vector<ItemStack*> dest{&d[0], &d[1], &d[2], &d[3]};
-    ItemStack s = stack(kDirt, 30);
+    ItemStack s = stack(block::kDirt, 30);
     mergeIntoSlots(dest, s);
     EXPECT_EQ(d[0].count, 64);
     EXPECT_EQ(d[2].count, 64);
-    EXPECT_EQ(d[1], stack(kDirt, 12)); // the rest goes into the first empty slot
+    EXPECT_EQ(d[1], stack(block::kDirt, 12)); // the rest goes into the first empty slot
     EXPECT_FALSE(d[3].present);
     EXPECT_FALSE(s.present);
 }
 
 TEST(MergeIntoSlots, UnstackableSkipsMatchingAndWhatDoesNotFitStays) {
-    std::array<ItemStack, 2> d{stack(kDiamondSword, 1), stack(kStone, 64)};
+    std::array<ItemStack, 2> d{stack(item::kDiamondSword, 1), stack(block::kStone, 64)};
     std::vector<ItemStack*> dest{&d[0], &d[1]};
-    ItemStack s = stack(kDiamondSword, 1);
+    ItemStack s = stack(item::kDiamondSword, 1);
     mergeIntoSlots(dest, s);
-    EXPECT_EQ(s, stack(kDiamondSword, 1)); // nowhere to go
-    EXPECT_EQ(d[0], stack(kDiamondSword, 1));
-    ItemStack t = stack(kStone, 5);
+    EXPECT_EQ(s, stack(item::kDiamondSword, 1)); // nowhere to go
+    EXPECT_EQ(d[0], stack(item::kDiamondSword, 1));
+    ItemStack t = stack(block::kStone, 5);
     mergeIntoSlots(dest, t);
-    EXPECT_EQ(t, stack(kStone, 5)); // the full stack of stone takes nothing
+    EXPECT_EQ(t, stack(block::kStone, 5)); // the full stack of stone takes nothing
 }
 
 TEST(DropPlayerItem, ThrowsTheWholeStackFromTheEye) {
@@ -106,10 +105,10 @@ TEST(DropPlayerItem, ThrowsTheWholeStackFromTheEye) {
     PlayerEntity p;
     p.pos = {10, 64, -3};
     GameRandom r(1);
-    ASSERT_TRUE(dropPlayerItem(store, p, stack(kCobble, 17), r).has_value());
+    dropPlayerItem(store, p, stack(block::kCobblestone, 17), r);
     ASSERT_EQ(store.items.size(), 1u);
     const ItemEntity& item = store.items[0];
-    EXPECT_EQ(item.stack, stack(kCobble, 17));
+    EXPECT_EQ(item.stack, stack(block::kCobblestone, 17));
     EXPECT_EQ(item.pickupDelay, 40);
     EXPECT_DOUBLE_EQ(item.base.pos.y, 64 + 1.62 - 0.18);
     EXPECT_GT(item.base.motion.z, 0.25); // yaw 0 looks toward +z
@@ -182,17 +181,17 @@ TEST(ContainerClick, NormalClicksOnAPlainSlot) {
     };
     const MouseButton L = MouseButton::Left, R = MouseButton::Right;
     const Case cases[] = {
-        {"right takes the larger half", stack(kDirt, 5), {}, R, stack(kDirt, 2), stack(kDirt, 3)},
-        {"right on one takes it", stack(kDirt, 1), {}, R, {}, stack(kDirt, 1)},
-        {"left takes all", stack(kDirt, 5), {}, L, {}, stack(kDirt, 5)},
-        {"left merges up to 64", stack(kDirt, 60), stack(kDirt, 10), L, stack(kDirt, 64), stack(kDirt, 6)},
-        {"right merges one", stack(kDirt, 60), stack(kDirt, 10), R, stack(kDirt, 61), stack(kDirt, 9)},
-        {"full slot takes nothing", stack(kDirt, 64), stack(kDirt, 10), L, stack(kDirt, 64), stack(kDirt, 10)},
-        {"different items swap", stack(kDirt, 60), stack(kStone, 10), L, stack(kStone, 10), stack(kDirt, 60)},
-        {"left puts all", {}, stack(kDirt, 10), L, stack(kDirt, 10), {}},
-        {"right puts one", {}, stack(kDirt, 10), R, stack(kDirt, 1), stack(kDirt, 9)},
+        {"right takes the larger half", stack(block::kDirt, 5), {}, R, stack(block::kDirt, 2), stack(block::kDirt, 3)},
+        {"right on one takes it", stack(block::kDirt, 1), {}, R, {}, stack(block::kDirt, 1)},
+        {"left takes all", stack(block::kDirt, 5), {}, L, {}, stack(block::kDirt, 5)},
+        {"left merges up to 64", stack(block::kDirt, 60), stack(block::kDirt, 10), L, stack(block::kDirt, 64), stack(block::kDirt, 6)},
+        {"right merges one", stack(block::kDirt, 60), stack(block::kDirt, 10), R, stack(block::kDirt, 61), stack(block::kDirt, 9)},
+        {"full slot takes nothing", stack(block::kDirt, 64), stack(block::kDirt, 10), L, stack(block::kDirt, 64), stack(block::kDirt, 10)},
+        {"different items swap", stack(block::kDirt, 60), stack(block::kStone, 10), L, stack(block::kStone, 10), stack(block::kDirt, 60)},
+        {"left puts all", {}, stack(block::kDirt, 10), L, stack(block::kDirt, 10), {}},
+        {"right puts one", {}, stack(block::kDirt, 10), R, stack(block::kDirt, 1), stack(block::kDirt, 9)},
         {"both empty", {}, {}, L, {}, {}},
-        {"snowballs stop at 16", stack(kSnowball, 12), stack(kSnowball, 8), L, stack(kSnowball, 16), stack(kSnowball, 4)},
+        {"snowballs stop at 16", stack(item::kSnowball, 12), stack(item::kSnowball, 8), L, stack(item::kSnowball, 16), stack(item::kSnowball, 4)},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -211,16 +210,16 @@ TEST(ContainerClick, ArmourSlotsTakeOnlyWhatFits) {
         ItemStack slot, cursor;
         ItemStack slotAfter, cursorAfter;
     };
-    const ItemStack helmet = stack(kIronHelmet, 1), goldHelmet = stack(314, 1), boots = stack(309, 1);
+    const ItemStack helmet = stack(item::kIronHelmet, 1), goldHelmet = stack(314, 1), boots = stack(309, 1);
     const Case cases[] = {
         {"helmet in the helmet slot", kHelmet, {}, helmet, helmet, {}},
         {"helmet not in the boots slot", kBoots, {}, helmet, {}, helmet},
         {"boots in the boots slot", kBoots, {}, boots, boots, {}},
         {"pumpkins one at a time", kHelmet, {}, stack(86, 5), stack(86, 1), stack(86, 4)},
         {"pumpkin only on the head", kChestplate, {}, stack(86, 5), {}, stack(86, 5)},
-        {"a sword in no armour slot", kHelmet, {}, stack(kDiamondSword, 1), {}, stack(kDiamondSword, 1)},
+        {"a sword in no armour slot", kHelmet, {}, stack(item::kDiamondSword, 1), {}, stack(item::kDiamondSword, 1)},
         {"swap for a fitting helmet", kHelmet, helmet, goldHelmet, goldHelmet, helmet},
-        {"no swap for a sword", kHelmet, helmet, stack(kDiamondSword, 1), helmet, stack(kDiamondSword, 1)},
+        {"no swap for a sword", kHelmet, helmet, stack(item::kDiamondSword, 1), helmet, stack(item::kDiamondSword, 1)},
         {"a second pumpkin does not stack", kHelmet, stack(86, 1), stack(86, 3), stack(86, 1), stack(86, 3)},
         {"taking armour off", kHelmet, helmet, {}, {}, helmet},
     };
@@ -234,8 +233,6 @@ TEST(ContainerClick, ArmourSlotsTakeOnlyWhatFits) {
     }
 }
 
-constexpr uint16_t kLog = 17, kPlanks = 5;
-
 TEST(ContainerClick, CraftingOutputIsTakenOnceAndOnlyWhole) {
     struct Case {
         const char* name;
@@ -244,14 +241,14 @@ TEST(ContainerClick, CraftingOutputIsTakenOnceAndOnlyWhole) {
         int logsAfter;
     };
     const Case cases[] = {
-        {"empty cursor takes the result", {}, stack(kPlanks, 4), 2},
-        {"same item with room adds", stack(kPlanks, 60), stack(kPlanks, 64), 2},
-        {"room for part of it: nothing", stack(kPlanks, 62), stack(kPlanks, 62), 3},
-        {"a different item: nothing", stack(kDirt, 1), stack(kDirt, 1), 3},
+        {"empty cursor takes the result", {}, stack(block::kPlanks, 4), 2},
+        {"same item with room adds", stack(block::kPlanks, 60), stack(block::kPlanks, 64), 2},
+        {"room for part of it: nothing", stack(block::kPlanks, 62), stack(block::kPlanks, 62), 3},
+        {"a different item: nothing", stack(block::kDirt, 1), stack(block::kDirt, 1), 3},
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.session.inventoryGrid[0] = stack(kLog, 3);
+        f.session.inventoryGrid[0] = stack(block::kLog, 3);
         f.session.cursor = c.cursor;
         ASSERT_TRUE(f.click(kOutput).has_value());
         EXPECT_EQ(f.session.cursor, c.cursorAfter) << c.name;
@@ -263,14 +260,14 @@ TEST(ContainerClick, CraftingOutputIsTakenOnceAndOnlyWhole) {
 
 TEST(ContainerClick, CraftingAchievementAndNoStatisticsOnAServer) {
     Fixture f;
-    f.session.tableGrid = {stack(kPlanks, 1), stack(kPlanks, 1), {}, stack(kPlanks, 1), stack(kPlanks, 1)};
+    f.session.tableGrid = {stack(block::kPlanks, 1), stack(block::kPlanks, 1), {}, stack(block::kPlanks, 1), stack(block::kPlanks, 1)};
     f.session.craftingTableOpen = true;
     ASSERT_TRUE(f.click(0).has_value()); // the table's output entry
     EXPECT_EQ(f.session.cursor, stack(58, 1));
     EXPECT_EQ(f.log, (std::vector<std::string>{"crafted 58 1", "buildWorkBench"}));
     Fixture mp;
     mp.session.connection = ContainerConnection{};
-    mp.session.inventoryGrid = {stack(kPlanks, 1), stack(kPlanks, 1), stack(kPlanks, 1), stack(kPlanks, 1)};
+    mp.session.inventoryGrid = {stack(block::kPlanks, 1), stack(block::kPlanks, 1), stack(block::kPlanks, 1), stack(block::kPlanks, 1)};
     ASSERT_TRUE(mp.click(kOutput).has_value());
     EXPECT_EQ(mp.session.cursor, stack(58, 1));
     EXPECT_EQ(mp.log, (std::vector<std::string>{"buildWorkBench"})); // the statistic is single-player only
@@ -278,45 +275,45 @@ TEST(ContainerClick, CraftingAchievementAndNoStatisticsOnAServer) {
 
 TEST(ContainerClick, ShiftClickCraftsOnceAndNeverLosesTheResult) {
     Fixture f;
-    f.session.inventoryGrid[0] = stack(kLog, 3);
+    f.session.inventoryGrid[0] = stack(block::kLog, 3);
     ASSERT_TRUE(f.click(kOutput, MouseButton::Left, ClickMode::Shift).has_value());
     EXPECT_EQ(f.session.inventoryGrid[0].count, 2);
-    EXPECT_EQ(f.slot(8), stack(kPlanks, 4)); // output goes to the hotbar from its last slot
+    EXPECT_EQ(f.slot(8), stack(block::kPlanks, 4)); // output goes to the hotbar from its last slot
     EXPECT_EQ(f.log, (std::vector<std::string>{"crafted 5 4"}));
 
     // Room for only part of the result: nothing is crafted, nothing is spent.
     Fixture full;
-    for (int i = 0; i < kInventorySlots; ++i) full.slot(i) = stack(kStone, 64);
-    full.slot(20) = stack(kPlanks, 62);
-    full.session.inventoryGrid[0] = stack(kLog, 3);
+    for (int i = 0; i < kInventorySlots; ++i) full.slot(i) = stack(block::kStone, 64);
+    full.slot(20) = stack(block::kPlanks, 62);
+    full.session.inventoryGrid[0] = stack(block::kLog, 3);
     ASSERT_TRUE(full.click(kOutput, MouseButton::Left, ClickMode::Shift).has_value());
     EXPECT_EQ(full.session.inventoryGrid[0].count, 3);
-    EXPECT_EQ(full.slot(20), stack(kPlanks, 62));
+    EXPECT_EQ(full.slot(20), stack(block::kPlanks, 62));
     EXPECT_TRUE(full.log.empty());
 }
 
 TEST(ContainerClick, ShiftClickTargetsInTheInventoryScreen) {
     Fixture f;
-    f.slot(12) = stack(kDirt, 10);  // main inventory: goes to the hotbar
-    f.slot(4) = stack(kStone, 10);  // hotbar: goes to the main inventory
-    f.slot(2) = stack(kDirt, 60);   // a matching hotbar stack is topped up first
+    f.slot(12) = stack(block::kDirt, 10);  // main inventory: goes to the hotbar
+    f.slot(4) = stack(block::kStone, 10);  // hotbar: goes to the main inventory
+    f.slot(2) = stack(block::kDirt, 60);   // a matching hotbar stack is topped up first
     ASSERT_TRUE(f.click(kMain9 + 3, MouseButton::Left, ClickMode::Shift).has_value());
-    EXPECT_EQ(f.slot(2), stack(kDirt, 64));
-    EXPECT_EQ(f.slot(0), stack(kDirt, 6));
+    EXPECT_EQ(f.slot(2), stack(block::kDirt, 64));
+    EXPECT_EQ(f.slot(0), stack(block::kDirt, 6));
     EXPECT_FALSE(f.slot(12).present);
     ASSERT_TRUE(f.click(kHotbar0 + 4, MouseButton::Left, ClickMode::Shift).has_value());
-    EXPECT_EQ(f.slot(9), stack(kStone, 10));
+    EXPECT_EQ(f.slot(9), stack(block::kStone, 10));
     EXPECT_FALSE(f.slot(4).present);
     // An armour piece shift-clicked off goes to the main inventory first.
-    f.slot(kInventorySlots) = stack(kIronHelmet, 1);
+    f.slot(kInventorySlots) = stack(item::kIronHelmet, 1);
     ASSERT_TRUE(f.click(kHelmet, MouseButton::Left, ClickMode::Shift).has_value());
-    EXPECT_EQ(f.slot(10), stack(kIronHelmet, 1));
+    EXPECT_EQ(f.slot(10), stack(item::kIronHelmet, 1));
 }
 
 void openChest(Fixture& f, BlockPos pos) {
-    Chunk* c = getOrCreateChunk(f.world, pos.x >> 4, pos.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(f.world, pos.x >> 4, pos.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(pos))] = 54;
-    ASSERT_TRUE(chestAt(f.world, pos).has_value());
+    chestAt(f.world, pos);
     f.session.openChest = pos;
 }
 
@@ -325,13 +322,13 @@ TEST(ContainerClick, ShiftClickBetweenChestAndInventory) {
     const BlockPos pos{2, 40, 2};
     openChest(f, pos);
     ChestTile& chest = f.world.chestTiles[pos];
-    chest.slots[5] = stack(kDirt, 10);
+    chest.slots[5] = stack(block::kDirt, 10);
     ASSERT_TRUE(f.click(5, MouseButton::Left, ClickMode::Shift).has_value());
     EXPECT_FALSE(chest.slots[5].present);
-    EXPECT_EQ(f.slot(8), stack(kDirt, 10)); // the hotbar from its last slot
-    f.slot(20) = stack(kStone, 7);
+    EXPECT_EQ(f.slot(8), stack(block::kDirt, 10)); // the hotbar from its last slot
+    f.slot(20) = stack(block::kStone, 7);
     ASSERT_TRUE(f.click(27 + (20 - 9), MouseButton::Left, ClickMode::Shift).has_value());
-    EXPECT_EQ(chest.slots[0], stack(kStone, 7)); // the chest from its first slot
+    EXPECT_EQ(chest.slots[0], stack(block::kStone, 7)); // the chest from its first slot
     EXPECT_FALSE(f.slot(20).present);
 }
 
@@ -339,22 +336,22 @@ TEST(ContainerClick, DoubleChestListsBothHalvesSmallerFirst) {
     Fixture f;
     openChest(f, {3, 40, 2});
     openChest(f, {2, 40, 2});
-    f.world.chestTiles[{2, 40, 2}].slots[0] = stack(kDirt, 1);
-    f.world.chestTiles[{3, 40, 2}].slots[0] = stack(kStone, 1);
+    f.world.chestTiles[{2, 40, 2}].slots[0] = stack(block::kDirt, 1);
+    f.world.chestTiles[{3, 40, 2}].slots[0] = stack(block::kStone, 1);
     f.session.openChest = BlockPos{3, 40, 2};
     SlotList list = buildSlotList(f.session, f.world, f.player);
     ASSERT_EQ(list.count, 90u);
     EXPECT_EQ(list.containerSlotCount, 54);
-    EXPECT_EQ(*list.entries[0].stack, stack(kDirt, 1));
-    EXPECT_EQ(*list.entries[27].stack, stack(kStone, 1));
+    EXPECT_EQ(*list.entries[0].stack, stack(block::kDirt, 1));
+    EXPECT_EQ(*list.entries[27].stack, stack(block::kStone, 1));
     EXPECT_EQ(list.entries[89].stack, &f.player.inventory[8]);
 }
 
 TEST(ContainerClick, FurnaceOutputCountsWhatIsTaken) {
     Fixture f;
     const BlockPos pos{1, 40, 1};
-    (void)getOrCreateChunk(f.world, 0, 0);
-    FurnaceTile& furnace = *furnaceAt(f.world, pos).value();
+    getOrCreateChunk(f.world, 0, 0);
+    FurnaceTile& furnace = furnaceAt(f.world, pos);
     furnace.slots[2] = stack(265, 5);
     f.session.openFurnace = pos;
     ASSERT_TRUE(f.click(2, MouseButton::Right).has_value());
@@ -365,21 +362,21 @@ TEST(ContainerClick, FurnaceOutputCountsWhatIsTaken) {
     EXPECT_EQ(f.slot(8), stack(265, 2));
     EXPECT_EQ(f.log, (std::vector<std::string>{"crafted 265 3", "acquireIron", "crafted 265 2", "acquireIron"}));
     // Furnace input and fuel are plain slots.
-    f.session.cursor = stack(kCobble, 3);
+    f.session.cursor = stack(block::kCobblestone, 3);
     ASSERT_TRUE(f.click(0).has_value());
-    EXPECT_EQ(furnace.slots[0], stack(kCobble, 3));
+    EXPECT_EQ(furnace.slots[0], stack(block::kCobblestone, 3));
 }
 
 TEST(ContainerClick, OutsideDropsFromTheCursor) {
     Fixture f;
-    f.session.cursor = stack(kDirt, 10);
+    f.session.cursor = stack(block::kDirt, 10);
     ASSERT_TRUE(f.click(kOutsideSlot, MouseButton::Right).has_value());
-    EXPECT_EQ(f.session.cursor, stack(kDirt, 9));
+    EXPECT_EQ(f.session.cursor, stack(block::kDirt, 9));
     ASSERT_TRUE(f.click(kOutsideSlot, MouseButton::Left).has_value());
     EXPECT_FALSE(f.session.cursor.present);
     ASSERT_EQ(f.world.entities.items.size(), 2u);
-    EXPECT_EQ(f.world.entities.items[0].stack, stack(kDirt, 1));
-    EXPECT_EQ(f.world.entities.items[1].stack, stack(kDirt, 9));
+    EXPECT_EQ(f.world.entities.items[0].stack, stack(block::kDirt, 1));
+    EXPECT_EQ(f.world.entities.items[1].stack, stack(block::kDirt, 9));
     EXPECT_EQ(f.log, (std::vector<std::string>{"dropped 1", "dropped 1"}));
     ASSERT_TRUE(f.click(kOutsideSlot).has_value()); // empty cursor: nothing
     ASSERT_TRUE(f.click(-5).has_value());           // entries outside the list: nothing
@@ -426,7 +423,7 @@ TEST(ContainerClick, HitTestAndTheWindowClickReport) {
     conn.openWindowId = 3;
     conn.actionCounter = 41;
     f.session.connection = conn;
-    f.slot(9) = stack(kDirt, 5);
+    f.slot(9) = stack(block::kDirt, 5);
     std::vector<SlotPosition> positions(45);
     for (int i = 0; i < 45; ++i) positions[static_cast<size_t>(i)] = {8.0f + 18 * (i % 9), 8.0f + 18 * (i / 9)};
     auto clickAt = [&](float sx, float sy) {
@@ -436,7 +433,7 @@ TEST(ContainerClick, HitTestAndTheWindowClickReport) {
     };
     // Entry 9 sits at (8, 26): its 18 by 18 square starts one unit up and left.
     ASSERT_TRUE(clickAt(125 + 7, 37 + 25).has_value());
-    EXPECT_EQ(f.session.cursor, stack(kDirt, 3));
+    EXPECT_EQ(f.session.cursor, stack(block::kDirt, 3));
     ASSERT_TRUE(f.session.connection->outgoing.has_value());
     WindowClickRecord rec = *f.session.connection->outgoing;
     EXPECT_EQ(rec.windowId, 3);
@@ -444,8 +441,8 @@ TEST(ContainerClick, HitTestAndTheWindowClickReport) {
     EXPECT_TRUE(rec.rightButton);
     EXPECT_FALSE(rec.shift);
     EXPECT_EQ(rec.actionNumber, 42);
-    EXPECT_EQ(rec.item, stack(kDirt, 3));
-    EXPECT_EQ(f.session.connection->cursor, stack(kDirt, 3));
+    EXPECT_EQ(rec.item, stack(block::kDirt, 3));
+    EXPECT_EQ(f.session.connection->cursor, stack(block::kDirt, 3));
     // Inside the panel between slots: nothing happens and nothing is sent.
     f.session.connection->outgoing.reset();
     ASSERT_TRUE(clickAt(125 + 170, 37 + 160).has_value());

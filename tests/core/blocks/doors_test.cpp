@@ -113,13 +113,13 @@ protected:
 };
 
 TEST_F(NoteBlockTest, TuningStepsThroughTwentyFiveNotes) {
-    ASSERT_TRUE(tuneNoteBlock(world, note));
+    tuneNoteBlock(world, note);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0], (std::pair<uint8_t, uint8_t>{1, 1})) << "rock below";
     EXPECT_EQ(sounds.back().name, "note.bd");
     EXPECT_FLOAT_EQ(sounds.back().pitch, static_cast<float>(std::pow(2.0, -11.0 / 12.0)));
     EXPECT_FLOAT_EQ(sounds.back().volume, 3.0f);
-    for (int i = 0; i < 25; ++i) ASSERT_TRUE(tuneNoteBlock(world, note));
+    for (int i = 0; i < 25; ++i) tuneNoteBlock(world, note);
     EXPECT_EQ(played.back().second, 1);
     EXPECT_FLOAT_EQ(notePitch(0), 0.5f);
     EXPECT_FLOAT_EQ(notePitch(12), 1.0f);
@@ -136,7 +136,7 @@ TEST_F(NoteBlockTest, InstrumentFollowsTheMaterialBelow) {
                           {5, 4, "note.bassattack"}, {block::kDirt, 0, "note.harp"}};
     for (const Case& c : cases) {
         put({8, 63, 8}, c.below);
-        ASSERT_TRUE(playNoteBlock(world, note));
+        playNoteBlock(world, note);
         EXPECT_EQ(played.back().first, c.instrument);
         EXPECT_EQ(sounds.back().name, c.sound);
     }
@@ -144,7 +144,7 @@ TEST_F(NoteBlockTest, InstrumentFollowsTheMaterialBelow) {
 
 TEST_F(NoteBlockTest, BlockAboveMutesItAndCreatesNoRecord) {
     put({8, 65, 8}, block::kStone);
-    ASSERT_TRUE(playNoteBlock(world, note));
+    playNoteBlock(world, note);
     EXPECT_TRUE(played.empty());
     EXPECT_FALSE(world.noteBlockTiles.contains(note));
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/registry/block_ids.h"
 #include "core/blocks/explosion.h"
 #include "core/blocks/tile_entity.h"
 #include "core/records/entity_store.h"
@@ -15,10 +16,8 @@
 namespace quarrow {
 namespace {
 
-constexpr uint8_t kStone = 1, kCobble = 4, kWater = 9, kTnt = 46, kObsidian = 49, kFire = 51;
-
 void put(World& w, BlockPos p, uint8_t id) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
 }
 
@@ -30,7 +29,7 @@ void fill(World& w, BlockPos from, BlockPos to, uint8_t id) {
 
 void loadArea(World& w) {
     for (int cx = -2; cx <= 2; ++cx)
-        for (int cz = -2; cz <= 2; ++cz) (void)getOrCreateChunk(w, cx, cz);
+        for (int cz = -2; cz <= 2; ++cz) getOrCreateChunk(w, cx, cz);
 }
 
 int countIn(World& w, BlockPos from, BlockPos to, uint8_t id) {
@@ -50,14 +49,14 @@ TEST(Explosion, StoneDropsCobblestoneThreeTimesInTen) {
     loadArea(w);
     w.random.setSeed(12345);
     const BlockPos lo{-24, 30, -24}, hi{24, 39, 24};
-    fill(w, lo, hi, kStone);
-    int before = countIn(w, lo, hi, kStone);
+    fill(w, lo, hi, block::kStone);
+    int before = countIn(w, lo, hi, block::kStone);
     for (int i = 0; i < 16; ++i) {
         ASSERT_TRUE(blast(w, {-18.5 + (i % 4) * 12, 40.5, -18.5 + (i / 4) * 12}, 4.0f).has_value());
     }
-    int destroyed = before - countIn(w, lo, hi, kStone), dropped = 0;
+    int destroyed = before - countIn(w, lo, hi, block::kStone), dropped = 0;
     for (const PendingDrop& d : w.pendingDrops) {
-        EXPECT_EQ(d.stack, ItemStack::of(kCobble, d.stack.count));
+        EXPECT_EQ(d.stack, ItemStack::of(block::kCobblestone, d.stack.count));
         dropped += d.stack.count;
     }
     ASSERT_GT(destroyed, 300);
@@ -67,9 +66,9 @@ TEST(Explosion, StoneDropsCobblestoneThreeTimesInTen) {
 TEST(Explosion, TntInTheBlastComesBackPrimedWithoutDrops) {
     World w;
     loadArea(w);
-    fill(w, {1, 40, 0}, {3, 40, 0}, kTnt);
+    fill(w, {1, 40, 0}, {3, 40, 0}, block::kTnt);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
-    EXPECT_EQ(countIn(w, {1, 40, 0}, {3, 40, 0}, kTnt), 0);
+    EXPECT_EQ(countIn(w, {1, 40, 0}, {3, 40, 0}, block::kTnt), 0);
     ASSERT_EQ(w.pendingTnt.size(), 3u);
     for (const PendingTnt& t : w.pendingTnt) {
         EXPECT_GE(t.fuse, 10);
@@ -82,22 +81,22 @@ TEST(Explosion, ObsidianStopsEveryRay) {
     World w;
     loadArea(w);
     // A closed obsidian shell around the centre with stone outside it.
-    fill(w, {-3, 37, -3}, {3, 43, 3}, kStone);
-    fill(w, {-2, 38, -2}, {2, 42, 2}, kObsidian);
+    fill(w, {-3, 37, -3}, {3, 43, 3}, block::kStone);
+    fill(w, {-2, 38, -2}, {2, 42, 2}, block::kObsidian);
     fill(w, {-1, 39, -1}, {1, 41, 1}, 0);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
-    EXPECT_EQ(countIn(w, {-2, 38, -2}, {2, 42, 2}, kObsidian), 125 - 27);
-    EXPECT_EQ(countIn(w, {-3, 37, -3}, {3, 43, 3}, kStone), 343 - 125);
+    EXPECT_EQ(countIn(w, {-2, 38, -2}, {2, 42, 2}, block::kObsidian), 125 - 27);
+    EXPECT_EQ(countIn(w, {-3, 37, -3}, {3, 43, 3}, block::kStone), 343 - 125);
     EXPECT_TRUE(w.pendingDrops.empty());
 }
 
 TEST(Explosion, UnderWaterNothingBreaks) {
     World w;
     loadArea(w);
-    fill(w, {-3, 37, -3}, {3, 43, 3}, kWater);
-    put(w, {1, 40, 0}, kStone);
+    fill(w, {-3, 37, -3}, {3, 43, 3}, block::kStillWater);
+    put(w, {1, 40, 0}, block::kStone);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
-    EXPECT_EQ(blockIdAt(w, {1, 40, 0}), kStone);
+    EXPECT_EQ(blockIdAt(w, {1, 40, 0}), block::kStone);
     ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
     EXPECT_EQ(w.entities.explosionRecords[0].offsetCount, 0u);
 }
@@ -105,7 +104,7 @@ TEST(Explosion, UnderWaterNothingBreaks) {
 TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
     World w;
     loadArea(w);
-    fill(w, {-8, 4, -8}, {8, 6, 8}, kStone);
+    fill(w, {-8, 4, -8}, {8, 6, 8}, block::kStone);
     const Vec3 centre{-0.5, 2.7, 3.9}; // truncates toward zero: (0, 2, 3)
     ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
     ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
@@ -138,7 +137,7 @@ TEST(Explosion, SignsLoseTheirRecordAndChestsDropOnlyTheirBlock) {
     put(w, {1, 40, 0}, 63);
     w.signTiles[{1, 40, 0}] = SignTile{};
     put(w, {0, 40, 1}, 54);
-    ASSERT_TRUE(chestAt(w, {0, 40, 1}).has_value());
+    chestAt(w, {0, 40, 1});
     w.chestTiles[{0, 40, 1}].slots[0] = ItemStack::of(264, 5);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
     EXPECT_EQ(blockIdAt(w, {1, 40, 0}), 0);
@@ -159,7 +158,7 @@ std::unique_ptr<MobObject> mobAt(Vec3 pos) {
 TEST(Explosion, MobsByDistanceAndCover) {
     World w;
     loadArea(w);
-    fill(w, {3, 30, -6}, {3, 50, 6}, kObsidian); // a wall hides the second mob
+    fill(w, {3, 30, -6}, {3, 50, 6}, block::kObsidian); // a wall hides the second mob
     w.entities.mobs.push_back({mobAt({-2.5, 40, 0.5}), MobKind::Zombie});  // in the open
     w.entities.mobs.push_back({mobAt({5.5, 40, 0.5}), MobKind::Zombie});   // behind the wall
     w.entities.mobs.push_back({mobAt({-9.5, 40, 0.5}), MobKind::Zombie});  // beyond 2 x power
@@ -197,22 +196,22 @@ TEST(Explosion, FireOnlyOnAirAboveOpaqueCubes) {
     World w;
     loadArea(w);
     w.random.setSeed(7);
-    fill(w, {-8, 30, -8}, {8, 39, 8}, kStone);
+    fill(w, {-8, 30, -8}, {8, 39, 8}, block::kStone);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 3.0f, ExplosionFire::Yes).has_value());
     int fires = 0;
     for (int x = -8; x <= 8; ++x)
         for (int y = 30; y <= 48; ++y)
             for (int z = -8; z <= 8; ++z) {
-                if (blockIdAt(w, {x, y, z}) != kFire) continue;
+                if (blockIdAt(w, {x, y, z}) != block::kFire) continue;
                 ++fires;
-                EXPECT_EQ(blockIdAt(w, {x, y - 1, z}), kStone);
+                EXPECT_EQ(blockIdAt(w, {x, y - 1, z}), block::kStone);
             }
     EXPECT_GT(fires, 0);
     World calm;
     loadArea(calm);
-    fill(calm, {-8, 30, -8}, {8, 39, 8}, kStone);
+    fill(calm, {-8, 30, -8}, {8, 39, 8}, block::kStone);
     ASSERT_TRUE(blast(calm, {0.5, 40.5, 0.5}, 3.0f).has_value());
-    EXPECT_EQ(countIn(calm, {-8, 30, -8}, {8, 48, 8}, kFire), 0);
+    EXPECT_EQ(countIn(calm, {-8, 30, -8}, {8, 48, 8}, block::kFire), 0);
 }
 
 TEST(Explosion, SmokeForEveryAffectedPosition) {
@@ -235,7 +234,7 @@ TEST(ExplosionExposure, ShareOfTheBoxThatSeesTheCentre) {
     EXPECT_NEAR(e->impact, 1.0 - std::hypot(4.0, 0.5) / 8.0, 1e-6);
     EXPECT_NEAR(e->direction.x, 4.0 / std::hypot(4.0, 0.5), 1e-6);
     // Half the box behind a slab of stone sees less.
-    fill(w, {3, 41, -2}, {3, 42, 2}, kStone);
+    fill(w, {3, 41, -2}, {3, 42, 2}, block::kStone);
     auto covered = explosionExposure(w, {0.5, 40.5, 0.5}, 8.0f, {4.5, 40, 0.5}, 0.6, 1.8);
     ASSERT_TRUE(covered.has_value());
     EXPECT_LT(covered->impact, e->impact);

@@ -1,3 +1,4 @@
+#include "core/registry/block_ids.h"
 #include "core/blocks/fluids.h"
 
 #include <gtest/gtest.h>
@@ -14,37 +15,34 @@ using testing::loadChunks;
 using testing::put;
 using testing::runUntilSettled;
 
-constexpr uint8_t kStone = 1, kFlowingWater = 8, kWater = 9, kFlowingLava = 10, kLava = 11, kTorch = 50,
-                  kReed = 83, kRose = 38;
-
 // A stone floor at y 63 over three chunks square; liquids go at y 64.
 void floorWorld(World& world) {
     loadChunks(world, 1);
-    fillBox(world, {-16, 63, -16}, {31, 63, 31}, kStone);
+    fillBox(world, {-16, 63, -16}, {31, 63, 31}, block::kStone);
 }
 
 TEST(Fluids, SourceOnOpenFloorSettlesAndSpreadsFourWays) {
     World world;
     floorWorld(world);
     const BlockPos p{8, 64, 8};
-    put(world, p, kFlowingWater, 0);
+    put(world, p, block::kFlowingWater, 0);
     ASSERT_TRUE(tickFluid(world, p));
     // Settled, then stirred back to flowing by the writes beside it.
-    EXPECT_EQ(blockIdAt(world, p), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, p), block::kFlowingWater);
     EXPECT_EQ(blockMetadataAt(world, p), 0);
     for (BlockPos d : {BlockPos{-1, 0, 0}, BlockPos{1, 0, 0}, BlockPos{0, 0, -1}, BlockPos{0, 0, 1}}) {
         const BlockPos n = p.offset(d.x, 0, d.z);
-        EXPECT_EQ(blockIdAt(world, n), kFlowingWater);
+        EXPECT_EQ(blockIdAt(world, n), block::kFlowingWater);
         EXPECT_EQ(blockMetadataAt(world, n), 1);
     }
     EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 1)), 0);
 
     const BlockPos walled{-8, 64, -8};
-    fillBox(world, walled.offset(-1, 0, -1), walled.offset(1, 0, 1), kStone);
-    put(world, walled, kFlowingWater, 0);
+    fillBox(world, walled.offset(-1, 0, -1), walled.offset(1, 0, 1), block::kStone);
+    put(world, walled, block::kFlowingWater, 0);
     world.scheduledTicks.clear();
     ASSERT_TRUE(tickFluid(world, walled));
-    EXPECT_EQ(blockIdAt(world, walled), kWater);
+    EXPECT_EQ(blockIdAt(world, walled), block::kStillWater);
     EXPECT_TRUE(world.scheduledTicks.empty());
 }
 
@@ -52,23 +50,23 @@ TEST(Fluids, ReachDependsOnLiquidAndDimension) {
     struct Case {
         const char* name;
         uint8_t flowing;
-        bool overworld;
+        Dimension dimension;
         std::vector<int> levels; // along the channel from the source, then air
     };
     const Case cases[] = {
-        {"overworld lava", kFlowingLava, true, {0, 2, 4, 6}},
-        {"nether lava", kFlowingLava, false, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"water", kFlowingWater, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"overworld lava", block::kFlowingLava, Dimension::Overworld, {0, 2, 4, 6}},
+        {"nether lava", block::kFlowingLava, Dimension::Nether, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"water", block::kFlowingWater, Dimension::Overworld, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.overworld = c.overworld;
+        world.dimension = c.dimension;
         floorWorld(world);
         // A channel one block wide along x from x = 0.
-        fillBox(world, {-1, 64, 7}, {15, 64, 7}, kStone);
-        fillBox(world, {-1, 64, 9}, {15, 64, 9}, kStone);
-        put(world, {-1, 64, 8}, kStone);
+        fillBox(world, {-1, 64, 7}, {15, 64, 7}, block::kStone);
+        fillBox(world, {-1, 64, 9}, {15, 64, 9}, block::kStone);
+        put(world, {-1, 64, 8}, block::kStone);
         ASSERT_TRUE(setBlockAndMetadata(world, {0, 64, 8}, c.flowing, 0));
         runUntilSettled(world);
         for (size_t i = 0; i < c.levels.size(); ++i) {
@@ -86,19 +84,19 @@ TEST(Fluids, NewSourceFormsBetweenTwoSourcesOnSolidGroundOrASource) {
         bool source;
     };
     const Case cases[] = {
-        {kStone, 0, true}, {kWater, 0, true}, {kFlowingWater, 0, true},
-        {kFlowingWater, 1, false}, {kFlowingWater, 9, false}, {0, 0, false}, {kLava, 0, false},
+        {block::kStone, 0, true}, {block::kStillWater, 0, true}, {block::kFlowingWater, 0, true},
+        {block::kFlowingWater, 1, false}, {block::kFlowingWater, 9, false}, {0, 0, false}, {block::kStillLava, 0, false},
     };
     for (const Case& c : cases) {
         World world;
         floorWorld(world);
         const BlockPos p{8, 65, 8};
         put(world, p.offset(0, -1, 0), c.belowId, c.belowMeta);
-        put(world, p.offset(-1, 0, 0), kWater, 0);
-        put(world, p.offset(1, 0, 0), kWater, 0);
-        put(world, p.offset(0, 0, -1), kStone);
-        put(world, p.offset(0, 0, 1), kStone);
-        put(world, p, kFlowingWater, 1);
+        put(world, p.offset(-1, 0, 0), block::kStillWater, 0);
+        put(world, p.offset(1, 0, 0), block::kStillWater, 0);
+        put(world, p.offset(0, 0, -1), block::kStone);
+        put(world, p.offset(0, 0, 1), block::kStone);
+        put(world, p, block::kFlowingWater, 1);
         ASSERT_TRUE(tickFluid(world, p));
         EXPECT_EQ(blockMetadataAt(world, p) == 0, c.source) << int(c.belowId) << "/" << int(c.belowMeta);
     }
@@ -110,9 +108,9 @@ TEST(Fluids, CostsLeadToTheNearestDrop) {
     const BlockPos p{8, 64, 8};
     put(world, {10, 63, 8}, 0); // a hole two blocks along x+
     EXPECT_EQ(fluidSpreadCosts(world, p, Liquid::Water), (std::array<uint32_t, 4>{kNoFlowPath, 1, 3, 3}));
-    put(world, p, kFlowingWater, 0);
+    put(world, p, block::kFlowingWater, 0);
     ASSERT_TRUE(tickFluid(world, p));
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kFlowingWater);
     EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), 0);
     EXPECT_EQ(blockIdAt(world, p.offset(0, 0, 1)), 0);
     EXPECT_EQ(blockIdAt(world, p.offset(0, 0, -1)), 0);
@@ -121,8 +119,8 @@ TEST(Fluids, CostsLeadToTheNearestDrop) {
     put(world, p.offset(1, 0, 0), 0);
     EXPECT_EQ(fluidSpreadCosts(world, p, Liquid::Water)[0], 1u);
     ASSERT_TRUE(tickFluid(world, p));
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kFlowingWater);
-    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), block::kFlowingWater);
 }
 
 TEST(Fluids, WhatLiquidMayFlowInto) {
@@ -132,10 +130,10 @@ TEST(Fluids, WhatLiquidMayFlowInto) {
         bool flows;
     };
     const Case cases[] = {
-        {0, Liquid::Water, true},           {kFlowingLava, Liquid::Water, false}, {kLava, Liquid::Water, false},
-        {kWater, Liquid::Lava, true},       {kFlowingWater, Liquid::Lava, true},  {kWater, Liquid::Water, false},
-        {kLava, Liquid::Lava, false},       {kStone, Liquid::Lava, false},        {kReed, Liquid::Water, false},
-        {kTorch, Liquid::Water, true},      {kRose, Liquid::Lava, true},
+        {0, Liquid::Water, true},           {block::kFlowingLava, Liquid::Water, false}, {block::kStillLava, Liquid::Water, false},
+        {block::kStillWater, Liquid::Lava, true},       {block::kFlowingWater, Liquid::Lava, true},  {block::kStillWater, Liquid::Water, false},
+        {block::kStillLava, Liquid::Lava, false},       {block::kStone, Liquid::Lava, false},        {block::kReed, Liquid::Water, false},
+        {block::kTorch, Liquid::Water, true},      {block::kRose, Liquid::Lava, true},
     };
     for (const Case& c : cases) {
         World world;
@@ -149,18 +147,18 @@ TEST(Fluids, LavaReplacesWaterButWaterDoesNotEnterLava) {
     World world;
     floorWorld(world);
     const BlockPos p{8, 64, 8};
-    put(world, p, kFlowingLava, 0);
-    put(world, p.offset(1, 0, 0), kFlowingWater, 5);
+    put(world, p, block::kFlowingLava, 0);
+    put(world, p.offset(1, 0, 0), block::kFlowingWater, 5);
     ASSERT_TRUE(tickFluid(world, p));
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kFlowingLava);
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kFlowingLava);
     EXPECT_EQ(blockMetadataAt(world, p.offset(1, 0, 0)), 2);
 
     World other;
     floorWorld(other);
-    put(other, p, kFlowingWater, 0);
-    put(other, p.offset(1, 0, 0), kLava, 6); // thin lava: the water beside it does not harden it
+    put(other, p, block::kFlowingWater, 0);
+    put(other, p.offset(1, 0, 0), block::kStillLava, 6); // thin lava: the water beside it does not harden it
     ASSERT_TRUE(tickFluid(other, p));
-    EXPECT_EQ(blockIdAt(other, p.offset(1, 0, 0)) & ~1, kFlowingLava);
+    EXPECT_EQ(blockIdAt(other, p.offset(1, 0, 0)) & ~1, block::kFlowingLava);
     EXPECT_EQ(blockMetadataAt(other, p.offset(1, 0, 0)), 6);
 }
 
@@ -169,14 +167,14 @@ TEST(Fluids, WaterWashesAwayDropsAndLavaBurnsThem) {
         World world;
         floorWorld(world);
         const BlockPos p{8, 64, 8};
-        put(world, p, liquid == Liquid::Water ? kFlowingWater : kFlowingLava, 0);
-        put(world, p.offset(1, 0, 0), kTorch, 5);
+        put(world, p, liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava, 0);
+        put(world, p.offset(1, 0, 0), block::kTorch, 5);
         ASSERT_TRUE(tickFluid(world, p));
-        EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)) & ~1, liquid == Liquid::Water ? kFlowingWater : kFlowingLava);
+        EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)) & ~1, liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava);
         if (liquid == Liquid::Water) {
             ASSERT_EQ(world.pendingDrops.size(), 1u);
             EXPECT_EQ(world.pendingDrops[0].pos, p.offset(1, 0, 0));
-            EXPECT_EQ(world.pendingDrops[0].stack.id, kTorch);
+            EXPECT_EQ(world.pendingDrops[0].stack.id, block::kTorch);
         } else {
             EXPECT_TRUE(world.pendingDrops.empty());
         }
@@ -187,26 +185,26 @@ TEST(Fluids, ReedStopsLiquid) {
     World world;
     floorWorld(world);
     const BlockPos p{8, 65, 8};
-    put(world, p.offset(0, -1, 0), kReed);
-    put(world, p.offset(1, 0, 0), kReed);
-    put(world, p, kFlowingWater, 0);
+    put(world, p.offset(0, -1, 0), block::kReed);
+    put(world, p.offset(1, 0, 0), block::kReed);
+    put(world, p, block::kFlowingWater, 0);
     ASSERT_TRUE(tickFluid(world, p));
-    EXPECT_EQ(blockIdAt(world, p.offset(0, -1, 0)), kReed);
-    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), kReed);
-    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), kFlowingWater); // the source spreads sideways instead
+    EXPECT_EQ(blockIdAt(world, p.offset(0, -1, 0)), block::kReed);
+    EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), block::kReed);
+    EXPECT_EQ(blockIdAt(world, p.offset(-1, 0, 0)), block::kFlowingWater); // the source spreads sideways instead
 }
 
 TEST(Fluids, UnfedFlowDriesUpAndFeedsTheCellBelowOnce) {
     World world;
     floorWorld(world);
     const BlockPos onFloor{8, 64, 8}, inAir{4, 70, 4};
-    put(world, onFloor, kFlowingWater, 3);
-    put(world, inAir, kFlowingWater, 3);
+    put(world, onFloor, block::kFlowingWater, 3);
+    put(world, inAir, block::kFlowingWater, 3);
     ASSERT_TRUE(tickFluid(world, onFloor));
     ASSERT_TRUE(tickFluid(world, inAir));
     EXPECT_EQ(blockIdAt(world, onFloor), 0);
     EXPECT_EQ(blockIdAt(world, inAir), 0);
-    EXPECT_EQ(blockIdAt(world, inAir.offset(0, -1, 0)), kFlowingWater);
+    EXPECT_EQ(blockIdAt(world, inAir.offset(0, -1, 0)), block::kFlowingWater);
     EXPECT_EQ(blockMetadataAt(world, inAir.offset(0, -1, 0)), 7);
 }
 
@@ -214,7 +212,7 @@ TEST(Fluids, StreamRecedesWhenItsSourceIsRemoved) {
     World world;
     floorWorld(world);
     const BlockPos source{8, 64, 8};
-    ASSERT_TRUE(setBlockAndMetadata(world, source, kFlowingWater, 0));
+    ASSERT_TRUE(setBlockAndMetadata(world, source, block::kFlowingWater, 0));
     runUntilSettled(world);
     ASSERT_EQ(blockMetadataAt(world, source.offset(7, 0, 0)), 7);
     ASSERT_TRUE(setBlockAndMetadata(world, source, 0, 0));
@@ -227,9 +225,9 @@ TEST(Fluids, LiquidAtTheBottomNeitherFallsNorSpreads) {
     World world;
     loadChunks(world, 1);
     const BlockPos p{8, 0, 8};
-    put(world, p, kFlowingWater, 0);
+    put(world, p, block::kFlowingWater, 0);
     ASSERT_TRUE(tickFluid(world, p));
-    EXPECT_EQ(blockIdAt(world, p), kWater);
+    EXPECT_EQ(blockIdAt(world, p), block::kStillWater);
     EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)), 0);
 }
 
@@ -239,8 +237,8 @@ TEST(Fluids, LavaGrowingThinnerIsHeldBackThreeTimesInFour) {
         World world;
         floorWorld(world);
         const BlockPos p{8, 64, 8};
-        put(world, p.offset(-1, 0, 0), kFlowingLava, 2); // its only feeder: the level should become 4
-        put(world, p, kFlowingLava, 2);
+        put(world, p.offset(-1, 0, 0), block::kFlowingLava, 2); // its only feeder: the level should become 4
+        put(world, p, block::kFlowingLava, 2);
         world.random.setSeed(static_cast<int64_t>(static_cast<uint64_t>(seed) * 0x5851F42D4C957F2Dull)); // nearby seeds start alike
         GameRandom expected = world.random;
         const bool keeps = expected.nextInt(4) != 0;
@@ -260,9 +258,9 @@ TEST(Fluids, LavaGrowingThinnerIsHeldBackThreeTimesInFour) {
 TEST(Fluids, OtherBlocksAreLeftAlone) {
     World world;
     floorWorld(world);
-    put(world, {8, 64, 8}, kStone);
+    put(world, {8, 64, 8}, block::kStone);
     ASSERT_TRUE(tickFluid(world, {8, 64, 8}));
-    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), kStone);
+    EXPECT_EQ(blockIdAt(world, {8, 64, 8}), block::kStone);
     EXPECT_TRUE(world.changedPositions.empty());
 }
 

@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override {
         for (int cx = -kChunkRadius; cx <= kChunkRadius; ++cx)
-            for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) ASSERT_TRUE(getOrCreateChunk(world, cx, cz));
+            for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) getOrCreateChunk(world, cx, cz);
         const int lo = -16 * kChunkRadius, hi = 16 * kChunkRadius + 15;
         for (int x = lo; x <= hi; ++x)
             for (int z = lo; z <= hi; ++z) put({x, kFloorY, z}, block::kStone);

@@ -87,7 +87,7 @@ TEST_F(PistonTest, StopsAtBlocksThatCannotMove) {
         put(along(2), c.id, c.meta);
         if (c.record) c.record(world, along(2));
         EXPECT_FALSE(canExtendPiston(world, base, 5));
-        EXPECT_FALSE(isPushable(world, along(2), true));
+        EXPECT_FALSE(isPushable(world, along(2), BreakAllowed::Yes));
         world.furnaceTiles.clear();
         world.pistonMoves.clear();
         world.noteBlockTiles.clear();

@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/registry/block_ids.h"
 #include "core/blocks/placement.h"
 #include "core/world/world.h"
 
 namespace quarrow {
 namespace {
 
-constexpr uint8_t kStone = 1, kGrass = 2, kSapling = 6, kWater = 9, kSand = 12, kGlass = 20, kDispenser = 23;
-constexpr uint8_t kPiston = 33, kDeadBush = 32, kMushroom = 39, kTorch = 50, kStairs = 53, kChest = 54;
-constexpr uint8_t kFurnace = 61, kLadder = 65, kLever = 69, kButton = 77, kSnowLayer = 78, kFence = 85;
-constexpr uint8_t kPumpkin = 86, kRepeater = 93, kTrapdoor = 96, kWool = 35;
-
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     int i = blockIndexOf(p);
     c->blocks[static_cast<size_t>(i)] = id;
     setNibble(c->metadata, i, meta);
@@ -49,31 +45,31 @@ struct PlaceCase {
 
 TEST(CanPlace, SupportByKind) {
     const PlaceCase cases[] = {
-        {"sapling on grass", kSapling, 1, {{{0, -1, 0}, kGrass}}, true},
-        {"sapling on stone", kSapling, 1, {{{0, -1, 0}, kStone}}, false},
-        {"dead bush on sand", kDeadBush, 1, {{{0, -1, 0}, kSand}}, true},
-        {"mushroom on glass", kMushroom, 1, {{{0, -1, 0}, kGlass}}, false},
-        {"mushroom on stone (no light test)", kMushroom, 1, {{{0, -1, 0}, kStone}}, true},
-        {"fence on fence", kFence, 1, {{{0, -1, 0}, kFence}}, true},
-        {"fence on glass", kFence, 1, {{{0, -1, 0}, kGlass}}, true},
-        {"fence on air", kFence, 1, {}, false},
-        {"torch on glass with a stone wall", kTorch, 1, {{{0, -1, 0}, kGlass}, {{-1, 0, 0}, kStone}}, true},
-        {"torch on glass alone", kTorch, 1, {{{0, -1, 0}, kGlass}}, false},
-        {"button on a top face", kButton, 1, {{{0, -1, 0}, kStone}}, false},
-        {"button on a side", kButton, 2, {{{0, 0, 1}, kStone}}, true},
-        {"button on a glass side", kButton, 2, {{{0, 0, 1}, kGlass}}, false},
-        {"lever on top of stone", kLever, 1, {{{0, -1, 0}, kStone}}, true},
-        {"lever on top of glass", kLever, 1, {{{0, -1, 0}, kGlass}}, false},
-        {"ladder beside a wall whatever the face", kLadder, 1, {{{1, 0, 0}, kStone}}, true},
-        {"ladder without a wall", kLadder, 2, {{{0, -1, 0}, kStone}}, false},
-        {"trapdoor on a side", kTrapdoor, 2, {{{0, 0, 1}, kStone}}, true},
-        {"trapdoor on a glass side", kTrapdoor, 2, {{{0, 0, 1}, kGlass}}, false},
-        {"trapdoor on a top face", kTrapdoor, 1, {{{0, 0, 1}, kStone}, {{0, -1, 0}, kStone}}, false},
+        {"sapling on grass", block::kSapling, 1, {{{0, -1, 0}, block::kGrass}}, true},
+        {"sapling on stone", block::kSapling, 1, {{{0, -1, 0}, block::kStone}}, false},
+        {"dead bush on sand", block::kDeadBush, 1, {{{0, -1, 0}, block::kSand}}, true},
+        {"mushroom on glass", block::kBrownMushroom, 1, {{{0, -1, 0}, block::kGlass}}, false},
+        {"mushroom on stone (no light test)", block::kBrownMushroom, 1, {{{0, -1, 0}, block::kStone}}, true},
+        {"fence on fence", block::kFence, 1, {{{0, -1, 0}, block::kFence}}, true},
+        {"fence on glass", block::kFence, 1, {{{0, -1, 0}, block::kGlass}}, true},
+        {"fence on air", block::kFence, 1, {}, false},
+        {"torch on glass with a stone wall", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}, {{-1, 0, 0}, block::kStone}}, true},
+        {"torch on glass alone", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}}, false},
+        {"button on a top face", block::kButton, 1, {{{0, -1, 0}, block::kStone}}, false},
+        {"button on a side", block::kButton, 2, {{{0, 0, 1}, block::kStone}}, true},
+        {"button on a glass side", block::kButton, 2, {{{0, 0, 1}, block::kGlass}}, false},
+        {"lever on top of stone", block::kLever, 1, {{{0, -1, 0}, block::kStone}}, true},
+        {"lever on top of glass", block::kLever, 1, {{{0, -1, 0}, block::kGlass}}, false},
+        {"ladder beside a wall whatever the face", block::kLadder, 1, {{{1, 0, 0}, block::kStone}}, true},
+        {"ladder without a wall", block::kLadder, 2, {{{0, -1, 0}, block::kStone}}, false},
+        {"trapdoor on a side", block::kTrapdoor, 2, {{{0, 0, 1}, block::kStone}}, true},
+        {"trapdoor on a glass side", block::kTrapdoor, 2, {{{0, 0, 1}, block::kGlass}}, false},
+        {"trapdoor on a top face", block::kTrapdoor, 1, {{{0, 0, 1}, block::kStone}, {{0, -1, 0}, block::kStone}}, false},
     };
     const BlockPos target{4, 40, 4};
     for (const PlaceCase& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
+        getOrCreateChunk(w, 0, 0);
         for (auto [offset, id] : c.around) put(w, target.offset(offset.x, offset.y, offset.z), id);
         EXPECT_EQ(canPlaceBlock(w, target, c.id, c.face), c.allowed) << c.name;
     }
@@ -87,22 +83,22 @@ TEST(PlacementMetadata, FacingsFromTheClickedFaceAndNeighbours) {
         uint8_t meta;
     };
     const Case cases[] = {
-        {"torch on top", kTorch, 1, {{{0, -1, 0}, kStone}}, 5},
-        {"torch on a z+1 wall", kTorch, 2, {{{0, 0, 1}, kStone}}, 4},
-        {"torch on glass takes the first opaque neighbour", kTorch, 1, {{{0, -1, 0}, kGlass}, {{0, 0, 1}, kStone}}, 4},
-        {"ladder on the clicked wall", kLadder, 3, {{{0, 0, -1}, kStone}, {{0, 0, 1}, kStone}}, 3},
-        {"ladder falls back to the first wall", kLadder, 3, {{{1, 0, 0}, kStone}}, 4},
-        {"button by the clicked side", kButton, 5, {{{-1, 0, 0}, kStone}}, 1},
-        {"button falls back by x-1, x+1, z-1, z+1", kButton, 1, {{{0, 0, 1}, kStone}, {{1, 0, 0}, kStone}}, 2},
-        {"button with nothing", kButton, 1, {}, 1},
-        {"lever on a side", kLever, 4, {{{1, 0, 0}, kStone}}, 2},
-        {"trapdoor by face", kTrapdoor, 5, {}, 3},
-        {"wool keeps its colour", kWool, 1, {}, 14},
+        {"torch on top", block::kTorch, 1, {{{0, -1, 0}, block::kStone}}, 5},
+        {"torch on a z+1 wall", block::kTorch, 2, {{{0, 0, 1}, block::kStone}}, 4},
+        {"torch on glass takes the first opaque neighbour", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}, {{0, 0, 1}, block::kStone}}, 4},
+        {"ladder on the clicked wall", block::kLadder, 3, {{{0, 0, -1}, block::kStone}, {{0, 0, 1}, block::kStone}}, 3},
+        {"ladder falls back to the first wall", block::kLadder, 3, {{{1, 0, 0}, block::kStone}}, 4},
+        {"button by the clicked side", block::kButton, 5, {{{-1, 0, 0}, block::kStone}}, 1},
+        {"button falls back by x-1, x+1, z-1, z+1", block::kButton, 1, {{{0, 0, 1}, block::kStone}, {{1, 0, 0}, block::kStone}}, 2},
+        {"button with nothing", block::kButton, 1, {}, 1},
+        {"lever on a side", block::kLever, 4, {{{1, 0, 0}, block::kStone}}, 2},
+        {"trapdoor by face", block::kTrapdoor, 5, {}, 3},
+        {"wool keeps its colour", block::kWool, 1, {}, 14},
     };
     const BlockPos target{4, 40, 4};
     for (const Case& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
+        getOrCreateChunk(w, 0, 0);
         for (auto [offset, id] : c.around) put(w, target.offset(offset.x, offset.y, offset.z), id);
         EXPECT_EQ(placementMetadata(w, target, c.id, c.face, 14), c.meta) << c.name;
     }
@@ -110,10 +106,10 @@ TEST(PlacementMetadata, FacingsFromTheClickedFaceAndNeighbours) {
 
 TEST(PlacementMetadata, LeverOnTopDrawsItsFacing) {
     World w;
-    put(w, {4, 39, 4}, kStone);
+    put(w, {4, 39, 4}, block::kStone);
     int fives = 0, sixes = 0;
     for (int i = 0; i < 64; ++i) {
-        uint8_t m = placementMetadata(w, {4, 40, 4}, kLever, 1, 0);
+        uint8_t m = placementMetadata(w, {4, 40, 4}, block::kLever, 1, 0);
         fives += m == 5;
         sixes += m == 6;
     }
@@ -137,14 +133,14 @@ TEST(ChestRule, JoinsAtMostOneOtherChest) {
     };
     for (const Case& c : cases) {
         World w;
-        (void)getOrCreateChunk(w, 0, 0);
-        for (BlockPos p : c.chests) put(w, p, kChest);
+        getOrCreateChunk(w, 0, 0);
+        for (BlockPos p : c.chests) put(w, p, block::kChest);
         EXPECT_EQ(canPlaceChest(w, {4, 40, 4}), c.allowed) << c.name;
     }
     World w;
-    put(w, {3, 40, 4}, kChest);
+    put(w, {3, 40, 4}, block::kChest);
     EXPECT_FALSE(isDoubleChestAt(w, {3, 40, 4}));
-    put(w, {3, 40, 5}, kChest);
+    put(w, {3, 40, 5}, block::kChest);
     EXPECT_TRUE(isDoubleChestAt(w, {3, 40, 4}));
 }
 
@@ -165,8 +161,8 @@ TEST(Orientation, PistonsFaceThePlayer) {
     };
     for (const Case& c : cases) {
         World w;
-        put(w, p, kPiston);
-        ASSERT_TRUE(orientationOnPlace(w, p, kPiston, c.player, c.yaw).has_value());
+        put(w, p, block::kPiston);
+        ASSERT_TRUE(orientationOnPlace(w, p, block::kPiston, c.player, c.yaw).has_value());
         EXPECT_EQ(blockMetadataAt(w, p) & 7, c.facing) << c.name;
     }
 }
@@ -178,41 +174,41 @@ TEST(Orientation, RepeatersFaceAwayByQuadrant) {
     };
     for (Case c : {Case{0, 2}, Case{45, 3}, Case{44.9f, 2}, Case{180, 0}, Case{-90, 1}}) {
         World w;
-        put(w, {4, 39, 4}, kStone);
-        put(w, {4, 40, 4}, kRepeater);
-        ASSERT_TRUE(orientationOnPlace(w, {4, 40, 4}, kRepeater, {}, c.yaw).has_value());
+        put(w, {4, 39, 4}, block::kStone);
+        put(w, {4, 40, 4}, block::kRepeaterOff);
+        ASSERT_TRUE(orientationOnPlace(w, {4, 40, 4}, block::kRepeaterOff, {}, c.yaw).has_value());
         EXPECT_EQ(blockMetadataAt(w, {4, 40, 4}), c.meta) << c.yaw;
     }
 }
 
 TEST(PlaceBlock, WholeRoadOfAPlacedBlock) {
     World w;
-    (void)getOrCreateChunk(w, 0, 0);
+    getOrCreateChunk(w, 0, 0);
     for (int x = 0; x < 16; ++x)
-        for (int z = 0; z < 16; ++z) put(w, {x, 39, z}, kStone);
+        for (int z = 0; z < 16; ++z) put(w, {x, 39, z}, block::kStone);
     const Vec3 player{8.5, 40, 0.5};
     // A furnace faces by yaw and gets its record.
-    ASSERT_EQ(placeBlock(w, {2, 40, 2}, kFurnace, 1, 0, player, 90).value(), Placed::Yes);
+    ASSERT_EQ(placeBlock(w, {2, 40, 2}, block::kFurnace, 1, 0, player, 90).value(), Placed::Yes);
     EXPECT_EQ(blockMetadataAt(w, {2, 40, 2}), 5);
     EXPECT_TRUE(w.furnaceTiles.contains({2, 40, 2}));
-    ASSERT_EQ(placeBlock(w, {6, 40, 2}, kDispenser, 1, 0, player, 0).value(), Placed::Yes);
+    ASSERT_EQ(placeBlock(w, {6, 40, 2}, block::kDispenser, 1, 0, player, 0).value(), Placed::Yes);
     EXPECT_TRUE(w.dispenserTiles.contains({6, 40, 2}));
-    ASSERT_EQ(placeBlock(w, {4, 40, 2}, kStairs, 1, 0, player, 180).value(), Placed::Yes);
+    ASSERT_EQ(placeBlock(w, {4, 40, 2}, block::kWoodStairs, 1, 0, player, 180).value(), Placed::Yes);
     EXPECT_EQ(blockMetadataAt(w, {4, 40, 2}), 3);
-    ASSERT_EQ(placeBlock(w, {4, 40, 6}, kPumpkin, 1, 0, player, 90).value(), Placed::Yes);
+    ASSERT_EQ(placeBlock(w, {4, 40, 6}, block::kPumpkin, 1, 0, player, 90).value(), Placed::Yes);
     EXPECT_EQ(blockMetadataAt(w, {4, 40, 6}), 3);
-    ASSERT_EQ(placeBlock(w, {8, 40, 8}, kChest, 1, 0, player, 0).value(), Placed::Yes);
+    ASSERT_EQ(placeBlock(w, {8, 40, 8}, block::kChest, 1, 0, player, 0).value(), Placed::Yes);
     EXPECT_TRUE(w.chestTiles.contains({8, 40, 8}));
-    ASSERT_EQ(placeBlock(w, {9, 40, 8}, kChest, 1, 0, player, 0).value(), Placed::Yes);
-    EXPECT_EQ(placeBlock(w, {10, 40, 8}, kChest, 1, 0, player, 0).value(), Placed::No);
+    ASSERT_EQ(placeBlock(w, {9, 40, 8}, block::kChest, 1, 0, player, 0).value(), Placed::Yes);
+    EXPECT_EQ(placeBlock(w, {10, 40, 8}, block::kChest, 1, 0, player, 0).value(), Placed::No);
     // Only into replaceable blocks, and only inside the world.
-    EXPECT_EQ(placeBlock(w, {2, 39, 2}, kStone, 1, 0, player, 0).value(), Placed::No);
-    put(w, {12, 40, 12}, kSnowLayer);
-    EXPECT_EQ(placeBlock(w, {12, 40, 12}, kStone, 1, 0, player, 0).value(), Placed::Yes);
-    put(w, {13, 40, 12}, kWater);
-    EXPECT_EQ(placeBlock(w, {13, 40, 12}, kGlass, 1, 0, player, 0).value(), Placed::Yes);
-    EXPECT_EQ(placeBlock(w, {2, 128, 2}, kStone, 1, 0, player, 0).value(), Placed::No);
-    EXPECT_EQ(placeBlock(w, {14, 41, 14}, kSapling, 1, 0, player, 0).value(), Placed::No); // on air
+    EXPECT_EQ(placeBlock(w, {2, 39, 2}, block::kStone, 1, 0, player, 0).value(), Placed::No);
+    put(w, {12, 40, 12}, block::kSnowLayer);
+    EXPECT_EQ(placeBlock(w, {12, 40, 12}, block::kStone, 1, 0, player, 0).value(), Placed::Yes);
+    put(w, {13, 40, 12}, block::kStillWater);
+    EXPECT_EQ(placeBlock(w, {13, 40, 12}, block::kGlass, 1, 0, player, 0).value(), Placed::Yes);
+    EXPECT_EQ(placeBlock(w, {2, 128, 2}, block::kStone, 1, 0, player, 0).value(), Placed::No);
+    EXPECT_EQ(placeBlock(w, {14, 41, 14}, block::kSapling, 1, 0, player, 0).value(), Placed::No); // on air
 }
 
 } // namespace

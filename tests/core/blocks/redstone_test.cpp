@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
 #include "core/blocks/tick_recovery.h"
@@ -138,8 +140,8 @@ TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
     put({7, 64, 8}, block::kRedstoneWire, 0);
     EXPECT_FALSE(isRepeaterInputPowered(world, r, 1));
     // The wire does connect to a repeater whose input faces it, not to its output.
-    EXPECT_TRUE(wireConnectsTo(world, r, 3, true));
-    EXPECT_FALSE(wireConnectsTo(world, r, 1, true));
+    EXPECT_TRUE(wireConnectsTo(world, r, 3, RepeaterAllowed::Yes));
+    EXPECT_FALSE(wireConnectsTo(world, r, 1, RepeaterAllowed::Yes));
 }
 
 TEST_F(RedstoneTest, WholeGridSettlesAndClearsWithoutDeepRecursion) {
@@ -318,9 +320,9 @@ TEST_F(RedstoneTest, DispenserShootsFromARandomSlot) {
     put(dispenser, block::kDispenser, 7); // not 2..5: shoots toward x-1
     put({8, 65, 8}, block::kLever, 8 | 5);
     DispenserTile& tile = world.dispenserTiles[dispenser];
-    tile.slots[2] = ItemStack::of(4, 64);
-    tile.slots[5] = ItemStack::of(262, 1);
-    tile.slots[8] = ItemStack::of(332, 1);
+    tile.slots[2] = ItemStack::of(block::kCobblestone, 64);
+    tile.slots[5] = ItemStack::of(item::kArrow, 1);
+    tile.slots[8] = ItemStack::of(item::kSnowball, 1);
     GameRandom expected = world.random;
     ASSERT_TRUE(runTimedBlockTick(world, dispenser, block::kDispenser));
     int chosen = -1;
@@ -406,9 +408,7 @@ TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
 
     for (int cz : {0, 1}) { // the area spans chunks 2..3 by 0..1
         EXPECT_FALSE(pending(border));
-        auto added = getOrCreateChunk(world, 3, cz);
-        ASSERT_TRUE(added);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **added));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, 3, cz)));
     }
     EXPECT_TRUE(pending(border));
 }
@@ -434,13 +434,9 @@ TEST_F(RedstoneTest, RecoveryReachesNeighbourColumnsWithinTickReach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sand.x << " " << c.sand.z);
         put(c.sand, block::kSand);
-        auto first = getOrCreateChunk(world, c.firstCx, c.firstCz);
-        ASSERT_TRUE(first);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **first));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, c.firstCx, c.firstCz)));
         EXPECT_FALSE(pending(c.sand));
-        auto last = getOrCreateChunk(world, c.lastCx, c.lastCz);
-        ASSERT_TRUE(last);
-        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, **last));
+        ASSERT_TRUE(rescheduleLoadedChunkTicks(world, getOrCreateChunk(world, c.lastCx, c.lastCz)));
         EXPECT_TRUE(pending(c.sand));
     }
 }

@@ -26,12 +26,12 @@ Tag itemEntry(std::optional<int8_t> slot, std::optional<int16_t> id, std::option
 
 TEST(TileEntities, GetOrCreateKeepsOneRecord) {
     World world;
-    ChestTile* a = *chestAt(world, {1, 2, 3});
+    ChestTile* a = &chestAt(world, {1, 2, 3});
     for (const ItemStack& s : a->slots) EXPECT_FALSE(s.present);
     a->slots[0] = ItemStack::of(1, 1);
-    EXPECT_EQ(*chestAt(world, {1, 2, 3}), a);
+    EXPECT_EQ(&chestAt(world, {1, 2, 3}), a);
     EXPECT_EQ(world.chestTiles.size(), 1u);
-    SpawnerTile* s = *spawnerAt(world, {0, 0, 0});
+    SpawnerTile* s = &spawnerAt(world, {0, 0, 0});
     EXPECT_EQ(s->delay, 20);
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(s->mobName.data()), s->mobNameLength), "Pig");
 }
@@ -39,7 +39,7 @@ TEST(TileEntities, GetOrCreateKeepsOneRecord) {
 TEST(TileEntities, SignsAndPistonMoves) {
     World world;
     EXPECT_EQ(findSignAt(world, {0, 1, 0}), nullptr);
-    (*signAt(world, {0, 1, 0}))->lineLengths[0] = 3;
+    signAt(world, {0, 1, 0}).lineLengths[0] = 3;
     EXPECT_NE(findSignAt(world, {0, 1, 0}), nullptr);
     auto removed = removeSign(world.signTiles, {0, 1, 0});
     ASSERT_TRUE(removed.has_value());
@@ -47,9 +47,9 @@ TEST(TileEntities, SignsAndPistonMoves) {
     EXPECT_FALSE(removeSign(world.signTiles, {0, 1, 0}).has_value());
     PistonMove m;
     m.blockId = 4;
-    ASSERT_TRUE(pistonMoveAt(world, {5, 5, 5}, m).has_value());
+    pistonMoveAt(world, {5, 5, 5}, m);
     m.blockId = 5;
-    ASSERT_TRUE(pistonMoveAt(world, {5, 5, 5}, m).has_value());
+    pistonMoveAt(world, {5, 5, 5}, m);
     ASSERT_NE(findPistonMove(world, {5, 5, 5}), nullptr);
     EXPECT_EQ(findPistonMove(world, {5, 5, 5})->blockId, 5);
     EXPECT_EQ(findPistonMove(world, {5, 6, 5}), nullptr);
@@ -161,7 +161,7 @@ TEST(TileEntities, ClampTable) {
                      }});
     for (auto& c : cases) {
         World world;
-        ASSERT_TRUE(tileEntityFromTag(world, c.tag).has_value()) << c.name;
+        tileEntityFromTag(world, c.tag);
         SCOPED_TRACE(c.name);
         c.check(world);
     }
@@ -178,21 +178,21 @@ TEST(TileEntities, IgnoredCompounds) {
     const Compound cases[] = {shortX, base("Unknown"), base("chest"), noId};
     for (const Compound& c : cases) {
         World world;
-        ASSERT_TRUE(tileEntityFromTag(world, c).has_value());
+        tileEntityFromTag(world, c);
         EXPECT_TRUE(world.chestTiles.empty());
     }
 }
 
 TEST(TileEntities, WriterLayoutAndRoundTrip) {
     World world;
-    ChestTile* chest = *chestAt(world, {-1, 64, -1});
+    ChestTile* chest = &chestAt(world, {-1, 64, -1});
     chest->slots[2] = ItemStack::of(4, 10);
     chest->slots[20] = ItemStack::of(280, 1, 7);
-    (*spawnerAt(world, {0, 1, 0}))->delay = 40000;
-    (*spawnerAt(world, {0, 2, 0}))->delay = -40000;
-    (void)*jukeboxAt(world, {0, 3, 0});
-    (void)*dispenserAt(world, {0, 4, 0});
-    (void)*furnaceAt(world, {16, 4, 0}); // another chunk
+    spawnerAt(world, {0, 1, 0}).delay = 40000;
+    spawnerAt(world, {0, 2, 0}).delay = -40000;
+    jukeboxAt(world, {0, 3, 0});
+    dispenserAt(world, {0, 4, 0});
+    furnaceAt(world, {16, 4, 0}); // another chunk
     TagList list;
     writeTileEntities(world, 0, 0, list);
     TagList other;
@@ -222,13 +222,13 @@ TEST(TileEntities, WriterLayoutAndRoundTrip) {
     }
 
     World back;
-    ASSERT_TRUE(tileEntityFromTag(back, c).has_value());
+    tileEntityFromTag(back, c);
     EXPECT_EQ(back.chestTiles.at({-1, 64, -1}).slots, chest->slots);
 }
 
 TEST(TileEntities, ChestPairsAndSelections) {
     World world;
-    Chunk* c = *getOrCreateChunk(world, 0, 0);
+    Chunk* c = &getOrCreateChunk(world, 0, 0);
     auto setBlock = [&](BlockPos p, uint8_t id) { c->blocks[static_cast<size_t>(blockIndexOf(p))] = id; };
     setBlock({4, 10, 4}, 54);
     setBlock({5, 10, 4}, 54);
@@ -240,25 +240,25 @@ TEST(TileEntities, ChestPairsAndSelections) {
     EXPECT_FALSE(findChestPartner(world, {8, 10, 8}).second.has_value());
     EXPECT_FALSE(findChestPartner(world, {4, 200, 4}).second.has_value());
 
-    (void)*chestAt(world, {4, 10, 4});
+    chestAt(world, {4, 10, 4});
     EXPECT_FALSE(chestAtSelection(world, BlockPos{4, 10, 4}).has_value()); // second half has no record
-    (void)*chestAt(world, {5, 10, 4});
+    chestAt(world, {5, 10, 4});
     auto sel = chestAtSelection(world, BlockPos{5, 10, 4});
     ASSERT_TRUE(sel.has_value());
     EXPECT_EQ(sel->first, &world.chestTiles.at({4, 10, 4}));
     EXPECT_EQ(sel->second, &world.chestTiles.at({5, 10, 4}));
-    (void)*chestAt(world, {8, 10, 8});
+    chestAt(world, {8, 10, 8});
     ASSERT_TRUE(chestAtSelection(world, BlockPos{8, 10, 8}).has_value());
     EXPECT_EQ(chestAtSelection(world, BlockPos{8, 10, 8})->second, nullptr);
     EXPECT_FALSE(chestAtSelection(world, std::nullopt).has_value());
 
-    (void)*dispenserAt(world, {2, 10, 2});
-    (void)*dispenserAt(world, {3, 10, 3});
+    dispenserAt(world, {2, 10, 2});
+    dispenserAt(world, {3, 10, 3});
     EXPECT_NE(dispenserAtSelection(world, BlockPos{2, 10, 2}), nullptr);
     EXPECT_EQ(dispenserAtSelection(world, BlockPos{3, 10, 3}), nullptr); // no dispenser block there
     EXPECT_EQ(dispenserAtSelection(world, BlockPos{40, 10, 2}), nullptr); // chunk not loaded
 
-    (void)*furnaceAt(world, {50, 300, 50});
+    furnaceAt(world, {50, 300, 50});
     EXPECT_NE(furnaceAtSelection(world, BlockPos{50, 300, 50}), nullptr); // no block check at all
     EXPECT_EQ(furnaceAtSelection(world, std::nullopt), nullptr);
 }

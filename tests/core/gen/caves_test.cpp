@@ -21,9 +21,10 @@ uint8_t at(const Chunk& c, int x, int y, int z) { return c.blockAt(blockIndex(x,
 // A room centred one block east of (7.5, y, 8.5) after its single move;
 // width 3 gives a radius of about 4.5, so the first box covers x and z 3..13
 // and heights y - 3 .. y + 3 of the carve test.
-void carveRoom(Chunk& c, CaveKind kind, double y) {
+void carveRoom(Chunk& c, Dimension dimension, double y) {
     GameRandom calling(2024);
-    carveTunnel(kind, c.cx, c.cz, c, calling, 7.5, y, 8.5, 3.0f, 0.0f, 0.0f, -1, -1, 0.5);
+    carveTunnel(dimension, c.cx, c.cz, c, calling,
+                {.start{7.5, y, 8.5}, .width = 3.0f, .step = -1, .maxSteps = -1, .verticalScale = 0.5});
 }
 
 int changedCells(const Chunk& a, const Chunk& b) {
@@ -40,7 +41,7 @@ TEST(Caves, CarveOnlyBetweenTwoAndOneHundredTwentyWithLavaAtTenAndBelow) {
         for (int32_t cx = -3; cx <= 3; ++cx) {
             auto c = filled(cx, 2 * cx, block::kStone);
             c->modified = false;
-            generateCaves(CaveKind::Overworld, *c, cx, 2 * cx, seed);
+            generateCaves(Dimension::Overworld, *c, cx, 2 * cx, seed);
             bool any = false;
             for (int x = 0; x < 16; ++x) {
                 for (int z = 0; z < 16; ++z) {
@@ -71,19 +72,19 @@ TEST(Caves, CarveOnlyBetweenTwoAndOneHundredTwentyWithLavaAtTenAndBelow) {
 
 TEST(Caves, RoomAtHeightTenMakesLavaBelowAndAirAbove) {
     auto c = filled(0, 0, block::kStone);
-    carveRoom(*c, CaveKind::Overworld, 10.5);
+    carveRoom(*c, Dimension::Overworld, 10.5);
     EXPECT_EQ(at(*c, 8, 10, 8), block::kFlowingLava);
     EXPECT_EQ(at(*c, 8, 11, 8), block::kAir);
 }
 
 TEST(Caves, OtherBlocksAreNeverCarved) {
     struct Case {
-        CaveKind kind;
+        Dimension dimension;
         uint8_t layers[4];
     };
     const Case cases[] = {
-        {CaveKind::Overworld, {block::kIce, block::kSand, block::kGravel, block::kBedrock}},
-        {CaveKind::Nether, {88 /* soul sand */, block::kGravel, block::kStone, block::kSandstone}},
+        {Dimension::Overworld, {block::kIce, block::kSand, block::kGravel, block::kBedrock}},
+        {Dimension::Nether, {88 /* soul sand */, block::kGravel, block::kStone, block::kSandstone}},
     };
     for (const Case& k : cases) {
         for (int32_t cx = -2; cx <= 2; ++cx) {
@@ -92,8 +93,8 @@ TEST(Caves, OtherBlocksAreNeverCarved) {
                 for (int x = 0; x < 16; ++x)
                     for (int z = 0; z < 16; ++z) setAt(c, x, y, z, k.layers[(y / 4) % 4]);
             Chunk before = c;
-            generateCaves(k.kind, c, cx, 1, 5);
-            carveRoom(c, k.kind, 64.5);
+            generateCaves(k.dimension, c, cx, 1, 5);
+            carveRoom(c, k.dimension, 64.5);
             EXPECT_EQ(c.blocks, before.blocks);
         }
     }
@@ -102,7 +103,7 @@ TEST(Caves, OtherBlocksAreNeverCarved) {
 TEST(Caves, NetherCarvesNetherrackDirtAndGrassIntoAirOnly) {
     for (uint8_t id : {uint8_t{block::kNetherrack}, uint8_t{block::kDirt}, uint8_t{block::kGrass}}) {
         auto c = filled(0, 0, id);
-        carveRoom(*c, CaveKind::Nether, 20.5);
+        carveRoom(*c, Dimension::Nether, 20.5);
         EXPECT_EQ(at(*c, 8, 20, 8), block::kAir);
         for (uint8_t b : c->blocks) EXPECT_TRUE(b == id || b == block::kAir);
     }
@@ -110,7 +111,7 @@ TEST(Caves, NetherCarvesNetherrackDirtAndGrassIntoAirOnly) {
 
 TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
     auto plain = filled(0, 0, block::kStone);
-    carveRoom(*plain, CaveKind::Overworld, 64.5);
+    carveRoom(*plain, Dimension::Overworld, 64.5);
     ASSERT_EQ(at(*plain, 8, 64, 8), block::kAir);
 
     struct Case {
@@ -126,7 +127,7 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
     for (const Case& k : cases) {
         auto c = filled(0, 0, block::kStone);
         setAt(*c, k.x, k.y, k.z, block::kStillWater);
-        carveRoom(*c, CaveKind::Overworld, 64.5);
+        carveRoom(*c, Dimension::Overworld, 64.5);
         Chunk expected = *plain;
         setAt(expected, k.x, k.y, k.z, block::kStillWater);
         if (k.stops) {
@@ -138,7 +139,7 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
     // Flowing water is no stop.
     auto c = filled(0, 0, block::kStone);
     setAt(*c, 8, 68, 8, 8);
-    carveRoom(*c, CaveKind::Overworld, 64.5);
+    carveRoom(*c, Dimension::Overworld, 64.5);
     Chunk expected = *plain;
     setAt(expected, 8, 68, 8, 8);
     EXPECT_EQ(changedCells(*c, expected), 0);
@@ -146,7 +147,7 @@ TEST(Caves, WaterAtTheBoxEdgeStopsTheStepButNotInsideAColumn) {
 
 TEST(Caves, DirtTurnsToGrassOnlyOnceGrassHasBeenMet) {
     auto allDirt = filled(0, 0, block::kDirt);
-    carveRoom(*allDirt, CaveKind::Overworld, 64.5);
+    carveRoom(*allDirt, Dimension::Overworld, 64.5);
     int air = 0;
     for (uint8_t b : allDirt->blocks) {
         EXPECT_NE(b, block::kGrass);
@@ -157,7 +158,7 @@ TEST(Caves, DirtTurnsToGrassOnlyOnceGrassHasBeenMet) {
     auto layered = filled(0, 0, block::kDirt);
     for (int x = 0; x < 16; ++x)
         for (int z = 0; z < 16; ++z) setAt(*layered, x, 66, z, block::kGrass);
-    carveRoom(*layered, CaveKind::Overworld, 64.5);
+    carveRoom(*layered, Dimension::Overworld, 64.5);
     int regrown = 0;
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {

@@ -15,7 +15,7 @@ inline void addChunks(World& w, int cx0, int cz0, int cx1, int cz1,
                       const std::function<uint8_t(int y)>& layer = [](int) { return uint8_t{0}; }) {
     for (int cx = cx0; cx <= cx1; ++cx) {
         for (int cz = cz0; cz <= cz1; ++cz) {
-            Chunk* c = getOrCreateChunk(w, cx, cz).value();
+            Chunk* c = &getOrCreateChunk(w, cx, cz);
             for (int x = 0; x < 16; ++x) {
                 for (int z = 0; z < 16; ++z) {
                     for (int y = 0; y < kWorldHeight; ++y) {

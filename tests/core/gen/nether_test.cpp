@@ -15,7 +15,7 @@ using gentest::changesSince;
 using gentest::put;
 using gentest::snapshot;
 
-TerrainGenerator netherGenerator(uint64_t seed) { return initTerrainGenerator(Dimension::Nether, seed).value(); }
+TerrainGenerator netherGenerator(uint64_t seed) { return initTerrainGenerator(Dimension::Nether, seed); }
 
 TEST(NetherTerrain, BedrockClosesTopAndBottomWithRaggedEdges) {
     TerrainGenerator g = netherGenerator(42);
@@ -81,7 +81,7 @@ TEST(NetherSpring, NeedsNetherrackAboveAndExactlyOneOpenSide) {
     for (const SpringCase& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        w.overworld = false;
+        w.dimension = Dimension::Nether;
         addChunks(w, -1, -1, 1, 1, [](int) { return kNetherrack; });
         for (auto [pos, id] : c.edits) put(w, pos, id);
         ASSERT_TRUE(placeNetherLavaSpring(w, p).has_value());
@@ -93,7 +93,7 @@ TEST(NetherSpring, NeedsNetherrackAboveAndExactlyOneOpenSide) {
 
 TEST(NetherSpring, OpenSideInAnAbsentChunkCountsAsAir) {
     World w;
-    w.overworld = false;
+    w.dimension = Dimension::Nether;
     addChunks(w, 0, 0, 0, 0, [](int) { return kNetherrack; });
     ASSERT_TRUE(placeNetherLavaSpring(w, {15, 60, 8}).has_value()); // east of it: chunk (1, 0), absent
     uint8_t b = readBlock(w, 15, 60, 8);
@@ -142,11 +142,11 @@ TEST(Glowstone, StartMustHangFromNetherrackIntoAir) {
 TEST(NetherPopulation, DependsOnTheRunningRandomsHistory) {
     auto populateWith = [](uint64_t stateBefore, uint64_t& hash) {
         World w;
-        w.overworld = false;
+        w.dimension = Dimension::Nether;
         TerrainGenerator g = netherGenerator(99);
         for (int cx = -1; cx <= 1; ++cx) {
             for (int cz = -1; cz <= 1; ++cz) {
-                Chunk* c = getOrCreateChunk(w, cx, cz).value();
+                Chunk* c = &getOrCreateChunk(w, cx, cz);
                 generateNetherTerrain(g, *c);
             }
         }
@@ -164,7 +164,7 @@ TEST(NetherPopulation, DependsOnTheRunningRandomsHistory) {
 
 TEST(NetherPopulation, ProviderInFixedOrderGivesPinnedArea) {
     World w;
-    w.overworld = false;
+    w.dimension = Dimension::Nether;
     TerrainGenerator g = netherGenerator(12345);
     for (auto [cx, cz] : {std::pair{-10, 7}, std::pair{-9, 7}}) { // an open part of this seed's nether
         ASSERT_TRUE(provideChunkFully(w, g, cx, cz).has_value());

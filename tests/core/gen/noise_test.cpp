@@ -11,7 +11,7 @@ namespace {
 
 OctaveNoise makeNoise(int64_t seed, size_t count) {
     GameRandom r(seed);
-    return initOctaveNoise(r, count).value();
+    return initOctaveNoise(r, count);
 }
 
 bool sameOctave(const NoiseOctave& a, const NoiseOctave& b) {
@@ -37,8 +37,8 @@ TEST(Noise, OctaveIsAShuffleRepeatedInItsUpperHalf) {
 
 TEST(Noise, TwoInitsInARowEqualOneOfTwiceTheCount) {
     GameRandom r(-42);
-    OctaveNoise first = initOctaveNoise(r, 3).value();
-    OctaveNoise second = initOctaveNoise(r, 3).value();
+    OctaveNoise first = initOctaveNoise(r, 3);
+    OctaveNoise second = initOctaveNoise(r, 3);
     OctaveNoise both = makeNoise(-42, 6);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(sameOctave(first.view()[i], both.view()[i]));
@@ -62,12 +62,13 @@ TEST(Noise, ZeroOctavesOrAZeroCountFillZeros) {
                           {&some, 3, 4, 0}, {&none, 3, 1, 5}, {&some, 0, 1, 5}};
     for (const Case& c : cases) {
         std::vector<double> out(80, 7.0);
-        perlinOctaves3d(*c.noise, out, 1.5, 2.5, 3.5, c.x, c.y, c.z, 0.3, 0.3, 0.3);
+        perlinOctaves3d(*c.noise, out, {.start{1.5, 2.5, 3.5}, .size{c.x, c.y, c.z}, .scale{0.3, 0.3, 0.3}});
         for (double v : out) EXPECT_EQ(v, 0.0);
     }
     for (auto [noise, x, z] : {std::tuple{&none, 4, 4}, {&some, 0, 4}, {&some, 4, 0}}) {
         std::vector<double> out(20, 7.0);
-        simplexOctaves2d(*noise, out, 1, 2, static_cast<uint64_t>(x), static_cast<uint64_t>(z), 0.1, 0.1, 0.5);
+        const GridSize size{static_cast<uint64_t>(x), 1, static_cast<uint64_t>(z)};
+        simplexOctaves2d(*noise, out, {.start{1, 0, 2}, .size = size, .scale{0.1, 1, 0.1}}, 0.5);
         for (double v : out) EXPECT_EQ(v, 0.0);
     }
 }
@@ -84,8 +85,8 @@ TEST(Noise, WholeNumberPointContributesZero) {
 TEST(Noise, OneCellHighGridIgnoresYStartScaleAndOffset) {
     OctaveNoise n = makeNoise(5, 4);
     std::vector<double> a(12), b(12);
-    perlinOctaves3d(n, a, -3.25, 0, 9.5, 3, 1, 4, 0.7, 1, 0.3);
-    perlinOctaves3d(n, b, -3.25, 1234.5, 9.5, 3, 1, 4, 0.7, 99.1, 0.3);
+    perlinOctaves3d(n, a, {.start{-3.25, 0, 9.5}, .size{3, 1, 4}, .scale{0.7, 1, 0.3}});
+    perlinOctaves3d(n, b, {.start{-3.25, 1234.5, 9.5}, .size{3, 1, 4}, .scale{0.7, 99.1, 0.3}});
     EXPECT_EQ(a, b);
     bool anyNonZero = false;
     for (double v : a) anyNonZero |= v != 0.0;
@@ -98,7 +99,7 @@ TEST(Noise, GridMatchesPointwiseOctaveSum) {
     OctaveNoise n = makeNoise(11, 3);
     const uint64_t sx = 3, sy = 5, sz = 2;
     std::vector<double> out(sx * sy * sz);
-    perlinOctaves3d(n, out, -2, 0.3, 4, sx, sy, sz, 1.7, 0.45, 0.9);
+    perlinOctaves3d(n, out, {.start{-2, 0.3, 4}, .size{sx, sy, sz}, .scale{1.7, 0.45, 0.9}});
     for (uint64_t ix = 0; ix < sx; ++ix) {
         for (uint64_t iz = 0; iz < sz; ++iz) {
             for (uint64_t iy = 0; iy < sy; ++iy) {
@@ -155,7 +156,7 @@ TEST(Noise, SimplexStaysWithinItsRangeAndOctavesWeighUp) {
     EXPECT_GT(hi, 0.5);
     // One octave at factor 1: out = 0.55 * simplex at the offset point.
     std::vector<double> out(1);
-    simplexOctaves2d(n, out, 2, 3, 1, 1, 1.5, 1.5, 0.5);
+    simplexOctaves2d(n, out, {.start{2, 0, 3}, .size{1, 1, 1}, .scale{1.5, 1, 1.5}}, 0.5);
     const NoiseOctave& o = n.view()[0];
     EXPECT_EQ(out[0], 0.55 * simplexNoise2d(o, 2 * 1.0 + o.xOffset, o.yOffset + 1.0 * 3));
 }
@@ -171,8 +172,9 @@ TEST(Noise, MaskedGridSamplesOnlyTheMarkedCellsWithTheFullValues) {
         std::vector<double> full(cells), masked(cells, 9.0);
         std::vector<uint8_t> needed(cells);
         for (size_t i = 0; i < cells; ++i) needed[i] = (i % 3 == 0) || (i % 7 == 1);
-        perlinOctaves3d(n, full, -7.25, 2, 40.5, k.x, k.y, k.z, 3.1, 0.77, 0.41);
-        perlinOctaves3dWhere(n, masked, needed, -7.25, 2, 40.5, k.x, k.y, k.z, 3.1, 0.77, 0.41);
+        perlinOctaves3d(n, full, {.start{-7.25, 2, 40.5}, .size{k.x, k.y, k.z}, .scale{3.1, 0.77, 0.41}});
+        perlinOctaves3dWhere(n, masked, needed,
+                             {.start{-7.25, 2, 40.5}, .size{k.x, k.y, k.z}, .scale{3.1, 0.77, 0.41}});
         for (size_t i = 0; i < cells; ++i) EXPECT_EQ(masked[i], needed[i] ? full[i] : 0.0) << i;
     }
 }

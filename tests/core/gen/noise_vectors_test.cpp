@@ -11,7 +11,7 @@ namespace {
 
 OctaveNoise referenceOctaves() {
     GameRandom r(2024);
-    return initOctaveNoise(r, 3).value();
+    return initOctaveNoise(r, 3);
 }
 
 void expectBits(const std::vector<double>& got, const std::vector<double>& want) {
@@ -21,7 +21,7 @@ void expectBits(const std::vector<double>& got, const std::vector<double>& want)
 
 TEST(NoiseVectors, ImprovedNoiseGrid3d) {
     std::vector<double> out(12);
-    perlinOctaves3d(referenceOctaves(), out, -1.5, 3.25, 7, 2, 3, 2, 0.7, 13.1, 0.05);
+    perlinOctaves3d(referenceOctaves(), out, {.start{-1.5, 3.25, 7}, .size{2, 3, 2}, .scale{0.7, 13.1, 0.05}});
     expectBits(out, {0x1.1cad77bf74fc8p-3, -0x1.e8584f5a2d12dp-2, -0x1.26258e46281d5p+1, 0x1.60f7ee54c20a0p-3,
                      -0x1.095bc32189799p-1, -0x1.2bc76344bac88p+1, 0x1.7cfd275277cfcp-3, -0x1.3100c68a34d20p-1,
                      -0x1.72024bff34168p+1, 0x1.92a1821451c98p-4, -0x1.6588294011cb0p-1, -0x1.7a056eb2598cdp+1});
@@ -29,14 +29,14 @@ TEST(NoiseVectors, ImprovedNoiseGrid3d) {
 
 TEST(NoiseVectors, ImprovedNoiseGrid2d) {
     std::vector<double> out(6);
-    perlinOctaves3d(referenceOctaves(), out, 100, 0, -40.5, 3, 1, 2, 1.121, 1, 200);
+    perlinOctaves3d(referenceOctaves(), out, {.start{100, 0, -40.5}, .size{3, 1, 2}, .scale{1.121, 1, 200}});
     expectBits(out, {-0x1.b6ff858efe5b8p+0, 0x1.573b8fe08a8d6p-1, -0x1.4cc501d3368eep+0, 0x1.6be6e22b49400p-1,
                      0x1.ff60f2dc915f4p-2, 0x1.27ab01f4c4b4ep-2});
 }
 
 TEST(NoiseVectors, SimplexOctaves) {
     std::vector<double> out(4);
-    simplexOctaves2d(referenceOctaves(), out, -20, 33, 2, 2, 0.25, 0.25, 1.0 / 1.7);
+    simplexOctaves2d(referenceOctaves(), out, {.start{-20, 0, 33}, .size{2, 1, 2}, .scale{0.25, 1, 0.25}}, 1.0 / 1.7);
     expectBits(out, {-0x1.0ef89610054cap+1, -0x1.3265dcb5b708fp+0, -0x1.99f6693faf1a4p+0, -0x1.93618fe886096p-1});
 }
 
@@ -55,7 +55,7 @@ TEST(NoiseVectors, Climate) {
          {0x1.4ab8d231ac0c2p-1, 0x1.52005f574a1e8p-1, 0x1.4a2e03fb0e9e0p-1, 0x1.5141712b7e069p-1}},
     };
     for (const Case& k : cases) {
-        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, k.seed).value();
+        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, k.seed);
         ClimateGrid c;
         computeClimate(c, g, k.x, k.z);
         // The reference grid is 2 x 2: columns (0, 0), (0, 1), (1, 0), (1, 1).

@@ -16,7 +16,7 @@ namespace {
 const TerrainGenerator& generator(uint64_t seed) {
     static std::unordered_map<uint64_t, std::unique_ptr<TerrainGenerator>> cache;
     auto& g = cache[seed];
-    if (!g) g = std::make_unique<TerrainGenerator>(initTerrainGenerator(Dimension::Overworld, seed).value());
+    if (!g) g = std::make_unique<TerrainGenerator>(initTerrainGenerator(Dimension::Overworld, seed));
     return *g;
 }
 
@@ -179,7 +179,7 @@ TEST(OverworldTerrain, GeneratingTwiceGivesTheSameChunk) {
 
 // Through the provider: a chunk is the same whichever chunks came before it.
 TEST(OverworldTerrain, ChunkDoesNotDependOnGenerationOrder) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 31337).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 31337);
     World first, second;
     for (auto [cx, cz] : {std::pair{0, 0}, {5, 5}}) ASSERT_TRUE(provideChunk(first, g, cx, cz));
     for (auto [cx, cz] : {std::pair{5, 5}, {-3, 2}, {0, 0}}) ASSERT_TRUE(provideChunk(second, g, cx, cz));

@@ -246,7 +246,7 @@ TEST(Biome, ClassFollowsQuantisedTemperatureAndHumidity) {
 }
 
 TEST(Biome, OneColumnClassMatchesTheClimateGrid) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 31337).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 31337);
     for (int32_t x = -40000; x <= 40000; x += 3989) {
         for (int32_t z = -40000; z <= 40000; z += 4999) {
             ClimateGrid c;
@@ -258,7 +258,7 @@ TEST(Biome, OneColumnClassMatchesTheClimateGrid) {
 
 // Makes each chunk complete in the order given and hashes every chunk held.
 uint64_t populateInOrder(uint64_t seed, const std::vector<std::pair<int, int>>& order, World& w) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed);
     for (auto [cx, cz] : order) {
         EXPECT_TRUE(provideChunkFully(w, g, cx, cz).has_value());
     }

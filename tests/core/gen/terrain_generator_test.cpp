@@ -27,44 +27,43 @@ std::vector<const OctaveNoise*> overworldOnlySets(const TerrainGenerator& g) {
 }
 
 TEST(TerrainGenerator, SetsHaveTheirOctaveCounts) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 77).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 77);
     std::vector<size_t> counts;
     for (auto* s : terrainSets(g)) counts.push_back(s->count);
     for (auto* s : overworldOnlySets(g)) counts.push_back(s->count);
     EXPECT_EQ(counts, (std::vector<size_t>{16, 16, 8, 4, 4, 10, 16, 8, 4, 4, 2}));
-    EXPECT_EQ(g.netherFlag, 0);
+    EXPECT_EQ(g.dimension, Dimension::Overworld);
     EXPECT_EQ(g.seed, 77u);
 }
 
 TEST(TerrainGenerator, NetherSharesTheFirstSevenSetsAndStartsItsRandomAtTheSeed) {
-    TerrainGenerator o = initTerrainGenerator(Dimension::Overworld, 123456789).value();
-    TerrainGenerator n = initTerrainGenerator(Dimension::Nether, 123456789).value();
+    TerrainGenerator o = initTerrainGenerator(Dimension::Overworld, 123456789);
+    TerrainGenerator n = initTerrainGenerator(Dimension::Nether, 123456789);
     auto os = terrainSets(o), ns = terrainSets(n);
     for (size_t i = 0; i < os.size(); ++i) EXPECT_TRUE(sameSet(*os[i], *ns[i])) << "set " << i + 1;
-    EXPECT_EQ(n.netherFlag, kNetherFlag);
-    EXPECT_TRUE(n.nether());
+    EXPECT_EQ(n.dimension, Dimension::Nether);
     EXPECT_EQ(n.runningRandom.state, GameRandom(123456789).state);
     for (auto* s : overworldOnlySets(n)) EXPECT_EQ(s->count, 0u);
 }
 
 TEST(TerrainGenerator, SameSeedSameSetsAndHighSeedBitsDoNotScramble) {
     const uint64_t seed = 0x0000123456789ABCull;
-    TerrainGenerator a = initTerrainGenerator(Dimension::Overworld, seed).value();
+    TerrainGenerator a = initTerrainGenerator(Dimension::Overworld, seed);
     for (uint64_t other : {seed, seed | (uint64_t{1} << 50), seed | (uint64_t{0xFFFF} << 48)}) {
-        TerrainGenerator b = initTerrainGenerator(Dimension::Overworld, other).value();
+        TerrainGenerator b = initTerrainGenerator(Dimension::Overworld, other);
         auto as = terrainSets(a), bs = terrainSets(b);
         auto ao = overworldOnlySets(a), bo = overworldOnlySets(b);
         as.insert(as.end(), ao.begin(), ao.end());
         bs.insert(bs.end(), bo.begin(), bo.end());
         for (size_t i = 0; i < as.size(); ++i) EXPECT_TRUE(sameSet(*as[i], *bs[i])) << other << " set " << i;
     }
-    TerrainGenerator c = initTerrainGenerator(Dimension::Overworld, seed + 1).value();
+    TerrainGenerator c = initTerrainGenerator(Dimension::Overworld, seed + 1);
     EXPECT_FALSE(sameSet(a.lowerLimitNoise, c.lowerLimitNoise));
     EXPECT_FALSE(sameSet(a.temperatureNoise, c.temperatureNoise));
 }
 
 TEST(TerrainGenerator, CopySharesTheOctavesAndFreeKeepsTheCopyUsable) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 5).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 5);
     TerrainGenerator copy = g;
     EXPECT_EQ(copy.depthNoise.octaves.get(), g.depthNoise.octaves.get());
     double before = climateAt(copy, 100, -100);
@@ -75,7 +74,7 @@ TEST(TerrainGenerator, CopySharesTheOctavesAndFreeKeepsTheCopyUsable) {
 
 TEST(Climate, StaysWithinZeroAndOneEverywhere) {
     for (uint64_t seed : {uint64_t{0}, uint64_t{1}, uint64_t{0xDEADBEEFCAFE}, ~uint64_t{0}}) {
-        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed).value();
+        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, seed);
         ClimateGrid c;
         for (int32_t x = -4000; x <= 4000; x += 400) {
             computeClimate(c, g, x, x * 3 - 777);
@@ -88,7 +87,7 @@ TEST(Climate, StaysWithinZeroAndOneEverywhere) {
 }
 
 TEST(Climate, ClimateAtEqualsTheFirstColumnOfTheGrid) {
-    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 42).value();
+    TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 42);
     const int32_t corners[][2] = {{0, 0}, {-1, -1}, {16, -32}, {-12345, 6789}, {1 << 20, -(1 << 20)}};
     for (const auto& p : corners) {
         ClimateGrid c;
@@ -102,7 +101,7 @@ TEST(Climate, ClimateAtEqualsTheFirstColumnOfTheGrid) {
 }
 
 TEST(Climate, NetherIsAlwaysHot) {
-    TerrainGenerator n = initTerrainGenerator(Dimension::Nether, 42).value();
+    TerrainGenerator n = initTerrainGenerator(Dimension::Nether, 42);
     for (int32_t x : {0, -100, 99999}) EXPECT_EQ(climateAt(n, x, -x), 1.0);
 }
 

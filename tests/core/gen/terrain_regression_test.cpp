@@ -47,7 +47,7 @@ TEST(TerrainRegression, GeneratedChunksKeepTheirHash) {
     TerrainGenerator g;
     for (const Case& k : cases) {
         if (k.seed != lastSeed) {
-            g = initTerrainGenerator(Dimension::Overworld, k.seed).value();
+            g = initTerrainGenerator(Dimension::Overworld, k.seed);
             lastSeed = k.seed;
         }
         Chunk c(k.cx, k.cz);

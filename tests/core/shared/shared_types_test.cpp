@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/random.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
 #include "core/types.h"
@@ -65,10 +66,26 @@ TEST(Box, TouchingBoxesDoNotIntersect) {
     EXPECT_TRUE(a.intersects({0.999, 0, 0, 2, 1, 1}));
 }
 
+// Facing codes above 5 step like 5, as facing blocks read metadata 6 and 7.
+TEST(BlockPos, FacingStepByCode) {
+    const BlockPos steps[] = {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    for (uint8_t facing = 0; facing < std::size(steps); ++facing) {
+        EXPECT_EQ(facingStep(facing), steps[facing]) << int{facing};
+    }
+    EXPECT_EQ(facingStep(255), (BlockPos{1, 0, 0}));
+    EXPECT_EQ((BlockPos{3, 4, 5} - facingStep(1)), below(BlockPos{3, 4, 5}));
+}
+
 TEST(Errors, NamesAreTheErrorsOwn) {
     EXPECT_EQ(errorName(Error::SaveInUse), "SaveInUse");
     EXPECT_EQ(errorName(Error::StringTooLong), "StringTooLong");
     EXPECT_EQ(errorName(Error::OutOfMemory), "OutOfMemory");
+}
+
+// A broken caller contract stops the program and says which.
+TEST(CheckDeathTest, BrokenContractStopsWithItsMessage) {
+    GameRandom random(1);
+    EXPECT_DEATH(random.nextInt(0), "check failed: nextInt bound must be positive");
 }
 
 TEST(Log, LineIsLevelColonBlankMessage) {

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/gen/terrain_generator.h"
 #include "core/stream/chunk_provider.h"
+#include "core/world/light.h"
 #include "core/world/world.h"
 
 namespace quarrow {
 namespace {
 
 TerrainGenerator& overworld() {
-    static TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 8675309).value();
+    static TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 8675309);
     return g;
 }
 
@@ -93,6 +95,42 @@ TEST(ChunkProvider, IsAreaPopulatedNeedsAllNine) {
         partial.populatedChunks = w.populatedChunks;
         partial.populatedChunks.erase(chunkKey(5 + i, -5 + j));
         EXPECT_FALSE(isAreaPopulated(partial, 5, -5)) << i << "," << j;
+    }
+}
+
+// Records the stages the provider runs; a stage that ends is the one that began last.
+class StageLog final : public StageWatch {
+public:
+    std::vector<GenerationStage> stages;
+    bool balanced() const { return paired && !open; }
+    void stageBegins(GenerationStage stage) override {
+        paired = paired && !open;
+        open = stage;
+        stages.push_back(stage);
+    }
+    void stageEnds(GenerationStage stage) override {
+        paired = paired && open == stage;
+        open.reset();
+    }
+
+private:
+    bool paired = true;
+    std::optional<GenerationStage> open;
+};
+
+TEST(ChunkProvider, WatchSeesEveryStageInOrderForBothDimensions) {
+    using S = GenerationStage;
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        TerrainGenerator g = initTerrainGenerator(dimension, 4242);
+        World w;
+        w.dimension = dimension;
+        StageLog log;
+        ASSERT_TRUE(provideChunkFully(w, g, 0, 0, &log));
+        std::vector<S> want;
+        for (int n = 0; n < 9; ++n) want.insert(want.end(), {S::Noise, S::Surface, S::Caves, S::Light});
+        want.insert(want.end(), {S::Population, S::Relight});
+        EXPECT_EQ(log.stages, want);
+        EXPECT_TRUE(log.balanced());
     }
 }
 

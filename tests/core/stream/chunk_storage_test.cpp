@@ -68,20 +68,20 @@ constexpr int kRadius = 10; // 21 x 21 = 441 chunks
 void buildArea(World& world, uint32_t version) {
     for (int cx = -kRadius; cx <= kRadius; ++cx) {
         for (int cz = -kRadius; cz <= kRadius; ++cz) {
-            Chunk* c = *getOrCreateChunk(world, cx, cz);
+            Chunk* c = &getOrCreateChunk(world, cx, cz);
             fillChunk(*c, version);
             if ((cx + cz) % 3 == 0) world.populatedChunks.insert(chunkKey(cx, cz));
         }
     }
     // A few tile entities, some in negative chunks.
-    ChestTile* chest = *chestAt(world, {-3, 40, -17});
+    ChestTile* chest = &chestAt(world, {-3, 40, -17});
     chest->slots[4] = ItemStack::of(280, 12);
     chest->slots[26] = ItemStack::of(4, 64);
-    SignTile* sign = *signAt(world, {100, 70, 5});
+    SignTile* sign = &signAt(world, {100, 70, 5});
     sign->lines[1] = {'h', 'i'};
     sign->lineLengths[1] = 2;
-    (*spawnerAt(world, {-160, 10, 160}))->delay = 321;
-    (*furnaceAt(world, {8, 64, 8}))->cookTime = 77;
+    spawnerAt(world, {-160, 10, 160}).delay = 321;
+    furnaceAt(world, {8, 64, 8}).cookTime = 77;
 }
 
 TEST(ChunkStorage, SaveThenLoadInANewProcess) {
@@ -140,9 +140,8 @@ TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         StoredWorld s(folder);
-        auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
-        if (!generator) _exit(1);
-        provideArea(s.world, *generator);
+        TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+        provideArea(s.world, generator);
         _exit(saveAllChunks(s.world).has_value() ? 0 : 1);
     }
     int status = 0;
@@ -151,12 +150,11 @@ TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
 
     World expected;
     resetWorld(expected);
-    auto generator = initTerrainGenerator(Dimension::Overworld, kSeed);
-    ASSERT_TRUE(generator.has_value());
-    provideArea(expected, *generator);
+    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, kSeed);
+    provideArea(expected, generator);
     StoredWorld s(folder);
     for (const auto& [key, want] : expected.chunks) {
-        auto loaded = loadChunk(s.world, &*generator, want->cx, want->cz);
+        auto loaded = loadChunk(s.world, &generator, want->cx, want->cz);
         ASSERT_TRUE(loaded.has_value() && *loaded) << want->cx << "," << want->cz;
         const Chunk& got = *getChunk(s.world, want->cx, want->cz);
         ASSERT_TRUE(sameContent(got, *want)) << want->cx << "," << want->cz;
@@ -188,7 +186,7 @@ TEST(ChunkStorage, KilledWhileSavingLeavesEveryChunkOldOrNew) {
             for (uint32_t v = 1;; ++v) {
                 for (int cx = -kRadius; cx <= kRadius; ++cx) {
                     for (int cz = -kRadius; cz <= kRadius; ++cz) {
-                        Chunk* c = *getOrCreateChunk(s.world, cx, cz);
+                        Chunk* c = &getOrCreateChunk(s.world, cx, cz);
                         fillChunk(*c, v + 1000u * static_cast<uint32_t>(round));
                         if (!saveChunk(s.world, cx, cz)) _exit(1);
                         char tick = 1;
@@ -229,14 +227,14 @@ TEST(ChunkStorage, KilledWhileSavingLeavesEveryChunkOldOrNew) {
 TEST(ChunkStorage, SaveDecidesWhatToWrite) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");
-    Chunk* plain = *getOrCreateChunk(s.world, 0, 0);
-    Chunk* withTile = *getOrCreateChunk(s.world, 1, 0);
+    Chunk* plain = &getOrCreateChunk(s.world, 0, 0);
+    Chunk* withTile = &getOrCreateChunk(s.world, 1, 0);
     EXPECT_EQ(saveChunk(s.world, 0, 0), false); // never changed
     plain->modified = true;
     EXPECT_EQ(saveChunk(s.world, 0, 0), true);
     EXPECT_FALSE(plain->modified);
     EXPECT_EQ(saveChunk(s.world, 0, 0), false);
-    (void)*noteBlockAt(s.world, {16, 5, 0});
+    noteBlockAt(s.world, {16, 5, 0});
     EXPECT_EQ(saveChunk(s.world, 1, 0), true); // holds a tile entity: written every time
     EXPECT_EQ(saveChunk(s.world, 1, 0), true);
     EXPECT_TRUE(withTile->hadEntities);
@@ -246,14 +244,14 @@ TEST(ChunkStorage, SaveDecidesWhatToWrite) {
     EXPECT_EQ(saveChunk(s.world, 9, 9), false); // not loaded
 
     World remote; // a world received from a server writes nothing
-    (*getOrCreateChunk(remote, 0, 0))->modified = true;
+    getOrCreateChunk(remote, 0, 0).modified = true;
     EXPECT_EQ(saveChunk(remote, 0, 0), false);
 }
 
 TEST(ChunkStorage, CompoundLayout) {
     World world;
     world.time = 12345;
-    Chunk* c = *getOrCreateChunk(world, -2, 3);
+    Chunk* c = &getOrCreateChunk(world, -2, 3);
     world.populatedChunks.insert(chunkKey(-2, 3));
     Compound root = buildChunkCompound(world, *c, {}, {});
     const Compound* level = root.getCompound("Level");
@@ -274,7 +272,7 @@ TEST(ChunkStorage, CompoundLayout) {
 TEST(ChunkStorage, SaveStepsWriteTwentyFourChunksEach) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");
-    for (int i = 0; i < 30; ++i) (*getOrCreateChunk(s.world, i, 0))->modified = true;
+    for (int i = 0; i < 30; ++i) getOrCreateChunk(s.world, i, 0).modified = true;
     int levelSaves = 0;
     SaveLevelData saveLevel = [&] {
         ++levelSaves;
@@ -297,8 +295,8 @@ TEST(ChunkStorage, AutosaveReachesEveryChunkDespiteBusyOnes) {
     // 100 chunks hold a tile entity and write at every pass; 5 plain ones
     // changed. A queue refilled at every pass would only ever reach the ~24
     // keys at its end.
-    for (int i = 0; i < 105; ++i) (*getOrCreateChunk(s.world, i, 0))->modified = true;
-    for (int i = 0; i < 100; ++i) (void)*noteBlockAt(s.world, {i * 16, 1, 0});
+    for (int i = 0; i < 105; ++i) getOrCreateChunk(s.world, i, 0).modified = true;
+    for (int i = 0; i < 100; ++i) noteBlockAt(s.world, {i * 16, 1, 0});
     for (int pass = 0; pass < 5; ++pass) ASSERT_TRUE(autosaveWorld(s.world, nullptr).has_value());
     for (int i = 100; i < 105; ++i) EXPECT_FALSE(getChunk(s.world, i, 0)->modified) << i;
 }
@@ -306,7 +304,7 @@ TEST(ChunkStorage, AutosaveReachesEveryChunkDespiteBusyOnes) {
 TEST(ChunkStorage, LockTakenByAnotherProgramStopsTheSave) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");
-    Chunk* c = *getOrCreateChunk(s.world, 0, 0);
+    Chunk* c = &getOrCreateChunk(s.world, 0, 0);
     c->modified = true;
     auto other = openWorldDir(tmp.path() / "w");
     ASSERT_TRUE(other.has_value());
@@ -329,7 +327,7 @@ void storeRecord(StoredWorld& s, int cx, int cz, const Compound& root) {
 
 Compound validRecord(int cx, int cz) {
     World w;
-    Chunk* c = *getOrCreateChunk(w, cx, cz);
+    Chunk* c = &getOrCreateChunk(w, cx, cz);
     fillChunk(*c, 3);
     return buildChunkCompound(w, *c, {}, {});
 }

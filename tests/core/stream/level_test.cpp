@@ -42,7 +42,7 @@ LevelInfo sampleInfo() {
     LevelPlayer p;
     p.position = {1.5, 66, -3.25};
     p.health = 17;
-    p.dimension = -1;
+    p.dimension = Dimension::Nether;
     p.spawnPoint = BlockPos{4, 5, 6};
     p.inventory = {{"", 4, 0, 0, 64}, {"", 276, 12, 103, 1}};
     info.player = p;
@@ -70,7 +70,7 @@ TEST_F(LevelFixture, SaveRotatesFilesAndLoadsBack) {
     ASSERT_TRUE(loaded->player.has_value());
     EXPECT_EQ(loaded->player->position.z, -3.25);
     EXPECT_EQ(loaded->player->health, 17);
-    EXPECT_EQ(loaded->player->dimension, -1);
+    EXPECT_EQ(loaded->player->dimension, Dimension::Nether);
     EXPECT_EQ(loaded->player->spawnPoint, (BlockPos{4, 5, 6}));
     ASSERT_EQ(loaded->player->inventory.size(), 2u);
     EXPECT_EQ(loaded->player->inventory[1].slotNumber, 103);
@@ -133,7 +133,7 @@ TEST_F(LevelFixture, PlayerDefaultsAndInventoryRules) {
     EXPECT_EQ(p.position.y, 64.0);
     EXPECT_EQ(p.air, 300);
     EXPECT_EQ(p.health, 10);
-    EXPECT_EQ(p.dimension, 0);
+    EXPECT_EQ(p.dimension, Dimension::Overworld);
     EXPECT_FALSE(p.spawnPoint.has_value());
     ASSERT_EQ(p.inventory.size(), 3u);
     EXPECT_EQ(p.inventory[0].slotNumber, 5);
@@ -171,6 +171,61 @@ TEST_F(LevelFixture, OpeningFallsBackAndNeverTreatsDamageAsNew) {
     EXPECT_EQ(damaged.error(), Error::DamagedData);
 }
 
+// A save killed between its renames leaves no "level.dat" and a complete
+// "level.dat_new": that is the newest save, opened and renamed into place.
+// Each file holds a save of its own time (1 old, 2 current, 3 new), is
+// absent (0) or is damaged (-1).
+TEST_F(LevelFixture, ThreeFileStates) {
+    const char* names[] = {"level.dat", "level.dat_old", "level.dat_new"};
+    const struct {
+        int files[3];
+        int opens; // the time opened; 0 a new world, -1 DamagedData
+        int after[3];
+    } cases[] = {
+        {{0, 0, 0}, 0, {0, 0, 0}},
+        {{2, 0, 0}, 2, {2, 0, 0}},
+        {{0, 1, 0}, 1, {0, 1, 0}},
+        {{0, 0, 3}, 3, {3, 0, 0}},   // killed at the first save's last rename
+        {{2, 1, 0}, 2, {2, 1, 0}},
+        {{2, 0, 3}, 2, {2, 0, 3}},   // killed before the switch: the save did not happen
+        {{0, 1, 3}, 3, {3, 1, 0}},   // killed between the renames
+        {{2, 1, 3}, 2, {2, 1, 3}},
+        {{0, 1, -1}, 1, {0, 1, -1}}, // a cut level.dat_new is not a save
+        {{0, 0, -1}, -1, {0, 0, -1}},
+        {{-1, 1, 3}, 1, {-1, 1, 3}}, // a damaged level.dat falls back to its backup first
+    };
+    auto writeState = [&](const char* name, int state) {
+        std::filesystem::remove(file(name));
+        if (state == 0) return;
+        Compound data;
+        data.putLong("Time", state < 0 ? 9 : state);
+        writeLevel(name, rootWith(data));
+        if (state < 0) {
+            auto bytes = test::fileBytes(file(name));
+            bytes.resize(bytes.size() / 2);
+            test::writeBytes(file(name), bytes);
+        }
+    };
+    auto stateOf = [&](const char* name) {
+        if (!std::filesystem::exists(file(name))) return 0;
+        auto info = loadLevelDat(dir, name);
+        return info ? static_cast<int>(info->worldTime) : -1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files[0] << " " << c.files[1] << " " << c.files[2]);
+        for (int i = 0; i < 3; ++i) writeState(names[i], c.files[i]);
+        auto opened = openLevel(dir);
+        if (c.opens < 0) {
+            ASSERT_FALSE(opened.has_value());
+            EXPECT_EQ(opened.error(), Error::DamagedData);
+        } else {
+            ASSERT_TRUE(opened.has_value());
+            EXPECT_EQ(opened->has_value() ? (*opened)->worldTime : 0, c.opens);
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(stateOf(names[i]), c.after[i]) << names[i];
+    }
+}
+
 TEST_F(LevelFixture, LockedSaveWritesNothing) {
     ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
     auto before = test::fileBytes(file("level.dat"));
@@ -182,6 +237,22 @@ TEST_F(LevelFixture, LockedSaveWritesNothing) {
     EXPECT_EQ(test::fileBytes(file("level.dat")), before);
     EXPECT_FALSE(std::filesystem::exists(file("level.dat_old")));
     EXPECT_FALSE(std::filesystem::exists(file("level.dat_new")));
+}
+
+TEST_F(LevelFixture, NonRegularFilesAreRefused) {
+    const char* names[] = {"level.dat", "level.dat_old", "level.dat_new"};
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        for (const char* name : names) {
+            test::makeNotRegular(file(name), kind);
+            EXPECT_EQ(loadLevelDat(dir, name).error(), Error::NotRegularFile) << name;
+        }
+        auto opened = openLevel(dir); // present but unreadable: never a new world
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error(), Error::DamagedData);
+        EXPECT_EQ(saveLevelDat(dir, sampleInfo()).error(), Error::NotRegularFile);
+        for (const char* name : names) std::filesystem::remove_all(file(name));
+    }
 }
 
 TEST(LevelSlots, StorageThenArmourFromSlot103) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/registry/block_ids.h"
 #include "core/records/player_entity.h"
 #include "core/stream/portal.h"
 #include "core/world/world.h"
@@ -7,20 +8,18 @@
 namespace quarrow {
 namespace {
 
-constexpr uint8_t kStone = 1, kObsidian = 49, kPortal = 90;
-
 void put(World& w, BlockPos p, uint8_t id) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
 }
 
 void loadArea(World& w, int fromChunk, int toChunk) {
     for (int cx = fromChunk; cx <= toChunk; ++cx)
-        for (int cz = fromChunk; cz <= toChunk; ++cz) (void)getOrCreateChunk(w, cx, cz);
+        for (int cz = fromChunk; cz <= toChunk; ++cz) getOrCreateChunk(w, cx, cz);
 }
 
 void portalColumn(World& w, int x, int z, int bottom, int top) {
-    for (int y = bottom; y <= top; ++y) put(w, {x, y, z}, kPortal);
+    for (int y = bottom; y <= top; ++y) put(w, {x, y, z}, block::kPortal);
 }
 
 TEST(FindPortal, MeasuresFromTheBottomOfTheColumn) {
@@ -94,7 +93,7 @@ void expectFrame(World& w, int x, int y, int z, int wx, int wz) {
         for (int h = -1; h <= 3; ++h) {
             bool edge = i == 0 || i == 3 || h == -1 || h == 3;
             BlockPos cell{x + (i - 1) * wx, y + h, z + (i - 1) * wz};
-            EXPECT_EQ(blockIdAt(w, cell), edge ? kObsidian : kPortal)
+            EXPECT_EQ(blockIdAt(w, cell), edge ? block::kObsidian : block::kPortal)
                 << cell.x << "," << cell.y << "," << cell.z;
         }
     }
@@ -114,7 +113,7 @@ TEST(PortalArrival, BuildsAPlatformAtTheClampsWhenNothingQualifies) {
         const int y = c.platformY;
         // Obsidian floor: three rows across, two cells along the width (z).
         for (int r = -1; r <= 1; ++r)
-            for (int i = 0; i <= 1; ++i) EXPECT_EQ(blockIdAt(w, {4 - r, y - 1, 4 + i}), kObsidian) << r << i;
+            for (int i = 0; i <= 1; ++i) EXPECT_EQ(blockIdAt(w, {4 - r, y - 1, 4 + i}), block::kObsidian) << r << i;
         expectFrame(w, 4, y, 4, 0, 1);
         EXPECT_EQ(player.pos, (Vec3{4.5, y + 0.5, 5.0})) << c.playerY; // on the seam of the new portal
         EXPECT_EQ(player.prevPos, player.pos);
@@ -125,7 +124,7 @@ TEST(PortalArrival, BuildsOnTheNearestSiteOfAFloor) {
     World w;
     loadArea(w, -2, 2);
     for (int x = -20; x <= 20; ++x)
-        for (int z = -20; z <= 20; ++z) put(w, {x, 30, z}, kStone);
+        for (int z = -20; z <= 20; ++z) put(w, {x, 30, z}, block::kStone);
     PlayerEntity player;
     player.pos = {0.5, 31, 0.5};
     ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
@@ -136,7 +135,7 @@ TEST(PortalArrival, BuildsOnTheNearestSiteOfAFloor) {
     int portals = 0;
     for (int x = -3; x <= 3; ++x)
         for (int z = -3; z <= 3; ++z)
-            for (int y = 31; y <= 33; ++y) portals += blockIdAt(w, {x, y, z}) == kPortal;
+            for (int y = 31; y <= 33; ++y) portals += blockIdAt(w, {x, y, z}) == block::kPortal;
     EXPECT_EQ(portals, 6);
 }
 
@@ -146,7 +145,7 @@ TEST(PortalSite, AFailedFirstOrientationEndsTheCandidate) {
     // first no candidate ever reaches orientation 1.
     World w;
     loadArea(w, -3, 3);
-    for (int x = -20; x <= 20; ++x) put(w, {x, 30, 0}, kStone);
+    for (int x = -20; x <= 20; ++x) put(w, {x, 30, 0}, block::kStone);
     PortalSite fromZero = findPortalSite(w, {0.5, 31, 0.5}, 0, 2, 1);
     EXPECT_FALSE(fromZero.found);
     PortalSite fromOne = findPortalSite(w, {0.5, 31, 0.5}, 1, 2, 1);
@@ -163,8 +162,8 @@ TEST(PortalSite, NeedsFourCellsOfHeadroom) {
     loadArea(w, -2, 2);
     for (int x = -20; x <= 20; ++x)
         for (int z = -20; z <= 20; ++z) {
-            put(w, {x, 30, z}, kStone);
-            put(w, {x, 34, z}, kStone); // a ceiling three cells up: no room under it
+            put(w, {x, 30, z}, block::kStone);
+            put(w, {x, 34, z}, block::kStone); // a ceiling three cells up: no room under it
         }
     PortalSite site = findPortalSite(w, {0.5, 31, 0.5}, 0, 4, 3);
     ASSERT_TRUE(site.found);

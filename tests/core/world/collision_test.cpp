@@ -11,7 +11,7 @@ namespace quarrow {
 namespace {
 
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     int i = blockIndexOf(p);
     c->blocks[static_cast<size_t>(i)] = id;
     setNibble(c->metadata, i, meta);
@@ -19,7 +19,7 @@ void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
 
 void loadChunks(World& w, int from, int to) {
     for (int cx = from; cx <= to; ++cx)
-        for (int cz = from; cz <= to; ++cz) (void)getOrCreateChunk(w, cx, cz);
+        for (int cz = from; cz <= to; ++cz) getOrCreateChunk(w, cx, cz);
 }
 
 struct ShapeCase {

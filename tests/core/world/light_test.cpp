@@ -1,3 +1,4 @@
+#include "core/registry/block_ids.h"
 #include "core/world/light.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 
 namespace quarrow {
 namespace {
-
-constexpr uint8_t kStone = 1, kWater = 9, kLava = 11, kLeaves = 18, kGlass = 20, kSlab = 44, kTorch = 50,
-                  kWoodStairs = 53, kGlowstone = 89;
 
 // Writes a block straight into its chunk, as generators do.
 void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {
@@ -36,10 +34,10 @@ TEST(LightTables, OpacityAndEmissionByBlock) {
         uint8_t id, opacity, emission;
     };
     const Case cases[] = {
-        {0, 0, 0},      {kStone, 255, 0}, {8, 3, 0},       {kWater, 3, 0},   {79, 3, 0},
-        {10, 255, 15},  {kLava, 255, 15}, {kSlab, 255, 0}, {kWoodStairs, 255, 0}, {60, 255, 0},
-        {67, 255, 0},   {kLeaves, 1, 0},  {30, 1, 0},      {kGlass, 0, 0},   {kTorch, 0, 14},
-        {51, 0, 15},    {kGlowstone, 255, 15}, {95, 255, 15}, {62, 255, 13}, {90, 0, 11},
+        {0, 0, 0},      {block::kStone, 255, 0}, {8, 3, 0},       {block::kStillWater, 3, 0},   {79, 3, 0},
+        {10, 255, 15},  {block::kStillLava, 255, 15}, {block::kSlab, 255, 0}, {block::kWoodStairs, 255, 0}, {60, 255, 0},
+        {67, 255, 0},   {block::kLeaves, 1, 0},  {30, 1, 0},      {block::kGlass, 0, 0},   {block::kTorch, 0, 14},
+        {51, 0, 15},    {block::kGlowstone, 255, 15}, {95, 255, 15}, {62, 255, 13}, {90, 0, 11},
         {74, 255, 9},   {94, 0, 9},       {76, 0, 7},      {75, 0, 0},       {200, 255, 0},
     };
     for (const Case& c : cases) {
@@ -50,10 +48,10 @@ TEST(LightTables, OpacityAndEmissionByBlock) {
 
 TEST(HeightMap, TopCellIsNeverExamined) {
     Chunk chunk(0, 0);
-    chunk.blocks[static_cast<size_t>(blockIndex(0, 127, 0))] = kStone; // only block of its column
-    chunk.blocks[static_cast<size_t>(blockIndex(1, 126, 0))] = kStone;
-    chunk.blocks[static_cast<size_t>(blockIndex(2, 40, 0))] = kLeaves;
-    chunk.blocks[static_cast<size_t>(blockIndex(3, 40, 0))] = kGlass; // opacity 0 does not count
+    chunk.blocks[static_cast<size_t>(blockIndex(0, 127, 0))] = block::kStone; // only block of its column
+    chunk.blocks[static_cast<size_t>(blockIndex(1, 126, 0))] = block::kStone;
+    chunk.blocks[static_cast<size_t>(blockIndex(2, 40, 0))] = block::kLeaves;
+    chunk.blocks[static_cast<size_t>(blockIndex(3, 40, 0))] = block::kGlass; // opacity 0 does not count
     recomputeHeightMap(chunk);
     EXPECT_EQ(chunk.heightMap[columnIndex(0, 0)], 0);
     EXPECT_EQ(chunk.heightMap[columnIndex(1, 0)], 127);
@@ -64,33 +62,34 @@ TEST(HeightMap, TopCellIsNeverExamined) {
 
 TEST(RelightChunk, ColumnWithOnlyTopBlockIsSkyLitFromTheBottom) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    put(world, {5, 127, 5}, kStone);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
+    put(world, {5, 127, 5}, block::kStone);
+    relightChunk(world, 0, 0);
     for (int y = 0; y < 127; ++y) EXPECT_EQ(skyAt(world, {5, y, 5}), 15) << y;
 }
 
 TEST(RelightChunk, AirChunkIsFullySkyLit) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 2, -3));
-    ASSERT_TRUE(relightChunk(world, 2, -3));
+    getOrCreateChunk(world, 2, -3);
+    relightChunk(world, 2, -3);
     Chunk* c = getChunk(world, 2, -3);
     for (uint8_t h : c->heightMap) EXPECT_EQ(h, 0);
     for (int i = 0; i < kChunkBlocks; ++i) ASSERT_EQ(c->skyLightAt(i), 15) << i;
     EXPECT_TRUE(c->modified);
 }
 
-TEST(RelightChunk, MissingChunkIsSuccess) {
+TEST(RelightChunk, MissingChunkIsLeftAlone) {
     World world;
-    EXPECT_TRUE(relightChunk(world, 7, 7));
+    relightChunk(world, 7, 7);
+    EXPECT_TRUE(world.chunks.empty());
 }
 
 TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    fillLayer(world, 0, 0, 0, 59, kStone);
-    fillLayer(world, 0, 0, 60, 63, kWater);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
+    fillLayer(world, 0, 0, 0, 59, block::kStone);
+    fillLayer(world, 0, 0, 60, 63, block::kStillWater);
+    relightChunk(world, 0, 0);
     EXPECT_EQ(getChunk(world, 0, 0)->heightMap[columnIndex(8, 8)], 64);
     EXPECT_EQ(skyAt(world, {8, 64, 8}), 15);
     EXPECT_EQ(skyAt(world, {8, 63, 8}), 12);
@@ -102,14 +101,14 @@ TEST(RelightChunk, SkyLightLosesThreePerWaterCell) {
 
 TEST(RelightChunk, LightNeverEntersLavaSlabsOrStairs) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    fillLayer(world, 0, 0, 0, 127, kStone);
+    getOrCreateChunk(world, 0, 0);
+    fillLayer(world, 0, 0, 0, 127, block::kStone);
     for (int x = 4; x <= 10; ++x) put(world, {x, 20, 8}, 0); // a sealed tunnel
-    put(world, {7, 20, 8}, kGlowstone);
-    put(world, {8, 20, 8}, kSlab);
-    put(world, {6, 20, 8}, kLava);
-    put(world, {5, 20, 8}, kWoodStairs);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    put(world, {7, 20, 8}, block::kGlowstone);
+    put(world, {8, 20, 8}, block::kSlab);
+    put(world, {6, 20, 8}, block::kStillLava);
+    put(world, {5, 20, 8}, block::kWoodStairs);
+    relightChunk(world, 0, 0);
     EXPECT_EQ(blockLightAt(world, {7, 20, 8}), 15);
     EXPECT_EQ(blockLightAt(world, {8, 20, 8}), 0);  // slab stays dark
     EXPECT_EQ(blockLightAt(world, {9, 20, 8}), 0);  // and light does not pass it
@@ -120,16 +119,16 @@ TEST(RelightChunk, LightNeverEntersLavaSlabsOrStairs) {
 
 TEST(RelightChunk, NeighbourBorderLightIsPulledIn) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    ASSERT_TRUE(getOrCreateChunk(world, 1, 0));
-    fillLayer(world, 0, 0, 0, 127, kStone);
-    fillLayer(world, 1, 0, 0, 127, kStone);
+    getOrCreateChunk(world, 0, 0);
+    getOrCreateChunk(world, 1, 0);
+    fillLayer(world, 0, 0, 0, 127, block::kStone);
+    fillLayer(world, 1, 0, 0, 127, block::kStone);
     for (int x = 10; x <= 25; ++x) put(world, {x, 30, 3}, 0);
-    put(world, {14, 30, 3}, kTorch);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    put(world, {14, 30, 3}, block::kTorch);
+    relightChunk(world, 0, 0);
     EXPECT_EQ(blockLightAt(world, {15, 30, 3}), 13);
     EXPECT_EQ(blockLightAt(world, {16, 30, 3}), 0); // not yet relit
-    ASSERT_TRUE(relightChunk(world, 1, 0));
+    relightChunk(world, 1, 0);
     EXPECT_EQ(blockLightAt(world, {16, 30, 3}), 12);
     EXPECT_EQ(blockLightAt(world, {25, 30, 3}), 3);
 }
@@ -143,27 +142,27 @@ TEST(LightValue, OutsideTheHeightRangeAndDarkening) {
     world.skyDarkening = 11;
     EXPECT_EQ(lightValueAt(world, {0, 128, 0}), 4);
 
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    fillLayer(world, 0, 0, 0, 59, kStone);
-    put(world, {3, 60, 3}, kTorch);
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
+    fillLayer(world, 0, 0, 0, 59, block::kStone);
+    put(world, {3, 60, 3}, block::kTorch);
+    relightChunk(world, 0, 0);
     EXPECT_EQ(lightValueAt(world, {8, 60, 8}), 4);   // darkened sky
     EXPECT_EQ(lightValueAt(world, {3, 60, 4}), 13);  // block light wins
 }
 
 TEST(LightValue, SlabTakesTheLightAroundIt) {
     World world;
-    ASSERT_TRUE(getOrCreateChunk(world, 0, 0));
-    fillLayer(world, 0, 0, 0, 64, kStone);
-    put(world, {8, 64, 8}, kSlab); // open sky above, stone on every side
-    ASSERT_TRUE(relightChunk(world, 0, 0));
+    getOrCreateChunk(world, 0, 0);
+    fillLayer(world, 0, 0, 0, 64, block::kStone);
+    put(world, {8, 64, 8}, block::kSlab); // open sky above, stone on every side
+    relightChunk(world, 0, 0);
     EXPECT_EQ(lightValueAt(world, {8, 64, 8}), 0);
     EXPECT_EQ(effectiveLightValueAt(world, {8, 64, 8}), 15);
     world.skyDarkening = 5;
     EXPECT_EQ(effectiveLightValueAt(world, {8, 64, 8}), 10);
     EXPECT_EQ(effectiveLightValueAt(world, {8, 65, 8}), 10); // not a slab: its own light
 
-    put(world, {9, 127, 9}, kSlab); // above the top cell is the open sky
+    put(world, {9, 127, 9}, block::kSlab); // above the top cell is the open sky
     world.skyDarkening = 2;
     EXPECT_EQ(effectiveLightValueAt(world, {9, 127, 9}), 13);
 }
@@ -239,14 +238,14 @@ void expectMatchesReference(World& world, const char* step) {
 void buildSeamWorld(World& world) {
     for (int cx = 0; cx <= 1; ++cx)
         for (int cz = 0; cz <= 1; ++cz) {
-            ASSERT_TRUE(getOrCreateChunk(world, cx, cz));
-            fillLayer(world, cx, cz, 0, 59, kStone);
+            getOrCreateChunk(world, cx, cz);
+            fillLayer(world, cx, cz, 0, 59, block::kStone);
         }
     for (int x = 6; x <= 26; ++x)
-        for (int z = 6; z <= 26; ++z) put(world, {x, 64, z}, kStone);
+        for (int z = 6; z <= 26; ++z) put(world, {x, 64, z}, block::kStone);
     for (int cx = 0; cx <= 1; ++cx)
         for (int cz = 0; cz <= 1; ++cz) world.changedPositions.push_back({cx * 16 + 8, 60, cz * 16 + 8});
-    ASSERT_TRUE(relightChangedPositions(world));
+    relightChangedPositions(world);
 }
 
 TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullRelight) {
@@ -256,10 +255,10 @@ TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullR
         uint8_t id;
     };
     const Case cases[] = {
-        {"torch at local x 14", {14, 60, 3}, kTorch},
-        {"torch at local x 1 of the second chunk", {17, 60, 3}, kTorch},
-        {"torch at a corner", {14, 60, 14}, kTorch},
-        {"glowstone under the roof", {13, 63, 20}, kGlowstone},
+        {"torch at local x 14", {14, 60, 3}, block::kTorch},
+        {"torch at local x 1 of the second chunk", {17, 60, 3}, block::kTorch},
+        {"torch at a corner", {14, 60, 14}, block::kTorch},
+        {"glowstone under the roof", {13, 63, 20}, block::kGlowstone},
         {"hole in the roof", {12, 64, 12}, 0},
     };
     for (const Case& c : cases) {
@@ -269,11 +268,11 @@ TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullR
         expectMatchesReference(world, "built");
         const uint8_t before = blockIdAt(world, c.pos);
         ASSERT_TRUE(setBlockAndMetadata(world, c.pos, c.id, 0));
-        ASSERT_TRUE(relightChangedPositions(world));
+        relightChangedPositions(world);
         EXPECT_TRUE(world.changedPositions.empty());
         expectMatchesReference(world, "placed");
         ASSERT_TRUE(setBlockAndMetadata(world, c.pos, before, 0));
-        ASSERT_TRUE(relightChangedPositions(world));
+        relightChangedPositions(world);
         expectMatchesReference(world, "removed");
     }
 }
@@ -281,12 +280,12 @@ TEST(RelightChangedPositions, TorchNearBorderLightsAndLeavesTheNeighbourAsAFullR
 TEST(RelightChangedPositions, RemovedTorchLeavesNoLightBehind) {
     World world;
     buildSeamWorld(world);
-    ASSERT_TRUE(setBlockAndMetadata(world, {14, 60, 3}, kTorch, 0));
-    ASSERT_TRUE(relightChangedPositions(world));
+    ASSERT_TRUE(setBlockAndMetadata(world, {14, 60, 3}, block::kTorch, 0));
+    relightChangedPositions(world);
     EXPECT_EQ(blockLightAt(world, {16, 60, 3}), 12);
     EXPECT_EQ(blockLightAt(world, {25, 60, 3}), 3);
     ASSERT_TRUE(setBlockAndMetadata(world, {14, 60, 3}, 0, 0));
-    ASSERT_TRUE(relightChangedPositions(world));
+    relightChangedPositions(world);
     for (int x = 0; x < 32; ++x) EXPECT_EQ(blockLightAt(world, {x, 60, 3}), 0) << x;
 }
 

@@ -25,7 +25,7 @@ struct MapFixture : ::testing::Test {
     void writeMapFile(uint16_t id, const Compound& data) {
         Compound root;
         root.put("data", Tag::compound(data));
-        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, true).has_value());
+        ASSERT_TRUE(writeDataFile(dir, mapDataName(id), root, Gzipped::Yes).has_value());
     }
 };
 
@@ -66,9 +66,9 @@ TEST(MapData, FieldRules) {
         {"scale 9 is 4", [](Compound& c) { c.putByte("scale", 9); }, [](const MapData& m) { EXPECT_EQ(m.scale, 4); }},
         {"scale -2 is 0", [](Compound& c) { c.putByte("scale", -2); }, [](const MapData& m) { EXPECT_EQ(m.scale, 0); }},
         {"dimension 5 is 0", [](Compound& c) { c.putByte("dimension", 5); },
-         [](const MapData& m) { EXPECT_EQ(m.dimension, 0); }},
+         [](const MapData& m) { EXPECT_EQ(m.dimension, Dimension::Overworld); }},
         {"dimension -1 stays", [](Compound& c) { c.putByte("dimension", -1); },
-         [](const MapData& m) { EXPECT_EQ(m.dimension, -1); }},
+         [](const MapData& m) { EXPECT_EQ(m.dimension, Dimension::Nether); }},
         {"100 bytes of a full picture change only those",
          [](Compound& c) {
              c.putShort("width", 128);
@@ -141,7 +141,28 @@ TEST_F(MapFixture, DamagedMapFileGivesBlankMap) {
     MapData* m = *getMapData(world, 2);
     EXPECT_EQ(m->scale, 3);
     test::writeBytes(dataPath("big.dat"), std::vector<uint8_t>(kMaxDataFileBytes + 1, 0));
-    EXPECT_EQ(readDataFile(dir, "big", false).error(), Error::StreamTooLong);
+    EXPECT_EQ(readDataFile(dir, "big", Gzipped::No).error(), Error::StreamTooLong);
+}
+
+TEST_F(MapFixture, NonRegularFilesAreRefused) {
+    std::filesystem::create_directories(tmp.path() / "w" / "data");
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        test::makeNotRegular(dataPath("map_3.dat"), kind);
+        test::makeNotRegular(dataPath("idcounts.dat"), kind);
+        EXPECT_EQ(readDataFile(dir, "map_3", Gzipped::Yes).error(), Error::NotRegularFile);
+        EXPECT_EQ(readDataFile(dir, "idcounts", Gzipped::No).error(), Error::NotRegularFile);
+        World fresh;
+        fresh.worldDir = &dir;
+        fresh.fileBacked = true;
+        EXPECT_EQ((*getMapData(fresh, 3))->scale, 3); // a blank map
+        EXPECT_EQ(takeNewMapId(fresh), 0);
+        test::makeNotRegular(dataPath("map_4.dat.tmp"), kind);
+        EXPECT_EQ(writeDataFile(dir, "map_4", mapDataCompound(MapData{}), Gzipped::Yes).error(), Error::NotRegularFile);
+        std::filesystem::remove_all(dataPath("map_3.dat"));
+        std::filesystem::remove_all(dataPath("idcounts.dat"));
+        std::filesystem::remove_all(dataPath("map_4.dat.tmp"));
+    }
 }
 
 TEST_F(MapFixture, IdCounter) {

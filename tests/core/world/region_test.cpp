@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
@@ -10,6 +15,23 @@ namespace {
 
 using test::TempFolder;
 namespace fs = std::filesystem;
+
+void putBig32(std::vector<uint8_t>& file, size_t at, uint32_t v) {
+    for (size_t b = 0; b < 4; ++b) file[at + b] = static_cast<uint8_t>(v >> (24 - 8 * b));
+}
+
+void putEntry(std::vector<uint8_t>& file, uint32_t i, uint32_t v) { putBig32(file, 4 * i, v); }
+
+uint32_t entryOf(const std::vector<uint8_t>& file, uint32_t i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v = v << 8 | file[4 * i + static_cast<uint32_t>(b)];
+    return v;
+}
+
+// A payload that takes exactly `sectors` sectors.
+std::vector<uint8_t> payloadOf(uint32_t sectors, uint8_t fill) {
+    return std::vector<uint8_t>(sectors * 4096 - 10, fill);
+}
 
 TEST(WorldFolder, OpenCreatesRegionAndLock) {
     TempFolder tmp;
@@ -42,6 +64,103 @@ TEST(WorldFolder, ShortOrMissingLockIsInUse) {
     EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
     fs::remove(lock);
     EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+}
+
+int64_t clockMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void writeLockTime(const fs::path& lock, int64_t t) {
+    std::vector<uint8_t> bytes(8);
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(t) >> (56 - 8 * i));
+    test::writeBytes(lock, bytes);
+}
+
+// A lock time far ahead of the clock is damage and gives way to the clock; one
+// a little ahead (a clock set back) is still stepped past, so the older
+// handle is told apart.
+TEST(WorldFolder, LockTimeAheadOfTheClock) {
+    TempFolder tmp;
+    const auto lock = tmp.path() / "w" / "session.lock";
+    fs::create_directories(lock.parent_path());
+    for (int64_t ahead : {INT64_MAX, INT64_MAX - 1, clockMillis() + int64_t{30} * 86'400'000}) {
+        writeLockTime(lock, ahead);
+        const int64_t before = clockMillis();
+        auto dir = openWorldDir(tmp.path() / "w");
+        ASSERT_TRUE(dir.has_value()) << ahead;
+        EXPECT_GE(dir->lockTime, before) << ahead;
+        EXPECT_LE(dir->lockTime, clockMillis()) << ahead;
+        EXPECT_TRUE(checkSessionLock(*dir).has_value()) << ahead;
+    }
+    const int64_t setBack = clockMillis() + 60'000;
+    writeLockTime(lock, setBack);
+    auto dir = openWorldDir(tmp.path() / "w");
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_EQ(dir->lockTime, setBack + 1);
+}
+
+TEST(FileOpening, OnlyRegularFilesOpen) {
+    TempFolder tmp;
+    test::writeBytes(tmp.path() / "plain", {1, 2, 3});
+    test::makeNotRegular(tmp.path() / "fifo", test::NotRegular::Fifo);
+    test::makeNotRegular(tmp.path() / "folder", test::NotRegular::Folder);
+    FileHandle folder(::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    const int kRead = O_RDONLY, kUpdate = O_RDWR | O_CREAT, kReplace = O_WRONLY | O_CREAT | O_TRUNC;
+    const struct {
+        const char* name;
+        int flags;
+        std::optional<Error> error;
+    } cases[] = {
+        {"plain", kRead, std::nullopt},
+        {"plain", kUpdate, std::nullopt},
+        {"new", kReplace, std::nullopt},
+        {"missing", kRead, Error::FileNotFound},
+        {"fifo", kRead, Error::NotRegularFile},
+        {"fifo", kUpdate, Error::NotRegularFile},
+        {"fifo", kReplace, Error::NotRegularFile},
+        {"folder", kRead, Error::NotRegularFile},
+        {"folder", kUpdate, Error::NotRegularFile},
+        {"folder", kReplace, Error::NotRegularFile},
+        {"/dev/null", kRead, Error::NotRegularFile}, // a device; a path of the process's own
+    };
+    for (const auto& c : cases) {
+        const int at = c.name[0] == '/' ? AT_FDCWD : folder.get();
+        auto f = openRegularFile(at, c.name, c.flags);
+        if (!c.error) {
+            ASSERT_TRUE(f.has_value()) << c.name << " " << c.flags;
+            EXPECT_TRUE(f->valid());
+            EXPECT_EQ(fcntl(f->get(), F_GETFL) & O_NONBLOCK, 0) << c.name;
+        } else {
+            ASSERT_FALSE(f.has_value()) << c.name << " " << c.flags;
+            EXPECT_EQ(f.error(), *c.error) << c.name << " " << c.flags;
+        }
+    }
+    auto bytes = readWholeFile(folder.get(), "plain", 16);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readWholeFile(folder.get(), "fifo", 16).error(), Error::NotRegularFile);
+}
+
+// A FIFO would block an open for ever and a folder cannot be read: both are
+// refused by name wherever the world folder keeps a file.
+TEST(WorldFolder, NonRegularFilesAreRefused) {
+    for (auto kind : {test::NotRegular::Fifo, test::NotRegular::Folder}) {
+        SCOPED_TRACE(test::kindName(kind));
+        TempFolder tmp;
+        fs::create_directories(tmp.path() / "w");
+        test::makeNotRegular(tmp.path() / "w" / "session.lock", kind);
+        EXPECT_EQ(openWorldDir(tmp.path() / "w").error(), Error::NotRegularFile);
+
+        auto dir = openWorldDir(tmp.path() / "v");
+        ASSERT_TRUE(dir.has_value());
+        test::makeNotRegular(tmp.path() / "v" / "session.lock", kind);
+        EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+        test::makeNotRegular(tmp.path() / "v" / "region" / "r.0.0.shr", kind);
+        EXPECT_EQ(regionFileFor(*dir, 0, 0).error(), Error::NotRegularFile);
+        EXPECT_TRUE(dir->regions.empty());
+    }
 }
 
 TEST(WorldFolder, FolderNameTable) {
@@ -169,7 +288,7 @@ TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
     ASSERT_TRUE(storeChunkData(region(3, 4), 3, 4, std::vector<uint8_t>(5000, 7)).has_value());
     auto stamp = region(3, 4).timestamps[regionEntryIndex(3, 4)];
     EXPECT_NE(stamp, 0u);
-    ASSERT_TRUE(switchRegionDir(dir, false).has_value()); // drops the cache
+    ASSERT_TRUE(switchRegionDir(dir, Dimension::Overworld).has_value()); // drops the cache
     auto& r = region(3, 4);
     EXPECT_EQ(r.timestamps[regionEntryIndex(3, 4)], stamp);
     auto rec = readRegionChunk(r, 3, 4);
@@ -181,19 +300,15 @@ TEST_F(RegionFixture, EntriesAreReadBackAfterReopen) {
 }
 
 TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
-    std::vector<uint8_t> file(3 * 4096, 0);
-    auto entry = [&](int i, uint32_t v) {
-        file[4 * i] = static_cast<uint8_t>(v >> 24);
-        file[4 * i + 1] = static_cast<uint8_t>(v >> 16);
-        file[4 * i + 2] = static_cast<uint8_t>(v >> 8);
-        file[4 * i + 3] = static_cast<uint8_t>(v);
-    };
-    entry(0, (9u << 8) | 1);    // beyond the end
-    entry(1, (2u << 8) | 1);    // length 0
-    entry(2, (0u << 8) | 1);    // claims the header
+    std::vector<uint8_t> file(5 * 4096, 0);
+    putEntry(file, 0, (9u << 8) | 1); // beyond the end
+    putEntry(file, 1, (2u << 8) | 1); // length 0
+    putEntry(file, 2, (0u << 8) | 1); // claims the header
+    putEntry(file, 3, (3u << 8) | 1); // a record that runs into the next sector:
+    putBig32(file, 3 * 4096, 4096);   // 4 length bytes and 4096 more
     test::writeBytes(regionPath("r.0.0.shr"), file);
     auto& r = region(0, 0);
-    for (int cx : {0, 1, 2}) {
+    for (int cx : {0, 1, 2, 3}) {
         auto rec = readRegionChunk(r, cx, 0);
         ASSERT_FALSE(rec.has_value()) << cx;
         EXPECT_EQ(rec.error(), Error::DamagedData) << cx;
@@ -207,8 +322,64 @@ TEST_F(RegionFixture, DamagedEntriesReadAsDamaged) {
     EXPECT_GE(r.locations[2] >> 8, 2u);
 }
 
+// What entry i reads as: its payload, or nothing when absent or damaged.
+std::optional<std::vector<uint8_t>> payloadAt(RegionFile& r, uint32_t i) {
+    auto rec = readRegionChunk(r, static_cast<int32_t>(i & 31), static_cast<int32_t>(i >> 5));
+    if (!rec || !rec->has_value()) return std::nullopt;
+    return (*rec)->payload;
+}
+
+// Damaged and short files, each followed by enough stores to grow the file
+// over the damaged runs: no store may take sectors that another record
+// holds, and an entry the session did not store reads as it did before.
+TEST_F(RegionFixture, DamagedFilesNeverLoseOtherRecords) {
+    // Chunks (0..5, 0) in sectors 2, 3-4, 5, 6-8, 9, 10-11: a 12-sector file.
+    const uint32_t sizes[] = {1, 2, 1, 3, 1, 2};
+    for (uint32_t k = 0; k < std::size(sizes); ++k) {
+        ASSERT_TRUE(storeChunkData(region(0, 0), static_cast<int32_t>(k), 0, payloadOf(sizes[k], 0xA0 + k)));
+    }
+    const auto good = test::fileBytes(regionPath("r.0.0.shr"));
+    ASSERT_EQ(good.size(), 12u * 4096);
+
+    const struct {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>& file);
+    } cases[] = {
+        {"cut in the location table", [](std::vector<uint8_t>& f) { f.resize(2000); }},
+        {"cut in the timestamp table", [](std::vector<uint8_t>& f) { f.resize(6000); }},
+        {"cut inside a record", [](std::vector<uint8_t>& f) { f.resize(7 * 4096 + 100); }},
+        {"entry past the end", [](std::vector<uint8_t>& f) { putEntry(f, 6, (14u << 8) | 2); }},
+        {"entry inside the header", [](std::vector<uint8_t>& f) { putEntry(f, 7, (1u << 8) | 2); }},
+        {"two entries sharing a run", [](std::vector<uint8_t>& f) { putEntry(f, 8, entryOf(f, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = good;
+        c.damage(file);
+        dir.regions.clear();
+        test::writeBytes(regionPath("r.0.0.shr"), file);
+        RegionFile& r = region(0, 0);
+        std::vector<std::optional<std::vector<uint8_t>>> expected(kRegionEntries);
+        for (uint32_t i = 0; i < kRegionEntries; ++i) expected[i] = payloadAt(r, i);
+
+        uint8_t fill = 1;
+        auto store = [&](int32_t cx, int32_t cz, uint32_t sectors) {
+            auto payload = payloadOf(sectors, fill++);
+            ASSERT_TRUE(storeChunkData(r, cx, cz, payload).has_value()) << cx << ", " << cz;
+            expected[regionEntryIndex(cx, cz)] = std::move(payload);
+        };
+        for (int32_t cx = 0; cx < 10; ++cx) store(cx, 1, 2); // grows the file past every damaged run
+        ASSERT_GT(r.sectorCount(), 16u);
+        for (int32_t cx = 0; cx <= 8; cx += 2) store(cx, 0, 1); // the odd ones keep their old entries
+        for (int32_t cx = 0; cx < 10; ++cx) store(cx, 2, 1);    // first fit takes whatever was freed
+
+        for (uint32_t i = 0; i < kRegionEntries; ++i) EXPECT_TRUE(payloadAt(r, i) == expected[i]) << "entry " << i;
+        for (uint32_t s = 0; s < 2; ++s) EXPECT_EQ(r.sectorUse[s], 255) << s;
+    }
+}
+
 TEST_F(RegionFixture, NetherRegionFolder) {
-    ASSERT_TRUE(switchRegionDir(dir, true).has_value());
+    ASSERT_TRUE(switchRegionDir(dir, Dimension::Nether).has_value());
     ASSERT_TRUE(storeChunkData(region(0, 0), 0, 0, std::vector<uint8_t>(10, 1)).has_value());
     EXPECT_TRUE(fs::exists(tmp.path() / "w" / "DIM-1" / "region" / "r.0.0.shr"));
     EXPECT_FALSE(fs::exists(regionPath("r.0.0.shr")));

@@ -1,6 +1,8 @@
-// A fresh folder under the system temp folder, removed with its contents.
+// A fresh folder under the system temp folder, removed with its contents,
+// and small file helpers for storage tests.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,5 +41,19 @@ inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Something that is not a regular file, put where a file is expected.
+enum class NotRegular { Fifo, Folder };
+
+inline void makeNotRegular(const std::filesystem::path& p, NotRegular kind) {
+    std::filesystem::remove_all(p);
+    if (kind == NotRegular::Fifo) {
+        ::mkfifo(p.c_str(), 0644);
+    } else {
+        std::filesystem::create_directories(p);
+    }
+}
+
+inline const char* kindName(NotRegular kind) { return kind == NotRegular::Fifo ? "FIFO" : "folder"; }
 
 } // namespace quarrow::test

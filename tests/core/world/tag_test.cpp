@@ -142,6 +142,56 @@ TEST(TagReader, MalformedInputIsRefused) {
     EXPECT_TRUE(readRootTag(deepLists(kMaxTagDepth - 2)).has_value());
 }
 
+// A root list of count elements, each written as the given payload bytes.
+std::vector<uint8_t> rootList(TagType element, uint32_t count, const std::vector<uint8_t>& each) {
+    std::vector<uint8_t> b = {0x09, 0, 0, static_cast<uint8_t>(element)};
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(count >> shift));
+    b.reserve(b.size() + each.size() * count);
+    for (uint32_t i = 0; i < count; ++i) b.insert(b.end(), each.begin(), each.end());
+    return b;
+}
+
+// Streams whose bytes are mostly tags of little content would cost many
+// times their size as a tree; the densest real shapes still parse.
+TEST(TagReader, TreeMemoryIsBoundedByTheStreamSize) {
+    Compound item;
+    item.putByte("Slot", 3);
+    item.putShort("id", 276);
+    item.putByte("Count", 1);
+    item.putShort("Damage", 0);
+    auto itemPayload = bytesOf(item);
+    itemPayload.erase(itemPayload.begin(), itemPayload.begin() + 3); // the root's type and name
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool parses;
+    } cases[] = {
+        {"a million empty compounds", rootList(TagType::Compound, 1'000'000, {0x00}), false},
+        {"empty strings", rootList(TagType::String, 400'000, {0x00, 0x00}), false},
+        {"lists of one empty compound", rootList(TagType::List, 150'000, {0x0A, 0, 0, 0, 1, 0x00}), false},
+        {"small compounds, as in inventories", rootList(TagType::Compound, 20'000, itemPayload), true},
+        {"lists of two floats, as rotations",
+         rootList(TagType::List, 20'000, {0x05, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}), true},
+        {"a few empty compounds", rootList(TagType::Compound, 500, {0x00}), true},
+    };
+    for (const auto& c : cases) {
+        auto r = readRootTag(c.bytes);
+        EXPECT_EQ(r.has_value(), c.parses) << c.name;
+        if (!c.parses && !r) {
+            EXPECT_EQ(r.error(), Error::ParseFailed) << c.name;
+        }
+    }
+}
+
+TEST(TagValue, TakesAValueFromInsideItsOwnTree) {
+    Compound inner;
+    inner.putString("s", "kept");
+    Tag tag = Tag::list(TagList{TagType::Compound, {Tag::compound(inner)}});
+    tag = std::move(tag.as<TagList>()->items[0]);
+    ASSERT_NE(tag.as<Compound>(), nullptr);
+    EXPECT_EQ(tag.as<Compound>()->getString("s"), "kept");
+}
+
 TEST(TagWriter, RefusesStreamsThatWouldReadBackDifferently) {
     Compound longString;
     longString.putString("s", std::string(70000, 'x'));

@@ -7,7 +7,7 @@ namespace quarrow {
 namespace {
 
 void setBlockRaw(World& w, BlockPos p, uint8_t id) {
-    Chunk* c = getOrCreateChunk(w, p.x >> 4, p.z >> 4).value();
+    Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
 }
 
@@ -36,7 +36,7 @@ TEST(World, NegativeBlockLiesInChunkMinusOneAtLocalFifteen) {
 
 TEST(World, QueriesOutsideHeightOrChunksAnswerAir) {
     World w;
-    getOrCreateChunk(w, 0, 0).value()->blocks.fill(1);
+    getOrCreateChunk(w, 0, 0).blocks.fill(1);
     EXPECT_EQ(blockIdAt(w, {0, 127, 0}), 1);
     EXPECT_EQ(blockIdAt(w, {0, 128, 0}), 0);
     EXPECT_EQ(blockIdAt(w, {0, -1, 0}), 0);
@@ -46,20 +46,20 @@ TEST(World, QueriesOutsideHeightOrChunksAnswerAir) {
 
 TEST(World, NewChunkHasHalfClimateAndAir) {
     World w;
-    Chunk* c = getOrCreateChunk(w, 2, -3).value();
+    Chunk* c = &getOrCreateChunk(w, 2, -3);
     EXPECT_EQ(c->cx, 2);
     EXPECT_EQ(c->cz, -3);
     for (float t : c->temperature) EXPECT_EQ(t, 0.5f);
     for (float h : c->humidity) EXPECT_EQ(h, 0.5f);
     for (uint8_t b : c->blocks) ASSERT_EQ(b, 0);
     c->blocks[0] = 7;
-    EXPECT_EQ(getOrCreateChunk(w, 2, -3).value(), c); // same record, unchanged
+    EXPECT_EQ(&getOrCreateChunk(w, 2, -3), c); // same record, unchanged
     EXPECT_EQ(c->blocks[0], 7);
 }
 
 TEST(World, LookupCacheSurvivesAMissAndIsClearedByFree) {
     World w;
-    Chunk* a = getOrCreateChunk(w, 0, 0).value();
+    Chunk* a = &getOrCreateChunk(w, 0, 0);
     EXPECT_EQ(getChunk(w, 0, 0), a);
     EXPECT_EQ(w.lastChunk, a);
     EXPECT_EQ(getChunk(w, 5, 5), nullptr);
@@ -144,8 +144,8 @@ TEST(World, FindNearestPlayerIsStrictlyInsideTheRadius) {
 }
 
 TEST(World, BrightnessTableEnds) {
-    auto over = brightnessTable(false);
-    auto nether = brightnessTable(true);
+    auto over = brightnessTable(Dimension::Overworld);
+    auto nether = brightnessTable(Dimension::Nether);
     EXPECT_FLOAT_EQ(over[0], 0.05f);
     EXPECT_FLOAT_EQ(nether[0], 0.1f);
     EXPECT_FLOAT_EQ(over[15], 1.0f);
