@@ -46,7 +46,7 @@ Result<void> saveDimension(ServerWorld& w) {
 } // namespace
 
 Result<void> saveServerWorld(ServerState& state) {
-    if (auto r = saveWorld(state.overworld.world, nullptr, state.options.worldName, 0); !r) return r;
+    if (auto r = saveWorld(state.overworld.world, nullptr, state.options.worldName, Dimension::Overworld); !r) return r;
     if (auto r = saveDimension(state.overworld); !r) return r;
     if (auto r = saveDimension(state.nether); !r) return r;
     return syncLevelFile(*state.overworld.dir);

@@ -54,7 +54,7 @@ Result<void> openFolders(ServerState& state) {
     if (!overworld) return std::unexpected(overworld.error());
     auto nether = openWorldDir(state.config.savesFolder, state.options.worldName);
     if (!nether) return std::unexpected(nether.error());
-    if (auto r = switchRegionDir(*nether, true); !r) return std::unexpected(r.error());
+    if (auto r = switchRegionDir(*nether, Dimension::Nether); !r) return std::unexpected(r.error());
     overworld->lockTime = nether->lockTime;
     state.overworld.dir = std::make_unique<WorldDir>(std::move(*overworld));
     state.nether.dir = std::make_unique<WorldDir>(std::move(*nether));
@@ -67,21 +67,19 @@ int64_t newWorldSeed(const ServerOptions& options) {
     return random.nextLong();
 }
 
-Result<void> prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
+void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     World& world = w.world;
     resetWorld(world);
     world.random = GameRandom(0);
     const bool nether = w.dimension != 0;
-    auto generator = initTerrainGenerator(nether ? Dimension::Nether : Dimension::Overworld, seed);
-    if (!generator) return std::unexpected(generator.error());
-    world.generator = makeTerrainGenerator(std::move(*generator));
-    world.overworld = !nether;
-    world.brightness = brightnessTable(nether);
+    const Dimension dimension = nether ? Dimension::Nether : Dimension::Overworld;
+    world.generator = makeTerrainGenerator(initTerrainGenerator(dimension, seed));
+    world.dimension = dimension;
+    world.brightness = brightnessTable(dimension);
     world.difficulty = state.options.difficulty;
     world.worldDir = w.dir.get();
     world.fileBacked = true;
     if (nether) world.entities.nextEntityId = kNetherFirstEntityId;
-    return kOk;
 }
 
 void applyLevel(World& overworld, const LevelInfo& level) {
@@ -125,8 +123,8 @@ Result<std::unique_ptr<ServerState>> openServerWorlds(const ServerOptions& optio
     if (!level) return std::unexpected(level.error());
     state->newWorld = !level->has_value();
     const auto seed = static_cast<uint64_t>(state->newWorld ? newWorldSeed(options) : (*level)->worldSeed);
-    if (auto r = prepareWorld(*state, state->overworld, seed); !r) return std::unexpected(r.error());
-    if (auto r = prepareWorld(*state, state->nether, seed); !r) return std::unexpected(r.error());
+    prepareWorld(*state, state->overworld, seed);
+    prepareWorld(*state, state->nether, seed);
     World& overworld = state->overworld.world;
     if (!state->newWorld) {
         applyLevel(overworld, **level);
