@@ -8,7 +8,6 @@
 // is stored there is loaded) and saved again at the end. The players and
 // the mobs (the 14 kinds in turn) are placed on the ground around the spawn.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "core/entity/mob_kinds.h"
+#include "cli_args.h"
 #include "core/error.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -51,16 +51,6 @@ constexpr int64_t kMaxTicks = 1000000;
 constexpr int32_t kAreaChunks = 4;      // chunks provided around the spawn chunk on each side
 constexpr int32_t kPlacementRadius = 48; // blocks around the spawn where entities are placed
 
-bool parseInt(std::string_view text, int64_t& out) {
-    if (text.empty()) return false;
-    std::string s(text);
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end != s.c_str() + s.size()) return false;
-    out = v;
-    return true;
-}
 
 Result<Options> parseOptions(int argc, char** argv) {
     Options o;

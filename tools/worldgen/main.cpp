@@ -8,7 +8,6 @@
 // both dimensions is also kept in the world folder DIR (level file and
 // region files); a later run on the same folder loads what is stored there
 // instead of generating it, and uses the folder's seed.
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli_args.h"
 #include "core/error.h"
 #include "core/gen/caves.h"
 #include "core/gen/nether.h"
@@ -46,16 +46,6 @@ struct Options {
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
 
-bool parseInt(std::string_view text, int64_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::string s(text);
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end != s.c_str() + s.size()) return false;
-    out = v;
-    return true;
-}
 
 // Every option takes one value; a missing or bad value or an unknown option fails.
 Result<Options> parseOptions(int argc, char** argv) {

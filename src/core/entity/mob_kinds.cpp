@@ -215,27 +215,18 @@ constexpr uint64_t typeWord(uint8_t typeId, bool enemy, bool hostile) {
     return uint64_t{typeId} | (uint64_t{1} << 8) | (uint64_t{enemy} << 16) | (uint64_t{hostile} << 24);
 }
 
-constexpr MobKindValues passive(double w, double h, int32_t health, float volume, std::string_view living,
-                                std::string_view hurt, std::string_view death) {
+// A kind's row of values as the per-kind table gives them; what only a few
+// kinds change is set on the row with `with`.
+constexpr MobKindValues values(double width, double height, int32_t health, float speed, float volume,
+                               int32_t livingInterval, std::string_view living, std::string_view hurt,
+                               std::string_view death) {
     MobKindValues v;
-    v.width = w;
-    v.height = h;
-    v.maxHealth = health;
-    v.soundVolume = volume;
-    v.livingSound = living;
-    v.hurtSound = hurt;
-    v.deathSound = death;
-    v.livingSoundInterval = 120;
-    return v;
-}
-
-constexpr MobKindValues monster(double w, double h, int32_t health, float speed, std::string_view living,
-                                std::string_view hurt, std::string_view death) {
-    MobKindValues v;
-    v.width = w;
-    v.height = h;
+    v.width = width;
+    v.height = height;
     v.maxHealth = health;
     v.moveSpeed = speed;
+    v.soundVolume = volume;
+    v.livingSoundInterval = livingInterval;
     v.livingSound = living;
     v.hurtSound = hurt;
     v.deathSound = death;
@@ -259,55 +250,53 @@ constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues va
 // chosen by its own hook, so it has no fixed one.
 constexpr std::array<MobKindInfo, kMobKindCount> mobKinds = {{
     row<MobKind::Pig>("Pig", typeWord(90, false, false),
-                      passive(0.9, 0.9, 10, 1.0f, "mob.pig", "mob.pig", "mob.pigdeath")),
+                      values(0.9, 0.9, 10, 0.7f, 1.0f, 120, "mob.pig", "mob.pig", "mob.pigdeath")),
     row<MobKind::Sheep>("Sheep", typeWord(91, false, false),
-                        passive(0.9, 1.3, 10, 1.0f, "mob.sheep", "mob.sheep", "mob.sheep")),
+                        values(0.9, 1.3, 10, 0.7f, 1.0f, 120, "mob.sheep", "mob.sheep", "mob.sheep")),
     row<MobKind::Cow>("Cow", typeWord(92, false, false),
-                      passive(0.9, 1.3, 10, 0.4f, "mob.cow", "mob.cowhurt", "mob.cowhurt")),
-    row<MobKind::Chicken>("Chicken", typeWord(93, false, false),
-                          with(passive(0.3, 0.4, 4, 1.0f, "mob.chicken", "mob.chickenhurt", "mob.chickenhurt"),
-                               [](MobKindValues& v) { v.takesFallDamage = false; })),
+                      values(0.9, 1.3, 10, 0.7f, 0.4f, 120, "mob.cow", "mob.cowhurt", "mob.cowhurt")),
+    row<MobKind::Chicken>(
+        "Chicken", typeWord(93, false, false),
+        with(values(0.3, 0.4, 4, 0.7f, 1.0f, 120, "mob.chicken", "mob.chickenhurt", "mob.chickenhurt"),
+             [](MobKindValues& v) { v.takesFallDamage = false; })),
     row<MobKind::Slime>("Slime", typeWord(55, false, false),
-                        with(monster(0.6, 0.6, 1, 0.7f, "", "mob.slime", "mob.slime"),
-                             [](MobKindValues& v) { v.soundVolume = 0.6f; })),
+                        values(0.6, 0.6, 1, 0.7f, 0.6f, 80, "", "mob.slime", "mob.slime")),
     row<MobKind::Wolf>("Wolf", typeWord(95, false, false),
-                       with(passive(0.8, 0.8, 8, 0.4f, "", "mob.wolf.hurt", "mob.wolf.death"),
-                            [](MobKindValues& v) {
-                                v.moveSpeed = 1.1f;
-                                v.eyeHeightFactor = 0.8;
-                            })),
-    row<MobKind::Ghast>("Ghast", typeWord(56, false, true),
-                        with(monster(4.0, 4.0, 10, 0.7f, "mob.ghast.moan", "mob.ghast.scream", "mob.ghast.death"),
-                             [](MobKindValues& v) {
-                                 v.soundVolume = 10.0f;
-                                 v.moveMode = MoveMode::Fly;
-                                 v.takesFallDamage = false;
-                                 v.fireImmune = true;
-                             })),
+                       with(values(0.8, 0.8, 8, 1.1f, 0.4f, 120, "", "mob.wolf.hurt", "mob.wolf.death"),
+                            [](MobKindValues& v) { v.eyeHeightFactor = 0.8; })),
+    row<MobKind::Ghast>(
+        "Ghast", typeWord(56, false, true),
+        with(values(4.0, 4.0, 10, 0.7f, 10.0f, 80, "mob.ghast.moan", "mob.ghast.scream", "mob.ghast.death"),
+             [](MobKindValues& v) {
+                 v.moveMode = MoveMode::Fly;
+                 v.takesFallDamage = false;
+                 v.fireImmune = true;
+             })),
     row<MobKind::Creeper>("Creeper", typeWord(50, true, true),
-                          monster(0.6, 1.8, 20, 0.7f, "", "mob.creeper", "mob.creeperdeath")),
-    row<MobKind::Skeleton>("Skeleton", typeWord(51, true, true),
-                           monster(0.6, 1.8, 20, 0.7f, "mob.skeleton", "mob.skeletonhurt", "mob.skeletonhurt")),
+                          values(0.6, 1.8, 20, 0.7f, 1.0f, 80, "", "mob.creeper", "mob.creeperdeath")),
+    row<MobKind::Skeleton>(
+        "Skeleton", typeWord(51, true, true),
+        values(0.6, 1.8, 20, 0.7f, 1.0f, 80, "mob.skeleton", "mob.skeletonhurt", "mob.skeletonhurt")),
     row<MobKind::Spider>("Spider", typeWord(52, true, true),
-                         with(monster(1.4, 0.9, 20, 0.8f, "mob.spider", "mob.spider", "mob.spiderdeath"),
+                         with(values(1.4, 0.9, 20, 0.8f, 1.0f, 80, "mob.spider", "mob.spider", "mob.spiderdeath"),
                               [](MobKindValues& v) {
                                   v.mountOffset = -0.5;
                                   v.deathTiltAngle = 180;
                                   v.climbsWalls = true;
                               })),
     row<MobKind::Zombie>("Zombie", typeWord(54, true, true),
-                         monster(0.6, 1.8, 20, 0.5f, "mob.zombie", "mob.zombiehurt", "mob.zombiedeath")),
+                         values(0.6, 1.8, 20, 0.5f, 1.0f, 80, "mob.zombie", "mob.zombiehurt", "mob.zombiedeath")),
     row<MobKind::PigZombie>("PigZombie", typeWord(57, true, true),
-                            with(monster(0.6, 1.8, 20, 0.5f, "mob.zombiepig.zpig", "mob.zombiepig.zpighurt",
-                                         "mob.zombiepig.zpigdeath"),
+                            with(values(0.6, 1.8, 20, 0.5f, 1.0f, 80, "mob.zombiepig.zpig", "mob.zombiepig.zpighurt",
+                                        "mob.zombiepig.zpigdeath"),
                                  [](MobKindValues& v) { v.fireImmune = true; })),
     row<MobKind::Squid>("Squid", typeWord(94, false, false),
-                        with(passive(0.95, 0.95, 10, 0.4f, "", "", ""), [](MobKindValues& v) {
+                        with(values(0.95, 0.95, 10, 0.7f, 0.4f, 120, "", "", ""), [](MobKindValues& v) {
                             v.moveMode = MoveMode::Swim;
                             v.breathesUnderwater = true;
                         })),
     row<MobKind::Giant>("Giant", typeWord(53, true, true),
-                        monster(3.6, 10.8, 200, 0.5f, "", "random.hurt", "random.hurt")),
+                        values(3.6, 10.8, 200, 0.5f, 1.0f, 80, "", "random.hurt", "random.hurt")),
 }};
 
 void MobDestroyer::operator()(MobBase* mob) const noexcept {

@@ -47,24 +47,23 @@ std::vector<Box>& scratchBoxes() {
     return boxes;
 }
 
-double clipY(const Box& b, const Box& o, double d) {
-    if (!(o.maxX > b.minX && o.minX < b.maxX && o.maxZ > b.minZ && o.minZ < b.maxZ)) return d;
-    if (d > 0 && o.minY >= b.maxY) return std::min(d, o.minY - b.maxY);
-    if (d < 0 && o.maxY <= b.minY) return std::max(d, o.maxY - b.minY);
-    return d;
-}
+// One axis of a box, so that one clip serves all three.
+struct Axis {
+    double Box::*min;
+    double Box::*max;
+};
+constexpr Axis kAxisX{&Box::minX, &Box::maxX};
+constexpr Axis kAxisY{&Box::minY, &Box::maxY};
+constexpr Axis kAxisZ{&Box::minZ, &Box::maxZ};
 
-double clipX(const Box& b, const Box& o, double d) {
-    if (!(o.maxY > b.minY && o.minY < b.maxY && o.maxZ > b.minZ && o.minZ < b.maxZ)) return d;
-    if (d > 0 && o.minX >= b.maxX) return std::min(d, o.minX - b.maxX);
-    if (d < 0 && o.maxX <= b.minX) return std::max(d, o.maxX - b.minX);
-    return d;
-}
+bool overlapsOn(const Box& b, const Box& o, Axis a) { return o.*a.max > b.*a.min && o.*a.min < b.*a.max; }
 
-double clipZ(const Box& b, const Box& o, double d) {
-    if (!(o.maxX > b.minX && o.minX < b.maxX && o.maxY > b.minY && o.minY < b.maxY)) return d;
-    if (d > 0 && o.minZ >= b.maxZ) return std::min(d, o.minZ - b.maxZ);
-    if (d < 0 && o.maxZ <= b.minZ) return std::max(d, o.maxZ - b.minZ);
+// Cuts a move of d along the axis so that b stops at o, when o overlaps b
+// strictly on the two other axes and lies ahead of it.
+double clip(const Box& b, const Box& o, double d, Axis along, Axis u, Axis v) {
+    if (!overlapsOn(b, o, u) || !overlapsOn(b, o, v)) return d;
+    if (d > 0 && o.*along.min >= b.*along.max) return std::min(d, o.*along.min - b.*along.max);
+    if (d < 0 && o.*along.max <= b.*along.min) return std::max(d, o.*along.max - b.*along.min);
     return d;
 }
 
@@ -83,11 +82,11 @@ Sweep sweep(World& world, const Box& from, double dx, double dy, double dz, std:
         if (e.intersects(reach)) boxes.push_back(e);
     }
     Sweep s{from, dx, dy, dz};
-    for (const Box& o : boxes) s.y = clipY(s.box, o, s.y);
+    for (const Box& o : boxes) s.y = clip(s.box, o, s.y, kAxisY, kAxisX, kAxisZ);
     s.box = shifted(s.box, 0, s.y, 0);
-    for (const Box& o : boxes) s.x = clipX(s.box, o, s.x);
+    for (const Box& o : boxes) s.x = clip(s.box, o, s.x, kAxisX, kAxisY, kAxisZ);
     s.box = shifted(s.box, s.x, 0, 0);
-    for (const Box& o : boxes) s.z = clipZ(s.box, o, s.z);
+    for (const Box& o : boxes) s.z = clip(s.box, o, s.z, kAxisZ, kAxisX, kAxisY);
     s.box = shifted(s.box, 0, 0, s.z);
     return s;
 }
