@@ -1,7 +1,9 @@
 #include "core/world/world.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/world/map_data.h"
 
@@ -117,6 +119,10 @@ void resetWorld(World& world) {
 }
 
 EntityId addPlayer(World& world, std::shared_ptr<PlayerEntity> player) {
+    if (player == nullptr) {
+        logError("a player entered a world without its record");
+        std::abort();
+    }
     PlayerEntity& record = *player;
     record.base.entityId = world.entities.takeEntityId();
     PlayerView view;
