@@ -69,6 +69,10 @@ bench: release
 	@if [ -x build/release/tools/quarrow-worldgen ]; then \
 	  echo "== quarrow-worldgen --radius 10"; build/release/tools/quarrow-worldgen --seed 1 --radius 10; \
 	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; fi
+	@if [ -x build/release/tools/quarrow-sim ]; then \
+	  for m in 100 1000; do \
+	    echo "== quarrow-sim --mobs $$m"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs $$m --ticks 1000; \
+	  done; fi
 
 # A release server on a default world kept beside the build: build/server-world/saves/world.
 SERVER_ARGS ?=

@@ -65,7 +65,7 @@ void BM_TntChain(benchmark::State& state) {
             PendingTnt t = *next;
             queue.erase(next);
             w.pendingTnt.clear();
-            if (!explode(w, w.players, {t.pos.x + 0.5, t.pos.y + 0.5, t.pos.z + 0.5}, 4.0f, ExplosionFire::No, w.random)) {
+            if (!explode(w, w.playerEntities, {t.pos.x + 0.5, t.pos.y + 0.5, t.pos.z + 0.5}, 4.0f, ExplosionFire::No, w.random)) {
                 state.SkipWithError("explosion failed");
                 return;
             }
@@ -92,7 +92,7 @@ void BM_ArrivalInFreshNether(benchmark::State& state) {
         w.dimension = Dimension::Nether;
         w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Nether, 1234));
         PlayerEntity player;
-        player.pos = {100.5, 64, -40.5};
+        player.base.pos = {100.5, 64, -40.5};
         state.ResumeTiming();
         if (!arriveThroughPortal(w, player)) {
             state.SkipWithError("arrival failed");

@@ -38,13 +38,13 @@ Result<std::shared_ptr<PlayerEntity>> createPlayer(Connection& c, World& world) 
     std::shared_ptr<PlayerEntity> player;
     try {
         player = std::make_shared<PlayerEntity>();
-        player->name = c.name;
+        player->name.assign(c.name);
     } catch (const std::bad_alloc&) {
         return std::unexpected(Error::OutOfMemory);
     }
-    player->pos = {world.spawnX + 0.5, static_cast<double>(world.spawnY), world.spawnZ + 0.5};
-    player->prevPos = player->pos;
-    if (auto r = registerPlayer(world, *player); !r) return std::unexpected(r.error());
+    player->base.pos = {world.spawnX + 0.5, static_cast<double>(world.spawnY), world.spawnZ + 0.5};
+    player->base.prevPos = player->base.pos;
+    registerPlayer(world, player);
     return player;
 }
 
@@ -52,10 +52,11 @@ Result<void> sendFirstPackets(Connection& c, ServerWorld& w) {
     World& world = w.world;
     const PlayerEntity& p = *c.player;
     const auto seed = world.generator ? static_cast<int64_t>(world.generator->seed) : 0;
-    if (auto r = sendPacket(c, LoginPacket{static_cast<int32_t>(p.entityId), "", seed, c.dimension}); !r) return r;
+    if (auto r = sendPacket(c, LoginPacket{static_cast<int32_t>(p.base.entityId), "", seed, c.dimension}); !r) return r;
     if (auto r = sendPacket(c, SpawnPositionPacket{world.spawnX, world.spawnY, world.spawnZ}); !r) return r;
     // From the server the second field is the stance (eye height) and the third the feet.
-    PlayerPositionLookPacket look{p.pos.x, p.pos.y + kPlayerEyeHeight, p.pos.y, p.pos.z, p.yaw, p.pitch, false};
+    const Vec3 at = p.base.pos;
+    PlayerPositionLookPacket look{at.x, at.y + kPlayerEyeHeight, at.y, at.z, p.yaw, p.pitch, false};
     if (auto r = sendPacket(c, look); !r) return r;
     if (auto r = sendPacket(c, TimeUpdatePacket{world.time}); !r) return r;
     return sendWindowItems(c, world);
@@ -65,7 +66,7 @@ Result<void> enterPlay(Connection& c, ServerWorld& w) {
     auto player = createPlayer(c, w.world);
     if (!player) return std::unexpected(player.error()); // the connection stays in login
     c.player = std::move(*player);
-    c.lastPlayerY = c.player->pos.y;
+    c.lastPlayerY = c.player->base.pos.y;
     c.loginState = LoginState::Play;
     c.logName = c.name;
     // A failed send ends the connection; its drop takes the player out again.

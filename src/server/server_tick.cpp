@@ -2,9 +2,9 @@
 
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <new>
 
+#include "core/tick/world_tick.h"
 #include "server/connection.h"
 
 namespace quarrow {
@@ -33,27 +33,12 @@ void updatePlayerStates(ServerState& state) {
 
 } // namespace
 
-Result<void> registerPlayer(World& world, PlayerEntity& player) { return addPlayer(world, player); }
+void registerPlayer(World& world, const std::shared_ptr<PlayerEntity>& player) { addPlayer(world, player); }
 
-void unregisterPlayer(World& world, const PlayerEntity& player) {
-    auto it = std::find(world.players.begin(), world.players.end(), &player);
-    if (it == world.players.end()) return;
-    const auto index = it - world.players.begin();
-    // The three lists run in parallel; the order of the others is kept.
-    world.players.erase(it);
-    world.playerSlots.erase(world.playerSlots.begin() + index);
-    world.playerSpawnRecords.erase(world.playerSpawnRecords.begin() + index);
-}
+void unregisterPlayer(World& world, const PlayerEntity& player) { removePlayer(world, player.base.entityId); }
 
-// Stands in for the shared world tick, which is not on this branch yet: it
-// keeps that tick's contract that a world without players stands still, and
-// advances nothing but the time the login reports. The server's call sites
-// stay as they are when the shared tick replaces this body.
-Result<void> tickDimension(ServerWorld& world) {
-    if (world.world.players.empty()) return kOk;
-    world.world.time += 1;
-    return kOk;
-}
+// The shared world tick; a dimension without players stands still.
+Result<void> tickDimension(ServerWorld& world) { return tickWorld(world.world); }
 
 void dropConnection(ServerState& state, size_t index) {
     Connection& c = *state.connections[index];

@@ -5,6 +5,7 @@
 // whose threads have ended.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "core/error.h"
@@ -28,8 +29,8 @@ void dropConnection(ServerState& state, size_t index);
 // The world tick of one dimension.
 Result<void> tickDimension(ServerWorld& world);
 
-// Players in a world's lists: registered at login, taken out at the drop.
-Result<void> registerPlayer(World& world, PlayerEntity& player);
+// Players in a world's lists: entered at login, taken out at the drop.
+void registerPlayer(World& world, const std::shared_ptr<PlayerEntity>& player);
 void unregisterPlayer(World& world, const PlayerEntity& player);
 
 // A login name: 1 to 16 bytes of UTF-8 without control characters.

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli_args.h"
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
 #include "core/gen/terrain_generator.h"
@@ -44,16 +45,6 @@ struct Options {
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
 
-bool parseInt(std::string_view text, int64_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::string s(text);
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end != s.c_str() + s.size()) return false;
-    out = v;
-    return true;
-}
 
 // Every option takes one value; a missing or bad value or an unknown option fails.
 Result<Options> parseOptions(int argc, char** argv) {

@@ -65,7 +65,7 @@ void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
 MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     if (entityId == 0) return nullptr;
     for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.base.dead && cart.kind == MinecartKind::Chest) return &cart;
+        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
     }
     return nullptr;
 }
@@ -349,8 +349,8 @@ Result<void> prepareNewMap(ContainerSession& s, World& world, PlayerEntity& play
     auto map = getMapData(world, *id);
     if (!map) return std::unexpected(map.error());
     MapData& data = **map;
-    data.xCenter = floorToInt(player.pos.x);
-    data.zCenter = floorToInt(player.pos.z);
+    data.xCenter = floorToInt(player.base.pos.x);
+    data.zCenter = floorToInt(player.base.pos.z);
     data.scale = kMapScale;
     data.dimension = s.dimension;
     data.modified = true;

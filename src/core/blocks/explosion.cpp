@@ -10,6 +10,7 @@
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/records/damage.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/random.h"
@@ -70,20 +71,6 @@ void castRays(World& world, Vec3 centre, float power, GameRandom& random, Affect
     }
 }
 
-// Damage as the entity code will apply it; until mobs have their own hurt
-// rules the health simply drops. A mob is only flagged dead here: the
-// entity tick removes it, so the walk over the mob list stays valid.
-void damageMob(MobObject& mob, int32_t amount) {
-    if (amount <= 0 || mob.base.dead) return;
-    mob.health -= amount;
-    if (mob.health <= 0) mob.base.dead = true;
-}
-
-void damagePlayer(World& world, PlayerEntity& player, int32_t amount) {
-    if (world.remote || amount == 0 || player.health <= 0) return;
-    player.health -= amount;
-}
-
 int32_t blastDamage(double impact, float radius) {
     return saturatingCast<int32_t>((impact * impact + impact) / 2.0 * 8.0 * radius + 1.0);
 }
@@ -94,23 +81,26 @@ void push(Vec3& motion, const Exposure& e) {
     motion.z += e.direction.z * e.impact;
 }
 
-void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power) {
+// A blast hit has no attacker.
+void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
+                  GameRandom& random) {
     const float radius = 2 * power;
     // Indexed and re-bounded every step: nothing here may invalidate the walk.
     for (size_t i = 0; i < world.entities.mobs.size(); ++i) {
-        MobObject* mob = world.entities.mobs[i].mob.get();
+        MobBase* mob = world.entities.mobs[i].mob.get();
         if (mob == nullptr) continue;
         auto e = explosionExposure(world, centre, radius, mob->base.pos, mob->base.width, mob->base.height);
         if (!e) continue;
-        damageMob(*mob, blastDamage(e->impact, radius));
+        damageMob(*mob, world, blastDamage(e->impact, radius), DamageSource{}, random);
         push(mob->base.motion, *e);
     }
     for (PlayerEntity* player : players) {
         if (player == nullptr) continue;
-        auto e = explosionExposure(world, centre, radius, player->pos, player->width, player->height);
+        const EntityBase& b = player->base;
+        auto e = explosionExposure(world, centre, radius, b.pos, b.width, b.height);
         if (!e) continue;
-        damagePlayer(world, *player, blastDamage(e->impact, radius));
-        push(player->motion, *e);
+        damagePlayer(*player, world, blastDamage(e->impact, radius), std::nullopt);
+        push(player->base.motion, *e);
     }
 }
 
@@ -139,19 +129,19 @@ Particle makeParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
     p.jitterV = random.nextFloat() * 3.0f;
     p.scale = (random.nextFloat() * 0.5f + 0.5f) * 2.0f;
     p.life = static_cast<int32_t>(4.0f / (random.nextFloat() * 0.9f + 0.1f));
-    p.base.pos = pos;
-    p.base.prevPos = pos;
-    p.base.motion = v;
-    p.base.width = 0.2;
-    p.base.height = 0.2;
+    p.pos = pos;
+    p.prevPos = pos;
+    p.motion = v;
+    p.width = 0.2;
+    p.height = 0.2;
     return p;
 }
 
 Particle makeExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
     Particle p = makeParticle(pos, {}, random);
-    p.base.motion.x = velocity.x + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.base.motion.y = velocity.y + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.base.motion.z = velocity.z + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    p.motion.x = velocity.x + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    p.motion.y = velocity.y + (random.nextDouble() * 2.0 - 1.0) * 0.05;
+    p.motion.z = velocity.z + (random.nextDouble() * 2.0 - 1.0) * 0.05;
     float grey = random.nextFloat() * 0.3f + 0.7f;
     p.red = p.green = p.blue = grey;
     float f = random.nextFloat();
@@ -183,8 +173,7 @@ void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, Gam
     Particle cloud = makeParticle(q, {}, random);
     float g = random.nextFloat();
     double h = random.nextDouble();
-    cloud.base.motion = {cloud.base.motion.x * 0.1 + v.x, cloud.base.motion.y * 0.1 + v.y,
-                         cloud.base.motion.z * 0.1 + v.z};
+    cloud.motion = {cloud.motion.x * 0.1 + v.x, cloud.motion.y * 0.1 + v.y, cloud.motion.z * 0.1 + v.z};
     cloud.life = saturatingCast<int32_t>(8.0 / (h * 0.8 + 0.2));
     cloud.scale *= 0.75f;
     cloud.red = cloud.green = cloud.blue = g * 0.3f;
@@ -234,14 +223,14 @@ void recordBlast(World& world, const Affected& affected, Vec3 centre, float powe
     const int32_t cz = saturatingCast<int32_t>(centre.z);
     auto fits = [](int64_t d) { return d >= -128 && d <= 127; };
     EntityStore& store = world.entities;
-    const uint64_t first = store.explosionOffsets.size();
+    const uint64_t first = store.explodedBlockOffsets.size();
     for (BlockPos p : affected.order) {
         int64_t dx = int64_t{p.x} - cx, dy = int64_t{p.y} - cy, dz = int64_t{p.z} - cz;
         if (!fits(dx) || !fits(dy) || !fits(dz)) continue;
-        store.explosionOffsets.push_back(
+        store.explodedBlockOffsets.push_back(
             {static_cast<int8_t>(dx), static_cast<int8_t>(dy), static_cast<int8_t>(dz)});
     }
-    store.explosionRecords.push_back({centre, first, store.explosionOffsets.size() - first, power});
+    store.explosionEvents.push_back({centre, first, store.explodedBlockOffsets.size() - first, power});
 }
 
 } // namespace
@@ -286,7 +275,7 @@ Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 
                      ExplosionFire fire, GameRandom& random) {
     Affected affected;
     castRays(world, centre, power, random, affected);
-    hurtEntities(world, players, centre, power);
+    hurtEntities(world, players, centre, power, random);
     playBlastSound(world, centre, random);
     for (auto it = affected.order.rbegin(); it != affected.order.rend(); ++it) {
         spawnBlastParticles(world, *it, centre, power, random);

@@ -82,7 +82,8 @@ void dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemSt
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
     ItemEntity item;
-    item.base.pos = {player.pos.x, player.pos.y + kThrowEyeDrop, player.pos.z};
+    const Vec3 at = player.base.pos;
+    item.base.pos = {at.x, at.y + kThrowEyeDrop, at.z};
     item.base.prevPos = item.base.pos;
     item.base.width = kItemSize;
     item.base.height = kItemSize;
@@ -91,7 +92,7 @@ void dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemSt
     // The default scatter motion is drawn and replaced by the throw.
     random.nextFloat();
     random.nextFloat();
-    random.nextDouble(); // bob phase; dropped items do not keep one yet
+    item.bobPhase = static_cast<float>(random.nextDouble() * 2.0 * std::numbers::pi);
     float theta = random.nextFloat() * kTwoPi;
     float spread = random.nextFloat() * 0.02f;
     float a = random.nextFloat();

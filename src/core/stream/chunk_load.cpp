@@ -117,10 +117,11 @@ struct EntityCounts {
 };
 
 EntityCounts countEntities(const EntityStore& s) {
-    return {s.items.size(),  s.arrows.size(),    s.fireballs.size(), s.thrown.size(), s.fallingBlocks.size(),
+    return {s.items.size(),  s.arrows.size(),    s.fireballs.size(), s.throwables.size(), s.fallingBlocks.size(),
             s.primedTnt.size(), s.mobs.size(),   s.paintings.size(), s.boats.size(),  s.minecarts.size()};
 }
 
+// Mobs taken back this way end through their kinds' destroy operations.
 template <typename List>
 void truncate(List& list, size_t n) {
     if (list.size() > n) list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end());
@@ -130,7 +131,7 @@ void restoreEntities(EntityStore& s, const EntityCounts& c) {
     truncate(s.items, c.items);
     truncate(s.arrows, c.arrows);
     truncate(s.fireballs, c.fireballs);
-    truncate(s.thrown, c.thrown);
+    truncate(s.throwables, c.thrown);
     truncate(s.fallingBlocks, c.falling);
     truncate(s.primedTnt, c.tnt);
     truncate(s.mobs, c.mobs);

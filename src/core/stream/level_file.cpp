@@ -287,6 +287,13 @@ int64_t regionFolderSize(const WorldDir& dir) {
     return total;
 }
 
+namespace {
+
+// The level file keeps these counters in 16 bits.
+int16_t clampToShort(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+} // namespace
+
 Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension) {
     if (world.worldDir == nullptr || !world.worldDir->open()) return kOk;
     LevelInfo info;
@@ -304,20 +311,20 @@ Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_vie
     info.levelName = std::string(levelName);
     if (player != nullptr) {
         LevelPlayer p;
-        p.position = player->pos;
-        p.motion = player->motion;
+        p.position = player->base.pos;
+        p.motion = player->base.motion;
         p.inventory = savedSlotsOf(*player);
         p.yaw = player->yaw;
         p.pitch = player->pitch;
         p.fallDistance = player->fallDistance;
-        if (player->hasSpawnPoint) p.spawnPoint = player->spawnPoint;
-        p.fire = player->fireTicks;
-        p.air = player->air;
-        p.health = static_cast<int16_t>(std::clamp<int32_t>(player->health, -32768, 32767));
-        p.hurtTime = player->hurtTime;
-        p.deathTime = player->deathTime;
-        p.sleepTimer = player->sleepTimer;
-        p.onGround = player->onGround;
+        p.spawnPoint = player->spawnPoint;
+        p.fire = clampToShort(player->fire);
+        p.air = clampToShort(player->air);
+        p.health = clampToShort(player->health);
+        p.hurtTime = clampToShort(player->hurtTime);
+        p.deathTime = clampToShort(player->deathTime);
+        p.sleepTimer = clampToShort(player->sleepTimer);
+        p.onGround = player->base.onGround;
         p.sleeping = player->sleeping;
         p.dimension = dimension;
         info.player = std::move(p);

@@ -62,9 +62,9 @@ bool siteCellsPass(World& world, int x, int y, int z, const Steps& s, int depth)
 }
 
 void placePlayer(PlayerEntity& player, Vec3 at) {
-    player.pos = at;
-    player.prevPos = at;
-    player.motion = {};
+    player.base.pos = at;
+    player.base.prevPos = at;
+    player.base.motion = {};
 }
 
 Result<void> buildPlatform(World& world, int x, int y, int z, const Steps& s) {
@@ -182,7 +182,7 @@ Result<void> provideSearchArea(World& world, Vec3 pos) {
 }
 
 Result<void> arriveThroughPortal(World& world, PlayerEntity& player) {
-    const Vec3 p = player.pos;
+    const Vec3 p = player.base.pos;
     if (auto e = provideSearchArea(world, p); !e) return e;
     if (auto at = findPortal(world, p)) {
         placePlayer(player, *at);

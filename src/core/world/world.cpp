@@ -1,5 +1,9 @@
 #include "core/world/world.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/world/map_data.h"
 
@@ -102,9 +106,9 @@ void resetWorld(World& world) {
     world.difficulty = 2;
     world.random = saved; // the random sequence continues across resets
     freeEntityStore(world.entities);
-    world.playerSlots.clear();
     world.players.clear();
-    world.playerSpawnRecords.clear();
+    world.playerEntities.clear();
+    world.playerViews.clear();
     World* self = &world;
     world.entityQueryHook.anyEntityInBox = [self](const Box& box, bool playersAndMobsOnly) {
         return anyEntityInBox(*self, box, playersAndMobsOnly);
@@ -114,19 +118,45 @@ void resetWorld(World& world) {
     };
 }
 
-Result<void> addPlayer(World& world, PlayerEntity& player) {
-    player.entityId = world.entities.takeEntityId();
-    world.playerSlots.push_back({&player, true});
-    world.players.push_back(&player);
-    PlayerSpawnRecord record;
-    record.pos = player.pos;
-    record.name = player.name;
-    record.entityId = player.entityId;
-    const ItemStack& held = player.heldStack();
-    if (held.present) record.heldItem = held.id | (held.isItem ? 0x10000u : 0u);
-    record.alive = player.health > 0;
-    world.playerSpawnRecords.push_back(record);
-    return kOk;
+EntityId addPlayer(World& world, std::shared_ptr<PlayerEntity> player) {
+    if (player == nullptr) {
+        logError("a player entered a world without its record");
+        std::abort();
+    }
+    PlayerEntity& record = *player;
+    record.base.entityId = world.entities.takeEntityId();
+    PlayerView view;
+    refreshPlayerView(view, record);
+    world.players.push_back({std::move(player), true});
+    world.playerEntities.push_back(&record);
+    world.playerViews.push_back(view);
+    return record.base.entityId;
+}
+
+bool removePlayer(World& world, EntityId id) {
+    for (size_t i = 0; i < world.players.size(); ++i) {
+        if (world.players[i].player->base.entityId != id) continue;
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        world.playerViews.erase(world.playerViews.begin() + at);
+        world.playerEntities.erase(world.playerEntities.begin() + at);
+        world.players.erase(world.players.begin() + at); // last: the record may end here
+        return true;
+    }
+    return false;
+}
+
+PlayerEntity* findPlayer(World& world, EntityId id) {
+    for (PlayerEntity* p : world.playerEntities) {
+        if (p->base.entityId == id) return p;
+    }
+    return nullptr;
+}
+
+const PlayerView* findPlayerView(const World& world, EntityId id) {
+    for (const PlayerView& v : world.playerViews) {
+        if (v.entityId == id) return &v;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -142,8 +172,8 @@ bool anyInList(const List& list, const Box& box) {
 } // namespace
 
 bool anyEntityInBox(World& world, const Box& box, bool playersAndMobsOnly) {
-    for (const PlayerSlot& slot : world.playerSlots) {
-        if (slot.active && box.intersects(slot.player->box())) return true;
+    for (const PlayerEntry& entry : world.players) {
+        if (entry.active && box.intersects(entry.player->base.box())) return true;
     }
     for (const MobEntry& m : world.entities.mobs) {
         if (box.intersects(m.mob->base.box())) return true;
@@ -151,16 +181,16 @@ bool anyEntityInBox(World& world, const Box& box, bool playersAndMobsOnly) {
     if (playersAndMobsOnly) return false;
     const EntityStore& s = world.entities;
     return anyInList(s.items, box) || anyInList(s.arrows, box) || anyInList(s.fireballs, box) ||
-           anyInList(s.thrown, box) || anyInList(s.boats, box) || anyInList(s.minecarts, box);
+           anyInList(s.throwables, box) || anyInList(s.boats, box) || anyInList(s.minecarts, box);
 }
 
 std::optional<Vec3> findNearestPlayer(World& world, Vec3 point, double radius) {
     double best = radius * radius;
     std::optional<Vec3> result;
-    for (const PlayerSlot& slot : world.playerSlots) {
-        if (!slot.active) continue;
-        const PlayerEntity& p = *slot.player;
-        Vec3 eye{p.pos.x, p.pos.y + kPlayerEyeHeight - p.yOffset, p.pos.z};
+    for (const PlayerEntry& entry : world.players) {
+        if (!entry.active) continue;
+        const PlayerEntity& p = *entry.player;
+        Vec3 eye{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z};
         double dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
         double d = dx * dx + dy * dy + dz * dz;
         if (d < best) {

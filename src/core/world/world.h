@@ -14,6 +14,7 @@
 #include "core/registry/item_stack.h"
 #include "core/records/tile_records.h"
 #include "core/records/entity_store.h"
+#include "core/records/player_entity.h"
 #include "core/error.h"
 #include "core/random.h"
 #include "core/types.h"
@@ -23,7 +24,6 @@
 namespace quarrow {
 
 struct MapData;
-struct PlayerEntity;
 struct TerrainGenerator;
 struct WorldDir;
 
@@ -75,21 +75,6 @@ struct TorchBurnout {
 struct PistonStep {
     BlockPos pos;
     PistonMove move;
-};
-
-struct PlayerSlot {
-    PlayerEntity* player = nullptr;
-    bool active = false;
-};
-
-struct PlayerSpawnRecord {
-    Vec3 pos;
-    double eyeHeight = 1.62;
-    double height = 1.8;
-    std::string_view name; // refers to the player's own name
-    uint32_t entityId = 0;
-    uint32_t heldItem = 0; // ItemRef packed: id | 0x10000 when it is an item
-    bool alive = false;
 };
 
 // The generator lives above the world records; the world only owns and frees it.
@@ -199,10 +184,13 @@ struct World {
     TerrainGeneratorPtr generator;
     EntityStore entities;
 
-    // Players are not owned: they live in the client's state or the server's connections.
-    std::vector<PlayerSlot> playerSlots;
-    std::vector<PlayerEntity*> players;
-    std::vector<PlayerSpawnRecord> playerSpawnRecords;
+    // The players in the world, the same players in the same order in all
+    // three lists; only addPlayer and removePlayer change them. The world
+    // holds a share of each record, so the borrowed pointers and the views'
+    // names stay valid while a player is listed.
+    std::vector<PlayerEntry> players;
+    std::vector<PlayerEntity*> playerEntities;
+    std::vector<PlayerView> playerViews; // refreshed by the world tick
 
     int32_t spawnX = 0, spawnY = 64, spawnZ = 0;
 };
@@ -252,7 +240,16 @@ void freeWorldContents(World& world);
 // code above the world records and is left as it was.
 void resetWorld(World& world);
 
-Result<void> addPlayer(World& world, PlayerEntity& player);
+// Enters a player into the world: it takes the next entity id, which is
+// returned, and is appended, active, to the three player lists.
+EntityId addPlayer(World& world, std::shared_ptr<PlayerEntity> player);
+
+// Takes the player with the id out of the three lists, releasing the
+// world's share of it; false when no listed player has the id.
+bool removePlayer(World& world, EntityId id);
+
+PlayerEntity* findPlayer(World& world, EntityId id);
+const PlayerView* findPlayerView(const World& world, EntityId id);
 
 bool anyEntityInBox(World& world, const Box& box, bool playersAndMobsOnly);
 std::optional<Vec3> findNearestPlayer(World& world, Vec3 point, double radius);

@@ -103,7 +103,7 @@ TEST(MergeIntoSlots, UnstackableSkipsMatchingAndWhatDoesNotFitStays) {
 TEST(DropPlayerItem, ThrowsTheWholeStackFromTheEye) {
     EntityStore store;
     PlayerEntity p;
-    p.pos = {10, 64, -3};
+    p.base.pos = {10, 64, -3};
     GameRandom r(1);
     dropPlayerItem(store, p, stack(block::kCobblestone, 17), r);
     ASSERT_EQ(store.items.size(), 1u);
@@ -389,7 +389,7 @@ TEST(ContainerClick, MapIdAtEveryClickAndOnTheMapTaken) {
     f.session.craftingTableOpen = true;
     f.session.tableGrid.fill(stack(339, 1));
     f.session.tableGrid[4] = stack(345, 1);
-    f.player.pos = {-20.5, 64, 33.9};
+    f.player.base.pos = {-20.5, 64, 33.9};
     f.session.window = WindowSize{854, 480};
     std::vector<SlotPosition> positions(46, SlotPosition{500, 500}); // nothing under the mouse...
     positions[0] = {124, 35};                                          // ...but the output

@@ -41,7 +41,7 @@ int countIn(World& w, BlockPos from, BlockPos to, uint8_t id) {
 }
 
 Result<void> blast(World& w, Vec3 centre, float power, ExplosionFire fire = ExplosionFire::No) {
-    return explode(w, w.players, centre, power, fire, w.random);
+    return explode(w, w.playerEntities, centre, power, fire, w.random);
 }
 
 TEST(Explosion, StoneDropsCobblestoneThreeTimesInTen) {
@@ -97,8 +97,8 @@ TEST(Explosion, UnderWaterNothingBreaks) {
     put(w, {1, 40, 0}, block::kStone);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
     EXPECT_EQ(blockIdAt(w, {1, 40, 0}), block::kStone);
-    ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
-    EXPECT_EQ(w.entities.explosionRecords[0].offsetCount, 0u);
+    ASSERT_EQ(w.entities.explosionEvents.size(), 1u);
+    EXPECT_EQ(w.entities.explosionEvents[0].offsetCount, 0u);
 }
 
 TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
@@ -107,15 +107,15 @@ TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
     fill(w, {-8, 4, -8}, {8, 6, 8}, block::kStone);
     const Vec3 centre{-0.5, 2.7, 3.9}; // truncates toward zero: (0, 2, 3)
     ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
-    ASSERT_EQ(w.entities.explosionRecords.size(), 1u);
-    const ExplosionEvent rec = w.entities.explosionRecords[0];
+    ASSERT_EQ(w.entities.explosionEvents.size(), 1u);
+    const ExplosionEvent rec = w.entities.explosionEvents[0];
     EXPECT_EQ(rec.centre, centre);
     EXPECT_EQ(rec.power, 3.0f);
     EXPECT_EQ(rec.firstOffset, 0u);
-    ASSERT_EQ(rec.offsetCount, w.entities.explosionOffsets.size());
+    ASSERT_EQ(rec.offsetCount, w.entities.explodedBlockOffsets.size());
     std::set<std::tuple<int, int, int>> seen;
     bool belowWorld = false, brokeStone = false;
-    for (const ExplosionOffset& o : w.entities.explosionOffsets) {
+    for (const ExplodedBlockOffset& o : w.entities.explodedBlockOffsets) {
         EXPECT_TRUE(seen.insert({o.dx, o.dy, o.dz}).second) << "duplicate offset";
         BlockPos p{o.dx + 0, o.dy + 2, o.dz + 3};
         belowWorld |= p.y < 0;
@@ -128,7 +128,7 @@ TEST(Explosion, RecordsOffsetsFromTheTruncatedCentre) {
     EXPECT_TRUE(brokeStone);
     // A second blast appends after the first.
     ASSERT_TRUE(blast(w, centre, 3.0f).has_value());
-    EXPECT_EQ(w.entities.explosionRecords[1].firstOffset, rec.offsetCount);
+    EXPECT_EQ(w.entities.explosionEvents[1].firstOffset, rec.offsetCount);
 }
 
 TEST(Explosion, SignsLoseTheirRecordAndChestsDropOnlyTheirBlock) {
@@ -146,28 +146,28 @@ TEST(Explosion, SignsLoseTheirRecordAndChestsDropOnlyTheirBlock) {
     for (const PendingDrop& d : w.pendingDrops) EXPECT_NE(d.stack.id, 264); // the contents are not blast drops
 }
 
-std::unique_ptr<MobObject> mobAt(Vec3 pos) {
-    auto mob = std::make_unique<MobObject>();
+MobEntry mobAt(Vec3 pos) {
+    MobHandle mob(new ZombieMob{}, MobDestroyer{MobKind::Zombie});
     mob->base.pos = pos;
     mob->base.width = 0.6;
     mob->base.height = 1.8;
     mob->health = 20;
-    return mob;
+    return {std::move(mob)};
 }
 
 TEST(Explosion, MobsByDistanceAndCover) {
     World w;
     loadArea(w);
     fill(w, {3, 30, -6}, {3, 50, 6}, block::kObsidian); // a wall hides the second mob
-    w.entities.mobs.push_back({mobAt({-2.5, 40, 0.5}), MobKind::Zombie});  // in the open
-    w.entities.mobs.push_back({mobAt({5.5, 40, 0.5}), MobKind::Zombie});   // behind the wall
-    w.entities.mobs.push_back({mobAt({-9.5, 40, 0.5}), MobKind::Zombie});  // beyond 2 x power
-    w.entities.mobs.push_back({mobAt({0.5, 40.5, 0.5}), MobKind::Creeper}); // exactly at the centre
+    w.entities.mobs.push_back(mobAt({-2.5, 40, 0.5}));  // in the open
+    w.entities.mobs.push_back(mobAt({5.5, 40, 0.5}));   // behind the wall
+    w.entities.mobs.push_back(mobAt({-9.5, 40, 0.5}));  // beyond 2 x power
+    w.entities.mobs.push_back(mobAt({0.5, 40.5, 0.5})); // exactly at the centre
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
-    MobObject& open = *w.entities.mobs[0].mob;
-    MobObject& hidden = *w.entities.mobs[1].mob;
-    MobObject& far = *w.entities.mobs[2].mob;
-    MobObject& centre = *w.entities.mobs[3].mob;
+    MobBase& open = *w.entities.mobs[0].mob;
+    MobBase& hidden = *w.entities.mobs[1].mob;
+    MobBase& far = *w.entities.mobs[2].mob;
+    MobBase& centre = *w.entities.mobs[3].mob;
     EXPECT_LT(open.health, 20 - 1);
     EXPECT_LT(open.base.motion.x, 0); // pushed away from the centre
     EXPECT_EQ(hidden.health, 19);     // impact 0 still deals 1
@@ -183,12 +183,12 @@ TEST(Explosion, PlayersAreHurtUnlessTheWorldMirrorsAServer) {
         World w;
         loadArea(w);
         w.remote = remote;
-        PlayerEntity player;
-        player.pos = {3.5, 40, 0.5};
-        w.players.push_back(&player);
+        auto player = std::make_shared<PlayerEntity>();
+        player->base.pos = {3.5, 40, 0.5};
+        addPlayer(w, player);
         ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 4.0f).has_value());
-        EXPECT_EQ(player.health < 20, !remote);
-        EXPECT_GT(player.motion.x, 0); // pushed either way
+        EXPECT_EQ(player->health < 20, !remote);
+        EXPECT_GT(player->base.motion.x, 0); // pushed either way
     }
 }
 
@@ -219,10 +219,10 @@ TEST(Explosion, SmokeForEveryAffectedPosition) {
     loadArea(w);
     ASSERT_TRUE(blast(w, {0.5, 40.5, 0.5}, 1.0f).has_value());
     // In open air the rays of power 1 reach a few blocks; two particles each.
-    EXPECT_FALSE(w.entities.explosionOffsets.empty());
-    EXPECT_EQ(w.entities.particles.size(), 2 * w.entities.explosionOffsets.size());
+    EXPECT_FALSE(w.entities.explodedBlockOffsets.empty());
+    EXPECT_EQ(w.entities.particles.size(), 2 * w.entities.explodedBlockOffsets.size());
     for (const Particle& p : w.entities.particles) {
-        EXPECT_TRUE(std::isfinite(p.base.motion.x) && std::isfinite(p.base.motion.y) && std::isfinite(p.base.motion.z));
+        EXPECT_TRUE(std::isfinite(p.motion.x) && std::isfinite(p.motion.y) && std::isfinite(p.motion.z));
     }
 }
 

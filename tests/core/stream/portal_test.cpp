@@ -61,12 +61,12 @@ TEST(PortalArrival, StepsIntoAnExistingPortal) {
     loadArea(w, -2, 2);
     portalColumn(w, 5, 5, 40, 42);
     PlayerEntity player;
-    player.pos = {2.3, 64, 7.9};
-    player.motion = {0.4, -0.2, 0.1};
+    player.base.pos = {2.3, 64, 7.9};
+    player.base.motion = {0.4, -0.2, 0.1};
     ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
-    EXPECT_EQ(player.pos, (Vec3{5.5, 40.5, 5.5}));
-    EXPECT_EQ(player.prevPos, player.pos);
-    EXPECT_EQ(player.motion, (Vec3{}));
+    EXPECT_EQ(player.base.pos, (Vec3{5.5, 40.5, 5.5}));
+    EXPECT_EQ(player.base.prevPos, player.base.pos);
+    EXPECT_EQ(player.base.motion, (Vec3{}));
     EXPECT_EQ(blockIdAt(w, {2, 64, 7}), 0); // nothing was built
 }
 
@@ -76,16 +76,16 @@ TEST(PortalArrival, StandsOnTheSeamOfATwoWidePortal) {
     portalColumn(w, 10, 5, 40, 42);
     portalColumn(w, 11, 5, 40, 42);
     PlayerEntity player;
-    player.pos = {10.7, 40.2, 5.5};
+    player.base.pos = {10.7, 40.2, 5.5};
     ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
-    EXPECT_EQ(player.pos, (Vec3{11.0, 40.5, 5.5}));
+    EXPECT_EQ(player.base.pos, (Vec3{11.0, 40.5, 5.5}));
     World wz;
     loadArea(wz, -1, 1);
     portalColumn(wz, 3, 7, 40, 42);
     portalColumn(wz, 3, 8, 40, 42);
-    player.pos = {3.5, 41, 7.2};
+    player.base.pos = {3.5, 41, 7.2};
     ASSERT_TRUE(arriveThroughPortal(wz, player).has_value());
-    EXPECT_EQ(player.pos, (Vec3{3.5, 40.5, 8.0}));
+    EXPECT_EQ(player.base.pos, (Vec3{3.5, 40.5, 8.0}));
 }
 
 void expectFrame(World& w, int x, int y, int z, int wx, int wz) {
@@ -108,15 +108,15 @@ TEST(PortalArrival, BuildsAPlatformAtTheClampsWhenNothingQualifies) {
         World w; // loaded but empty: no floor anywhere within 16 blocks
         loadArea(w, -2, 2);
         PlayerEntity player;
-        player.pos = {4.5, c.playerY, 4.5};
+        player.base.pos = {4.5, c.playerY, 4.5};
         ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
         const int y = c.platformY;
         // Obsidian floor: three rows across, two cells along the width (z).
         for (int r = -1; r <= 1; ++r)
             for (int i = 0; i <= 1; ++i) EXPECT_EQ(blockIdAt(w, {4 - r, y - 1, 4 + i}), block::kObsidian) << r << i;
         expectFrame(w, 4, y, 4, 0, 1);
-        EXPECT_EQ(player.pos, (Vec3{4.5, y + 0.5, 5.0})) << c.playerY; // on the seam of the new portal
-        EXPECT_EQ(player.prevPos, player.pos);
+        EXPECT_EQ(player.base.pos, (Vec3{4.5, y + 0.5, 5.0})) << c.playerY; // on the seam of the new portal
+        EXPECT_EQ(player.base.prevPos, player.base.pos);
     }
 }
 
@@ -126,12 +126,12 @@ TEST(PortalArrival, BuildsOnTheNearestSiteOfAFloor) {
     for (int x = -20; x <= 20; ++x)
         for (int z = -20; z <= 20; ++z) put(w, {x, 30, z}, block::kStone);
     PlayerEntity player;
-    player.pos = {0.5, 31, 0.5};
+    player.base.pos = {0.5, 31, 0.5};
     ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
-    auto at = findPortal(w, player.pos);
+    auto at = findPortal(w, player.base.pos);
     ASSERT_TRUE(at.has_value());
-    EXPECT_EQ(player.pos, *at);
-    EXPECT_DOUBLE_EQ(player.pos.y, 31.5); // the portal stands on the floor's site at y 31
+    EXPECT_EQ(player.base.pos, *at);
+    EXPECT_DOUBLE_EQ(player.base.pos.y, 31.5); // the portal stands on the floor's site at y 31
     int portals = 0;
     for (int x = -3; x <= 3; ++x)
         for (int z = -3; z <= 3; ++z)

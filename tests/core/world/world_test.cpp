@@ -73,45 +73,70 @@ TEST(World, LookupCacheSurvivesAMissAndIsClearedByFree) {
 TEST(World, ResetGivesEntityIdOneAndKeepsTheRandomSequence) {
     World w;
     w.random.setSeed(77);
-    PlayerEntity p1, p2;
-    ASSERT_TRUE(addPlayer(w, p1));
-    ASSERT_TRUE(addPlayer(w, p2));
-    EXPECT_EQ(p2.entityId, 2u);
+    EXPECT_EQ(addPlayer(w, std::make_shared<PlayerEntity>()), 1u);
+    auto p2 = std::make_shared<PlayerEntity>();
+    EXPECT_EQ(addPlayer(w, p2), 2u);
+    EXPECT_EQ(p2->base.entityId, 2u);
     GameRandom expected(77);
     expected.nextInt(10);
     w.random.nextInt(10);
     resetWorld(w);
     EXPECT_TRUE(w.players.empty());
-    PlayerEntity p3;
-    ASSERT_TRUE(addPlayer(w, p3));
-    EXPECT_EQ(p3.entityId, 1u);
+    EXPECT_EQ(p2.use_count(), 1); // the world let go of its share
+    EXPECT_EQ(addPlayer(w, std::make_shared<PlayerEntity>()), 1u);
     EXPECT_EQ(w.random.nextLong(), expected.nextLong());
     EXPECT_TRUE(w.entityQueryHook.present());
 }
 
-TEST(World, PlayerSpawnRecordTakesTheHeldItem) {
+TEST(World, PlayerViewTakesTheHeldItemButNotAHeldBlock) {
     World w;
-    PlayerEntity p;
-    p.name = "alex";
-    p.pos = {1, 2, 3};
-    p.selectedSlot = 2;
-    p.inventory[2] = ItemStack::of(276, 1);
-    ASSERT_TRUE(addPlayer(w, p));
-    const PlayerSpawnRecord& r = w.playerSpawnRecords.at(0);
+    auto p = std::make_shared<PlayerEntity>();
+    p->name.assign("alex");
+    p->base.pos = {1, 2, 3};
+    p->selectedSlot = 2;
+    p->inventory[2] = ItemStack::of(276, 1);
+    const EntityId id = addPlayer(w, p);
+    ASSERT_EQ(w.playerViews.size(), 1u);
+    const PlayerView& r = w.playerViews[0];
     EXPECT_EQ(r.name, "alex");
-    EXPECT_EQ(r.heldItem, 276u | 0x10000u);
+    EXPECT_EQ(r.heldItem, (ItemRef{276, true}));
     EXPECT_TRUE(r.alive);
     EXPECT_EQ(r.pos, (Vec3{1, 2, 3}));
+    EXPECT_EQ(r.entityId, id);
+    p->inventory[2] = ItemStack::of(4, 1); // a block in hand counts as nothing
+    refreshPlayerView(w.playerViews[0], *p);
+    EXPECT_EQ(w.playerViews[0].heldItem, ItemRef{});
+}
+
+TEST(World, RemovedPlayerLeavesAllThreeListsAndLookupsStopFindingIt) {
+    World w;
+    auto a = std::make_shared<PlayerEntity>();
+    auto b = std::make_shared<PlayerEntity>();
+    b->name.assign("second");
+    const EntityId ia = addPlayer(w, a), ib = addPlayer(w, b);
+    EXPECT_EQ(findPlayer(w, ib), b.get());
+    ASSERT_TRUE(removePlayer(w, ia));
+    EXPECT_FALSE(removePlayer(w, ia));
+    EXPECT_EQ(findPlayer(w, ia), nullptr);
+    EXPECT_EQ(findPlayerView(w, ia), nullptr);
+    ASSERT_EQ(w.players.size(), 1u);
+    EXPECT_EQ(w.playerEntities.size(), 1u);
+    EXPECT_EQ(w.playerEntities[0], b.get());
+    ASSERT_NE(findPlayerView(w, ib), nullptr);
+    EXPECT_EQ(findPlayerView(w, ib)->name, "second");
+    b.reset(); // the world's share keeps the record, and the view's name, alive
+    EXPECT_EQ(w.playerViews[0].name, "second");
+    EXPECT_EQ(w.playerEntities[0]->name.view(), "second");
 }
 
 TEST(World, AnyEntityInBoxIsStrictAndHonoursTheMobsOnlyFlag) {
     World w;
     resetWorld(w);
-    auto mob = std::make_unique<MobObject>();
+    MobHandle mob(new PigMob{}, MobDestroyer{MobKind::Pig});
     mob->base.pos = {0.5, 0, 0.5};
     mob->base.width = 1;
     mob->base.height = 1; // box 0..1 on every axis
-    w.entities.mobs.push_back({std::move(mob), MobKind::Pig});
+    w.entities.mobs.push_back({std::move(mob)});
     EXPECT_FALSE(anyEntityInBox(w, {1, 0, 0, 2, 1, 1}, true)); // touching face
     EXPECT_TRUE(anyEntityInBox(w, {0.9, 0, 0, 2, 1, 1}, true));
 
@@ -131,13 +156,13 @@ TEST(World, FindNearestPlayerIsStrictlyInsideTheRadius) {
     World w;
     resetWorld(w);
     EXPECT_FALSE(findNearestPlayer(w, {0, 0, 0}, 10).has_value());
-    PlayerEntity p;
-    p.pos = {10, -1.62, 0}; // eye exactly at distance 10
-    ASSERT_TRUE(addPlayer(w, p));
+    auto p = std::make_shared<PlayerEntity>();
+    p->base.pos = {10, -1.62, 0}; // eye exactly at distance 10
+    addPlayer(w, p);
     EXPECT_FALSE(findNearestPlayer(w, {0, 0, 0}, 10).has_value());
-    PlayerEntity q;
-    q.pos = {3, -1.62, 4};
-    ASSERT_TRUE(addPlayer(w, q));
+    auto q = std::make_shared<PlayerEntity>();
+    q->base.pos = {3, -1.62, 4};
+    addPlayer(w, q);
     auto eye = findNearestPlayer(w, {0, 0, 0}, 10);
     ASSERT_TRUE(eye.has_value());
     EXPECT_EQ(*eye, (Vec3{3, 0, 4}));

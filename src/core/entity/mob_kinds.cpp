@@ -1,0 +1,325 @@
+#include "core/entity/mob_kinds.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/entity/entity_tags.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "core/world/tag.h"
+
+namespace quarrow {
+
+namespace {
+
+template <MobKind K> struct KindRecord;
+template <> struct KindRecord<MobKind::Pig> { using type = PigMob; };
+template <> struct KindRecord<MobKind::Sheep> { using type = SheepMob; };
+template <> struct KindRecord<MobKind::Cow> { using type = CowMob; };
+template <> struct KindRecord<MobKind::Chicken> { using type = ChickenMob; };
+template <> struct KindRecord<MobKind::Slime> { using type = SlimeMob; };
+template <> struct KindRecord<MobKind::Wolf> { using type = WolfMob; };
+template <> struct KindRecord<MobKind::Ghast> { using type = GhastMob; };
+template <> struct KindRecord<MobKind::Creeper> { using type = CreeperMob; };
+template <> struct KindRecord<MobKind::Skeleton> { using type = SkeletonMob; };
+template <> struct KindRecord<MobKind::Spider> { using type = SpiderMob; };
+template <> struct KindRecord<MobKind::Zombie> { using type = ZombieMob; };
+template <> struct KindRecord<MobKind::PigZombie> { using type = PigZombieMob; };
+template <> struct KindRecord<MobKind::Squid> { using type = SquidMob; };
+template <> struct KindRecord<MobKind::Giant> { using type = GiantMob; };
+template <MobKind K> using RecordOf = typename KindRecord<K>::type;
+
+constexpr double kMobStepHeight = 0.5;
+constexpr int32_t kWildWolfHealth = 8;
+constexpr int32_t kTamedWolfHealth = 20;
+// A loaded squid keeps no roll of its stroke speed; it takes the roll's
+// middle value so that it swims on instead of drifting for good.
+constexpr float kLoadedSquidStrokeSpeed = 1.0f / 1.5f * 0.2f;
+// Slimes come in sizes 1, 2 and 4; a stored size is held to that range so
+// that no mob from a file is wide enough to stall every collision query.
+constexpr int32_t kMaxStoredSlimeSize = 4;
+
+// Common initialisation: the head for a new entity at pos, then every
+// MobBase field to its new value for the kind.
+template <typename Record>
+Record* newRecord(MobKind kind, Vec3 pos) {
+    const MobKindValues& v = mobKindInfo(kind).values;
+    auto* r = new Record{};
+    r->base = newEntityBase(pos, v.width, v.height, kMobStepHeight, StepSounds::Yes);
+    r->eyeHeightFactor = v.eyeHeightFactor;
+    r->mountOffset = v.mountOffset;
+    r->deathSound = v.deathSound;
+    r->hurtSound = v.hurtSound;
+    r->livingSound = v.livingSound;
+    r->health = v.maxHealth;
+    r->maxHealth = v.maxHealth;
+    r->air = 300;
+    r->livingSoundInterval = v.livingSoundInterval;
+    r->moveSpeed = v.moveSpeed;
+    r->soundVolume = v.soundVolume;
+    r->pitchTurnLimit = 40;
+    r->deathTiltAngle = v.deathTiltAngle;
+    r->takesFallDamage = v.takesFallDamage;
+    r->fireImmune = v.fireImmune;
+    r->moveMode = v.moveMode;
+    r->climbsWalls = v.climbsWalls;
+    r->breathesUnderwater = v.breathesUnderwater;
+    return r;
+}
+
+// Kind fields that every new record of the kind has, created or loaded.
+void initKindFields(MobBase&) {}
+void initKindFields(CreeperMob& m) { m.reaction.attackDamage = 2; }
+void initKindFields(SkeletonMob& m) { m.reaction.attackDamage = 2; }
+void initKindFields(SpiderMob& m) {
+    m.reaction.attackDamage = 2;
+    m.reaction.needsSight = false;
+}
+void initKindFields(ZombieMob& m) { m.reaction.attackDamage = 5; }
+void initKindFields(PigZombieMob& m) { m.reaction.attackDamage = 5; }
+void initKindFields(GiantMob& m) { m.reaction.attackDamage = 50; }
+
+void setSlimeSize(SlimeMob& m, uint8_t size) {
+    m.size = size;
+    m.base.width = 0.6 * size;
+    m.base.height = 0.6 * size;
+    m.health = m.maxHealth = int32_t{size} * size;
+}
+
+uint8_t rollFleeceColor(GameRandom& random) {
+    const int32_t r = random.nextInt(100);
+    if (r < 5) return 15;
+    if (r < 10) return 7;
+    if (r < 15) return 8;
+    if (r < 18) return 12;
+    return random.nextInt(500) == 0 ? 6 : 0;
+}
+
+// The rolls that only a created mob makes.
+void rollKindFields(MobBase&, GameRandom&) {}
+void rollKindFields(SheepMob& m, GameRandom& random) { m.fleeceColor = rollFleeceColor(random); }
+void rollKindFields(ChickenMob& m, GameRandom& random) { m.eggTimer = random.nextInt(6000) + 6000; }
+void rollKindFields(SquidMob& m, GameRandom& random) { m.swimPhaseSpeed = 1.0f / (random.nextFloat() + 1.0f) * 0.2f; }
+void rollKindFields(SlimeMob& m, GameRandom& random) {
+    const auto size = static_cast<uint8_t>(1 << random.nextInt(3));
+    m.jumpDelay = random.nextInt(20) + 10;
+    setSlimeSize(m, size);
+}
+
+// The kind's own keys after the living keys.
+void saveKindKeys(const MobBase&, Compound&) {}
+void saveKindKeys(const PigMob& m, Compound& c) { c.putByte("Saddle", m.saddled ? 1 : 0); }
+void saveKindKeys(const SheepMob& m, Compound& c) {
+    c.putByte("Sheared", m.sheared ? 1 : 0);
+    c.putByte("Color", static_cast<int8_t>(m.fleeceColor & 15));
+}
+void saveKindKeys(const SlimeMob& m, Compound& c) { c.putInt("Size", int32_t{m.size} - 1); }
+void saveKindKeys(const WolfMob& m, Compound& c) {
+    c.putByte("Angry", m.angry ? 1 : 0);
+    c.putByte("Sitting", m.sitting ? 1 : 0);
+    c.putString("Owner", m.ownerName.view());
+}
+void saveKindKeys(const CreeperMob& m, Compound& c) {
+    if (m.powered) c.putByte("powered", 1);
+}
+void saveKindKeys(const PigZombieMob& m, Compound& c) {
+    c.putShort("Anger", static_cast<int16_t>(std::clamp<int32_t>(m.anger, INT16_MIN, INT16_MAX)));
+}
+
+bool byteFlag(const Compound& c, std::string_view key) { return c.getByte(key).value_or(0) != 0; }
+
+// Reads the kind's own keys; what a create would roll takes a fixed value.
+void loadKindKeys(MobBase&, const Compound&) {}
+void loadKindKeys(PigMob& m, const Compound& c) { m.saddled = byteFlag(c, "Saddle"); }
+void loadKindKeys(SheepMob& m, const Compound& c) {
+    m.sheared = byteFlag(c, "Sheared");
+    m.fleeceColor = static_cast<uint8_t>(c.getByte("Color").value_or(0) & 15);
+}
+void loadKindKeys(SquidMob& m, const Compound&) { m.swimPhaseSpeed = kLoadedSquidStrokeSpeed; }
+void loadKindKeys(SlimeMob& m, const Compound& c) {
+    const int32_t stored = c.getInt("Size").value_or(0);
+    setSlimeSize(m, static_cast<uint8_t>(std::clamp(stored, 0, kMaxStoredSlimeSize - 1) + 1));
+    m.jumpDelay = 0;
+}
+void loadKindKeys(WolfMob& m, const Compound& c) {
+    m.angry = byteFlag(c, "Angry");
+    m.sitting = byteFlag(c, "Sitting");
+    m.ownerName.assign(c.getString("Owner").value_or(""));
+    m.tamed = !m.ownerName.empty();
+    m.maxHealth = m.tamed ? kTamedWolfHealth : kWildWolfHealth;
+    m.canDespawn = !m.tamed;
+}
+void loadKindKeys(CreeperMob& m, const Compound& c) { m.powered = byteFlag(c, "powered"); }
+void loadKindKeys(PigZombieMob& m, const Compound& c) { m.anger = c.getShort("Anger").value_or(0); }
+
+int16_t toShort(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+template <MobKind K>
+MobHandle createKind(Vec3 pos, GameRandom& random) {
+    MobHandle handle(newRecord<RecordOf<K>>(K, pos), MobDestroyer{K});
+    auto& record = static_cast<RecordOf<K>&>(*handle);
+    initKindFields(record);
+    rollKindFields(record, random);
+    return handle;
+}
+
+template <MobKind K>
+Compound saveKind(const MobBase& mob) {
+    const auto& record = static_cast<const RecordOf<K>&>(mob);
+    LivingBaseTag t;
+    t.entity.pos = {mob.base.pos.x, mob.base.pos.y + mob.base.stepOffset, mob.base.pos.z};
+    t.entity.motion = mob.base.motion;
+    t.entity.yaw = mob.yaw;
+    t.entity.pitch = mob.pitch;
+    t.entity.fallDistance = mob.fallDistance;
+    t.entity.fire = toShort(mob.fireTicks);
+    t.entity.air = toShort(mob.air);
+    t.entity.onGround = mob.base.onGround;
+    t.health = toShort(mob.health);
+    t.hurtTime = toShort(mob.hurtTime);
+    t.deathTime = toShort(mob.deathTime);
+    Compound c;
+    writeLivingBase(c, mobKindInfo(K).name, t);
+    saveKindKeys(record, c);
+    return c;
+}
+
+template <MobKind K>
+MobHandle loadKind(const Compound& tag) {
+    if (tag.getString("id") != mobKindInfo(K).name) return nullptr;
+    const LivingBaseTag t = readLivingBase(tag);
+    if (!t.entity.present) return nullptr;
+    MobHandle handle(newRecord<RecordOf<K>>(K, t.entity.pos), MobDestroyer{K});
+    auto& record = static_cast<RecordOf<K>&>(*handle);
+    initKindFields(record);
+    record.base.motion = t.entity.motion;
+    record.base.onGround = t.entity.onGround;
+    record.yaw = record.prevYaw = record.bodyYaw = record.prevBodyYaw = t.entity.yaw;
+    record.pitch = record.prevPitch = t.entity.pitch;
+    record.fallDistance = t.entity.fallDistance;
+    record.fireTicks = t.entity.fire;
+    record.air = t.entity.air;
+    record.health = t.health;
+    record.hurtTime = t.hurtTime;
+    record.deathTime = t.deathTime;
+    loadKindKeys(record, tag);
+    return handle;
+}
+
+template <MobKind K>
+void destroyKind(MobBase* mob) noexcept {
+    delete static_cast<RecordOf<K>*>(mob);
+}
+
+constexpr uint64_t typeWord(uint8_t typeId, bool enemy, bool hostile) {
+    return uint64_t{typeId} | (uint64_t{1} << 8) | (uint64_t{enemy} << 16) | (uint64_t{hostile} << 24);
+}
+
+// A kind's row of values as the per-kind table gives them; what only a few
+// kinds change is set on the row with `with`.
+constexpr MobKindValues values(double width, double height, int32_t health, float speed, float volume,
+                               int32_t livingInterval, std::string_view living, std::string_view hurt,
+                               std::string_view death) {
+    MobKindValues v;
+    v.width = width;
+    v.height = height;
+    v.maxHealth = health;
+    v.moveSpeed = speed;
+    v.soundVolume = volume;
+    v.livingSoundInterval = livingInterval;
+    v.livingSound = living;
+    v.hurtSound = hurt;
+    v.deathSound = death;
+    return v;
+}
+
+template <typename F>
+constexpr MobKindValues with(MobKindValues v, F change) {
+    change(v);
+    return v;
+}
+
+template <MobKind K>
+constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues values) {
+    return {name, &createKind<K>, &saveKind<K>, &loadKind<K>, &destroyKind<K>, word, values};
+}
+
+} // namespace
+
+// The Slime's size and health follow its size; the Wolf's living sound is
+// chosen by its own hook, so it has no fixed one.
+constexpr std::array<MobKindInfo, kMobKindCount> mobKinds = {{
+    row<MobKind::Pig>("Pig", typeWord(90, false, false),
+                      values(0.9, 0.9, 10, 0.7f, 1.0f, 120, "mob.pig", "mob.pig", "mob.pigdeath")),
+    row<MobKind::Sheep>("Sheep", typeWord(91, false, false),
+                        values(0.9, 1.3, 10, 0.7f, 1.0f, 120, "mob.sheep", "mob.sheep", "mob.sheep")),
+    row<MobKind::Cow>("Cow", typeWord(92, false, false),
+                      values(0.9, 1.3, 10, 0.7f, 0.4f, 120, "mob.cow", "mob.cowhurt", "mob.cowhurt")),
+    row<MobKind::Chicken>(
+        "Chicken", typeWord(93, false, false),
+        with(values(0.3, 0.4, 4, 0.7f, 1.0f, 120, "mob.chicken", "mob.chickenhurt", "mob.chickenhurt"),
+             [](MobKindValues& v) { v.takesFallDamage = false; })),
+    row<MobKind::Slime>("Slime", typeWord(55, false, false),
+                        values(0.6, 0.6, 1, 0.7f, 0.6f, 80, "", "mob.slime", "mob.slime")),
+    row<MobKind::Wolf>("Wolf", typeWord(95, false, false),
+                       with(values(0.8, 0.8, 8, 1.1f, 0.4f, 120, "", "mob.wolf.hurt", "mob.wolf.death"),
+                            [](MobKindValues& v) { v.eyeHeightFactor = 0.8; })),
+    row<MobKind::Ghast>(
+        "Ghast", typeWord(56, false, true),
+        with(values(4.0, 4.0, 10, 0.7f, 10.0f, 80, "mob.ghast.moan", "mob.ghast.scream", "mob.ghast.death"),
+             [](MobKindValues& v) {
+                 v.moveMode = MoveMode::Fly;
+                 v.takesFallDamage = false;
+                 v.fireImmune = true;
+             })),
+    row<MobKind::Creeper>("Creeper", typeWord(50, true, true),
+                          values(0.6, 1.8, 20, 0.7f, 1.0f, 80, "", "mob.creeper", "mob.creeperdeath")),
+    row<MobKind::Skeleton>(
+        "Skeleton", typeWord(51, true, true),
+        values(0.6, 1.8, 20, 0.7f, 1.0f, 80, "mob.skeleton", "mob.skeletonhurt", "mob.skeletonhurt")),
+    row<MobKind::Spider>("Spider", typeWord(52, true, true),
+                         with(values(1.4, 0.9, 20, 0.8f, 1.0f, 80, "mob.spider", "mob.spider", "mob.spiderdeath"),
+                              [](MobKindValues& v) {
+                                  v.mountOffset = -0.5;
+                                  v.deathTiltAngle = 180;
+                                  v.climbsWalls = true;
+                              })),
+    row<MobKind::Zombie>("Zombie", typeWord(54, true, true),
+                         values(0.6, 1.8, 20, 0.5f, 1.0f, 80, "mob.zombie", "mob.zombiehurt", "mob.zombiedeath")),
+    row<MobKind::PigZombie>("PigZombie", typeWord(57, true, true),
+                            with(values(0.6, 1.8, 20, 0.5f, 1.0f, 80, "mob.zombiepig.zpig", "mob.zombiepig.zpighurt",
+                                        "mob.zombiepig.zpigdeath"),
+                                 [](MobKindValues& v) { v.fireImmune = true; })),
+    row<MobKind::Squid>("Squid", typeWord(94, false, false),
+                        with(values(0.95, 0.95, 10, 0.7f, 0.4f, 120, "", "", ""), [](MobKindValues& v) {
+                            v.moveMode = MoveMode::Swim;
+                            v.breathesUnderwater = true;
+                        })),
+    row<MobKind::Giant>("Giant", typeWord(53, true, true),
+                        values(3.6, 10.8, 200, 0.5f, 1.0f, 80, "", "random.hurt", "random.hurt")),
+}};
+
+void MobDestroyer::operator()(MobBase* mob) const noexcept {
+    const auto index = static_cast<size_t>(kind);
+    if (index >= mobKinds.size()) {
+        logError("a mob handle names no kind");
+        std::abort();
+    }
+    mobKinds[index].destroy(mob);
+}
+
+std::optional<MobKind> findMobKind(std::string_view name) {
+    for (size_t i = 0; i < mobKinds.size(); ++i) {
+        if (mobKinds[i].name == name) return static_cast<MobKind>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<MobEntry> loadMob(const Compound& tag) {
+    for (const MobKindInfo& info : mobKinds) {
+        if (MobHandle mob = info.load(tag)) return MobEntry{std::move(mob)};
+    }
+    return std::nullopt;
+}
+
+} // namespace quarrow

@@ -1,0 +1,379 @@
+#include "core/entity/movement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/random.h"
+#include "core/records/damage.h"
+#include "core/records/mob_record.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
+#include "core/saturate.h"
+#include "core/world/collision.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr double kSneakEdgeStep = 0.05; // how far a sneaking move backs off an edge per test
+constexpr double kStepOffsetDecay = 0.4;
+constexpr double kWebHorizontal = 0.25;
+constexpr double kWebVertical = 0.05;
+constexpr double kSoulSandSlowdown = 0.4;
+constexpr float kStepVolume = 0.15f;
+constexpr float kLandingVolume = 0.5f;
+constexpr float kSafeFall = 3.0f; // blocks a mob falls without harm
+constexpr double kRangeInset = 0.001;
+
+Box shifted(const Box& b, double dx, double dy, double dz) {
+    return {b.minX + dx, b.minY + dy, b.minZ + dz, b.maxX + dx, b.maxY + dy, b.maxZ + dz};
+}
+
+// The box grown toward the move on each axis.
+Box expandedToward(const Box& b, double dx, double dy, double dz) {
+    Box e = b;
+    (dx < 0 ? e.minX : e.maxX) += dx;
+    (dy < 0 ? e.minY : e.maxY) += dy;
+    (dz < 0 ? e.minZ : e.maxZ) += dz;
+    return e;
+}
+
+// Scratch list of collision boxes, reused from move to move on the world's thread.
+std::vector<Box>& scratchBoxes() {
+    thread_local std::vector<Box> boxes;
+    boxes.clear();
+    return boxes;
+}
+
+// One axis of a box, so that one clip serves all three.
+struct Axis {
+    double Box::*min;
+    double Box::*max;
+};
+constexpr Axis kAxisX{&Box::minX, &Box::maxX};
+constexpr Axis kAxisY{&Box::minY, &Box::maxY};
+constexpr Axis kAxisZ{&Box::minZ, &Box::maxZ};
+
+bool overlapsOn(const Box& b, const Box& o, Axis a) { return o.*a.max > b.*a.min && o.*a.min < b.*a.max; }
+
+// Cuts a move of d along the axis so that b stops at o, when o overlaps b
+// strictly on the two other axes and lies ahead of it.
+double clip(const Box& b, const Box& o, double d, Axis along, Axis u, Axis v) {
+    if (!overlapsOn(b, o, u) || !overlapsOn(b, o, v)) return d;
+    if (d > 0 && o.*along.min >= b.*along.max) return std::min(d, o.*along.min - b.*along.max);
+    if (d < 0 && o.*along.max <= b.*along.min) return std::max(d, o.*along.max - b.*along.min);
+    return d;
+}
+
+struct Sweep {
+    Box box;
+    double x = 0, y = 0, z = 0; // the distances moved
+};
+
+// The collision resolver: block boxes, then the extra boxes, cut the move
+// axis by axis in the order y, x, z.
+Sweep sweep(World& world, const Box& from, double dx, double dy, double dz, std::span<const Box> extra) {
+    const Box reach = expandedToward(from, dx, dy, dz);
+    std::vector<Box>& boxes = scratchBoxes();
+    getCollidingBoxes(world, reach, boxes);
+    for (const Box& e : extra) {
+        if (e.intersects(reach)) boxes.push_back(e);
+    }
+    Sweep s{from, dx, dy, dz};
+    for (const Box& o : boxes) s.y = clip(s.box, o, s.y, kAxisY, kAxisX, kAxisZ);
+    s.box = shifted(s.box, 0, s.y, 0);
+    for (const Box& o : boxes) s.x = clip(s.box, o, s.x, kAxisX, kAxisY, kAxisZ);
+    s.box = shifted(s.box, s.x, 0, 0);
+    for (const Box& o : boxes) s.z = clip(s.box, o, s.z, kAxisZ, kAxisX, kAxisY);
+    s.box = shifted(s.box, 0, 0, s.z);
+    return s;
+}
+
+bool anyBlockBoxOverlaps(World& world, const Box& query) {
+    std::vector<Box>& boxes = scratchBoxes();
+    getCollidingBoxes(world, query, boxes);
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.intersects(query); });
+}
+
+// Backs one horizontal move off toward 0 until ground stays under the shifted box.
+double keepOnEdge(World& world, const Box& box, double d, bool alongX) {
+    while (d != 0) {
+        const Box test = alongX ? shifted(box, d, -1, 0) : shifted(box, 0, -1, d);
+        if (anyBlockBoxOverlaps(world, test)) break;
+        if (d < kSneakEdgeStep && d >= -kSneakEdgeStep) {
+            d = 0;
+        } else {
+            d += d > 0 ? -kSneakEdgeStep : kSneakEdgeStep;
+        }
+    }
+    return d;
+}
+
+float stepPitch(StepSound kind) { return kind == StepSound::Metal ? 1.5f : 1.0f; }
+
+void playBlockSound(World& world, uint8_t id, Vec3 at, float volume, float pitch) {
+    if (!world.soundHook.present()) return;
+    world.soundHook.playSound(stepSoundOf(blockInfo(id).stepSound).name, at, volume, pitch);
+}
+
+// Records the block stepped on and plays its step sound each time the
+// walked distance passes the next step mark.
+void takeSteps(EntityBase& e, World& world, Vec3 before) {
+    const double hx = e.pos.x - before.x, hz = e.pos.z - before.z;
+    e.distanceWalked += static_cast<float>(std::sqrt(hx * hx + hz * hz) * 0.6);
+    const BlockPos at{floorToInt(e.pos.x), floorToInt(e.pos.y - 0.2), floorToInt(e.pos.z)};
+    Chunk* c = chunkAt(world, at);
+    if (c == nullptr) return;
+    uint8_t id = c->blockAt(blockIndexOf(at));
+    if (blockIdAt(world, at.offset(0, -1, 0)) == block::kFence) id = block::kFence;
+    if (!(e.distanceWalked > static_cast<float>(e.nextStepDistance)) || id == 0) return;
+    e.nextStepDistance += 1;
+    e.stepped = true;
+    e.steppedBlock = at;
+    uint8_t soundOf = id;
+    if (blockIdAt(world, at.offset(0, 1, 0)) == block::kSnowLayer) {
+        soundOf = block::kSnowLayer;
+    } else if (isLiquidMaterial(blockInfo(id).material)) {
+        return;
+    }
+    playBlockSound(world, soundOf, e.pos, kStepVolume, stepPitch(blockInfo(soundOf).stepSound));
+}
+
+// The inclusive block range a box covers, inset so that touching faces do not count.
+struct BlockSpan {
+    int32_t x0, y0, z0, x1, y1, z1;
+};
+
+BlockSpan insetSpan(const Box& b) {
+    return {floorToInt(b.minX + kRangeInset), floorToInt(b.minY + kRangeInset), floorToInt(b.minZ + kRangeInset),
+            floorToInt(b.maxX - kRangeInset), floorToInt(b.maxY - kRangeInset), floorToInt(b.maxZ - kRangeInset)};
+}
+
+bool chunksLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+    for (int32_t cx = x0 >> 4; cx <= x1 >> 4; ++cx) {
+        for (int32_t cz = z0 >> 4; cz <= z1 >> 4; ++cz) {
+            if (getChunk(world, cx, cz) == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// Calls f(id) for each block of the inset range; nothing when the range lies
+// outside the height or reaches a missing chunk. f returns true to stop.
+template <typename F>
+void forEachInsetBlock(World& world, const Box& box, F&& f) {
+    const BlockSpan s = insetSpan(box);
+    if (s.y1 < 0 || s.y0 > kWorldHeight - 1) return;
+    if (!chunksLoaded(world, s.x0, s.z0, s.x1, s.z1)) return;
+    const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
+    for (int32_t x = s.x0; x <= s.x1; ++x) {
+        for (int32_t z = s.z0; z <= s.z1; ++z) {
+            for (int32_t y = y0; y <= y1; ++y) {
+                if (f(blockIdAt(world, {x, y, z}))) return;
+            }
+        }
+    }
+}
+
+bool isLava(uint8_t id) { return id == block::kFlowingLava || id == block::kStillLava; }
+bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
+
+// A water block's level: its metadata, with falling water (8 and up) as 0; -1 for no water.
+int waterLevel(World& world, BlockPos p) {
+    if (!isWater(blockIdAt(world, p))) return -1;
+    const int m = blockMetadataAt(world, p);
+    return m >= 8 ? 0 : m;
+}
+
+Vec3 normalised(Vec3 v) {
+    const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len < 1.0e-4) return {};
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+constexpr int kFlowDirections[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+
+// Falling water is held back by a wall it runs down along.
+bool blocksFallingWater(World& world, BlockPos p) {
+    const uint8_t id = blockIdAt(world, p);
+    return isSolidMaterial(blockInfo(id).material) && id != block::kIce;
+}
+
+Vec3 flowVector(World& world, BlockPos p) {
+    const int d = waterLevel(world, p);
+    Vec3 v{};
+    for (const auto& dir : kFlowDirections) {
+        const BlockPos q = p.offset(dir[0], 0, dir[1]);
+        int diff = 0;
+        if (const int l = waterLevel(world, q); l >= 0) {
+            diff = l - d;
+        } else if (!isSolidMaterial(blockInfo(blockIdAt(world, q)).material)) {
+            const int below = waterLevel(world, q.offset(0, -1, 0));
+            if (below < 0) continue;
+            diff = below - (d - 8);
+        }
+        v.x += dir[0] * diff;
+        v.z += dir[1] * diff;
+    }
+    if (blockMetadataAt(world, p) >= 8) {
+        bool wall = false;
+        for (const auto& dir : kFlowDirections) {
+            wall = wall || blocksFallingWater(world, p.offset(dir[0], 0, dir[1])) ||
+                   blocksFallingWater(world, p.offset(dir[0], 1, dir[1]));
+        }
+        if (wall) {
+            v = normalised(v);
+            v.y -= 6.0;
+        }
+    }
+    return normalised(v);
+}
+
+} // namespace
+
+MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBoxes) {
+    double dx = e.motion.x, dy = e.motion.y, dz = e.motion.z;
+    if (e.inWeb) {
+        e.inWeb = false;
+        e.motion = {};
+        dx *= kWebHorizontal;
+        dy *= kWebVertical;
+        dz *= kWebHorizontal;
+    }
+    const Box start = e.box();
+    const bool edgeGuard = e.sneaking && e.onGround;
+    if (edgeGuard) {
+        dx = keepOnEdge(world, start, dx, true);
+        dz = keepOnEdge(world, start, dz, false);
+    }
+    e.stepOffset *= kStepOffsetDecay;
+
+    Sweep moved = sweep(world, start, dx, dy, dz, extraBoxes);
+    const bool climbs = e.stepHeight > 0 && (e.onGround || (dy < 0 && moved.y != dy)) &&
+                        (edgeGuard || e.stepOffset < 0.05) && (moved.x != dx || moved.z != dz);
+    if (climbs) {
+        const Sweep up = sweep(world, start, dx, e.stepHeight, dz, extraBoxes);
+        const Sweep down = sweep(world, up.box, 0, -e.stepHeight, 0, extraBoxes);
+        if (moved.x * moved.x + moved.z * moved.z < up.x * up.x + up.z * up.z) {
+            moved = {down.box, up.x, down.y, up.z};
+            const double f = moved.box.minY - std::trunc(moved.box.minY);
+            if (f > 0) e.stepOffset += f + 0.01;
+        }
+    }
+
+    const Vec3 before = e.pos;
+    e.pos = {(moved.box.minX + moved.box.maxX) / 2, moved.box.minY, (moved.box.minZ + moved.box.maxZ) / 2};
+    MoveResult r{moved.x, moved.y, moved.z, moved.x != dx, moved.y != dy, moved.z != dz};
+    e.onGround = r.collidedY && dy < 0;
+    e.collidedHorizontally = r.collidedX || r.collidedZ;
+    if (r.collidedX) e.motion.x = 0;
+    if (r.collidedY) e.motion.y = 0;
+    if (r.collidedZ) e.motion.z = 0;
+
+    if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
+
+    const Box now = e.box();
+    if (countBlocksInBox(world, now, block::kWeb) > 0) e.inWeb = true;
+    for (uint32_t n = countBlocksInBox(world, now, block::kSoulSand); n > 0; --n) {
+        e.motion.x *= kSoulSandSlowdown;
+        e.motion.z *= kSoulSandSlowdown;
+    }
+    return r;
+}
+
+void updateFallState(MobBase& mob, World& world, double movedY, GameRandom& random) {
+    if (!mob.base.onGround) {
+        if (movedY < 0) mob.fallDistance -= static_cast<float>(movedY);
+        return;
+    }
+    if (mob.fallDistance <= 0) return;
+    mob.lastFallDistance = mob.fallDistance;
+    if (mob.takesFallDamage) {
+        const int32_t damage = saturatingCast<int32_t>(std::ceil(mob.fallDistance - kSafeFall));
+        if (damage > 0) {
+            damageMob(mob, world, damage, DamageSource{}, random);
+            const Vec3 p = mob.base.pos;
+            const uint8_t id = blockIdAt(world, {floorToInt(p.x), floorToInt(p.y - 0.2), floorToInt(p.z)});
+            if (id != 0) {
+                const bool metal = blockInfo(id).stepSound == StepSound::Metal;
+                playBlockSound(world, id, p, kLandingVolume, metal ? 1.125f : 0.75f);
+            }
+        }
+    }
+    mob.fallDistance = 0;
+}
+
+bool isOffsetFree(const EntityBase& entity, World& world, double dx, double dy, double dz) {
+    const Box b = shifted(entity.box(), dx, dy, dz);
+    return !anyBlockBoxOverlaps(world, b) && !isLiquidInBox(world, b);
+}
+
+uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
+    uint32_t count = 0;
+    forEachInsetBlock(world, box, [&](uint8_t found) {
+        count += found == id;
+        return false;
+    });
+    return count;
+}
+
+bool boxTouchesFireOrLava(World& world, const Box& box) {
+    bool touches = false;
+    forEachInsetBlock(world, box, [&](uint8_t id) {
+        touches = isLava(id) || id == block::kFire;
+        return touches;
+    });
+    return touches;
+}
+
+bool boxTouchesLava(World& world, const Box& box) {
+    const int32_t x0 = floorToInt(box.minX + 0.1), x1 = floorToInt(box.maxX - 0.1 + 1);
+    const int32_t y0 = floorToInt(box.minY + 0.4), y1 = floorToInt(box.maxY - 0.4 + 1);
+    const int32_t z0 = floorToInt(box.minZ + 0.1), z1 = floorToInt(box.maxZ - 0.1 + 1);
+    for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
+            for (int32_t z = z0; z < z1; ++z) {
+                if (isLava(blockIdAt(world, {x, y, z}))) return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isPointInLiquid(World& world, Material material, double x, double y, double z) {
+    const BlockPos p{floorToInt(x), floorToInt(y), floorToInt(z)};
+    if (!inHeightRange(p.y) || blockInfo(blockIdAt(world, p)).material != material) return false;
+    int m = blockMetadataAt(world, p);
+    if (m >= 8) m = 0;
+    return y < static_cast<double>(p.y + 1) - m / 9.0;
+}
+
+WaterPush pushByWaterFlow(World& world, const Box& box) {
+    const int32_t x0 = floorToInt(box.minX + kRangeInset), x1 = floorToInt(box.maxX - kRangeInset + 1);
+    const int32_t y0 = floorToInt(box.minY + kRangeInset), y1 = floorToInt(box.maxY - kRangeInset + 1);
+    const int32_t z0 = floorToInt(box.minZ + kRangeInset), z1 = floorToInt(box.maxZ - kRangeInset + 1);
+    WaterPush out;
+    if (y1 < 0 || y0 >= kWorldHeight || !chunksLoaded(world, x0, z0, x1 - 1, z1 - 1)) return out;
+    Vec3 sum{};
+    for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
+            for (int32_t z = z0; z < z1; ++z) {
+                const BlockPos p{x, y, z};
+                const int level = waterLevel(world, p);
+                if (level < 0) continue;
+                const float surface = static_cast<float>(y + 1) - static_cast<float>(level + 1) / 9.0f;
+                if (static_cast<double>(y1) < surface) continue;
+                out.inWater = true;
+                const Vec3 f = flowVector(world, p);
+                sum = {sum.x + f.x, sum.y + f.y, sum.z + f.z};
+            }
+        }
+    }
+    const double len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    if (len > 0) out.push = {sum.x / len * 0.014, sum.y / len * 0.014, sum.z / len * 0.014};
+    return out;
+}
+
+} // namespace quarrow

@@ -1,0 +1,156 @@
+#include "core/tick/world_tick.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "core/entity/movement.h"
+#include "core/log.h"
+#include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/saturate.h"
+#include "core/sine_table.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr int64_t kDayLength = 24000;
+constexpr int32_t kPortalHoldCooldown = 10; // touching a portal while cooling down keeps it cooling
+
+// The three player lists change only together; a tick on lists out of step
+// would read one player's view for another.
+void requirePlayerListsInStep(const World& world) {
+    if (world.playerEntities.size() != world.players.size() || world.playerViews.size() != world.players.size()) {
+        logError("the world's player lists are out of step");
+        std::abort();
+    }
+}
+
+Result<void> countTick(World& world) {
+    ++world.tickCount;
+    return kOk;
+}
+
+Result<void> refreshPlayerViews(World& world) {
+    for (size_t i = 0; i < world.players.size(); ++i) refreshPlayerView(world.playerViews[i], *world.players[i].player);
+    return kOk;
+}
+
+// Touching a portal asks the client to carry the player across, unless the
+// player has just crossed: then the cool-down is held up.
+Result<void> touchPortals(World& world) {
+    for (const PlayerEntry& entry : world.players) {
+        if (!entry.active) continue;
+        PlayerEntity& p = *entry.player;
+        if (countBlocksInBox(world, p.base.box(), block::kPortal) == 0) continue;
+        if (p.portalCooldown > 0) {
+            p.portalCooldown = kPortalHoldCooldown;
+        } else {
+            p.inPortal = true;
+        }
+    }
+    return kOk;
+}
+
+template <typename List>
+void giveIds(EntityStore& store, List& list) {
+    for (auto& record : list) {
+        if (record.base.entityId == 0) record.base.entityId = store.takeEntityId();
+    }
+}
+
+// Records created during the tick with id 0 take their ids now, list by
+// list. Mobs, lightning and what a player places take theirs when made.
+Result<void> assignEntityIds(World& world) {
+    EntityStore& s = world.entities;
+    giveIds(s, s.items);
+    giveIds(s, s.arrows);
+    giveIds(s, s.fireballs);
+    giveIds(s, s.throwables);
+    giveIds(s, s.fallingBlocks);
+    giveIds(s, s.primedTnt);
+    giveIds(s, s.boats);
+    giveIds(s, s.minecarts);
+    giveIds(s, s.fishingHooks);
+    for (PaintingEntity& p : s.paintings) {
+        if (p.entityId == 0) p.entityId = s.takeEntityId();
+    }
+    return kOk;
+}
+
+// A strength as the renderer takes it at the end of a tick: the previous
+// value plus its change since.
+float strengthNow(float previous, float current) { return previous + (current - previous); }
+
+Result<void> advanceTime(World& world) {
+    world.time += 1;
+    const float rain = strengthNow(world.previousRainStrength, world.rainStrength);
+    const float thunder = strengthNow(world.previousThunderStrength, world.thunderStrength);
+    const uint8_t d = skyDarkeningAt(world.time, rain, thunder);
+    if (d == (world.skyDarkening & 15)) return kOk;
+    world.skyDarkening = d;
+    if (world.renderHook.allChanged) return world.renderHook.allChanged();
+    return kOk;
+}
+
+// Steps of other parts of the world's life join this table in their place
+// as they are built.
+constexpr std::array kSteps = {
+    WorldTickStep{"tick count", &countTick},
+    WorldTickStep{"player views", &refreshPlayerViews},
+    WorldTickStep{"portal contact", &touchPortals},
+    WorldTickStep{"player views again", &refreshPlayerViews},
+    WorldTickStep{"entity ids", &assignEntityIds},
+    WorldTickStep{"time and sky", &advanceTime},
+};
+
+template <typename Run>
+Result<void> runSteps(World& world, Run&& run) {
+    if (world.players.empty()) return kOk;
+    requirePlayerListsInStep(world);
+    for (size_t i = 0; i < kSteps.size(); ++i) {
+        if (auto r = run(i, kSteps[i]); !r) return r;
+    }
+    return kOk;
+}
+
+} // namespace
+
+std::span<const WorldTickStep> worldTickSteps() { return kSteps; }
+
+Result<void> tickWorld(World& world) {
+    return runSteps(world, [&](size_t, const WorldTickStep& step) { return step.run(world); });
+}
+
+Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes) {
+    if (stepTimes.size() < kSteps.size()) {
+        logError("tick step timings need one slot per step");
+        std::abort();
+    }
+    return runSteps(world, [&](size_t i, const WorldTickStep& step) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = step.run(world);
+        stepTimes[i] += std::chrono::steady_clock::now() - start;
+        return r;
+    });
+}
+
+uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength) {
+    const auto dayTime = static_cast<float>(((time % kDayLength) + kDayLength) % kDayLength);
+    float f = (dayTime + 1.0f) / static_cast<float>(kDayLength) - 0.25f;
+    if (f < 0) f += 1.0f;
+    if (f > 1) f -= 1.0f;
+    const float eased = 1.0f - static_cast<float>((std::cos(double{f} * std::numbers::pi) + 1.0) / 2.0);
+    const float angle = f + (eased - f) / 3.0f;
+    const float c = tableCos(angle * std::numbers::pi_v<float> * 2.0f);
+    const float b = 1.0f - std::clamp(1.0f - (c * 2.0f + 0.5f), 0.0f, 1.0f);
+    const float storm = rainStrength * thunderStrength;
+    const float light = b * (1.0f - rainStrength * 5.0f / 16.0f) * (1.0f - storm * 5.0f / 16.0f);
+    return static_cast<uint8_t>(std::clamp(saturatingCast<int32_t>((1.0f - light) * 11.0f), 0, 11));
+}
+
+} // namespace quarrow

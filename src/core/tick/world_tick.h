@@ -1,0 +1,35 @@
+// One tick of one world (one dimension), a twentieth of a second: a fixed
+// sequence of steps in a fixed order. A world without players is left as it
+// is. A step that fails ends the tick with its error; what the steps before
+// it did stays done.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace quarrow {
+
+struct World;
+
+Result<void> tickWorld(World& world);
+
+// The steps in their order, by name.
+struct WorldTickStep {
+    std::string_view name;
+    Result<void> (*run)(World& world);
+};
+std::span<const WorldTickStep> worldTickSteps();
+
+// As tickWorld, adding the time of each step to its slot of stepTimes
+// (one slot per step of worldTickSteps).
+Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes);
+
+// How much sky light the time of day and the weather take away, 0..11,
+// from the new world time and the rain and thunder strengths.
+uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength);
+
+} // namespace quarrow

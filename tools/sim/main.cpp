@@ -1,0 +1,223 @@
+// quarrow-sim: runs world ticks headless and prints how long each tick and
+// each of its steps takes.
+//
+//   quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T]
+//
+// Without --world a fresh overworld is generated in memory from the seed;
+// with it the world folder is opened (its seed and spawn are used, and what
+// is stored there is loaded) and saved again at the end. The players and
+// the mobs (the 14 kinds in turn) are placed on the ground around the spawn.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entity/mob_kinds.h"
+#include "cli_args.h"
+#include "core/error.h"
+#include "core/gen/terrain_generator.h"
+#include "core/log.h"
+#include "core/player/player.h"
+#include "core/random.h"
+#include "core/registry/block_table.h"
+#include "core/stream/chunk_provider.h"
+#include "core/stream/chunk_storage.h"
+#include "core/stream/level_file.h"
+#include "core/tick/world_tick.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+namespace {
+
+struct Options {
+    uint64_t seed = 0;
+    std::string world;
+    int64_t players = 1;
+    int64_t mobs = 100;
+    int64_t ticks = 200;
+};
+
+constexpr int64_t kMaxPlayers = 1000;
+constexpr int64_t kMaxMobs = 100000;
+constexpr int64_t kMaxTicks = 1000000;
+constexpr int32_t kAreaChunks = 4;      // chunks provided around the spawn chunk on each side
+constexpr int32_t kPlacementRadius = 48; // blocks around the spawn where entities are placed
+
+
+Result<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view name = argv[i];
+        if (i + 1 >= argc) return std::unexpected(Error::UnknownArgument);
+        std::string_view value = argv[++i];
+        if (name == "--world") {
+            if (value.empty()) return std::unexpected(Error::UnknownArgument);
+            o.world = value;
+            continue;
+        }
+        int64_t v = 0;
+        if (!parseInt(value, v)) return std::unexpected(Error::UnknownArgument);
+        if (name == "--seed") {
+            o.seed = static_cast<uint64_t>(v);
+        } else if (name == "--players" && v >= 0 && v <= kMaxPlayers) {
+            o.players = v;
+        } else if (name == "--mobs" && v >= 0 && v <= kMaxMobs) {
+            o.mobs = v;
+        } else if (name == "--ticks" && v >= 1 && v <= kMaxTicks) {
+            o.ticks = v;
+        } else {
+            return std::unexpected(Error::UnknownArgument);
+        }
+    }
+    return o;
+}
+
+// One above the highest block that has a collision box, or the spawn height.
+double groundAt(World& world, int32_t x, int32_t z, int32_t fallback) {
+    for (int32_t y = kWorldHeight - 1; y > 0; --y) {
+        const uint8_t id = blockIdAt(world, {x, y, z});
+        if (id != 0 && isSolidMaterial(blockInfo(id).material)) return y + 1;
+    }
+    return fallback;
+}
+
+Vec3 aroundSpawn(World& world, GameRandom& random) {
+    const int32_t x = world.spawnX + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
+    const int32_t z = world.spawnZ + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
+    return {x + 0.5, groundAt(world, x, z, world.spawnY), z + 0.5};
+}
+
+Result<void> provideArea(World& world, TerrainGenerator& generator) {
+    const int32_t cx = world.spawnX >> 4, cz = world.spawnZ >> 4;
+    for (int32_t x = cx - kAreaChunks; x <= cx + kAreaChunks; ++x) {
+        for (int32_t z = cz - kAreaChunks; z <= cz + kAreaChunks; ++z) {
+            if (auto r = provideChunkFully(world, generator, x, z); !r) return r;
+        }
+    }
+    return kOk;
+}
+
+std::vector<std::shared_ptr<PlayerEntity>> placeEntities(World& world, const Options& o, uint64_t seed) {
+    GameRandom random(static_cast<int64_t>(seed));
+    std::vector<std::shared_ptr<PlayerEntity>> players;
+    for (int64_t i = 0; i < o.players; ++i) {
+        auto player = newClientPlayer();
+        player->base.pos = player->base.prevPos = aroundSpawn(world, random);
+        addPlayer(world, player);
+        players.push_back(std::move(player));
+    }
+    for (int64_t i = 0; i < o.mobs; ++i) {
+        const auto kind = static_cast<MobKind>(i % static_cast<int64_t>(kMobKindCount));
+        MobHandle mob = createMob(kind, aroundSpawn(world, random), random);
+        mob->base.entityId = world.entities.takeEntityId();
+        world.entities.mobs.push_back({std::move(mob)});
+    }
+    return players;
+}
+
+double toMs(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    const auto index = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+Result<void> runTicks(World& world, const Options& o) {
+    const auto steps = worldTickSteps();
+    std::vector<std::chrono::nanoseconds> stepTimes(steps.size());
+    std::vector<double> tickMs;
+    tickMs.reserve(static_cast<size_t>(o.ticks));
+    for (int64_t t = 0; t < o.ticks; ++t) {
+        const auto start = std::chrono::steady_clock::now();
+        if (auto r = tickWorldTimed(world, stepTimes); !r) return r;
+        tickMs.push_back(toMs(std::chrono::steady_clock::now() - start));
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::printf("step %-20.*s mean %.5f ms\n", static_cast<int>(steps[i].name.size()), steps[i].name.data(),
+                    toMs(stepTimes[i]) / static_cast<double>(o.ticks));
+    }
+    double sum = 0;
+    for (double ms : tickMs) sum += ms;
+    std::sort(tickMs.begin(), tickMs.end());
+    std::printf("ticks %lld, players %lld, mobs %lld: mean %.4f ms, p50 %.4f ms, p99 %.4f ms, max %.4f ms per tick\n",
+                static_cast<long long>(o.ticks), static_cast<long long>(o.players), static_cast<long long>(o.mobs),
+                sum / static_cast<double>(tickMs.size()), percentile(tickMs, 0.5), percentile(tickMs, 0.99),
+                tickMs.back());
+    return kOk;
+}
+
+Result<void> simulate(World& world, TerrainGenerator& generator, const Options& o, uint64_t seed) {
+    if (auto r = provideArea(world, generator); !r) return r;
+    auto players = placeEntities(world, o, seed);
+    return runTicks(world, o);
+}
+
+Result<void> saveFolder(World& world, WorldDir& dir, LevelInfo info) {
+    for (const auto& [key, chunk] : world.chunks) {
+        if (auto saved = saveChunk(world, chunk->cx, chunk->cz); !saved) return std::unexpected(saved.error());
+    }
+    info.worldTime = world.time;
+    if (auto r = saveLevelDat(dir, info); !r) return r;
+    closeRegionFiles(dir);
+    return kOk;
+}
+
+Result<void> runInFolder(const Options& o) {
+    auto opened = openWorldDir(std::filesystem::path(o.world));
+    if (!opened) return std::unexpected(opened.error());
+    WorldDir dir = std::move(*opened);
+    auto level = openLevel(dir);
+    if (!level) return std::unexpected(level.error());
+    LevelInfo info = level->value_or(LevelInfo{});
+    if (!level->has_value()) {
+        info.worldSeed = static_cast<int64_t>(o.seed);
+        info.levelName = std::filesystem::path(o.world).filename().string();
+    }
+    if (auto r = switchRegionDir(dir, Dimension::Overworld); !r) return r;
+    const auto seed = static_cast<uint64_t>(info.worldSeed);
+    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, seed);
+    World world;
+    resetWorld(world);
+    world.worldDir = &dir;
+    world.fileBacked = true;
+    world.time = info.worldTime;
+    world.spawnX = info.spawnX;
+    world.spawnY = info.spawnY;
+    world.spawnZ = info.spawnZ;
+    if (auto r = simulate(world, generator, o, seed); !r) return r;
+    return saveFolder(world, dir, info);
+}
+
+Result<void> runFresh(const Options& o) {
+    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, o.seed);
+    World world;
+    resetWorld(world);
+    return simulate(world, generator, o, o.seed);
+}
+
+} // namespace
+} // namespace quarrow
+
+int main(int argc, char** argv) {
+    auto options = quarrow::parseOptions(argc, argv);
+    if (!options) {
+        quarrow::logError(quarrow::errorName(options.error()));
+        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T]\n");
+        return 1;
+    }
+    auto r = options->world.empty() ? quarrow::runFresh(*options) : quarrow::runInFolder(*options);
+    if (!r) {
+        quarrow::logError(quarrow::errorName(r.error()));
+        return 1;
+    }
+    return 0;
+}
