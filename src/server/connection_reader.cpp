@@ -286,7 +286,12 @@ void readerMain(ServerState& state, Connection& c) {
     {
         std::lock_guard guard(state.lock);
         name = c.logName;
-        endConnection(c, result ? CloseFrame{kCloseNormal, ""} : closeFrameFor(result.error()));
+        // A reader that stopped because the server is stopping must not pick
+        // the close frame before the shutdown does.
+        const CloseFrame frame = !result          ? closeFrameFor(result.error())
+                                 : !state.running ? stoppingFrame()
+                                                  : CloseFrame{kCloseNormal, ""};
+        endConnection(c, frame);
         c.transportKnown = true; // a writer still waiting for the decision goes on
         c.writerWake.notify_one();
     }

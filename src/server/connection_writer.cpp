@@ -61,7 +61,9 @@ Result<void> runWriter(ServerState& state, Connection& c) {
     }
     if (webSocket) {
         lk.lock();
-        const std::optional<CloseFrame> frame = c.closeFrame;
+        std::optional<CloseFrame> frame = c.closeFrame;
+        // The server may stop before the shutdown marks this connection.
+        if (!frame && !state.running) frame = stoppingFrame();
         lk.unlock();
         if (auto sent = sendClose(fd, frame); !sent) return sent;
     }

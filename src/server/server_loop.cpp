@@ -42,7 +42,7 @@ void endAllConnections(ServerState& state) {
             c->player.reset();
         }
         c->loginState = LoginState::Closed;
-        endConnection(*c, {kCloseGoingAway, "Server stopping"});
+        endConnection(*c, stoppingFrame());
         c->droppedAt = now;
         state.closedConnections.push_back(std::move(c));
     }

@@ -57,6 +57,9 @@ inline constexpr uint16_t kCloseProtocolError = 1002;
 inline constexpr uint16_t kClosePolicy = 1008;
 inline constexpr uint16_t kCloseTooBig = 1009;
 
+// What every connection still open hears when the server stops.
+inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
+
 inline constexpr size_t kMaxWindowSlots = 90;
 
 // What the client was last told about its open window (the inventory, id 0,
