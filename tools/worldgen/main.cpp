@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "cli_args.h"
+#include "core/entity/chunk_entities.h"
 #include "core/error.h"
 #include "core/gen/caves.h"
 #include "core/gen/nether.h"
@@ -185,6 +186,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, i
     TerrainGenerator g = std::move(*made);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     world.overworld = !nether;
     world.worldDir = &dir;
     world.fileBacked = true;
@@ -195,6 +197,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, bool nether, i
             if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
         }
     }
+    EntitySaveRun run(world);
     for (const auto& [key, chunk] : world.chunks) {
         auto saved = saveChunk(world, chunk->cx, chunk->cz);
         if (!saved) return std::unexpected(saved.error());

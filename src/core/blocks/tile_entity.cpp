@@ -170,8 +170,6 @@ void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out) {
 
 // ---- Reading ----
 
-namespace {
-
 void readItemList(const Compound& tag, std::span<ItemStack> slots) {
     const TagList* items = tag.getList("Items");
     if (items == nullptr) return;
@@ -190,6 +188,8 @@ void readItemList(const Compound& tag, std::span<ItemStack> slots) {
         s = ItemStack::of(id, count, static_cast<uint16_t>(item->getShort("Damage").value_or(0)));
     }
 }
+
+namespace {
 
 void readLine(const Compound& tag, std::string_view key, SignTile& sign, int line) {
     std::string_view text = tag.getString(key).value_or("");
@@ -241,7 +241,9 @@ NoteBlockTile noteFromTag(const Compound& tag) {
 
 SpawnerTile spawnerFromTag(const Compound& tag) {
     SpawnerTile spawner;
-    spawner.delay = tag.getShort("Delay").value_or(20);
+    // Below the roll marker the spin step divides by delay + 200 and the
+    // spin never comes back under 360.
+    spawner.delay = std::max<int32_t>(tag.getShort("Delay").value_or(20), kSpawnerRollDelay);
     if (auto name = tag.getString("EntityId")) {
         // Kept as bytes: the spawner finds its mob kind by comparing names.
         const size_t n = std::min<size_t>(name->size(), kSpawnerMobNameBytes);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/blocks/tile_entity.h"
+#include "core/entity/chunk_entities.h"
 #include "core/gen/terrain_generator.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
@@ -58,6 +59,7 @@ struct StoredWorld {
         EXPECT_TRUE(d.has_value());
         dir = std::move(*d);
         resetWorld(world);
+        installEntityStoreHook(world);
         world.worldDir = &dir;
         world.fileBacked = true;
     }
