@@ -36,16 +36,21 @@ std::optional<ItemStack> storedStack(uint16_t id, int32_t count, uint16_t damage
     return ItemStack::of(id, static_cast<uint8_t>(count), damage);
 }
 
-void setRotation(float& yaw, float& pitch, float& prevYaw, float& prevPitch, const EntityBaseTag& t) {
-    yaw = prevYaw = t.yaw;
-    pitch = prevPitch = t.pitch;
-}
-
 EntityBase loadedBase(const EntityBaseTag& t, double width, double height) {
     EntityBase b = newEntityBase(t.pos, width, height);
     b.motion = t.motion;
     b.onGround = t.onGround;
     return b;
+}
+
+// A record of a kind that keeps its facing: the head and the rotation, now and before.
+template <typename Record>
+Record facingRecord(const EntityBaseTag& t, double width, double height) {
+    Record r;
+    r.base = loadedBase(t, width, height);
+    r.yaw = r.prevYaw = t.yaw;
+    r.pitch = r.prevPitch = t.pitch;
+    return r;
 }
 
 EntityLoad loadItem(EntityStore& store, const Compound& tag) {
@@ -72,9 +77,7 @@ EntityLoad loadItem(EntityStore& store, const Compound& tag) {
 EntityLoad loadArrow(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
     if (!t.present) return EntityLoad::Skipped;
-    ArrowEntity a;
-    a.base = loadedBase(t, kArrowSize, kArrowSize);
-    setRotation(a.yaw, a.pitch, a.prevYaw, a.prevPitch, t);
+    auto a = facingRecord<ArrowEntity>(t, kArrowSize, kArrowSize);
     a.tile = {tag.getShort("xTile").value_or(-1), tag.getShort("yTile").value_or(-1),
               tag.getShort("zTile").value_or(-1)};
     a.inTile = static_cast<uint8_t>(tag.getByte("inTile").value_or(0));
@@ -108,9 +111,7 @@ EntityLoad loadPainting(EntityStore& store, const Compound& tag) {
 EntityLoad loadBoat(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
     if (!t.present) return EntityLoad::Skipped;
-    BoatEntity b;
-    b.base = loadedBase(t, kBoatWidth, kBoatHeight);
-    setRotation(b.yaw, b.pitch, b.prevYaw, b.prevPitch, t);
+    auto b = facingRecord<BoatEntity>(t, kBoatWidth, kBoatHeight);
     b.base.entityId = store.takeEntityId();
     store.boats.push_back(b);
     return EntityLoad::Loaded;
@@ -128,9 +129,7 @@ EntityLoad loadMinecart(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
     const double pushX = tag.getDouble("PushX").value_or(0), pushZ = tag.getDouble("PushZ").value_or(0);
     if (!t.present || !std::isfinite(pushX) || !std::isfinite(pushZ)) return EntityLoad::Skipped;
-    MinecartEntity m;
-    m.base = loadedBase(t, kMinecartWidth, kMinecartHeight);
-    setRotation(m.yaw, m.pitch, m.prevYaw, m.prevPitch, t);
+    auto m = facingRecord<MinecartEntity>(t, kMinecartWidth, kMinecartHeight);
     const int32_t type = tag.getInt("Type").value_or(0);
     m.kind = type >= 0 && type <= 2 ? static_cast<MinecartKind>(type) : MinecartKind::Plain;
     m.fuel = tag.getInt("Fuel").value_or(0);
