@@ -241,8 +241,8 @@ NoteBlockTile noteFromTag(const Compound& tag) {
 
 SpawnerTile spawnerFromTag(const Compound& tag) {
     SpawnerTile spawner;
-    // Below the roll marker the spin step divides by delay + 200 and the
-    // spin never comes back under 360.
+    // No spawner counts below the roll marker; at -200 the spin step would
+    // divide by zero and the spin would never come back under 360.
     spawner.delay = std::max<int32_t>(tag.getShort("Delay").value_or(20), kSpawnerRollDelay);
     if (auto name = tag.getString("EntityId")) {
         // Kept as bytes: the spawner finds its mob kind by comparing names.
