@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entity/chunk_entities.h"
 #include "core/entity/mob_kinds.h"
 #include "cli_args.h"
 #include "core/error.h"
@@ -162,9 +163,7 @@ Result<void> simulate(World& world, TerrainGenerator& generator, const Options& 
 }
 
 Result<void> saveFolder(World& world, WorldDir& dir, LevelInfo info) {
-    for (const auto& [key, chunk] : world.chunks) {
-        if (auto saved = saveChunk(world, chunk->cx, chunk->cz); !saved) return std::unexpected(saved.error());
-    }
+    if (auto r = saveAllChunks(world); !r) return r;
     info.worldTime = world.time;
     if (auto r = saveLevelDat(dir, info); !r) return r;
     closeRegionFiles(dir);
@@ -187,6 +186,7 @@ Result<void> runInFolder(const Options& o) {
     TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, seed);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     world.worldDir = &dir;
     world.fileBacked = true;
     world.time = info.worldTime;
@@ -201,6 +201,7 @@ Result<void> runFresh(const Options& o) {
     TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, o.seed);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     return simulate(world, generator, o, o.seed);
 }
 

@@ -9,6 +9,7 @@
 #include "core/blocks/block_drops.h"
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
+#include "core/blocks/particles.h"
 #include "core/blocks/tile_entity.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"
@@ -110,47 +111,6 @@ void playBlastSound(World& world, Vec3 centre, GameRandom& random) {
     if (world.soundHook.present()) {
         world.soundHook.playSound("random.explode", centre, 4.0f, (1.0f + (f1 - f2) * 0.2f) * 0.7f);
     }
-}
-
-// The renderer's particle constructors, with their draws in order: the
-// world's random sequence depends on them whether or not anything is drawn.
-Particle makeParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
-    Particle p;
-    Vec3 v{velocity.x + (random.nextFloat() * 2.0 - 1.0) * 0.4, velocity.y + (random.nextFloat() * 2.0 - 1.0) * 0.4,
-           velocity.z + (random.nextFloat() * 2.0 - 1.0) * 0.4};
-    double d1 = random.nextDouble();
-    double d2 = random.nextDouble();
-    double speed = (d1 + d2 + 1.0) * 0.15;
-    double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len > 0) {
-        v = {v.x / len * speed * 0.4, v.y / len * speed * 0.4 + 0.1, v.z / len * speed * 0.4};
-    }
-    p.jitterU = random.nextFloat() * 3.0f;
-    p.jitterV = random.nextFloat() * 3.0f;
-    p.scale = (random.nextFloat() * 0.5f + 0.5f) * 2.0f;
-    p.life = static_cast<int32_t>(4.0f / (random.nextFloat() * 0.9f + 0.1f));
-    p.pos = pos;
-    p.prevPos = pos;
-    p.motion = v;
-    p.width = 0.2;
-    p.height = 0.2;
-    return p;
-}
-
-Particle makeExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
-    Particle p = makeParticle(pos, {}, random);
-    p.motion.x = velocity.x + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.motion.y = velocity.y + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.motion.z = velocity.z + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    float grey = random.nextFloat() * 0.3f + 0.7f;
-    p.red = p.green = p.blue = grey;
-    float f = random.nextFloat();
-    float g = random.nextFloat();
-    p.scale = f * g * 6.0f + 1.0f;
-    p.life = static_cast<int32_t>(16.0f / (random.nextFloat() * 0.8f + 0.2f)) + 2;
-    p.kind = ParticleKind::Explosion;
-    p.tile = 7;
-    return p;
 }
 
 // One smoke puff and one cloud particle per affected position.

@@ -166,8 +166,6 @@ void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out) {
 
 // ---- Reading ----
 
-namespace {
-
 void readItemList(const Compound& tag, std::span<ItemStack> slots) {
     const TagList* items = tag.getList("Items");
     if (items == nullptr) return;
@@ -186,6 +184,8 @@ void readItemList(const Compound& tag, std::span<ItemStack> slots) {
         s = ItemStack::of(id, count, static_cast<uint16_t>(item->getShort("Damage").value_or(0)));
     }
 }
+
+namespace {
 
 void readLine(const Compound& tag, std::string_view key, SignTile& sign, int line) {
     std::string_view text = tag.getString(key).value_or("");
@@ -237,7 +237,9 @@ NoteBlockTile noteFromTag(const Compound& tag) {
 
 SpawnerTile spawnerFromTag(const Compound& tag) {
     SpawnerTile spawner;
-    spawner.delay = tag.getShort("Delay").value_or(20);
+    // No spawner counts below the roll marker; at -200 the spin step would
+    // divide by zero and the spin would never come back under 360.
+    spawner.delay = std::max<int32_t>(tag.getShort("Delay").value_or(20), kSpawnerRollDelay);
     if (auto name = tag.getString("EntityId")) {
         // Kept as bytes: the spawner finds its mob kind by comparing names.
         const size_t n = std::min<size_t>(name->size(), kSpawnerMobNameBytes);

@@ -31,11 +31,7 @@ std::optional<size_t> inventoryIndex(uint8_t slotNumber) {
 }
 
 // A stored key renames the id onto this registry; an unknown key empties the slot.
-std::optional<uint16_t> savedId(const SavedSlot& s) {
-    if (s.registryKey.empty()) return s.itemId;
-    if (s.itemId < 256) return findBlockByName(s.registryKey);
-    return findItemByName(s.registryKey);
-}
+std::optional<uint16_t> savedId(const SavedSlot& s) { return resolveStoredItemId(s.itemId, s.registryKey); }
 
 } // namespace
 

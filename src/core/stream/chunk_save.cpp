@@ -45,6 +45,14 @@ Result<void> writeRecord(World& world, int32_t cx, int32_t cz, const Compound& r
 
 } // namespace
 
+EntitySaveRun::EntitySaveRun(World& world) : world_(world) {
+    if (world_.entityStoreHook.beginSaveRun) world_.entityStoreHook.beginSaveRun();
+}
+
+EntitySaveRun::~EntitySaveRun() {
+    if (world_.entityStoreHook.endSaveRun) world_.entityStoreHook.endSaveRun();
+}
+
 Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
     Compound level;
     level.putInt("xPos", chunk.cx);
@@ -96,6 +104,7 @@ void queueChunksForSave(World& world) {
 }
 
 Result<void> saveAllChunks(World& world) {
+    EntitySaveRun run(world);
     for (const auto& [key, chunk] : world.chunks) {
         if (auto r = saveChunk(world, chunk->cx, chunk->cz); !r) return std::unexpected(r.error());
     }
@@ -107,6 +116,7 @@ namespace {
 
 // Takes keys from the end of the queue until `budget` records were written.
 Result<void> drainQueue(World& world, int budget) {
+    EntitySaveRun run(world);
     int written = 0;
     while (!world.saveQueue.empty() && written < budget) {
         const ChunkKey key = world.saveQueue.back();

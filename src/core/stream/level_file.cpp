@@ -86,18 +86,9 @@ std::optional<SavedSlot> slotFromTag(const Compound& e) {
     s.itemId = static_cast<uint16_t>(*id);
     s.itemCount = static_cast<uint8_t>(*count);
     s.itemDamage = static_cast<uint16_t>(e.getShort("Damage").value_or(0));
-    std::string_view key = e.getString("Key").value_or("");
-    if (!key.empty()) {
-        if (s.itemId < 256) {
-            auto block = findBlockByName(key);
-            if (!block) return std::nullopt;
-            s.itemId = *block;
-        } else {
-            auto item = findItemByName(key);
-            if (!item) return std::nullopt;
-            s.itemId = *item;
-        }
-    }
+    auto named = resolveStoredItemId(s.itemId, e.getString("Key").value_or(""));
+    if (!named) return std::nullopt;
+    s.itemId = *named;
     return s;
 }
 
