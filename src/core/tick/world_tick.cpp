@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/entity/dropped_items.h"
 #include "core/entity/movement.h"
+#include "core/entity/world_effects.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
+#include "core/tick/mob_loop.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -39,6 +42,10 @@ Result<void> refreshPlayerViews(World& world) {
     for (size_t i = 0; i < world.players.size(); ++i) refreshPlayerView(world.playerViews[i], *world.players[i].player);
     return kOk;
 }
+
+Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
+
+Result<void> tickMobs(World& world) { return updateMobs(world); }
 
 // Touching a portal asks the client to carry the player across, unless the
 // player has just crossed: then the cool-down is held up.
@@ -102,8 +109,11 @@ Result<void> advanceTime(World& world) {
 constexpr std::array kSteps = {
     WorldTickStep{"tick count", &countTick},
     WorldTickStep{"player views", &refreshPlayerViews},
+    WorldTickStep{"dropped items", &tickDroppedItems},
     WorldTickStep{"portal contact", &touchPortals},
+    WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
+    WorldTickStep{"mobs", &tickMobs},
     WorldTickStep{"entity ids", &assignEntityIds},
     WorldTickStep{"time and sky", &advanceTime},
 };
