@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
+#include "core/saturate.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
 
@@ -30,14 +34,110 @@ std::optional<size_t> indexOf(const std::vector<MobEntry>& mobs, const MobBase* 
     return std::nullopt;
 }
 
-void pushOthers(World& world, MobBase& mob) {
-    std::vector<MobEntry>& mobs = world.entities.mobs;
+// Where the mobs stand during one walk, by columns of kCell blocks, so that
+// a mob looks for the mobs it overlaps among its neighbours instead of the
+// whole list. Each mob is filed again after each of its operations, since
+// only then can it have moved; a mob keeps its place in the list's order
+// (removals close up, additions go to the end), so sorting the found mobs
+// by their order gives the list order in which they are pushed.
+class MobGrid {
+public:
+    explicit MobGrid(const std::vector<MobEntry>& mobs) {
+        cells_.reserve(mobs.size());
+        places_.reserve(mobs.size());
+        fileAdded(mobs);
+    }
+
+    // Files the mobs added since the last look, and the mob where it stands now.
+    void refresh(const std::vector<MobEntry>& mobs, MobBase* mob) {
+        fileAdded(mobs);
+        auto it = places_.find(mob);
+        if (it == places_.end()) return;
+        halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
+        const uint64_t cell = cellOf(mob->base.pos);
+        if (cell == it->second.cell) return;
+        unfile(it->second);
+        it->second.cell = cell;
+        cells_[cell].push_back({mob, it->second.order});
+    }
+
+    // Before the mob leaves the list.
+    void forget(const std::vector<MobEntry>& mobs, MobBase* mob) {
+        fileAdded(mobs);
+        auto it = places_.find(mob);
+        if (it == places_.end()) return;
+        unfile(it->second);
+        places_.erase(it);
+        --filed_;
+    }
+
+    // The filed mobs whose centre may lie within half a mob's width of the
+    // box, in list order.
+    std::span<MobBase* const> near(const Box& box) {
+        found_.clear();
+        const int64_t x0 = cellCoord(box.minX - halfWidth_), x1 = cellCoord(box.maxX + halfWidth_);
+        const int64_t z0 = cellCoord(box.minZ - halfWidth_), z1 = cellCoord(box.maxZ + halfWidth_);
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t z = z0; z <= z1; ++z) {
+                auto it = cells_.find(key(x, z));
+                if (it != cells_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+            }
+        }
+        std::sort(found_.begin(), found_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        mobsFound_.clear();
+        for (const Entry& e : found_) mobsFound_.push_back(e.mob);
+        return mobsFound_;
+    }
+
+private:
+    static constexpr double kCell = 4;
+    struct Entry {
+        MobBase* mob;
+        uint64_t order;
+    };
+    struct Place {
+        uint64_t cell;
+        uint64_t order;
+    };
+
+    static int64_t cellCoord(double v) { return floorToInt<int64_t>(v / kCell); }
+    static uint64_t key(int64_t x, int64_t z) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    }
+    static uint64_t cellOf(Vec3 p) { return key(cellCoord(p.x), cellCoord(p.z)); }
+
+    void fileAdded(const std::vector<MobEntry>& mobs) {
+        for (; filed_ < mobs.size(); ++filed_) {
+            MobBase* mob = mobs[filed_].mob.get();
+            const Place place{cellOf(mob->base.pos), nextOrder_++};
+            places_.emplace(mob, place);
+            cells_[place.cell].push_back({mob, place.order});
+            halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
+        }
+    }
+
+    void unfile(const Place& place) {
+        auto it = cells_.find(place.cell);
+        if (it == cells_.end()) return;
+        auto& list = it->second;
+        list.erase(std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.order == place.order; }));
+    }
+
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::unordered_map<const MobBase*, Place> places_;
+    std::vector<Entry> found_;
+    std::vector<MobBase*> mobsFound_;
+    uint64_t nextOrder_ = 0;
+    size_t filed_ = 0; // the first mobs of the list that are filed
+    double halfWidth_ = 0;
+};
+
+void pushOthers(MobGrid& grid, MobBase& mob) {
     const Box reach = widened(mob.base.box());
-    for (MobEntry& entry : mobs) {
-        MobBase& other = *entry.mob;
-        if (&other == &mob) continue;
-        if (other.rideLinkId == mob.base.entityId || mob.rideLinkId == other.base.entityId) continue;
-        if (reach.intersects(other.base.box())) pushApart(mob, other);
+    for (MobBase* other : grid.near(reach)) {
+        if (other == &mob) continue;
+        if (other->rideLinkId == mob.base.entityId || mob.rideLinkId == other->base.entityId) continue;
+        if (reach.intersects(other->base.box())) pushApart(mob, *other);
     }
 }
 
@@ -66,7 +166,7 @@ enum class Next : bool { SameIndex, NextIndex };
 // One mob's turn, up to its removal; what the walk does next. Operations
 // may add mobs, so the mob is found again after each of them; one that has
 // left the list meanwhile ends its turn.
-Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount> kinds, size_t& i) {
+Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount> kinds, MobGrid& grid, size_t& i) {
     std::vector<MobEntry>& mobs = world.entities.mobs;
     MobBase* mob = mobs[i].mob.get();
     const MobKindInfo& row = kinds[static_cast<size_t>(mobs[i].kind())];
@@ -78,12 +178,14 @@ Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount>
     };
     if (auto r = row.tick(*mob, world, world.playerViews, world.random); !r) return std::unexpected(r.error());
     if (!stillListed()) return Next::SameIndex;
+    grid.refresh(mobs, mob);
     if (countBlocksInBox(world, mob->base.box(), block::kCactus) != 0) {
         row.hurt(*mob, world, 1, DamageSource{}, world.random);
     }
-    pushOthers(world, *mob);
+    pushOthers(grid, *mob);
     if (auto r = row.act(*mob, context); !r) return std::unexpected(r.error());
     if (!stillListed()) return Next::SameIndex;
+    grid.refresh(mobs, mob);
     if (mob->drownedThisTick) spawnParticleBurst(world.entities, mob->base.pos, mob->base.motion, world.random);
     if (auto r = dropLoot(world, row, *mob); !r) return std::unexpected(r.error());
     const bool peaceful = isHostile(row.typeWord) && world.difficulty == 0;
@@ -93,6 +195,7 @@ Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount>
         if (auto r = row.onDeath(*mob, context); !r) return std::unexpected(r.error());
         if (!stillListed()) return Next::SameIndex;
     }
+    grid.forget(mobs, mob);
     mobs.erase(mobs.begin() + static_cast<std::ptrdiff_t>(i));
     return Next::SameIndex;
 }
@@ -130,8 +233,9 @@ void pushApart(MobBase& mob, MobBase& other) {
 
 Result<void> updateMobs(World& world, std::span<const MobKindInfo, kMobKindCount> kinds) {
     // The length is read anew each turn: a slime's split appends its young.
+    MobGrid grid(world.entities.mobs);
     for (size_t i = 0; i < world.entities.mobs.size();) {
-        auto next = updateMob(world, kinds, i);
+        auto next = updateMob(world, kinds, grid, i);
         if (!next) return std::unexpected(next.error());
         if (*next == Next::NextIndex) ++i;
     }
