@@ -303,15 +303,15 @@ void damageHeldItem(PlayerEntity& player, int32_t amount) {
     if (held.count == 0) held = kEmptyStack;
 }
 
-void swingArm(PlayerActions& a) {
+Result<void> swingArm(PlayerActions& a) {
     a.player.swingProgress = -1;
     a.player.swinging = true;
+    return send(a, [](ServerLink& l) { return l.sendSwing(); });
 }
 
 Result<void> attackOrDig(PlayerActions& a) {
     if (a.client.freeCamera || a.client.clickCooldown != 0) return kOk;
-    swingArm(a);
-    if (auto r = send(a, [](ServerLink& l) { return l.sendSwing(); }); !r) return r;
+    if (auto r = swingArm(a); !r) return r;
     if (const auto target = pickTarget(a.world, a.player, a.otherPlayers)) return hitEntity(a, *target);
     const BlockHit hit = pickBlock(a.world, a.player);
     if (!hit.present) {

@@ -39,7 +39,8 @@ int32_t toolWear(const ItemStack& held, uint8_t blockId);
 // Wears the held stack; a stack worn out empties its slot.
 void damageHeldItem(PlayerEntity& player, int32_t amount);
 
-void swingArm(PlayerActions& actions);
+// Starts a swing of the arm and, while connected, shows it to the others.
+Result<void> swingArm(PlayerActions& actions);
 
 // A left click. Nothing while the free camera is on or a click on air
 // still cools down.
