@@ -71,16 +71,18 @@ public:
         --filed_;
     }
 
-    // The filed mobs whose centre may lie within half a mob's width of the
-    // box, in list order.
-    std::span<MobBase* const> near(const Box& box) {
+    // The filed mobs whose boxes overlap the box, in list order.
+    std::span<MobBase* const> overlapping(const Box& box) {
         found_.clear();
         const int64_t x0 = cellCoord(box.minX - halfWidth_), x1 = cellCoord(box.maxX + halfWidth_);
         const int64_t z0 = cellCoord(box.minZ - halfWidth_), z1 = cellCoord(box.maxZ + halfWidth_);
         for (int64_t x = x0; x <= x1; ++x) {
             for (int64_t z = z0; z <= z1; ++z) {
                 auto it = cells_.find(key(x, z));
-                if (it != cells_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+                if (it == cells_.end()) continue;
+                for (const Entry& e : it->second) {
+                    if (box.intersects(e.mob->base.box())) found_.push_back(e);
+                }
             }
         }
         std::sort(found_.begin(), found_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
@@ -134,10 +136,10 @@ private:
 
 void pushOthers(MobGrid& grid, MobBase& mob) {
     const Box reach = widened(mob.base.box());
-    for (MobBase* other : grid.near(reach)) {
+    for (MobBase* other : grid.overlapping(reach)) {
         if (other == &mob) continue;
         if (other->rideLinkId == mob.base.entityId || mob.rideLinkId == other->base.entityId) continue;
-        if (reach.intersects(other->base.box())) pushApart(mob, *other);
+        pushApart(mob, *other);
     }
 }
 
