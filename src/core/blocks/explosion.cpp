@@ -9,13 +9,13 @@
 #include "core/blocks/block_drops.h"
 #include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
-#include "core/blocks/particles.h"
 #include "core/blocks/tile_entity.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/random.h"
 #include "core/saturate.h"
+#include "core/world/particles.h"
 #include "core/world/ray_trace.h"
 #include "core/world/world.h"
 
@@ -129,17 +129,8 @@ void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, Gam
     }
     Vec3 q{qx, qy, qz};
     Vec3 mid{(qx + centre.x) / 2, (qy + centre.y) / 2, (qz + centre.z) / 2};
-    world.entities.particles.push_back(makeExplosionParticle(mid, v, random));
-    Particle cloud = makeParticle(q, {}, random);
-    float g = random.nextFloat();
-    double h = random.nextDouble();
-    cloud.motion = {cloud.motion.x * 0.1 + v.x, cloud.motion.y * 0.1 + v.y, cloud.motion.z * 0.1 + v.z};
-    cloud.life = saturatingCast<int32_t>(8.0 / (h * 0.8 + 0.2));
-    cloud.scale *= 0.75f;
-    cloud.red = cloud.green = cloud.blue = g * 0.3f;
-    cloud.kind = ParticleKind::Smoke;
-    cloud.tile = 7;
-    world.entities.particles.push_back(cloud);
+    world.entities.particles.push_back(initExplosionParticle(mid, v, random));
+    world.entities.particles.push_back(initSmokeParticle(q, v, random));
 }
 
 Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {

@@ -82,8 +82,9 @@ Vec3 eyePoint(const PlayerEntity& p) {
     return {p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z};
 }
 
+// Each component in single precision, then widened.
 Vec3 lookDirection(const PlayerEntity& p) {
-    const double yaw = p.yaw * kDegToRad, pitch = p.pitch * kDegToRad;
+    const float yaw = p.yaw * kDegToRad, pitch = p.pitch * kDegToRad;
     return {-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
 }
 

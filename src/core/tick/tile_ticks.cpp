@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "core/blocks/block_update.h"
-#include "core/blocks/particles.h"
 #include "core/blocks/pistons.h"
 #include "core/blocks/smelting.h"
 #include "core/entity/mob_kinds.h"
 #include "core/entity/piston_push.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
+#include "core/world/particles.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -173,7 +173,7 @@ void spawnPuffs(World& world, BlockPos p, const MobBase& mob) {
         const float f1 = r.nextFloat(), f2 = r.nextFloat(), f3 = r.nextFloat();
         const Vec3 at{mob.base.pos.x + 2 * w * f1 - w - vx * 10, mob.base.pos.y + h * f2 - vy * 10,
                       mob.base.pos.z + 2 * w * f3 - w - vz * 10};
-        world.entities.particles.push_back(makeExplosionParticle(at, {vx, vy, vz}, r));
+        world.entities.particles.push_back(initExplosionParticle(at, {vx, vy, vz}, r));
     }
 }
 

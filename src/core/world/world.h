@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -234,6 +235,15 @@ struct World {
 
     int32_t spawnX = 0, spawnY = 64, spawnZ = 0;
 };
+
+// Sounds and world events go through the world's hooks and are skipped when
+// a hook is absent; callers draw a random pitch before calling, either way.
+inline void playSound(World& world, std::string_view name, Vec3 at, float volume, float pitch) {
+    if (world.soundHook.present()) world.soundHook.playSound(name, at, volume, pitch);
+}
+inline void worldEvent(World& world, uint32_t event, BlockPos p, int32_t data) {
+    if (world.worldEventHook.present()) world.worldEventHook.worldEvent(event, p, data);
+}
 
 // The chunk or nullptr; never creates. Repeated lookups of one chunk skip the map.
 inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
