@@ -1,8 +1,13 @@
 #include "core/entity/paintings.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/log.h"
+#include "core/registry/block_table.h"
+#include "core/saturate.h"
+#include "core/world/collision.h"
+#include "core/world/world.h"
 
 namespace quarrow {
 
@@ -50,7 +55,41 @@ constexpr double kInset = 0.00625;      // boxes of paintings on neighbouring bl
 // Half a block for the even sizes, so that the art centres on a block edge.
 float evenOffset(uint8_t pixels) { return pixels == 32 || pixels == 64 ? 0.5f : 0.0f; }
 
+bool blocksReachInto(World& world, const Box& box) {
+    std::vector<Box> boxes;
+    getCollidingBoxes(world, box, boxes);
+    for (const Box& b : boxes) {
+        if (b.intersects(box)) return true;
+    }
+    return false;
+}
+
+// The blocks behind the painting, a column per block of its width and a row per block of its height.
+bool wallIsSolid(World& world, const PaintingEntity& p) {
+    const PaintingArt& a = paintingArts[p.art];
+    const bool alongX = p.direction == 0 || p.direction == 2;
+    const int32_t first = floorToInt<int32_t>((alongX ? p.pos.x : p.pos.z) - a.width / 32.0);
+    const int32_t bottom = floorToInt<int32_t>(p.pos.y - a.height / 32.0);
+    for (int32_t i = 0; i < a.width / 16; ++i) {
+        for (int32_t j = 0; j < a.height / 16; ++j) {
+            const BlockPos b = alongX ? BlockPos{first + i, bottom + j, p.tile.z} : BlockPos{p.tile.x, bottom + j, first + i};
+            if (!isSolidMaterial(blockInfo(blockIdAt(world, b)).material)) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
+                     std::optional<size_t> skip) {
+    if (blocksReachInto(world, painting.box) || !wallIsSolid(world, painting)) return false;
+    for (size_t i = 0; i < paintings.size(); ++i) {
+        if (skip && *skip == i) continue;
+        if (paintings[i].box.intersects(painting.box)) return false;
+    }
+    return true;
+}
 
 void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t direction, uint8_t art) {
     if (direction > 3 || art >= paintingArts.size()) {

@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/records/entity_records.h"
 #include "core/types.h"
 
 namespace quarrow {
+
+struct World;
 
 // Sizes in pixels of 1/16 block; u and v place the art in the painting texture.
 struct PaintingArt {
@@ -30,5 +33,11 @@ std::optional<uint8_t> findPaintingArt(std::string_view name);
 // Fills the painting's centre, box, wall block, direction (0..3) and art
 // (a row of paintingArts); its id and stay-check counter become 0.
 void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t direction, uint8_t art);
+
+// Whether the painting may hang where its record says: no block box reaches
+// into it, the wall behind it is solid all over, and no painting of the list
+// overlaps it but the one at skip (the painting itself, when listed).
+bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
+                     std::optional<size_t> skip);
 
 } // namespace quarrow

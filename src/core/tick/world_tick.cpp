@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/blocks/scheduled_ticks.h"
+#include "core/entity/block_contact.h"
 #include "core/entity/dropped_items.h"
 #include "core/entity/movement.h"
 #include "core/entity/world_effects.h"
@@ -50,6 +51,43 @@ Result<void> refreshPlayerViews(World& world) {
 Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
 
 Result<void> tickMobs(World& world) { return updateMobs(world); }
+
+// The block a move stepped onto answers once; the record forgets it either way.
+Result<void> walkOn(World& world, EntityBase& base, bool counts) {
+    if (!base.stepped) return kOk;
+    const BlockPos stepped = base.steppedBlock;
+    base.steppedBlock = {};
+    base.stepped = false;
+    return counts ? onEntityWalking(world, stepped) : kOk;
+}
+
+Result<void> walkOnBlocks(World& world) {
+    for (const PlayerEntry& entry : world.players) {
+        if (auto r = walkOn(world, entry.player->base, entry.active); !r) return r;
+    }
+    for (const MobEntry& mob : world.entities.mobs) {
+        if (auto r = walkOn(world, mob.mob->base, true); !r) return r;
+    }
+    for (FishingHookEntity& hook : world.entities.fishingHooks) {
+        if (auto r = walkOn(world, hook.base, true); !r) return r;
+    }
+    return kOk;
+}
+
+// Arrows, boats and minecarts press no plates.
+Result<void> touchBlocks(World& world) {
+    for (const PlayerEntry& entry : world.players) {
+        if (!entry.active) continue;
+        if (auto r = touchBlocksInBox(world, entry.player->base.box()); !r) return r;
+    }
+    for (const MobEntry& mob : world.entities.mobs) {
+        if (auto r = touchBlocksInBox(world, mob.mob->base.box()); !r) return r;
+    }
+    for (const ItemEntity& item : world.entities.items) {
+        if (auto r = touchBlocksInBox(world, item.base.box()); !r) return r;
+    }
+    return kOk;
+}
 
 // Touching a portal asks the client to carry the player across, unless the
 // player has just crossed: then the cool-down is held up.
@@ -111,6 +149,8 @@ constexpr std::array kSteps = {
     WorldTickStep{"weather", &tickWeather},
     WorldTickStep{"chunk updates", &updateChunksAroundPlayers},
     WorldTickStep{"lightning strikes", &makeLightningBolts},
+    WorldTickStep{"walking", &walkOnBlocks},
+    WorldTickStep{"touching", &touchBlocks},
     WorldTickStep{"portal contact", &touchPortals},
     WorldTickStep{"scheduled ticks", &runScheduledTicks},
     WorldTickStep{"tile entities", &tickTileEntities},

@@ -10,11 +10,13 @@
 #include "core/player/target_picking.h"
 #include "core/records/player_entity.h"
 #include "core/living_world.h"
+#include "core/player/recording_link.h"
 
 namespace quarrow {
 namespace {
 
 using testing::LivingWorld;
+using testing::RecordingLink;
 
 // A player at the origin's corner, looking along +z from eye height 65.62.
 struct Hand {
@@ -29,25 +31,6 @@ struct Hand {
         std::vector<ItemStack> out;
         for (const ItemEntity& i : w.world.entities.items) out.push_back(i.stack);
         return out;
-    }
-};
-
-// Records what a connected client would send.
-struct RecordingLink : ServerLink {
-    std::vector<std::string> sent;
-    bool playing() const override { return true; }
-    Result<void> sendSwing() override {
-        sent.push_back("swing");
-        return kOk;
-    }
-    Result<void> sendAttack(EntityId id) override {
-        sent.push_back("attack " + std::to_string(id));
-        return kOk;
-    }
-    Result<void> sendDigging(uint8_t status, BlockPos p, uint8_t face) override {
-        sent.push_back("dig " + std::to_string(status) + " " + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-                       std::to_string(p.z) + " face " + std::to_string(face));
-        return kOk;
     }
 };
 
@@ -142,9 +125,9 @@ TEST(Harvest, ABrokenFurnaceSpillsItsSlotsAndClosesItsScreen) {
     furnace.slots[0] = ItemStack::of(block::kIronOre, 3);
     furnace.slots[2] = ItemStack::of(265, 2);
     h.w.world.furnaceTiles[p] = furnace;
-    h.client.openContainer = OpenContainer{ContainerScreen::Furnace, p};
+    h.client.containers.openFurnace = p;
     ASSERT_TRUE(finishBreakingBlock(h.actions, p, block::kFurnace));
-    EXPECT_FALSE(h.client.openContainer.has_value());
+    EXPECT_FALSE(h.client.containers.openFurnace.has_value());
     EXPECT_FALSE(h.w.world.furnaceTiles.contains(p));
     EXPECT_EQ(h.drops(), (std::vector<ItemStack>{ItemStack::of(block::kIronOre, 3), ItemStack::of(265, 2),
                                                  ItemStack::of(block::kFurnace, 1)}));
