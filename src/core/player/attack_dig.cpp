@@ -16,6 +16,7 @@
 #include "core/player/block_activation.h"
 #include "core/player/held_item.h"
 #include "core/player/player.h"
+#include "core/player/stats.h"
 #include "core/player/target_picking.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"
@@ -134,6 +135,7 @@ Result<void> hitEntity(PlayerActions& a, EntityTarget target) {
     source.attackerId = p.base.entityId;
     source.hasPosition = true;
     attackEntity(a.world, target, damage, source, a.world.random);
+    if (a.stats != nullptr) incrementStat(*a.stats, StatKey::general(GeneralStat::DamageDealt), damage);
     return kOk;
 }
 
@@ -232,7 +234,11 @@ Result<void> breakLocally(PlayerActions& a, BlockPos p, uint8_t id, uint8_t m) {
     if (auto r = removeTiles(a, p); !r) return r;
     a.client.dig = {};
     if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id), a.stats);
-    if (!harvested || ignites) return kOk;
+    if (!harvested) return kOk;
+    if (a.stats != nullptr && blockHasMineStat({id, false})) {
+        incrementStat(*a.stats, StatKey::mined(static_cast<uint8_t>(statItemRef({id, false}).id)), 1);
+    }
+    if (ignites) return kOk;
     return dropHarvest(world, held, p, id, m);
 }
 

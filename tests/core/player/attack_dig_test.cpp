@@ -7,6 +7,7 @@
 #include "core/player/attack_dig.h"
 #include "core/player/player.h"
 #include "core/player/player_drops.h"
+#include "core/player/stats.h"
 #include "core/player/target_picking.h"
 #include "core/records/player_entity.h"
 #include "core/living_world.h"
@@ -84,6 +85,34 @@ TEST(Harvest, ToolsWearByKind) {
     h.w.put({0, 64, 2}, block::kStone);
     ASSERT_TRUE(finishBreakingBlock(h.actions, {0, 64, 2}, block::kStone));
     EXPECT_FALSE(h.player->inventory[0].present) << "worn out, it breaks";
+}
+
+TEST(Harvest, TheStatisticsCountWhatIsMinedWornAndBroken) {
+    struct Case {
+        uint8_t block;
+        uint16_t tool; // 0: bare hand
+        uint8_t minedAs; // 0: nothing counted
+    };
+    for (Case c : {Case{block::kDirt, 0, block::kDirt}, Case{block::kStone, 0, 0},
+                   Case{block::kGrass, 0, block::kDirt}, Case{block::kJackOLantern, 0, block::kPumpkin},
+                   Case{block::kStone, 270, block::kStone}}) {
+        Hand h;
+        StatMap stats;
+        h.actions.stats = &stats;
+        if (c.tool != 0) h.hold(c.tool);
+        h.w.put({0, 64, 2}, c.block);
+        ASSERT_TRUE(finishBreakingBlock(h.actions, {0, 64, 2}, c.block));
+        const auto mined = stats.find(StatKey::mined(c.minedAs == 0 ? c.block : c.minedAs));
+        EXPECT_EQ(mined.value_or(0), c.minedAs == 0 ? 0 : 1) << int(c.block);
+        EXPECT_EQ(stats.find(StatKey::used({c.tool, true})).value_or(0), c.tool == 0 ? 0 : 1) << int(c.block);
+    }
+    Hand h;
+    StatMap stats;
+    h.actions.stats = &stats;
+    h.hold(270, 59); // one use left
+    h.w.put({0, 64, 2}, block::kStone);
+    ASSERT_TRUE(finishBreakingBlock(h.actions, {0, 64, 2}, block::kStone));
+    EXPECT_EQ(stats.find(StatKey::broken({270, true})).value_or(0), 1);
 }
 
 TEST(Harvest, TntPrimedOnBreakWaitsForTheNextDrain) {
@@ -234,8 +263,11 @@ TEST(Attack, AFallingHitDealsOneMoreAndAClickOnAirCoolsDown) {
     zombie.hurtResistance = 0;
     h.player->base.motion.y = -0.1;
     h.hold(267);
+    StatMap stats;
+    h.actions.stats = &stats;
     ASSERT_TRUE(attackOrDig(h.actions));
     EXPECT_EQ(zombie.health, 19 - 9);
+    EXPECT_EQ(stats.find(StatKey::general(GeneralStat::DamageDealt)), 9);
 
     Hand air;
     ASSERT_TRUE(attackOrDig(air.actions));
