@@ -57,6 +57,13 @@ UseResult finishUse(PlayerActions& a, ItemRef item, bool consume = true) {
     return Handled::Yes;
 }
 
+// What an entity made from the item leaves: its statistic and one item fewer.
+UseResult tookOne(PlayerActions& a, ItemRef item) {
+    countUse(a, item);
+    consumeHeldItem(a.player);
+    return Handled::Yes;
+}
+
 bool loadedInWorld(World& world, BlockPos p) { return chunkAt(world, p) != nullptr; }
 
 // Air above the block, where the top of the world counts as free.
@@ -283,9 +290,7 @@ UseResult placePainting(PlayerActions& a, const BlockHit& hit) {
     paintingSetFacing(painting, hit.pos, *direction, art);
     painting.entityId = world.entities.takeEntityId();
     world.entities.paintings.push_back(painting);
-    countUse(a, {item::kPainting, true});
-    consumeHeldItem(a.player);
-    return Handled::Yes;
+    return tookOne(a, {item::kPainting, true});
 }
 
 UseResult placeSign(PlayerActions& a, const BlockHit& hit) {
@@ -317,9 +322,7 @@ UseResult placeBoat(PlayerActions& a) {
     boat.base = newEntityBase(at, kBoatWidth, kBoatHeight);
     boat.base.entityId = world.entities.takeEntityId();
     world.entities.boats.push_back(boat);
-    countUse(a, {item::kBoat, true});
-    consumeHeldItem(a.player);
-    return Handled::Yes;
+    return tookOne(a, {item::kBoat, true});
 }
 
 // A foot above the world's top is no place for a bed: it would take the item and set nothing.
@@ -364,9 +367,7 @@ UseResult placeMinecart(PlayerActions& a, const BlockHit& hit) {
     cart.kind = *kind;
     cart.base.entityId = world.entities.takeEntityId();
     world.entities.minecarts.push_back(cart);
-    countUse(a, held.ref());
-    consumeHeldItem(a.player);
-    return Handled::Yes;
+    return tookOne(a, held.ref());
 }
 
 UseResult placeHeldBlock(PlayerActions& a, const BlockHit& hit, uint8_t id) {
