@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/random.h"
+#include "core/records/entity_store.h"
 #include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/world/collision.h"
@@ -119,6 +121,32 @@ void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t directio
     painting.art = art;
     painting.entityId = 0;
     painting.stayCheckCounter = 0;
+}
+
+std::optional<uint8_t> paintingDirectionOfFace(uint8_t face) {
+    switch (face) {
+    case 2: return 0;
+    case 4: return 1;
+    case 3: return 2;
+    case 5: return 3;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random) {
+    EntityStore& store = world.entities;
+    std::vector<uint8_t> fitting;
+    PaintingEntity painting;
+    for (uint8_t art = 0; art < paintingArts.size(); ++art) {
+        paintingSetFacing(painting, tile, direction, art);
+        if (canPaintingStay(painting, world, store.paintings, std::nullopt)) fitting.push_back(art);
+    }
+    if (fitting.empty()) return std::nullopt;
+    const uint8_t art = fitting[static_cast<size_t>(random.nextInt(static_cast<int32_t>(fitting.size())))];
+    paintingSetFacing(painting, tile, direction, art);
+    painting.entityId = store.takeEntityId();
+    store.paintings.push_back(painting);
+    return painting.entityId;
 }
 
 } // namespace quarrow

@@ -13,6 +13,7 @@
 
 namespace quarrow {
 
+class GameRandom;
 struct World;
 
 // Sizes in pixels of 1/16 block; u and v place the art in the painting texture.
@@ -39,5 +40,13 @@ void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t directio
 // overlaps it but the one at skip (the painting itself, when listed).
 bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
                      std::optional<size_t> skip);
+
+// The painting direction for a clicked block face; none for the top and bottom.
+std::optional<uint8_t> paintingDirectionOfFace(uint8_t face);
+
+// Hangs a painting on the wall block's side in the direction: one of the
+// arts that fit, picked at random, with the store's next id. None when no
+// art fits, and then nothing is drawn.
+std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random);
 
 } // namespace quarrow

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <vector>
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/placement.h"
@@ -140,17 +139,6 @@ Result<void> growGrassAround(World& world, BlockPos clicked) {
     return kOk;
 }
 
-// The painting direction of a wall face; none for floors and ceilings.
-std::optional<uint8_t> paintingDirection(uint8_t face) {
-    switch (face) {
-    case 2: return 0;
-    case 4: return 1;
-    case 3: return 2;
-    case 5: return 3;
-    default: return std::nullopt;
-    }
-}
-
 int countOpaque(World& world, BlockPos column) {
     return isOpaqueCube(blockIdAt(world, above(column))) + isOpaqueCube(blockIdAt(world, column.offset(0, 2, 0)));
 }
@@ -275,21 +263,11 @@ UseResult tillWithHoe(PlayerActions& a, const BlockHit& hit) {
 }
 
 UseResult placePainting(PlayerActions& a, const BlockHit& hit) {
-    World& world = a.world;
     if (!hit.present) return Handled::No;
-    const auto direction = paintingDirection(hit.face);
+    const auto direction = paintingDirectionOfFace(hit.face);
     if (!direction) return Handled::No;
-    std::vector<uint8_t> fitting;
-    PaintingEntity painting;
-    for (uint8_t art = 0; art < kPaintingArtCount; ++art) {
-        paintingSetFacing(painting, hit.pos, *direction, art);
-        if (canPaintingStay(painting, world, world.entities.paintings, std::nullopt)) fitting.push_back(art);
-    }
-    if (fitting.empty()) return Handled::Yes; // the wall has no room; the painting stays in hand
-    const uint8_t art = fitting[static_cast<size_t>(world.random.nextInt(static_cast<int32_t>(fitting.size())))];
-    paintingSetFacing(painting, hit.pos, *direction, art);
-    painting.entityId = world.entities.takeEntityId();
-    world.entities.paintings.push_back(painting);
+    // A wall without room takes the click and leaves the painting in hand.
+    if (!placePainting(a.world, hit.pos, *direction, a.world.random)) return Handled::Yes;
     return tookOne(a, {item::kPainting, true});
 }
 
