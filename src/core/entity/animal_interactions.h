@@ -1,31 +1,32 @@
-// What a right click with an item does to an animal: shears take a sheep's
-// wool, porkchops heal a tamed wolf, a bone may tame a wild one, and a click
-// makes a tamed wolf sit or stand. The player's side (which item, what is
-// consumed and counted) belongs to the item-use dispatcher.
+// What a right click with an item does to an animal itself: a saddle on a
+// pig, a sheep's wool shorn, pork for a hurt tamed wolf, a tamed wolf told
+// to sit or stand, a bone that may tame a wild one. The item-use
+// dispatcher checks the held item, consumes it, counts the use and shows
+// what came of it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
-#include "core/error.h"
-#include "core/records/entity_base.h"
+#include "core/entity/mob_kinds.h"
 #include "core/records/mob_record.h"
 
 namespace quarrow {
 
-struct World;
+class GameRandom;
 
-// A sheep that still has its wool is shorn: two to four wool items fall
-// around it. False when it was shorn already.
-Result<bool> shearSheep(World& world, SheepMob& sheep);
+// A saddle on a pig that has none; true when it was put on.
+bool saddlePig(PigMob& pig);
+// Shearing a sheep that still has its fleece: 2 to 4 wool blocks of its colour.
+std::optional<MobDrop> shearSheep(SheepMob& sheep, GameRandom& random);
 
-// A porkchop heals a tamed wolf by 3 up to 20; false when it is not hurt.
-bool feedWolf(WolfMob& wolf);
-
-// A tamed wolf sits down or stands up.
+// A tamed wolf below full health eats pork.
+bool wolfWantsPork(const WolfMob& wolf);
+void feedWolfPork(WolfMob& wolf);
+// A tamed wolf clicked otherwise sits down or stands up.
 void toggleWolfSitting(WolfMob& wolf);
-
-// A bone given to a wild wolf: one time in three it takes the player as its
-// owner. Hearts show a new owner, smoke a refusal. True when it was tamed.
-bool offerBone(World& world, WolfMob& wolf, EntityId ownerId, std::string_view ownerName);
+// A bone tames a calm wild wolf one time in three; true when it did.
+bool canTameWithBone(const WolfMob& wolf);
+bool tryTameWolf(WolfMob& wolf, EntityId ownerId, std::string_view ownerName, GameRandom& random);
 
 } // namespace quarrow

@@ -5,6 +5,7 @@
 #include "core/blocks/tile_entity.h"
 #include "core/entity/animal_interactions.h"
 #include "core/entity/combat.h"
+#include "core/entity/item_drops.h"
 #include "core/player/block_activation.h"
 #include "core/player/held_item.h"
 #include "core/player/item_on_block.h"
@@ -12,7 +13,9 @@
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
+#include "core/random.h"
 #include "core/registry/item_ids.h"
+#include "core/world/particles.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -20,6 +23,7 @@ namespace quarrow {
 namespace {
 
 constexpr int32_t kCoalFuel = 1200; // ticks a lump of coal drives a furnace cart
+constexpr int kTamingParticles = 7;
 
 UseResult fromResult(Result<void> r) {
     if (!r) return std::unexpected(r.error());
@@ -92,27 +96,55 @@ UseResult interactPig(PlayerActions& a, PigMob& pig) {
         a.player.ridingEntityId = pig.base.entityId;
         return Handled::Yes;
     }
-    if (heldItemRef(a.player) != ItemRef{item::kSaddle, true}) return Handled::No;
-    pig.saddled = true;
+    if (heldItemRef(a.player) != ItemRef{item::kSaddle, true} || !saddlePig(pig)) return Handled::No;
     countUse(a, item::kSaddle);
     consumeHeldItem(a.player);
     return Handled::Yes;
 }
 
+// Shorn wool flies a little further than loot.
+Result<void> dropShornWool(World& world, const SheepMob& sheep, const MobDrop& wool) {
+    GameRandom& random = world.random;
+    const Vec3 at{sheep.base.pos.x, sheep.base.pos.y + 1.0, sheep.base.pos.z};
+    for (uint32_t i = 0; i < wool.quantity; ++i) {
+        if (auto r = dropItemAt(world.entities, at, wool.stack, random); !r) return r;
+        Vec3& motion = world.entities.items.back().base.motion;
+        motion.x += (random.nextFloat() - random.nextFloat()) * 0.1f;
+        motion.y += random.nextFloat() * 0.05f;
+        motion.z += (random.nextFloat() - random.nextFloat()) * 0.1f;
+    }
+    return kOk;
+}
+
 UseResult interactSheep(PlayerActions& a, SheepMob& sheep) {
     if (heldItemRef(a.player) != ItemRef{item::kShears, true}) return Handled::No;
-    auto shorn = shearSheep(a.world, sheep);
-    if (!shorn) return std::unexpected(shorn.error());
-    if (!*shorn) return Handled::No;
+    const auto wool = shearSheep(sheep, a.world.random);
+    if (!wool) return Handled::No;
+    if (auto r = dropShornWool(a.world, sheep, *wool); !r) return std::unexpected(r.error());
     damageHeldItem(a.player, 1, a.stats);
     return Handled::Yes;
+}
+
+// Hearts over a wolf that took its new owner, smoke over one that did not.
+void showTaming(World& world, const WolfMob& wolf, bool tamed) {
+    GameRandom& random = world.random;
+    const EntityBase& b = wolf.base;
+    for (int i = 0; i < kTamingParticles; ++i) {
+        const double g1 = random.nextGaussian(), g2 = random.nextGaussian(), g3 = random.nextGaussian();
+        const float fx = random.nextFloat(), fy = random.nextFloat(), fz = random.nextFloat();
+        const Vec3 at{b.pos.x + (fx * 2.0f - 1.0f) * b.width, b.pos.y + 0.5 + fy * b.height,
+                      b.pos.z + (fz * 2.0f - 1.0f) * b.width};
+        world.entities.particles.push_back(tamed ? initHeartParticle(at, random)
+                                                 : initSmokeParticle(at, {g1 * 0.02, g2 * 0.02, g3 * 0.02}, random));
+    }
 }
 
 UseResult interactWolf(PlayerActions& a, WolfMob& wolf) {
     const ItemRef held = heldItemRef(a.player);
     if (wolf.tamed) {
         const bool pork = held == ItemRef{item::kRawPork, true} || held == ItemRef{item::kCookedPork, true};
-        if (pork && feedWolf(wolf)) {
+        if (pork && wolfWantsPork(wolf)) {
+            feedWolfPork(wolf);
             consumeHeldItem(a.player);
             countUse(a, held.id);
         } else {
@@ -120,9 +152,10 @@ UseResult interactWolf(PlayerActions& a, WolfMob& wolf) {
         }
         return Handled::Yes;
     }
-    if (wolf.angry || held != ItemRef{item::kBone, true}) return Handled::No;
-    offerBone(a.world, wolf, a.player.base.entityId, a.player.name.view());
+    if (!canTameWithBone(wolf) || held != ItemRef{item::kBone, true}) return Handled::No;
+    const bool tamed = tryTameWolf(wolf, a.player.base.entityId, a.player.name.view(), a.world.random);
     consumeHeldItem(a.player);
+    showTaming(a.world, wolf, tamed);
     countUse(a, item::kBone);
     return Handled::Yes;
 }
