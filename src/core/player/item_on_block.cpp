@@ -1,6 +1,5 @@
 #include "core/player/item_on_block.h"
 
-#include <array>
 #include <cmath>
 
 #include "core/blocks/block_update.h"
@@ -48,10 +47,13 @@ void countUse(PlayerActions& a, ItemRef item) {
     if (a.stats != nullptr) countItemUse(*a.stats, item);
 }
 
+// Buckets turn into another bucket instead of losing one.
+enum class TakeOne : bool { No, Yes };
+
 // The shared tail of a use: its statistic, one item fewer, the queued side effects.
-UseResult finishUse(PlayerActions& a, ItemRef item, bool consume = true) {
+UseResult finishUse(PlayerActions& a, ItemRef item, TakeOne take = TakeOne::Yes) {
     countUse(a, item);
-    if (consume) consumeHeldItem(a.player);
+    if (take == TakeOne::Yes) consumeHeldItem(a.player);
     if (auto r = drainWorldEffects(a.world); !r) return fail(r.error());
     return Handled::Yes;
 }
@@ -86,7 +88,7 @@ UseResult fillBucket(PlayerActions& a, const BlockHit& hit) {
     }
     if (auto r = setBlockAndMetadata(world, hit.pos, kAir, 0); !r) return fail(r.error());
     replaceHeldItem(a.player, ItemStack::of(filled, 1));
-    return finishUse(a, {item::kBucket, true}, false);
+    return finishUse(a, {item::kBucket, true}, TakeOne::No);
 }
 
 // A bucket is only poured where its content can land: a target outside the
@@ -107,7 +109,7 @@ UseResult pourBucket(PlayerActions& a, const BlockHit& hit, BucketContent conten
     }
     const ItemRef poured{water ? item::kWaterBucket : item::kLavaBucket, true};
     replaceHeldItem(a.player, ItemStack::of(item::kBucket, 1));
-    return finishUse(a, poured, false);
+    return finishUse(a, poured, TakeOne::No);
 }
 
 // One try of bone meal on grass: a walk of steps over grass that ends in air.
@@ -201,7 +203,7 @@ UseResult useBucket(PlayerActions& a) {
     case BucketContent::Empty: return fillBucket(a, hit);
     case BucketContent::Milk:
         replaceHeldItem(a.player, ItemStack::of(item::kBucket, 1));
-        return finishUse(a, {item::kMilkBucket, true}, false);
+        return finishUse(a, {item::kMilkBucket, true}, TakeOne::No);
     case BucketContent::Water:
     case BucketContent::Lava: return pourBucket(a, hit, *content);
     }

@@ -52,24 +52,27 @@ Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, wor
 
 Result<void> tickMobs(World& world) { return updateMobs(world); }
 
+// An inactive player's step goes unanswered.
+enum class Answer : bool { No, Yes };
+
 // The block a move stepped onto answers once; the record forgets it either way.
-Result<void> walkOn(World& world, EntityBase& base, bool counts) {
+Result<void> walkOn(World& world, EntityBase& base, Answer answer) {
     if (!base.stepped) return kOk;
     const BlockPos stepped = base.steppedBlock;
     base.steppedBlock = {};
     base.stepped = false;
-    return counts ? onEntityWalking(world, stepped) : kOk;
+    return answer == Answer::Yes ? onEntityWalking(world, stepped) : kOk;
 }
 
 Result<void> walkOnBlocks(World& world) {
     for (const PlayerEntry& entry : world.players) {
-        if (auto r = walkOn(world, entry.player->base, entry.active); !r) return r;
+        if (auto r = walkOn(world, entry.player->base, entry.active ? Answer::Yes : Answer::No); !r) return r;
     }
     for (const MobEntry& mob : world.entities.mobs) {
-        if (auto r = walkOn(world, mob.mob->base, true); !r) return r;
+        if (auto r = walkOn(world, mob.mob->base, Answer::Yes); !r) return r;
     }
     for (FishingHookEntity& hook : world.entities.fishingHooks) {
-        if (auto r = walkOn(world, hook.base, true); !r) return r;
+        if (auto r = walkOn(world, hook.base, Answer::Yes); !r) return r;
     }
     return kOk;
 }
