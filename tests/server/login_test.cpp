@@ -26,9 +26,9 @@ const T& as(const PacketRecord& record) {
     return p != nullptr ? *p : empty;
 }
 
-// The next chat line, skipping nothing: the test fails if anything else comes first.
+// The next chat line, skipping only the world's stream: the test fails if anything else comes first.
 std::string nextChat(TestClient& client) {
-    auto packet = client.receive();
+    auto packet = client.receiveSkippingWorld();
     if (!packet) return "<" + std::string(errorName(packet.error())) + ">";
     return as<ChatPacket>(*packet).message;
 }
@@ -169,6 +169,7 @@ TEST(ServerLogin, JoinAndLeaveLinesReachThePlayers) {
     EXPECT_EQ(nextChat(*bo), leaveLine("Al"));
     // A quit is no kick: no reason comes back, and the stream ends.
     EXPECT_TRUE(al->waitForEnd());
+    for (const PacketRecord& left : al->takeUnreadPackets()) EXPECT_TRUE(testclient::isWorldPacket(left));
     EXPECT_TRUE(al->unread().empty());
     ASSERT_TRUE(al->closeFrame());
     EXPECT_EQ(al->closeFrame()->payload, (std::vector<uint8_t>{0x03, 0xE8})); // 1000
