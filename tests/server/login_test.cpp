@@ -226,6 +226,27 @@ TEST(ServerChat, RelayedTrimmedToEveryPlayerAndChecked) {
     }
 }
 
+// The program itself: what it relays it logs at level info, and the others see joins and leaves.
+TEST(ServerChat, RelayedLinesAreLoggedAndEveryoneSeesJoinsAndLeaves) {
+    test::TempFolder folder;
+    test::ServerProcess server(folder.path(), {"--port", "0", "--seed", "3"});
+    const uint16_t port = server.port();
+    ASSERT_NE(port, 0) << server.log();
+    auto bo = TestClient::connect(port, Transport::Raw);
+    ASSERT_TRUE(bo && bo->logIn("Bo"));
+    auto al = TestClient::connect(port, Transport::WebSocket);
+    ASSERT_TRUE(al && al->logIn("Al"));
+    EXPECT_EQ(nextChat(*bo), joinLine("Al"));
+    ASSERT_TRUE(al->send(ChatPacket{"  over here  "}));
+    EXPECT_EQ(nextChat(*al), "<Al> over here");
+    EXPECT_EQ(nextChat(*bo), "<Al> over here");
+    EXPECT_TRUE(server.waitForLog("info: <Al> over here\n")) << server.log();
+    al->close();
+    EXPECT_EQ(nextChat(*bo), leaveLine("Al"));
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(), 0) << server.log();
+}
+
 TEST(ServerLimits, LoginMustCompleteInTime) {
     ServerConfig config;
     config.loginTimeout = Millis(300);
