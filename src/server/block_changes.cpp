@@ -22,13 +22,6 @@ constexpr int packedX(uint16_t p) { return p >> 12; }
 constexpr int packedZ(uint16_t p) { return (p >> 8) & 15; }
 constexpr int packedY(uint16_t p) { return p & 255; }
 
-Vec3 blockCentre(BlockPos p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
-
-double squaredDistance(Vec3 a, Vec3 b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 void widen(ChunkChangeRecord& r, uint8_t x, uint8_t y, uint8_t z) {
     if (r.count == 0) {
         r.minX = r.maxX = x;

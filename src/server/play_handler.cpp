@@ -30,13 +30,6 @@ constexpr uint8_t kStartSneaking = 1;
 constexpr uint8_t kStopSneaking = 2;
 constexpr uint8_t kBedMissing = 0; // the state change that shows the client its bed is gone
 
-Vec3 blockCentre(BlockPos p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
-
-double squaredDistance(Vec3 a, Vec3 b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool withinReach(const PlayerEntity& p, BlockPos target) {
     return squaredDistance(p.base.pos, blockCentre(target)) <= kBlockReachSquared;
 }

@@ -34,11 +34,6 @@ void updatePlayerStates(ServerState& state) {
     for (auto& c : state.connections) flushConnectionWriter(*c);
 }
 
-double squaredDistanceToCentre(Vec3 feet, BlockPos p) {
-    const double dx = feet.x - (p.x + 0.5), dy = feet.y - (p.y + 0.5), dz = feet.z - (p.z + 0.5);
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // The sign written this tick, to everyone who has its chunk, the writer too.
 void relayPendingSign(ServerState& state, Connection& c) {
     const BlockPos pos = *c.pendingSign;
@@ -61,7 +56,7 @@ void relayBreakEffect(ServerState& state, Connection& c) {
                                    effect.data};
     for (auto& other : state.connections) {
         if (other.get() == &c || other->dimension != c.dimension || !other->player) continue;
-        if (squaredDistanceToCentre(other->player->base.pos, effect.pos) < kEventRangeSquared) {
+        if (squaredDistance(other->player->base.pos, blockCentre(effect.pos)) < kEventRangeSquared) {
             (void)sendPacket(*other, packet);
         }
     }
