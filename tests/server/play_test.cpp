@@ -130,10 +130,13 @@ TEST(PlayerDigs, FlintAndSteelMarksTntAndBreakingItPrimesIt) {
     s.sendAndTick(client, "Miner", {dig(2, tnt)});
     s.locked([&] {
         EXPECT_EQ(blockIdAt(s.world(), tnt), kAir);
-        ASSERT_EQ(s.world().pendingTnt.size(), 1u);
-        EXPECT_EQ(s.world().pendingTnt[0].pos, tnt);
-        EXPECT_EQ(s.world().pendingTnt[0].fuse, 80);
-        EXPECT_TRUE(s.world().pendingDrops.empty()); // no TNT item
+        // The tick's world effects turned the queued priming into primed TNT.
+        ASSERT_EQ(s.world().entities.primedTnt.size(), 1u);
+        const PrimedTnt& primed = s.world().entities.primedTnt[0];
+        EXPECT_EQ(static_cast<int>(std::floor(primed.base.pos.x)), tnt.x);
+        EXPECT_EQ(static_cast<int>(std::floor(primed.base.pos.z)), tnt.z);
+        EXPECT_EQ(primed.fuse, 80);
+        EXPECT_TRUE(s.world().entities.items.empty()); // no TNT item
     });
 }
 
@@ -263,6 +266,7 @@ TEST(ServerCommands, OnlyTheWeatherAnswersAndOnlyItsSender) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        const auto before = s.locked([&] { return std::tuple(s.world().rainTimer, s.world().thunderTimer); });
         s.sendAndTick(client, "Rainmaker", {ChatPacket{c.text}});
         const auto replies = packetsOf<ChatPacket>(s.sentSoFar(client, "Rainmaker"));
         if (c.reply != nullptr) {
@@ -273,7 +277,17 @@ TEST(ServerCommands, OnlyTheWeatherAnswersAndOnlyItsSender) {
         EXPECT_TRUE(packetsOf<ChatPacket>(s.sentSoFar(other, "Dry")).empty());
         s.locked([&] {
             EXPECT_EQ(std::tuple(s.world().raining, s.world().thundering), std::tuple(c.raining, c.thundering));
-            EXPECT_EQ(std::tuple(s.world().rainTimer, s.world().thunderTimer), std::tuple(c.timers, c.timers));
+            // The world tick that follows the command counts the timers down;
+            // a timer the command cleared is drawn again, without a flip.
+            const auto [rain, thunder] = std::tuple(s.world().rainTimer, s.world().thunderTimer);
+            if (c.reply == nullptr) {
+                EXPECT_EQ(std::tuple(rain, thunder), std::tuple(std::get<0>(before) - 1, std::get<1>(before) - 1));
+            } else if (c.timers > 0) {
+                EXPECT_EQ(std::tuple(rain, thunder), std::tuple(c.timers - 1, c.timers - 1));
+            } else {
+                EXPECT_GT(rain, 0);
+                EXPECT_GT(thunder, 0);
+            }
         });
     }
 }
