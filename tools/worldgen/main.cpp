@@ -9,6 +9,7 @@
 // both dimensions is also kept in the world folder DIR (level file and
 // region files); a later run on the same folder loads what is stored there
 // instead of generating it, and uses the folder's seed.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
@@ -122,8 +125,74 @@ private:
 struct ProvideFigures {
     double ms = 0;
     size_t provided = 0;
-    size_t held = 0; // chunks made present, the ring of neighbours included
+    size_t held = 0;   // chunks made present, the ring of neighbours included
+    uint64_t hash = 0; // of everything the square left in the world
 };
+
+// FNV-1a over the world a square left: every chunk's arrays in key order,
+// then the tile entities and scheduled ticks. Equal hashes for one seed
+// show that a change kept the world bit for bit.
+class WorldHash {
+public:
+    void bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    }
+    template <typename T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    uint64_t h = 0xCBF29CE484222325ull;
+};
+
+template <typename Tile, typename Each>
+void hashTiles(WorldHash& hash, const TileMap<Tile>& tiles, Each&& each) {
+    std::vector<BlockPos> positions;
+    for (const auto& [pos, tile] : tiles) positions.push_back(pos);
+    std::sort(positions.begin(), positions.end(),
+              [](BlockPos a, BlockPos b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    hash.value(positions.size());
+    for (BlockPos p : positions) {
+        hash.value(p);
+        each(tiles.at(p));
+    }
+}
+
+uint64_t worldHash(const World& world) {
+    WorldHash hash;
+    std::vector<ChunkKey> keys;
+    for (const auto& [key, chunk] : world.chunks) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    for (ChunkKey key : keys) {
+        const Chunk& c = *world.chunks.at(key);
+        hash.value(key);
+        hash.bytes(c.blocks.data(), c.blocks.size());
+        hash.bytes(c.metadata.data(), c.metadata.size());
+        hash.bytes(c.skyLight.data(), c.skyLight.size());
+        hash.bytes(c.blockLight.data(), c.blockLight.size());
+        hash.bytes(c.heightMap.data(), c.heightMap.size());
+        hash.bytes(c.temperature.data(), sizeof c.temperature);
+        hash.bytes(c.humidity.data(), sizeof c.humidity);
+    }
+    auto stack = [&](const ItemStack& s) {
+        hash.value(s.id);
+        hash.value(s.isItem);
+        hash.value(s.damage);
+        hash.value(s.count);
+        hash.value(s.present);
+    };
+    hashTiles(hash, world.chestTiles, [&](const ChestTile& t) {
+        for (const ItemStack& s : t.slots) stack(s);
+    });
+    hashTiles(hash, world.spawnerTiles, [&](const SpawnerTile& t) { hash.bytes(t.mobName.data(), t.mobNameLength); });
+    hash.value(world.scheduledTicks.size());
+    for (const ScheduledTick& t : world.scheduledTicks) {
+        hash.value(t.dueTick);
+        hash.value(t.pos);
+        hash.value(t.blockId);
+    }
+    return hash.h;
+}
 
 // The square as a game would ask for it: provideChunk until each is complete,
 // x outer, z inner. The watch, when given, times the provider's stages.
@@ -141,6 +210,7 @@ Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t c
     }
     f.ms = msSince(start);
     f.held = world.chunks.size();
+    f.hash = worldHash(world);
     return f;
 }
 
@@ -247,6 +317,7 @@ int run(const Options& o) {
                 figures->provided, figures->held, figures->ms,
                 static_cast<double>(figures->provided) * 1000.0 / figures->ms,
                 figures->ms / static_cast<double>(figures->provided));
+    std::printf("world hash %016llx\n", static_cast<unsigned long long>(figures->hash));
     if (!o.world.empty()) {
         if (auto kept = keepWorldFolder(o, ccx, ccz); !kept) {
             logError(errorName(kept.error()));
