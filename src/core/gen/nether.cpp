@@ -72,10 +72,8 @@ void computeDensity(const TerrainGenerator& g, int32_t cx, int32_t cz, NetherDen
     }
 }
 
-inline uint8_t netherBlock(double value, int y) {
-    if (value > 0) return kNetherrack;
-    return y < kLavaSeaTop ? kStillLava : kAir;
-}
+// The open cells of the nether's shape: a lava sea under open air.
+inline uint8_t netherOpenBlock(int y) { return y < kLavaSeaTop ? kStillLava : kAir; }
 
 
 void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNoise& noise) {
@@ -127,8 +125,8 @@ void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     for (int a = 0; a < 4; ++a) {
         for (int e = 0; e < 4; ++e) {
             for (int b = 0; b < 16; ++b) {
-                fillDensityCell(chunk, density.value, a, e, b,
-                                [](double v, int, int y, int) { return netherBlock(v, y); });
+                fillDensityCell(chunk, density.value, a, e, b, kNetherrack,
+                                [](int, int y, int) { return netherOpenBlock(y); });
             }
         }
     }

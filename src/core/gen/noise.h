@@ -64,6 +64,11 @@ void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::
 void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
                       double frequencyFactor);
 
+// Where the processor runs AVX-512, the grid sums above take eight points at
+// a time and give the same bits. Tests turn that off to compare the two
+// forms; returns whether it was on (it stays off where unsupported).
+bool useWideNoise(bool on);
+
 // One octave's improved noise at a point, and one 2D simplex value; exposed
 // for tests of the primitives.
 double improvedNoise3d(const NoiseOctave& octave, double x, double y, double z);

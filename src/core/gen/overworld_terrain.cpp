@@ -110,8 +110,9 @@ void computeDensity(const DensityNoise& n, const ClimateGrid& climate, std::arra
     }
 }
 
-inline uint8_t terrainBlock(double value, int y, double temperature) {
-    if (value > 0) return block::kStone;
+// The open cells of the shape: sea below the sea's surface, frozen at it
+// where the column is cold, air above.
+inline uint8_t openTerrainBlock(int y, double temperature) {
     if (y < kSeaLevel) return block::kStillWater;
     if (y == kSeaLevel) return temperature < 0.5 ? block::kIce : block::kStillWater;
     return block::kAir;
@@ -195,8 +196,8 @@ void shapeOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, cons
     for (int a = 0; a < 4; ++a) {
         for (int e = 0; e < 4; ++e) {
             for (int b = 0; b < 16; ++b) {
-                fillDensityCell(chunk, density, a, e, b, [&](double v, int x, int y, int z) {
-                    return terrainBlock(v, y, climate[static_cast<size_t>(x * 16 + z)]);
+                fillDensityCell(chunk, density, a, e, b, block::kStone, [&](int x, int y, int z) {
+                    return openTerrainBlock(y, climate[static_cast<size_t>(x * 16 + z)]);
                 });
             }
         }

@@ -1,0 +1,129 @@
+// The steps of a new overworld chunk, one at a time, per chunk. The noise
+// steps run twice: argument 1 with the wide (AVX-512) sums where the
+// processor has them, 0 with the scalar ones, so one run shows the ratio.
+#include <benchmark/benchmark.h>
+
+#include "core/gen/caves.h"
+#include "core/gen/generation_stages.h"
+#include "core/gen/noise.h"
+#include "core/gen/overworld_terrain.h"
+#include "core/gen/terrain_generator.h"
+#include "core/world/chunk.h"
+#include "core/world/light.h"
+
+namespace quarrow {
+namespace {
+
+TerrainGenerator& generator() {
+    static TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 1);
+    return g;
+}
+
+// Chunk coordinates walk a 16 x 16 square so that no step sees one chunk only.
+struct ChunkWalk {
+    int i = 0;
+    std::pair<int32_t, int32_t> next() {
+        ++i;
+        return {(i & 15) - 8, ((i >> 4) & 15) - 8};
+    }
+};
+
+// Sets the noise form for one benchmark and puts it back afterwards.
+struct NoiseForm {
+    bool was;
+    explicit NoiseForm(const benchmark::State& state) : was(useWideNoise(state.range(0) != 0)) {}
+    ~NoiseForm() { useWideNoise(was); }
+};
+
+void BM_ChunkClimate(benchmark::State& state) {
+    NoiseForm form(state);
+    ChunkWalk walk;
+    for (auto _ : state) {
+        auto [cx, cz] = walk.next();
+        Chunk chunk(cx, cz);
+        ClimateGrid climate;
+        storeChunkClimate(generator(), chunk, climate);
+        benchmark::DoNotOptimize(climate);
+    }
+}
+
+void BM_ShapeTerrain(benchmark::State& state) {
+    NoiseForm form(state);
+    ChunkWalk walk;
+    ClimateGrid climate;
+    Chunk chunk(0, 0);
+    storeChunkClimate(generator(), chunk, climate);
+    for (auto _ : state) {
+        auto [cx, cz] = walk.next();
+        chunk.cx = cx;
+        chunk.cz = cz;
+        shapeOverworldTerrain(generator(), chunk, climate);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PaintSurface(benchmark::State& state) {
+    NoiseForm form(state);
+    ChunkWalk walk;
+    Chunk shaped(0, 0);
+    ClimateGrid climate;
+    storeChunkClimate(generator(), shaped, climate);
+    shapeOverworldTerrain(generator(), shaped, climate);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto [cx, cz] = walk.next();
+        Chunk chunk = shaped;
+        chunk.cx = cx;
+        chunk.cz = cz;
+        state.ResumeTiming();
+        paintOverworldSurface(generator(), chunk, climate);
+        benchmark::DoNotOptimize(chunk.blocks);
+    }
+}
+
+void BM_Caves(benchmark::State& state) {
+    ChunkWalk walk;
+    Chunk painted(0, 0);
+    generateOverworldTerrain(generator(), painted);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto [cx, cz] = walk.next();
+        Chunk chunk = painted;
+        state.ResumeTiming();
+        generateCaves(Dimension::Overworld, chunk, cx, cz, 1);
+        benchmark::DoNotOptimize(chunk.blocks);
+    }
+}
+
+void BM_FirstLight(benchmark::State& state) {
+    Chunk chunk(0, 0);
+    generateOverworldTerrain(generator(), chunk);
+    for (auto _ : state) {
+        recomputeHeightMap(chunk);
+        setInitialSkyLight(chunk);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Terrain, caves, height map and first sky light of one chunk: the work a
+// pool worker does per chunk.
+void BM_NewChunk(benchmark::State& state) {
+    NoiseForm form(state);
+    ChunkWalk walk;
+    for (auto _ : state) {
+        auto [cx, cz] = walk.next();
+        Chunk chunk(cx, cz);
+        generateNewChunk(generator(), chunk);
+        benchmark::DoNotOptimize(chunk.blocks);
+    }
+}
+
+BENCHMARK(BM_ChunkClimate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Caves)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstLight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace quarrow
