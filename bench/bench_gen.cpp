@@ -6,10 +6,16 @@
 #include "core/gen/caves.h"
 #include "core/gen/generation_stages.h"
 #include "core/gen/noise.h"
+#include "core/gen/wide_forms.h"
+#include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/world/chunk.h"
 #include "core/world/light.h"
+#include "core/world/world.h"
+
+#include <memory>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -31,8 +37,8 @@ struct ChunkWalk {
 // Sets the noise form for one benchmark and puts it back afterwards.
 struct NoiseForm {
     bool was;
-    explicit NoiseForm(const benchmark::State& state) : was(useWideNoise(state.range(0) != 0)) {}
-    ~NoiseForm() { useWideNoise(was); }
+    explicit NoiseForm(const benchmark::State& state) : was(useWideForms(state.range(0) != 0)) {}
+    ~NoiseForm() { useWideForms(was); }
 };
 
 void BM_ChunkClimate(benchmark::State& state) {
@@ -118,12 +124,73 @@ void BM_NewChunk(benchmark::State& state) {
     }
 }
 
+// Population of the centre of a generated 3 x 3, and the relight after it:
+// the work that stays on the world's thread.
+struct Neighbourhood {
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    explicit Neighbourhood(int32_t cx, int32_t cz) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            for (int32_t dz = -1; dz <= 1; ++dz) {
+                auto chunk = std::make_unique<Chunk>(cx + dx, cz + dz);
+                generateNewChunk(generator(), *chunk);
+                chunks.push_back(std::move(chunk));
+            }
+        }
+    }
+    void copyInto(World& world) const {
+        freeWorldContents(world);
+        for (const auto& c : chunks) world.chunks.emplace(chunkKey(c->cx, c->cz), std::make_unique<Chunk>(*c));
+    }
+};
+
+const std::vector<Neighbourhood>& neighbourhoods() {
+    static const std::vector<Neighbourhood> all = [] {
+        std::vector<Neighbourhood> v;
+        for (int i = 0; i < 16; ++i) v.emplace_back(i * 3 - 24, (i % 4) * 3 - 6);
+        return v;
+    }();
+    return all;
+}
+
+void BM_Populate(benchmark::State& state) {
+    const auto& areas = neighbourhoods();
+    World world;
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Neighbourhood& area = areas[i++ % areas.size()];
+        area.copyInto(world);
+        const Chunk& centre = *area.chunks[4];
+        state.ResumeTiming();
+        auto populated = populateChunk(generator(), world, centre.cx, centre.cz);
+        benchmark::DoNotOptimize(populated);
+    }
+}
+
+void BM_RelightPopulated(benchmark::State& state) {
+    const auto& areas = neighbourhoods();
+    World world;
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Neighbourhood& area = areas[i++ % areas.size()];
+        area.copyInto(world);
+        const Chunk& centre = *area.chunks[4];
+        (void)populateChunk(generator(), world, centre.cx, centre.cz);
+        state.ResumeTiming();
+        relightChunk(world, centre.cx, centre.cz);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_ChunkClimate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShapeTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Caves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstLight)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Populate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelightPopulated)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace quarrow

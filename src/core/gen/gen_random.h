@@ -2,6 +2,7 @@
 // the scatter that throws plants, fire and patches around a point.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,63 @@ inline int32_t nextIntBelow(GameRandom& random) {
             // Reject the top partial range, where bits - value + (Bound - 1) overflows.
             if (int64_t{bits} - value + (Bound - 1) <= std::numeric_limits<int32_t>::max()) return value;
         }
+    }
+}
+
+namespace detail {
+
+// The random k steps ahead is (kJump[k].multiplier * state + kJump[k].addend)
+// masked to 48 bits, so the states of a run of draws are independent
+// products instead of one chain of dependent ones.
+struct JumpStep {
+    uint64_t multiplier, addend;
+};
+inline constexpr int kMaxJump = 256;
+inline constexpr std::array<JumpStep, kMaxJump + 1> kJump = [] {
+    std::array<JumpStep, kMaxJump + 1> steps{};
+    steps[0] = {1, 0};
+    for (int k = 1; k <= kMaxJump; ++k) {
+        steps[k] = {(steps[k - 1].multiplier * GameRandom::kMultiplier) & GameRandom::kMask,
+                    (steps[k - 1].addend * GameRandom::kMultiplier + GameRandom::kAddend) & GameRandom::kMask};
+    }
+    return steps;
+}();
+
+// The 31-bit draws from here up make nextInt(Bound) draw again.
+template <int32_t Bound>
+constexpr int64_t firstRejectedBits() {
+    constexpr int64_t top = std::numeric_limits<int32_t>::max() - (Bound - 1);
+    return top / Bound * Bound + Bound;
+}
+
+} // namespace detail
+
+// Advances the random exactly as count draws of nextIntBelow<Bound> would,
+// when their values are not needed (the surface pass draws one per cell but
+// reads only those near the bottom). A draw that nextInt rejects takes
+// another step; such a draw is rare (about 1 in 10^9 for 5), so the states
+// are checked in one pass and the rare run is replayed draw by draw.
+template <int32_t Bound>
+inline void skipIntsBelow(GameRandom& random, int count) {
+    static_assert(Bound > 0);
+    while (count > 0) {
+        const int n = count < detail::kMaxJump ? count : detail::kMaxJump;
+        count -= n;
+        const uint64_t start = random.state;
+        if constexpr ((Bound & -Bound) != Bound) {
+            constexpr uint64_t kRejectFrom = static_cast<uint64_t>(detail::firstRejectedBits<Bound>()) << 17;
+            bool rejected = false;
+            for (int k = 1; k <= n; ++k) {
+                const detail::JumpStep& j = detail::kJump[static_cast<size_t>(k)];
+                rejected |= ((j.multiplier * start + j.addend) & GameRandom::kMask) >= kRejectFrom;
+            }
+            if (rejected) {
+                for (int k = 0; k < n; ++k) (void)nextIntBelow<Bound>(random);
+                continue;
+            }
+        }
+        const detail::JumpStep& j = detail::kJump[static_cast<size_t>(n)];
+        random.state = (j.multiplier * start + j.addend) & GameRandom::kMask;
     }
 }
 

@@ -1,12 +1,12 @@
 #include "core/gen/noise.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
 #include "core/gen/noise_forms.h"
-#include "core/gen/noise_wide.h"
+#include "core/gen/gen_wide.h"
+#include "core/gen/wide_forms.h"
 #include "core/log.h"
 #include "core/saturate.h"
 
@@ -243,22 +243,7 @@ double simplexNoise2d(const NoiseOctave& octave, double xin, double zin) {
     return 70.0 * (corner(g[0], x0, y0) + corner(g[1], x1, y1) + corner(g[2], x2, y2));
 }
 
-bool wide::supported() {
-#if defined(__x86_64__)
-    return wide::kBuilt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi");
-#else
-    return false;
-#endif
-}
-
 namespace {
-
-std::atomic<bool>& wideNoise() {
-    static std::atomic<bool> on{wide::supported()};
-    return on;
-}
 
 // One axis of a grid sampled for one octave, kept per thread between calls.
 struct AxisTable {
@@ -295,14 +280,13 @@ void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_
     std::fill(out.begin(), out.end(), 0.0);
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
     requireOutLength(out, sizeX, sizeY, sizeZ);
-    const bool wide = wideNoise().load(std::memory_order_relaxed) && sizeX <= wide::kMaxAxisXZ &&
-                      sizeY <= wide::kMaxAxisY && sizeZ <= wide::kMaxAxisXZ &&
-                      sizeX * sizeY * sizeZ <= wide::kMaxPoints;
+    const bool useWide = wideFormsOn() && sizeX <= wide::kMaxAxisXZ && sizeY <= wide::kMaxAxisY &&
+                         sizeZ <= wide::kMaxAxisXZ && sizeX * sizeY * sizeZ <= wide::kMaxPoints;
     double f = 1.0;
     for (const NoiseOctave& octave : noise.view()) {
         if (sizeY == 1) {
             addOctave2d(octave, out.data(), needed, startX, startZ, sizeX, sizeZ, scaleX * f, scaleZ * f, 1.0 / f);
-        } else if (wide) {
+        } else if (useWide) {
             addOctave3dWide(octave, out.data(), needed, grid, f);
         } else {
             addOctave3d(octave, out.data(), needed, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f,
@@ -313,10 +297,6 @@ void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_
 }
 
 } // namespace
-
-bool useWideNoise(bool on) {
-    return wideNoise().exchange(on && wide::supported());
-}
 
 void perlinOctaves3d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid) {
     sampleOctaves(noise, out, nullptr, grid);
@@ -343,11 +323,11 @@ void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const Noi
     double sz = scaleZ / 1.5;
     double f = 1.0;
     double g = 1.0;
-    const bool wide = wideNoise().load(std::memory_order_relaxed);
+    const bool useWide = wideFormsOn();
     thread_local std::vector<double> xin, zin;
     for (const NoiseOctave& octave : noise.view()) {
         double amplitude = 0.55 / g;
-        if (wide) {
+        if (useWide) {
             xin.resize(countX);
             zin.resize(countZ);
             for (uint64_t i = 0; i < countX; ++i) xin[i] = (gridCoord(i) + startX) * (f * sx) + octave.xOffset;

@@ -48,6 +48,9 @@ struct NoiseGrid {
     Vec3 scale{1, 1, 1};
 };
 
+// The grid sums below take a wide form where the processor has it
+// (wide_forms.h), with the same bits.
+
 // Fills out (zeroed first, whole length) with the octave sum on the grid,
 // index (ix * size.z + iz) * size.y + iy. A grid one point high uses the 2D
 // form and ignores the y start, scale and offset.
@@ -63,11 +66,6 @@ void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::
 // grid's x and z (its y is not used), index ix * size.z + iz.
 void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
                       double frequencyFactor);
-
-// Where the processor runs AVX-512, the grid sums above take eight points at
-// a time and give the same bits. Tests turn that off to compare the two
-// forms; returns whether it was on (it stays off where unsupported).
-bool useWideNoise(bool on);
 
 // One octave's improved noise at a point, and one 2D simplex value; exposed
 // for tests of the primitives.

@@ -1,9 +1,9 @@
 // The formulas of improved and simplex noise, written once for a scalar and
 // for vectors of lanes: noise.cpp runs them on doubles and pairs, and
-// noise_wide.cpp on eight lanes. A lane performs the scalar operations in
+// gen_wide.cpp on eight lanes. A lane performs the scalar operations in
 // the scalar order, so both forms give the same bits.
 //
-// Everything here has internal linkage on purpose: noise_wide.cpp is built
+// Everything here has internal linkage on purpose: gen_wide.cpp is built
 // for AVX-512, and an inline function shared with the rest of the program
 // could let the linker keep its AVX-512 copy for every caller.
 #pragma once

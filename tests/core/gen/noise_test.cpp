@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/gen/noise.h"
+#include "core/gen/wide_forms.h"
 
 namespace quarrow {
 namespace {
@@ -186,8 +187,8 @@ TEST(Noise, MaskedGridSamplesOnlyTheMarkedCellsWithTheFullValues) {
 // them, odd sizes that leave partial vectors, the largest wide grid, masks,
 // and coordinates beyond the int range, where the floors saturate.
 TEST(Noise, WideFormGivesTheScalarBits) {
-    const bool was = useWideNoise(true);
-    if (!useWideNoise(true)) GTEST_SKIP() << "no wide form on this processor";
+    const bool was = useWideForms(true);
+    if (!useWideForms(true)) GTEST_SKIP() << "no wide form on this processor";
     auto bits = [](const std::vector<double>& v) {
         std::vector<uint64_t> out;
         for (double d : v) out.push_back(std::bit_cast<uint64_t>(d));
@@ -195,9 +196,9 @@ TEST(Noise, WideFormGivesTheScalarBits) {
     };
     auto both = [&](auto&& fill) {
         std::vector<double> wide, scalar;
-        useWideNoise(true);
+        useWideForms(true);
         fill(wide);
-        useWideNoise(false);
+        useWideForms(false);
         fill(scalar);
         return std::pair{bits(wide), bits(scalar)};
     };
@@ -249,7 +250,7 @@ TEST(Noise, WideFormGivesTheScalarBits) {
         });
         EXPECT_EQ(wide, scalar) << p.x << "x" << p.z << " at " << p.start.x;
     }
-    useWideNoise(was);
+    useWideForms(was);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-// The octave sums eight points at a time, for processors with AVX-512 (F,
-// DQ, BW, VL and VBMI). Each lane performs the scalar form's operations in the
-// scalar order, with no fused multiply-add, so every value is the same bit
-// for bit; noise.cpp picks the form. Only plain pointers and numbers cross
-// this boundary: noise_wide.cpp is built for AVX-512 and shares no inline
-// function with the rest of the program.
+// The wide forms of generation (wide_forms.h): the octave sums eight points
+// at a time and the ore veins a column at a time. Each lane performs the
+// scalar form's operations in the scalar order, with no fused multiply-add,
+// so every value is the same bit for bit; the callers pick the form. Only
+// plain pointers and numbers cross this boundary: gen_wide.cpp is built for
+// AVX-512 and shares no inline function with the rest of the program.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace quarrow::wide {
 extern const bool kBuilt;
 
 // True when the wide form is built and the processor and the system run
-// AVX-512 code; checked in code built for the baseline processor.
+// AVX-512 code (wide_forms.cpp, built for the baseline processor).
 bool supported();
 
 // One axis of a grid as one octave samples it: per grid index the masked
@@ -42,5 +42,21 @@ void addOctave3d(const int32_t* permutation, const AxisSamples& x, const AxisSam
 // out[i * countZ + k] += amplitude * simplex(xin[i], zin[k]).
 void addSimplexOctave(const int32_t* permutation, const double* xin, uint64_t countX, const double* zin,
                       uint64_t countZ, double amplitude, double* out);
+
+// One ore blob: every cell of its box whose sum (x term + y term) + z term
+// stays below 1, a term being ((coordinate + 0.5 - centre) / h) squared, and
+// that holds `replaced` takes `newId`. The box spans at most kMaxBlobSpan
+// cells along each axis, so it touches at most 2 x 2 chunks: blocks[i][k]
+// is the block array of chunk (chunkX + i, chunkZ + k), null when it is not
+// held, and modified[i][k] its changed flag.
+inline constexpr int64_t kMaxBlobSpan = 16;
+struct BlobBox {
+    double cx = 0, cy = 0, cz = 0, h = 0;
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+    int32_t chunkX = 0, chunkZ = 0;
+    uint8_t* blocks[2][2] = {};
+    bool* modified[2][2] = {};
+};
+void carveBlob(const BlobBox& box, uint8_t replaced, uint8_t newId);
 
 } // namespace quarrow::wide

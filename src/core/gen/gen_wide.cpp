@@ -6,7 +6,7 @@
 // byte and looked up 64 lanes at a time in a 256-byte table held in four
 // registers. The floating-point work runs eight points at a time, each lane
 // through the scalar formulas of noise_forms.h.
-#include "core/gen/noise_wide.h"
+#include "core/gen/gen_wide.h"
 
 #if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512BW__) && \
     defined(__AVX512VL__) && defined(__AVX512VBMI__)
@@ -311,6 +311,79 @@ void addSimplexOctave(const int32_t* permutation, const double* xin, uint64_t co
     }
 }
 
+namespace {
+
+// The terms of 16 consecutive coordinates from `from`, as two registers;
+// lanes past the box are computed and never used. Spans of 8 or fewer need
+// only the first register.
+void blobTerms(int32_t from, int64_t span, double centre, double h, __m512d (&out)[2]) {
+    const __m256i steps = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (int half = 0; half < 2; ++half) {
+        if (half * 8 >= span) {
+            out[half] = _mm512_set1_pd(2.0); // past the box: never below 1
+            continue;
+        }
+        const __m256i coordinates = _mm256_add_epi32(_mm256_set1_epi32(from + half * 8), steps);
+        const Lanes f = (fromInts(coordinates) + 0.5 - centre) / h;
+        out[half] = raw(f * f);
+    }
+}
+
+// The lanes of two registers below 1, as 16 bits.
+inline __mmask16 belowOne(__m512d low, __m512d high) {
+    const __m512d one = _mm512_set1_pd(1.0);
+    return static_cast<__mmask16>(_mm512_cmp_pd_mask(low, one, _CMP_LT_OQ) |
+                                  (_mm512_cmp_pd_mask(high, one, _CMP_LT_OQ) << 8));
+}
+
+inline __mmask16 firstBits(int64_t n) { return static_cast<__mmask16>((1u << n) - 1u); }
+
+} // namespace
+
+void carveBlob(const BlobBox& b, uint8_t replaced, uint8_t newId) {
+    const int64_t spanX = int64_t{b.x1} - b.x0 + 1, spanY = int64_t{b.y1} - b.y0 + 1;
+    const int64_t spanZ = int64_t{b.z1} - b.z0 + 1;
+    __m512d xTerms[2], yTerms[2], zTerms[2];
+    blobTerms(b.x0, spanX, b.cx, b.h, xTerms);
+    blobTerms(b.y0, spanY, b.cy, b.h, yTerms);
+    blobTerms(b.z0, spanZ, b.cz, b.h, zTerms);
+    alignas(64) double xs[16], zs[16];
+    _mm512_store_pd(xs, xTerms[0]);
+    _mm512_store_pd(xs + 8, xTerms[1]);
+    _mm512_store_pd(zs, zTerms[0]);
+    _mm512_store_pd(zs + 8, zTerms[1]);
+    const __mmask16 rows = firstBits(spanY);
+    const __mmask16 columns = firstBits(spanZ);
+    const __m128i replacedBytes = _mm_set1_epi8(static_cast<char>(replaced));
+    const __m128i newBytes = _mm_set1_epi8(static_cast<char>(newId));
+    for (int64_t i = 0; i < spanX; ++i) {
+        const double ex = xs[i];
+        if (ex >= 1.0) continue;
+        const int32_t x = static_cast<int32_t>(b.x0 + i);
+        const int ci = (x >> 4) - b.chunkX;
+        const __m512d exLanes = _mm512_set1_pd(ex);
+        // Columns whose x and z terms reach 1 cannot pass with any y term.
+        unsigned open = belowOne(_mm512_add_pd(exLanes, zTerms[0]), _mm512_add_pd(exLanes, zTerms[1])) & columns;
+        const __m512d rowLow = _mm512_add_pd(exLanes, yTerms[0]), rowHigh = _mm512_add_pd(exLanes, yTerms[1]);
+        while (open != 0) {
+            const int k = __builtin_ctz(open);
+            open &= open - 1;
+            const int32_t z = b.z0 + k;
+            const int ck = (z >> 4) - b.chunkZ;
+            uint8_t* const blocks = b.blocks[ci][ck];
+            if (blocks == nullptr) continue; // reads as air, and writes there are skipped
+            const __m512d ez = _mm512_set1_pd(zs[k]);
+            const __mmask16 inside = belowOne(_mm512_add_pd(rowLow, ez), _mm512_add_pd(rowHigh, ez)) & rows;
+            uint8_t* const column = blocks + ((x & 15) << 11 | (z & 15) << 7 | b.y0);
+            const __m128i cells = _mm_maskz_loadu_epi8(inside, column);
+            const __mmask16 hit = _mm_mask_cmpeq_epi8_mask(inside, cells, replacedBytes);
+            if (hit == 0) continue;
+            _mm_mask_storeu_epi8(column, hit, newBytes);
+            *b.modified[ci][ck] = true;
+        }
+    }
+}
+
 } // namespace quarrow::wide
 
 #else
@@ -322,6 +395,7 @@ extern const bool kBuilt = false;
 void addOctave3d(const int32_t*, const AxisSamples&, const AxisSamples&, const AxisSamples&, double, double*,
                  const uint8_t*) {}
 void addSimplexOctave(const int32_t*, const double*, uint64_t, const double*, uint64_t, double, double*) {}
+void carveBlob(const BlobBox&, uint8_t, uint8_t) {}
 } // namespace quarrow::wide
 
 #endif
