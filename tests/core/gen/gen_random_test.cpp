@@ -22,5 +22,52 @@ TEST(GenRandom, FixedBoundDrawsEqualNextInt) {
     }
 }
 
+// A state whose next 31-bit draw is the given one: the step inverted
+// modulo 2^48.
+uint64_t stateBefore(uint64_t bits31) {
+    uint64_t inverse = GameRandom::kMultiplier; // Newton's iteration for the inverse modulo 2^64
+    for (int i = 0; i < 6; ++i) inverse *= 2 - GameRandom::kMultiplier * inverse;
+    const uint64_t next = (bits31 << 17) | 0x1234;
+    return ((next - GameRandom::kAddend) * inverse) & GameRandom::kMask;
+}
+
+TEST(GenRandom, SkippedDrawsLeaveTheStateOfTheDrawsTheyReplace) {
+    struct Case {
+        uint64_t state;
+        int count;
+    };
+    const Case cases[] = {
+        {GameRandom(1).state, 0},
+        {GameRandom(1).state, 123},
+        {GameRandom(-77).state, 256},
+        {GameRandom(99).state, 1000}, // more than one jump
+        // nextInt(5) draws again after 2147483645..2147483647: first, third and last of a run.
+        {stateBefore(2147483645), 1},
+        {stateBefore(2147483647), 5},
+        {stateBefore(2147483646), 123},
+    };
+    for (const Case& c : cases) {
+        GameRandom skipped, drawn;
+        skipped.state = drawn.state = c.state;
+        skipIntsBelow<5>(skipped, c.count);
+        for (int i = 0; i < c.count; ++i) (void)nextIntBelow<5>(drawn);
+        EXPECT_EQ(skipped.state, drawn.state) << c.count;
+        GameRandom quarters, reference;
+        quarters.state = reference.state = c.state;
+        skipIntsBelow<4>(quarters, c.count);
+        for (int i = 0; i < c.count; ++i) (void)nextIntBelow<4>(reference);
+        EXPECT_EQ(quarters.state, reference.state) << c.count;
+    }
+    // The crafted states do draw again.
+    GameRandom r;
+    r.state = stateBefore(2147483645);
+    const uint64_t before = r.state;
+    (void)r.nextInt(5);
+    GameRandom one;
+    one.state = before;
+    (void)one.next(31);
+    EXPECT_NE(r.state, one.state);
+}
+
 } // namespace
 } // namespace quarrow
