@@ -86,6 +86,22 @@ inline void skipIntsBelow(GameRandom& random, int count) {
     }
 }
 
+// The next N nextFloat draws at once, in order. Each state is its own jump
+// from the current one instead of a link in a chain of dependent steps, so
+// the draws overlap in the pipeline; the values are the same.
+template <int N>
+inline void nextFloats(GameRandom& random, float (&out)[N]) {
+    static_assert(N > 0 && N <= detail::kMaxJump);
+    const uint64_t start = random.state;
+    uint64_t state = start;
+    for (int k = 0; k < N; ++k) {
+        const detail::JumpStep& j = detail::kJump[static_cast<size_t>(k + 1)];
+        state = (j.multiplier * start + j.addend) & GameRandom::kMask;
+        out[k] = static_cast<float>(static_cast<int32_t>(state >> 24)) / static_cast<float>(1 << 24);
+    }
+    random.state = state;
+}
+
 // A point up to 7 blocks away along x and z and 3 along y, nearer the
 // centre more often: six draws, each axis the difference of two, the added
 // one drawn first.
