@@ -2,13 +2,16 @@
 // for a seed through the chunk provider, headless, and prints how fast,
 // stage by stage.
 //
-//   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--world DIR]
+//   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--threads T] [--world DIR]
 //
 // X and Z are block coordinates (default 0); the square holds (2R + 1)^2
-// chunks around the chunk that contains them. With --world the square of
-// both dimensions is also kept in the world folder DIR (level file and
-// region files); a later run on the same folder loads what is stored there
-// instead of generating it, and uses the folder's seed.
+// chunks around the chunk that contains them. With --threads the square is
+// provided once more with T workers generating terrain ahead, and the tool
+// prints how much faster that is and whether the world came out the same.
+// With --world the square of both dimensions is also kept in the world
+// folder DIR (level file and region files); a later run on the same folder
+// loads what is stored there instead of generating it, and uses the
+// folder's seed.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -26,6 +29,7 @@
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
 #include "core/gen/terrain_generator.h"
+#include "core/gen/terrain_pool.h"
 #include "core/log.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
@@ -42,7 +46,8 @@ struct Options {
     int32_t x = 0;
     int32_t z = 0;
     Dimension dimension = Dimension::Overworld;
-    std::string world; // a world folder to load from and save to
+    size_t threads = 0; // terrain workers for the pooled run; 0 for none
+    std::string world;  // a world folder to load from and save to
 };
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
@@ -83,6 +88,8 @@ Result<Options> parseOptions(int argc, char** argv) {
             o.x = static_cast<int32_t>(v);
         } else if (name == "--z" && v >= INT32_MIN && v <= INT32_MAX) {
             o.z = static_cast<int32_t>(v);
+        } else if (name == "--threads" && v >= 1 && v <= static_cast<int64_t>(kMaxTerrainThreads)) {
+            o.threads = static_cast<size_t>(v);
         } else {
             return std::unexpected(Error::UnknownArgument);
         }
@@ -195,18 +202,25 @@ uint64_t worldHash(const World& world) {
 }
 
 // The square as a game would ask for it: provideChunk until each is complete,
-// x outer, z inner. The watch, when given, times the provider's stages.
+// x outer, z inner. The watch, when given, times the provider's stages. With
+// a pool, the chunks the provider will make present are asked for ahead, in
+// the order it makes them, as far as the pool takes requests.
 Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius,
-                                     StageWatch* watch) {
+                                     StageWatch* watch, TerrainPool* pool) {
     World world;
     world.dimension = g.dimension;
+    std::vector<std::pair<int32_t, int32_t>> square;
+    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
+        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) square.emplace_back(cx, cz);
+    }
+    const auto ahead = pool != nullptr ? chunksMadePresent(square) : std::vector<std::pair<int32_t, int32_t>>{};
+    size_t asked = 0;
     ProvideFigures f;
     auto start = Clock::now();
-    for (int32_t cx = ccx - radius; cx <= ccx + radius; ++cx) {
-        for (int32_t cz = ccz - radius; cz <= ccz + radius; ++cz) {
-            if (auto r = provideChunkFully(world, g, cx, cz, watch); !r) return std::unexpected(r.error());
-            ++f.provided;
-        }
+    for (auto [cx, cz] : square) {
+        while (asked < ahead.size() && pool->request(ahead[asked].first, ahead[asked].second)) ++asked;
+        if (auto r = provideChunkFully(world, g, cx, cz, watch, pool); !r) return std::unexpected(r.error());
+        ++f.provided;
     }
     f.ms = msSince(start);
     f.held = world.chunks.size();
@@ -279,8 +293,8 @@ int run(const Options& o) {
     double initMs = msSince(start);
 
     StageClock clock;
-    auto timed = provideSquare(g, ccx, ccz, o.radius, &clock);
-    auto figures = timed ? provideSquare(g, ccx, ccz, o.radius, nullptr) : Result<ProvideFigures>{};
+    auto timed = provideSquare(g, ccx, ccz, o.radius, &clock, nullptr);
+    auto figures = timed ? provideSquare(g, ccx, ccz, o.radius, nullptr, nullptr) : Result<ProvideFigures>{};
     if (!timed || !figures) {
         Error e = !timed ? timed.error() : figures.error();
         logError(errorName(e));
@@ -318,6 +332,22 @@ int run(const Options& o) {
                 static_cast<double>(figures->provided) * 1000.0 / figures->ms,
                 figures->ms / static_cast<double>(figures->provided));
     std::printf("world hash %016llx\n", static_cast<unsigned long long>(figures->hash));
+    if (o.threads > 0) {
+        auto pooled = [&] {
+            TerrainPool pool(g, o.threads);
+            return provideSquare(g, ccx, ccz, o.radius, nullptr, &pool);
+        }();
+        if (!pooled) {
+            logError(errorName(pooled.error()));
+            return 1;
+        }
+        std::printf("with %zu terrain threads: %.2f ms: %.1f chunks/s, %.4f ms per provided chunk, %.2f times one "
+                    "thread; world hash %016llx (%s)\n",
+                    o.threads, pooled->ms, static_cast<double>(pooled->provided) * 1000.0 / pooled->ms,
+                    pooled->ms / static_cast<double>(pooled->provided), figures->ms / pooled->ms,
+                    static_cast<unsigned long long>(pooled->hash), pooled->hash == figures->hash ? "same" : "DIFFERENT");
+        if (pooled->hash != figures->hash) return 1;
+    }
     if (!o.world.empty()) {
         if (auto kept = keepWorldFolder(o, ccx, ccz); !kept) {
             logError(errorName(kept.error()));
@@ -334,7 +364,7 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--world DIR]\n");
+        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--threads T] [--world DIR]\n");
         return 1;
     }
     return quarrow::run(*options);

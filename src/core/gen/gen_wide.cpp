@@ -340,13 +340,25 @@ inline __mmask16 firstBits(int64_t n) { return static_cast<__mmask16>((1u << n) 
 
 } // namespace
 
-void carveBlob(const BlobBox& b, uint8_t replaced, uint8_t newId) {
-    const int64_t spanX = int64_t{b.x1} - b.x0 + 1, spanY = int64_t{b.y1} - b.y0 + 1;
-    const int64_t spanZ = int64_t{b.z1} - b.z0 + 1;
+namespace {
+
+// One blob of a vein, its box from the floors of centre -+ h.
+void carveBlob(const Blob& b, const VeinChunks& chunks, const __m128i replacedBytes, const __m128i newBytes) {
+    // The six floors at once: x - h, x + h, y - h, y + h, z - h, z + h.
+    // (c - h is c + -h, so the lanes add the signed half sizes.)
+    const __m512d centres = _mm512_set_pd(0, 0, b.cz, b.cz, b.cy, b.cy, b.cx, b.cx);
+    const __m512d halves = _mm512_set_pd(0, 0, b.h, -b.h, b.h, -b.h, b.h, -b.h);
+    const __m512d floors = _mm512_maskz_roundscale_pd(0xFF, _mm512_add_pd(centres, halves), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    alignas(32) int32_t box[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(box), _mm512_maskz_cvttpd_epi32(0xFF, floors));
+    const int32_t x0 = box[0], x1 = box[1], z0 = box[4], z1 = box[5];
+    const int32_t y0 = box[2] < 0 ? 0 : box[2], y1 = box[3] > kWorldHeight - 1 ? kWorldHeight - 1 : box[3];
+    if (x0 > x1 || y0 > y1 || z0 > z1) return;
+    const int64_t spanX = int64_t{x1} - x0 + 1, spanY = int64_t{y1} - y0 + 1, spanZ = int64_t{z1} - z0 + 1;
     __m512d xTerms[2], yTerms[2], zTerms[2];
-    blobTerms(b.x0, spanX, b.cx, b.h, xTerms);
-    blobTerms(b.y0, spanY, b.cy, b.h, yTerms);
-    blobTerms(b.z0, spanZ, b.cz, b.h, zTerms);
+    blobTerms(x0, spanX, b.cx, b.h, xTerms);
+    blobTerms(y0, spanY, b.cy, b.h, yTerms);
+    blobTerms(z0, spanZ, b.cz, b.h, zTerms);
     alignas(64) double xs[16], zs[16];
     _mm512_store_pd(xs, xTerms[0]);
     _mm512_store_pd(xs + 8, xTerms[1]);
@@ -354,13 +366,11 @@ void carveBlob(const BlobBox& b, uint8_t replaced, uint8_t newId) {
     _mm512_store_pd(zs + 8, zTerms[1]);
     const __mmask16 rows = firstBits(spanY);
     const __mmask16 columns = firstBits(spanZ);
-    const __m128i replacedBytes = _mm_set1_epi8(static_cast<char>(replaced));
-    const __m128i newBytes = _mm_set1_epi8(static_cast<char>(newId));
     for (int64_t i = 0; i < spanX; ++i) {
         const double ex = xs[i];
         if (ex >= 1.0) continue;
-        const int32_t x = static_cast<int32_t>(b.x0 + i);
-        const int ci = (x >> 4) - b.chunkX;
+        const int32_t x = static_cast<int32_t>(x0 + i);
+        const int ci = (x >> 4) - chunks.chunkX;
         const __m512d exLanes = _mm512_set1_pd(ex);
         // Columns whose x and z terms reach 1 cannot pass with any y term.
         unsigned open = belowOne(_mm512_add_pd(exLanes, zTerms[0]), _mm512_add_pd(exLanes, zTerms[1])) & columns;
@@ -368,20 +378,28 @@ void carveBlob(const BlobBox& b, uint8_t replaced, uint8_t newId) {
         while (open != 0) {
             const int k = __builtin_ctz(open);
             open &= open - 1;
-            const int32_t z = b.z0 + k;
-            const int ck = (z >> 4) - b.chunkZ;
-            uint8_t* const blocks = b.blocks[ci][ck];
+            const int32_t z = z0 + k;
+            const int ck = (z >> 4) - chunks.chunkZ;
+            uint8_t* const blocks = chunks.blocks[ci][ck];
             if (blocks == nullptr) continue; // reads as air, and writes there are skipped
             const __m512d ez = _mm512_set1_pd(zs[k]);
             const __mmask16 inside = belowOne(_mm512_add_pd(rowLow, ez), _mm512_add_pd(rowHigh, ez)) & rows;
-            uint8_t* const column = blocks + ((x & 15) << 11 | (z & 15) << 7 | b.y0);
+            uint8_t* const column = blocks + ((x & 15) << 11 | (z & 15) << 7 | y0);
             const __m128i cells = _mm_maskz_loadu_epi8(inside, column);
             const __mmask16 hit = _mm_mask_cmpeq_epi8_mask(inside, cells, replacedBytes);
             if (hit == 0) continue;
             _mm_mask_storeu_epi8(column, hit, newBytes);
-            *b.modified[ci][ck] = true;
+            *chunks.modified[ci][ck] = true;
         }
     }
+}
+
+} // namespace
+
+void carveVein(const Blob* blobs, size_t count, const VeinChunks& chunks, uint8_t replaced, uint8_t newId) {
+    const __m128i replacedBytes = _mm_set1_epi8(static_cast<char>(replaced));
+    const __m128i newBytes = _mm_set1_epi8(static_cast<char>(newId));
+    for (size_t i = 0; i < count; ++i) carveBlob(blobs[i], chunks, replacedBytes, newBytes);
 }
 
 } // namespace quarrow::wide
@@ -395,7 +413,7 @@ extern const bool kBuilt = false;
 void addOctave3d(const int32_t*, const AxisSamples&, const AxisSamples&, const AxisSamples&, double, double*,
                  const uint8_t*) {}
 void addSimplexOctave(const int32_t*, const double*, uint64_t, const double*, uint64_t, double, double*) {}
-void carveBlob(const BlobBox&, uint8_t, uint8_t) {}
+void carveVein(const Blob*, size_t, const VeinChunks&, uint8_t, uint8_t) {}
 } // namespace quarrow::wide
 
 #endif

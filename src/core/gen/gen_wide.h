@@ -43,20 +43,23 @@ void addOctave3d(const int32_t* permutation, const AxisSamples& x, const AxisSam
 void addSimplexOctave(const int32_t* permutation, const double* xin, uint64_t countX, const double* zin,
                       uint64_t countZ, double amplitude, double* out);
 
-// One ore blob: every cell of its box whose sum (x term + y term) + z term
-// stays below 1, a term being ((coordinate + 0.5 - centre) / h) squared, and
-// that holds `replaced` takes `newId`. The box spans at most kMaxBlobSpan
-// cells along each axis, so it touches at most 2 x 2 chunks: blocks[i][k]
-// is the block array of chunk (chunkX + i, chunkZ + k), null when it is not
-// held, and modified[i][k] its changed flag.
-inline constexpr int64_t kMaxBlobSpan = 16;
-struct BlobBox {
+// The blobs of one ore vein, carved in order: every cell of a blob's box
+// whose sum (x term + y term) + z term stays below 1, a term being
+// ((coordinate + 0.5 - centre) / h) squared, and that holds `replaced`
+// takes `newId`. The box runs from floor(centre - h) to floor(centre + h)
+// along each axis, y clipped to the world. Callers keep every h below
+// kMaxBlobHalfSize and the vein within the 3 x 3 chunks from (chunkX,
+// chunkZ): blocks[i][k] is the block array of chunk (chunkX + i, chunkZ + k),
+// null when it is not held, and modified[i][k] its changed flag.
+inline constexpr double kMaxBlobHalfSize = 7.0; // boxes of at most 16 cells a side
+struct Blob {
     double cx = 0, cy = 0, cz = 0, h = 0;
-    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
-    int32_t chunkX = 0, chunkZ = 0;
-    uint8_t* blocks[2][2] = {};
-    bool* modified[2][2] = {};
 };
-void carveBlob(const BlobBox& box, uint8_t replaced, uint8_t newId);
+struct VeinChunks {
+    int32_t chunkX = 0, chunkZ = 0;
+    uint8_t* blocks[3][3] = {};
+    bool* modified[3][3] = {};
+};
+void carveVein(const Blob* blobs, size_t count, const VeinChunks& chunks, uint8_t replaced, uint8_t newId);
 
 } // namespace quarrow::wide

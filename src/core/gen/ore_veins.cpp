@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/gen/gen_blocks.h"
@@ -20,9 +21,38 @@ namespace {
 
 constexpr float kPiF = 3.1415927f;
 
-struct Blob {
-    double cx, cy, cz, h;
-};
+using wide::Blob;
+
+constexpr int32_t kMaxBatchedSteps = 64; // the sizes population uses are at most 32
+
+// The wide form of a whole vein; false (nothing done) when a blob is too
+// big for it or the vein leaves the 3 x 3 chunks around its start.
+bool carveVeinWide(World& world, std::span<const Blob> blobs, double x1, double x2, double z1, double z2,
+                   uint8_t replaced, uint8_t newId) {
+    double h = 0;
+    for (const Blob& b : blobs) h = std::max(h, b.h);
+    if (!(h < wide::kMaxBlobHalfSize)) return false;
+    // Every blob centre lies between the ends; its box reaches h beyond.
+    const double lowX = std::min(x1, x2) - h, highX = std::max(x1, x2) + h;
+    const double lowZ = std::min(z1, z2) - h, highZ = std::max(z1, z2) + h;
+    constexpr double kRange = 2147483000.0; // the floors below stay in the int range
+    if (!(lowX > -kRange && highX < kRange && lowZ > -kRange && highZ < kRange)) return false;
+    wide::VeinChunks chunks;
+    chunks.chunkX = fastFloor(lowX) >> 4;
+    chunks.chunkZ = fastFloor(lowZ) >> 4;
+    const int32_t lastX = fastFloor(highX) >> 4, lastZ = fastFloor(highZ) >> 4;
+    if (lastX - chunks.chunkX > 2 || lastZ - chunks.chunkZ > 2) return false;
+    for (int32_t i = 0; i <= lastX - chunks.chunkX; ++i) {
+        for (int32_t k = 0; k <= lastZ - chunks.chunkZ; ++k) {
+            Chunk* c = getChunk(world, chunks.chunkX + i, chunks.chunkZ + k);
+            if (c == nullptr) continue;
+            chunks.blocks[i][k] = c->blocks.data();
+            chunks.modified[i][k] = &c->modified;
+        }
+    }
+    wide::carveVein(blobs.data(), blobs.size(), chunks, replaced, newId);
+    return true;
+}
 
 // The chunks around a vein, each looked up once per vein instead of once
 // per column: blobs that straddle a border would otherwise miss the world's
@@ -55,29 +85,6 @@ private:
     std::array<Slot, 9> slots_{};
 };
 
-// The wide form of carveBlob for boxes of up to 16 cells a side; false
-// (nothing done) for larger ones.
-bool carveBlobWide(ChunkWindow& chunks, const Blob& b, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0,
-                   int32_t z1, uint8_t replaced, uint8_t newId) {
-    if (int64_t{x1} - x0 >= wide::kMaxBlobSpan || int64_t{z1} - z0 >= wide::kMaxBlobSpan ||
-        y1 - y0 >= wide::kMaxBlobSpan) {
-        return false;
-    }
-    wide::BlobBox box{b.cx, b.cy, b.cz, b.h, x0, x1, y0, y1, z0, z1, x0 >> 4, z0 >> 4};
-    for (int i = 0; i < 2; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const int32_t cx = box.chunkX + i, cz = box.chunkZ + k;
-            if (cx > (x1 >> 4) || cz > (z1 >> 4)) continue;
-            Chunk* c = chunks.at(cx, cz);
-            if (c == nullptr) continue;
-            box.blocks[i][k] = c->blocks.data();
-            box.modified[i][k] = &c->modified;
-        }
-    }
-    wide::carveBlob(box, replaced, newId);
-    return true;
-}
-
 // Walks x, then z, then y so each column's chunk is looked up once; the sums
 // keep their order ((x term + y term) + z term), so the cells are the same as
 // an x, y, z walk would find. Every sum is at least the sum of its x and z
@@ -91,7 +98,6 @@ void carveBlob(ChunkWindow& chunks, const Blob& b, uint8_t replaced, uint8_t new
     y0 = std::max(y0, 0);
     y1 = std::min(y1, kWorldHeight - 1);
     if (y0 > y1) return;
-    if (wideFormsOn() && carveBlobWide(chunks, b, x0, x1, y0, y1, z0, z1, replaced, newId)) return;
     auto term = [&](int32_t v, double centre) {
         double f = (v + 0.5 - centre) / b.h;
         return f * f;
@@ -141,19 +147,33 @@ void generateOreVein(World& world, GameRandom& random, BlockPos pos, uint8_t rep
     double y2 = pos.y + 2 + random.nextInt(3);
     if (size < 0) return;
 
-    ChunkWindow chunks(world, pos.x + 8, pos.z + 8);
-    for (int32_t i = 0; i <= size; ++i) {
-        double r = random.nextDouble() * static_cast<double>(s) * 0.0625;
-        // Size 0 has no direction to step along (0 / 0): its one step places nothing.
-        if (size == 0) return;
+    // Size 0 has no direction to step along (0 / 0): its one step places nothing.
+    if (size == 0) {
+        (void)random.nextDouble();
+        return;
+    }
+    // The steps draw nothing once they start carving, so all of them are
+    // drawn first; a vein of the usual sizes then goes to the wide form.
+    auto blobAt = [&](int32_t i, double r) {
         double t = static_cast<double>(i) / static_cast<double>(size);
         float b = tableSin(static_cast<float>(i) * kPiF / s);
-        Blob blob;
-        blob.cx = t * (x2 - x1) + x1;
-        blob.cy = t * (y2 - y1) + y1;
-        blob.cz = t * (z2 - z1) + z1;
-        blob.h = (1.0 + r * static_cast<double>(b + 1.0f)) * 0.5;
-        carveBlob(chunks, blob, replaced, newId);
+        return Blob{t * (x2 - x1) + x1, t * (y2 - y1) + y1, t * (z2 - z1) + z1,
+                    (1.0 + r * static_cast<double>(b + 1.0f)) * 0.5};
+    };
+    if (size < kMaxBatchedSteps) {
+        std::array<Blob, kMaxBatchedSteps> blobs;
+        const size_t count = static_cast<size_t>(size) + 1;
+        for (size_t i = 0; i < count; ++i) {
+            blobs[i] = blobAt(static_cast<int32_t>(i), random.nextDouble() * static_cast<double>(s) * 0.0625);
+        }
+        if (wideFormsOn() && carveVeinWide(world, {blobs.data(), count}, x1, x2, z1, z2, replaced, newId)) return;
+        ChunkWindow chunks(world, pos.x + 8, pos.z + 8);
+        for (size_t i = 0; i < count; ++i) carveBlob(chunks, blobs[i], replaced, newId);
+        return;
+    }
+    ChunkWindow chunks(world, pos.x + 8, pos.z + 8);
+    for (int32_t i = 0; i <= size; ++i) {
+        carveBlob(chunks, blobAt(i, random.nextDouble() * static_cast<double>(s) * 0.0625), replaced, newId);
     }
 }
 

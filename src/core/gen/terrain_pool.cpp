@@ -1,0 +1,111 @@
+#include "core/gen/terrain_pool.h"
+
+#include <algorithm>
+
+#include "core/gen/generation_stages.h"
+
+namespace quarrow {
+
+TerrainPool::TerrainPool(const TerrainGenerator& generator, size_t threads) : generator_(generator) {
+    const size_t count = std::clamp<size_t>(threads, 1, kMaxTerrainThreads);
+    workers_.reserve(count);
+    for (size_t i = 0; i < count; ++i) workers_.emplace_back(&TerrainPool::work, this, generator);
+}
+
+TerrainPool::~TerrainPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+NewTerrain TerrainPool::generate(TerrainGenerator& generator, int32_t cx, int32_t cz) {
+    NewTerrain terrain{std::make_unique<Chunk>(cx, cz), {}};
+    generateNewChunk(generator, *terrain.chunk);
+    terrain.runningRandom = generator.runningRandom;
+    return terrain;
+}
+
+bool TerrainPool::request(int32_t cx, int32_t cz) {
+    {
+        std::lock_guard lock(mutex_);
+        const ChunkKey key = chunkKey(cx, cz);
+        if (requests_.contains(key)) return true;
+        if (requests_.size() >= kMaxTerrainRequests) return false;
+        const uint64_t ticket = nextTicket_++;
+        requests_.emplace(key, Request{State::Waiting, ticket, {}});
+        waiting_.emplace_back(key, ticket);
+    }
+    wake_.notify_one();
+    return true;
+}
+
+NewTerrain TerrainPool::take(int32_t cx, int32_t cz) {
+    const ChunkKey key = chunkKey(cx, cz);
+    std::unique_lock lock(mutex_);
+    auto it = requests_.find(key);
+    if (it == requests_.end()) return {};
+    if (it->second.state == State::Waiting) {
+        // No worker has it: making it here is quicker than waiting behind
+        // the requests queued before it. Its queue entry is skipped later.
+        requests_.erase(it);
+        lock.unlock();
+        return generate(generator_, cx, cz);
+    }
+    const uint64_t ticket = it->second.ticket;
+    finished_.wait(lock, [&] {
+        auto found = requests_.find(key);
+        return found == requests_.end() || found->second.ticket != ticket || found->second.state == State::Finished;
+    });
+    it = requests_.find(key);
+    if (it == requests_.end() || it->second.ticket != ticket) return {};
+    NewTerrain terrain = std::move(it->second.terrain);
+    requests_.erase(it);
+    return terrain;
+}
+
+void TerrainPool::cancel(int32_t cx, int32_t cz) {
+    std::lock_guard lock(mutex_);
+    // A running request finishes into nothing: its worker finds no ticket.
+    requests_.erase(chunkKey(cx, cz));
+}
+
+size_t TerrainPool::pending() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+void TerrainPool::work(TerrainGenerator generator) {
+    for (;;) {
+        ChunkKey key = 0;
+        uint64_t ticket = 0;
+        {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+                if (stopping_) return;
+                std::tie(key, ticket) = waiting_.front();
+                waiting_.pop_front();
+                auto it = requests_.find(key);
+                // Taken, cancelled or asked for again since it was queued.
+                if (it == requests_.end() || it->second.ticket != ticket || it->second.state != State::Waiting) continue;
+                it->second.state = State::Running;
+                break;
+            }
+        }
+        NewTerrain terrain = generate(generator, chunkKeyX(key), chunkKeyZ(key));
+        {
+            std::lock_guard lock(mutex_);
+            auto it = requests_.find(key);
+            if (it != requests_.end() && it->second.ticket == ticket) {
+                it->second.terrain = std::move(terrain);
+                it->second.state = State::Finished;
+            }
+        }
+        finished_.notify_all();
+    }
+}
+
+} // namespace quarrow
