@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev clang-16 libclang-rt-16-dev
+            zlib1g-dev libdeflate-dev clang-16 libclang-rt-16-dev
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
