@@ -67,7 +67,7 @@ bench: release
 	  [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; $$b; \
 	done
 	@if [ -x build/release/tools/quarrow-worldgen ]; then \
-	  echo "== quarrow-worldgen --radius 10"; build/release/tools/quarrow-worldgen --seed 1 --radius 10; \
+	  echo "== quarrow-worldgen --radius 10 --threads 14"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --threads 14; \
 	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; fi
 
 clean:

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "core/gen/generation_stages.h"
 
 namespace quarrow {
@@ -77,7 +85,24 @@ size_t TerrainPool::pending() const {
     return requests_.size();
 }
 
+namespace {
+
+// Workers work ahead of demand: where the system lets a thread lower its own
+// priority, they give way to the thread that owns the world when the
+// processor is busy.
+void giveWayToTheOwner() {
+#if defined(__linux__)
+    const auto self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNiceness, 19));
+#endif
+}
+
+} // namespace
+
 void TerrainPool::work(TerrainGenerator generator) {
+    giveWayToTheOwner();
     for (;;) {
         ChunkKey key = 0;
         uint64_t ticket = 0;

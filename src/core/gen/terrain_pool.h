@@ -37,6 +37,11 @@ inline constexpr size_t kMaxTerrainRequests = 1024;
 // The most worker threads a pool starts.
 inline constexpr size_t kMaxTerrainThreads = 64;
 
+// How much lower than the owner's a worker's scheduling priority is set,
+// where the system allows it (Linux niceness): a busy processor serves the
+// world's own thread first.
+inline constexpr int kWorkerNiceness = 10;
+
 // A chunk's new terrain as generateNewChunk leaves it, with the generator's
 // running random as generating it left it (the nether's population goes on
 // from there): the owner puts that into its own generator when it takes the
