@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/log.h"
@@ -126,8 +130,17 @@ void fillSkySources(const Chunk& chunk, LightWork& sky) {
         for (int z = 0; z < 16; ++z) {
             const int h = heightOf(x, z);
             const int column = blockIndex(x, 0, z);
-            std::memset(&sky.level[static_cast<size_t>(column)], 0, static_cast<size_t>(h));
-            std::memset(&sky.level[static_cast<size_t>(column + h)], 15, static_cast<size_t>(kWorldHeight - h));
+            uint8_t* const level = sky.level.data() + column;
+#if defined(__SSE2__)
+            const __m128i below = _mm_set1_epi8(static_cast<char>(h - 1)), fifteen = _mm_set1_epi8(15);
+            __m128i ys = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            for (int y = 0; y < kWorldHeight; y += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(level + y), _mm_and_si128(_mm_cmpgt_epi8(ys, below), fifteen));
+                ys = _mm_add_epi8(ys, _mm_set1_epi8(16));
+            }
+#else
+            for (int y = 0; y < kWorldHeight; ++y) level[y] = static_cast<uint8_t>(y >= h ? 15 : 0);
+#endif
             int tallest = 0;
             if (x > 0) tallest = std::max<int>(tallest, heightOf(x - 1, z));
             if (x < 15) tallest = std::max<int>(tallest, heightOf(x + 1, z));
@@ -139,29 +152,37 @@ void fillSkySources(const Chunk& chunk, LightWork& sky) {
     }
 }
 
-// Eight ids at once: true when one of them may be 10 or more. Every emitter
-// is, while the bulk of a chunk (air, stone, dirt, grass, water) is not.
-bool mayHoldIdFrom10(uint64_t ids8) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kAdd = 0x7676767676767676ull;
-    return ((ids8 | ((ids8 & kLow7) + kAdd)) & kHigh) != 0;
-}
-
+// Every emitter has an id of 10 or more, while the bulk of a chunk (air,
+// stone, dirt, grass, water) is below: the ids are tested sixteen (or, without
+// SSE2, eight) at a time before any is looked up.
 void fillBlockSources(const Chunk& chunk, LightWork& block) {
     const uint8_t* const emissionOf = lightTables().emission.data();
     const uint8_t* const blocks = chunk.blocks.data();
     uint8_t* const level = block.level.data();
-    for (int start = 0; start < kChunkBlocks; start += 8) {
-        uint64_t ids8;
-        std::memcpy(&ids8, blocks + start, 8);
-        std::memset(level + start, 0, 8);
-        if (!mayHoldIdFrom10(ids8)) continue;
-        for (int index = start; index < start + 8; ++index) {
+    std::memset(level, 0, kChunkBlocks);
+    auto lookAt = [&](int from, int count) {
+        for (int index = from; index < from + count; ++index) {
             const uint8_t emission = emissionOf[blocks[index]];
             if (emission == 0) continue;
             level[index] = emission;
             block.push(index);
         }
+    };
+#if defined(__SSE2__)
+    const __m128i ten = _mm_set1_epi8(10);
+    for (int start = 0; start < kChunkBlocks; start += 16) {
+        const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + start));
+        // max(id, 10) == id exactly where id >= 10, unsigned.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ids, ten), ids)) != 0) lookAt(start, 16);
     }
+#else
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kAdd = 0x7676767676767676ull;
+    for (int start = 0; start < kChunkBlocks; start += 8) {
+        uint64_t ids8;
+        std::memcpy(&ids8, blocks + start, 8);
+        if (((ids8 | ((ids8 & kLow7) + kAdd)) & kHigh) != 0) lookAt(start, 8);
+    }
+#endif
 }
 
 // Sides of a chunk in the order x-1, x+1, z-1, z+1.
@@ -335,16 +356,22 @@ int columnHeight(const Chunk& chunk, int x, int z) {
     const uint8_t* const opacity = lightTables().opacity.data();
     const uint8_t* const column = chunk.blocks.data() + blockIndex(x, 0, z);
     int y = kWorldHeight - 2;
-    // Skip open air eight cells at a time once y + 1 is a multiple of 8.
-    while (y >= 0 && opacity[column[y]] == 0) {
-        --y;
-        while (y >= 7 && (y & 7) == 7) {
-            uint64_t ids8;
-            std::memcpy(&ids8, column + y - 7, 8);
-            if (ids8 != 0) break;
-            y -= 8;
+#if defined(__SSE2__)
+    // Sixteen cells at a time: open air is passed whole, and the highest
+    // other cell is looked at; one that lets light through is passed too.
+    while (y >= 15) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + y - 15));
+        const auto solid = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_setzero_si128()))) ^ 0xFFFFu;
+        if (solid == 0) {
+            y -= 16;
+            continue;
         }
+        const int cell = y - 15 + (31 - __builtin_clz(solid));
+        if (opacity[column[cell]] != 0) return cell + 1;
+        y = cell - 1;
     }
+#endif
+    while (y >= 0 && opacity[column[y]] == 0) --y;
     return y + 1;
 }
 
