@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/gen/gen_wide.h"
+#include "core/gen/wide_forms.h"
 #include "core/random.h"
 #include "core/types.h"
 
@@ -31,28 +33,42 @@ inline int32_t nextIntBelow(GameRandom& random) {
 
 namespace detail {
 
-// The random k steps ahead is (kJump[k].multiplier * state + kJump[k].addend)
+// The random k steps ahead is (kJumpMultipliers[k] * state + kJumpAddends[k])
 // masked to 48 bits, so the states of a run of draws are independent
 // products instead of one chain of dependent ones.
-struct JumpStep {
-    uint64_t multiplier, addend;
-};
 inline constexpr int kMaxJump = 256;
-inline constexpr std::array<JumpStep, kMaxJump + 1> kJump = [] {
-    std::array<JumpStep, kMaxJump + 1> steps{};
-    steps[0] = {1, 0};
-    for (int k = 1; k <= kMaxJump; ++k) {
-        steps[k] = {(steps[k - 1].multiplier * GameRandom::kMultiplier) & GameRandom::kMask,
-                    (steps[k - 1].addend * GameRandom::kMultiplier + GameRandom::kAddend) & GameRandom::kMask};
+struct JumpTables {
+    std::array<uint64_t, kMaxJump + 1> multipliers{}, addends{};
+};
+inline constexpr JumpTables kJump = [] {
+    JumpTables t;
+    t.multipliers[0] = 1;
+    for (size_t k = 1; k <= kMaxJump; ++k) {
+        t.multipliers[k] = (t.multipliers[k - 1] * GameRandom::kMultiplier) & GameRandom::kMask;
+        t.addends[k] = (t.addends[k - 1] * GameRandom::kMultiplier + GameRandom::kAddend) & GameRandom::kMask;
     }
-    return steps;
+    return t;
 }();
+
+inline uint64_t stateAfter(uint64_t state, int steps) {
+    const size_t k = static_cast<size_t>(steps);
+    return (kJump.multipliers[k] * state + kJump.addends[k]) & GameRandom::kMask;
+}
 
 // The 31-bit draws from here up make nextInt(Bound) draw again.
 template <int32_t Bound>
 constexpr int64_t firstRejectedBits() {
     constexpr int64_t top = std::numeric_limits<int32_t>::max() - (Bound - 1);
     return top / Bound * Bound + Bound;
+}
+
+// Whether one of the n states after start is at or above from; the wide
+// form where the processor has it.
+inline bool anyStateFrom(uint64_t start, int n, uint64_t from) {
+    if (wideFormsOn()) return wide::anyStateFrom(start, kJump.multipliers.data(), kJump.addends.data(), n, from);
+    bool found = false;
+    for (int k = 1; k <= n; ++k) found |= stateAfter(start, k) >= from;
+    return found;
 }
 
 } // namespace detail
@@ -68,21 +84,14 @@ inline void skipIntsBelow(GameRandom& random, int count) {
     while (count > 0) {
         const int n = count < detail::kMaxJump ? count : detail::kMaxJump;
         count -= n;
-        const uint64_t start = random.state;
         if constexpr ((Bound & -Bound) != Bound) {
             constexpr uint64_t kRejectFrom = static_cast<uint64_t>(detail::firstRejectedBits<Bound>()) << 17;
-            bool rejected = false;
-            for (int k = 1; k <= n; ++k) {
-                const detail::JumpStep& j = detail::kJump[static_cast<size_t>(k)];
-                rejected |= ((j.multiplier * start + j.addend) & GameRandom::kMask) >= kRejectFrom;
-            }
-            if (rejected) {
+            if (detail::anyStateFrom(random.state, n, kRejectFrom)) {
                 for (int k = 0; k < n; ++k) (void)nextIntBelow<Bound>(random);
                 continue;
             }
         }
-        const detail::JumpStep& j = detail::kJump[static_cast<size_t>(n)];
-        random.state = (j.multiplier * start + j.addend) & GameRandom::kMask;
+        random.state = detail::stateAfter(random.state, n);
     }
 }
 
@@ -95,8 +104,7 @@ inline void nextFloats(GameRandom& random, float (&out)[N]) {
     const uint64_t start = random.state;
     uint64_t state = start;
     for (int k = 0; k < N; ++k) {
-        const detail::JumpStep& j = detail::kJump[static_cast<size_t>(k + 1)];
-        state = (j.multiplier * start + j.addend) & GameRandom::kMask;
+        state = detail::stateAfter(start, k + 1);
         out[k] = static_cast<float>(static_cast<int32_t>(state >> 24)) / static_cast<float>(1 << 24);
     }
     random.state = state;

@@ -402,6 +402,20 @@ void carveVein(const Blob* blobs, size_t count, const VeinChunks& chunks, uint8_
     for (size_t i = 0; i < count; ++i) carveBlob(blobs[i], chunks, replacedBytes, newBytes);
 }
 
+bool anyStateFrom(uint64_t start, const uint64_t* multipliers, const uint64_t* addends, int n, uint64_t from) {
+    const __m512i s = _mm512_set1_epi64(static_cast<long long>(start));
+    const __m512i mask = _mm512_set1_epi64((1ll << 48) - 1), limit = _mm512_set1_epi64(static_cast<long long>(from));
+    __mmask8 found = 0;
+    for (int k = 1; k <= n; k += kLanes) {
+        const __mmask8 lanes = firstLanes(static_cast<uint64_t>(n - k + 1));
+        const __m512i m = _mm512_maskz_loadu_epi64(lanes, multipliers + k);
+        const __m512i a = _mm512_maskz_loadu_epi64(lanes, addends + k);
+        const __m512i state = _mm512_and_si512(_mm512_add_epi64(_mm512_mullo_epi64(m, s), a), mask);
+        found |= _mm512_mask_cmpge_epu64_mask(lanes, state, limit);
+    }
+    return found != 0;
+}
+
 } // namespace quarrow::wide
 
 #else
@@ -414,6 +428,7 @@ void addOctave3d(const int32_t*, const AxisSamples&, const AxisSamples&, const A
                  const uint8_t*) {}
 void addSimplexOctave(const int32_t*, const double*, uint64_t, const double*, uint64_t, double, double*) {}
 void carveVein(const Blob*, size_t, const VeinChunks&, uint8_t, uint8_t) {}
+bool anyStateFrom(uint64_t, const uint64_t*, const uint64_t*, int, uint64_t) { return false; }
 } // namespace quarrow::wide
 
 #endif

@@ -62,4 +62,9 @@ struct VeinChunks {
 };
 void carveVein(const Blob* blobs, size_t count, const VeinChunks& chunks, uint8_t replaced, uint8_t newId);
 
+// Whether one of the n game-random states after start (n at most 256) is at
+// or above from: state k is (multipliers[k] * start + addends[k]) masked to 48
+// bits, eight of them at a time.
+bool anyStateFrom(uint64_t start, const uint64_t* multipliers, const uint64_t* addends, int n, uint64_t from);
+
 } // namespace quarrow::wide
