@@ -152,7 +152,10 @@ const std::vector<Neighbourhood>& neighbourhoods() {
     return all;
 }
 
-void BM_Populate(benchmark::State& state) {
+// Each iteration: the next area copied into the world untimed, then
+// prepare(centre) untimed and step(centre) timed.
+template <typename Prepare, typename Step>
+void onEachArea(benchmark::State& state, Prepare&& prepare, Step&& step) {
     const auto& areas = neighbourhoods();
     World world;
     size_t i = 0;
@@ -161,26 +164,26 @@ void BM_Populate(benchmark::State& state) {
         const Neighbourhood& area = areas[i++ % areas.size()];
         area.copyInto(world);
         const Chunk& centre = *area.chunks[4];
+        prepare(world, centre);
         state.ResumeTiming();
-        auto populated = populateChunk(generator(), world, centre.cx, centre.cz);
-        benchmark::DoNotOptimize(populated);
+        step(world, centre);
+        benchmark::ClobberMemory();
     }
 }
 
+void BM_Populate(benchmark::State& state) {
+    onEachArea(
+        state, [](World&, const Chunk&) {},
+        [](World& world, const Chunk& centre) {
+            auto populated = populateChunk(generator(), world, centre.cx, centre.cz);
+            benchmark::DoNotOptimize(populated);
+        });
+}
+
 void BM_RelightPopulated(benchmark::State& state) {
-    const auto& areas = neighbourhoods();
-    World world;
-    size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const Neighbourhood& area = areas[i++ % areas.size()];
-        area.copyInto(world);
-        const Chunk& centre = *area.chunks[4];
-        (void)populateChunk(generator(), world, centre.cx, centre.cz);
-        state.ResumeTiming();
-        relightChunk(world, centre.cx, centre.cz);
-        benchmark::ClobberMemory();
-    }
+    onEachArea(
+        state, [](World& world, const Chunk& centre) { (void)populateChunk(generator(), world, centre.cx, centre.cz); },
+        [](World& world, const Chunk& centre) { relightChunk(world, centre.cx, centre.cz); });
 }
 
 BENCHMARK(BM_ChunkClimate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
