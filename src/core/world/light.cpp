@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -208,7 +209,7 @@ int facingColumn(int x, int z, int side) {
 // Whether a border column's change matters to the neighbour across the
 // side: a cell that lost light (the neighbour may hold light that came
 // from it), or one that gained light its neighbour cell would take.
-bool seamNeedsRelight(const uint8_t* before, const uint8_t* after, int x, int z, int side, const Seam& seam) {
+bool changeCrossesSeam(const uint8_t* before, const uint8_t* after, int x, int z, int side, const Seam& seam) {
     if (seam.chunk == nullptr) return false;
     const uint8_t* const passingCost = lightTables().passingCost.data();
     const int theirs = facingColumn(x, z, side);
@@ -227,7 +228,7 @@ bool seamNeedsRelight(const uint8_t* before, const uint8_t* after, int x, int z,
 }
 
 // Packs the light into out, a column of 64 bytes at a time, and reports one
-// bit per side where the neighbour must be relit for it.
+// bit per side where the change crosses to the neighbour.
 unsigned packLight(const LightWork& work, NibbleArray& out, const std::array<Seam, 4>& seams) {
     unsigned changed = 0;
     for (int x = 0; x < 16; ++x) {
@@ -243,7 +244,7 @@ unsigned packLight(const LightWork& work, NibbleArray& out, const std::array<Sea
             if ((border[0] || border[1] || border[2] || border[3]) && std::memcmp(target, packed, sizeof packed) != 0) {
                 for (int side = 0; side < 4; ++side) {
                     if (border[side] && (changed & (1u << side)) == 0 &&
-                        seamNeedsRelight(target, packed, x, z, side, seams[static_cast<size_t>(side)])) {
+                        changeCrossesSeam(target, packed, x, z, side, seams[static_cast<size_t>(side)])) {
                         changed |= 1u << side;
                     }
                 }
@@ -257,9 +258,9 @@ unsigned packLight(const LightWork& work, NibbleArray& out, const std::array<Sea
 // The kinds of light a relight redoes, as bits.
 constexpr unsigned kSkyKind = 1u, kBlockKind = 2u, kBothKinds = kSkyKind | kBlockKind;
 
-// Relights the chunk's light of the given kinds and reports where the
-// neighbour across a side must be relit: bits 0..3 for its sky light, 4..7
-// for its block light, one per side.
+// Relights the chunk's light of the given kinds and reports the sides where
+// the change crosses to the neighbour: bits 0..3 for sky light, 4..7 for
+// block light, one per side.
 unsigned relightChunkTracked(World& world, int32_t cx, int32_t cz, unsigned kinds) {
     Chunk* const chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return 0u;
@@ -497,18 +498,18 @@ struct TakenCell {
     uint8_t level; // the light it held
 };
 
-// The chunks whose light the changes redo outright, with the kinds of light
-// each needs redone.
+// The chunks whose light the changes redo outright, in the order of the
+// changes, with the kinds of light each needs redone.
 struct ChangedChunks {
     std::vector<std::pair<Chunk*, unsigned>> chunks;
+    std::unordered_map<const Chunk*, size_t> slots;
     void add(Chunk* chunk, unsigned kinds) {
-        for (auto& [c, k] : chunks) {
-            if (c == chunk) {
-                k |= kinds;
-                return;
-            }
+        auto [it, added] = slots.try_emplace(chunk, chunks.size());
+        if (added) {
+            chunks.emplace_back(chunk, kinds);
+        } else {
+            chunks[it->second].second |= kinds;
         }
-        chunks.emplace_back(chunk, kinds);
     }
 };
 
