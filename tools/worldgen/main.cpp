@@ -320,13 +320,14 @@ int run(const Options& o) {
         {"populate", clock.msOf(GenerationStage::Population), relit},
         {"light", clock.msOf(GenerationStage::Light) + clock.msOf(GenerationStage::Relight), relit},
     };
-    double perChunk = 0;
+    double perChunk = 0, withoutPopulation = 0;
     for (const Row& row : rows) {
         const double each = row.chunks == 0 ? 0 : row.ms / static_cast<double>(row.chunks);
         std::printf("%-8s %10.2f %12.4f\n", row.name, row.ms, each);
         perChunk += each;
+        if (std::string_view(row.name) != "populate") withoutPopulation += each;
     }
-    std::printf("%-8s %10s %12.4f\n", "sum", "", perChunk);
+    std::printf("%-8s %10s %12.4f   (terrain, caves and light: %.4f)\n", "sum", "", perChunk, withoutPopulation);
     std::printf("provided %zu chunks (%zu held) in %.2f ms: %.1f chunks/s, %.4f ms per provided chunk\n",
                 figures->provided, figures->held, figures->ms,
                 static_cast<double>(figures->provided) * 1000.0 / figures->ms,

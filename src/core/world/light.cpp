@@ -153,14 +153,17 @@ void fillSkySources(const Chunk& chunk, LightWork& sky) {
     }
 }
 
-// Every emitter has an id of 10 or more, while the bulk of a chunk (air,
-// stone, dirt, grass, water) is below: the ids are tested sixteen (or, without
-// SSE2, eight) at a time before any is looked up.
+// The lowest emitting id (lava, 10) lies above the bulk of a chunk (air,
+// stone, dirt, grass, water): the ids are tested against it sixteen (or,
+// without SSE2, eight) at a time, and only groups that pass are looked at.
 void fillBlockSources(const Chunk& chunk, LightWork& block) {
-    const uint8_t* const emissionOf = lightTables().emission.data();
+    const LightTables& tables = lightTables();
+    const uint8_t* const emissionOf = tables.emission.data();
     const uint8_t* const blocks = chunk.blocks.data();
     uint8_t* const level = block.level.data();
     std::memset(level, 0, kChunkBlocks);
+    if (tables.emitterCount == 0) return;
+    const uint8_t lowest = tables.emitters[0];
     auto lookAt = [&](int from, int count) {
         for (int index = from; index < from + count; ++index) {
             const uint8_t emission = emissionOf[blocks[index]];
@@ -170,18 +173,28 @@ void fillBlockSources(const Chunk& chunk, LightWork& block) {
         }
     };
 #if defined(__SSE2__)
-    const __m128i ten = _mm_set1_epi8(10);
+    // A group that passes is compared with every emitter before its cells
+    // are looked up: the nether's netherrack passes the first test everywhere.
+    const __m128i floor = _mm_set1_epi8(static_cast<char>(lowest));
     for (int start = 0; start < kChunkBlocks; start += 16) {
         const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + start));
-        // max(id, 10) == id exactly where id >= 10, unsigned.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ids, ten), ids)) != 0) lookAt(start, 16);
+        // max(id, lowest) == id exactly where id >= lowest, unsigned.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ids, floor), ids)) == 0) continue;
+        __m128i emitting = _mm_setzero_si128();
+        for (size_t e = 0; e < tables.emitterCount; ++e) {
+            emitting = _mm_or_si128(emitting, _mm_cmpeq_epi8(ids, _mm_set1_epi8(static_cast<char>(tables.emitters[e]))));
+        }
+        if (_mm_movemask_epi8(emitting) != 0) lookAt(start, 16);
     }
 #else
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull, kAdd = 0x7676767676767676ull;
+    // Per byte: the high bit of (id & 0x7F) + (128 - floor), or of the id
+    // itself, is set exactly where id >= floor (floor at most 128).
+    constexpr uint64_t kBytes = 0x0101010101010101ull;
+    const uint64_t add = (128u - std::min<unsigned>(lowest, 128)) * kBytes;
     for (int start = 0; start < kChunkBlocks; start += 8) {
         uint64_t ids8;
         std::memcpy(&ids8, blocks + start, 8);
-        if (((ids8 | ((ids8 & kLow7) + kAdd)) & kHigh) != 0) lookAt(start, 8);
+        if (((ids8 | ((ids8 & (0x7F * kBytes)) + add)) & (0x80 * kBytes)) != 0) lookAt(start, 8);
     }
 #endif
 }
@@ -344,6 +357,7 @@ const LightTables& lightTables() {
             t.opacity[b] = blockLightOpacity(b);
             t.emission[b] = blockLightEmission(b);
             t.passingCost[b] = std::max<uint8_t>(t.opacity[b], 1);
+            if (t.emission[b] != 0) t.emitters[t.emitterCount++] = b;
         }
         return t;
     }();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/types.h"
@@ -25,6 +26,9 @@ struct LightTables {
     std::array<uint8_t, 256> opacity{};
     std::array<uint8_t, 256> emission{};
     std::array<uint8_t, 256> passingCost{};
+    // The ids that emit light, in id order: relighting looks for them.
+    std::array<uint8_t, 256> emitters{};
+    size_t emitterCount = 0;
 };
 const LightTables& lightTables();
 
