@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace quarrow {
@@ -39,7 +40,7 @@ thread_local Compressor tCompressor;
 thread_local Decompressor tDecompressor;
 
 libdeflate_result decompressInto(libdeflate_decompressor* d, Container container, std::span<const uint8_t> input,
-                                 std::vector<uint8_t>& out, size_t& produced) {
+                                 std::span<uint8_t> out, size_t& produced) {
     switch (container) {
     case Container::Raw:
         return libdeflate_deflate_decompress(d, input.data(), input.size(), out.data(), out.size(), &produced);
@@ -87,9 +88,21 @@ Result<std::vector<uint8_t>> decompressBuffer(Container container, std::span<con
     Decompressor& d = tDecompressor;
     if (d.engine == nullptr) return std::unexpected(Error::OutOfMemory);
     // The whole stream is unpacked into one buffer, which never grows past
-    // the cap: a stream that does not fit the cap is refused. Stored chunks
-    // unpack to about eight times their size; a guess that is too small is
-    // doubled and the stream unpacked again.
+    // the cap: a stream that does not fit the cap is refused. Up to the
+    // storage cap that buffer is this thread's, as large as the cap, and the
+    // result is copied out of it: stored chunks pack from eight to eighty
+    // times, too widely for one guess of the size.
+    if (cap <= kStorageUnpackCap) {
+        thread_local std::vector<uint8_t> scratch;
+        if (scratch.size() < cap) scratch.resize(cap);
+        size_t produced = 0;
+        const libdeflate_result r = decompressInto(d.engine, container, input, {scratch.data(), cap}, produced);
+        if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return std::unexpected(Error::StreamTooLong);
+        if (r != LIBDEFLATE_SUCCESS) return std::unexpected(Error::ReadFailed);
+        return std::vector<uint8_t>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(produced));
+    }
+    // Beyond it, a guess that is too small is doubled and the stream
+    // unpacked again.
     std::vector<uint8_t> out(std::min(cap, std::max<size_t>(input.size() * 8, 4096)));
     for (;;) {
         size_t produced = 0;
