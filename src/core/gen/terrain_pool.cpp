@@ -1,6 +1,7 @@
 #include "core/gen/terrain_pool.h"
 
 #include <algorithm>
+#include <optional>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -53,25 +54,56 @@ bool TerrainPool::request(int32_t cx, int32_t cz) {
 NewTerrain TerrainPool::take(int32_t cx, int32_t cz) {
     const ChunkKey key = chunkKey(cx, cz);
     std::unique_lock lock(mutex_);
-    auto it = requests_.find(key);
-    if (it == requests_.end()) return {};
-    if (it->second.state == State::Waiting) {
-        // No worker has it: making it here is quicker than waiting behind
-        // the requests queued before it. Its queue entry is skipped later.
-        requests_.erase(it);
+    for (;;) {
+        auto it = requests_.find(key);
+        if (it == requests_.end()) return {};
+        if (it->second.state == State::Finished) {
+            NewTerrain terrain = std::move(it->second.terrain);
+            requests_.erase(it);
+            return terrain;
+        }
+        if (it->second.state == State::Waiting) {
+            // No worker has it: making it here is quicker than waiting behind
+            // the requests queued before it. Its queue entry is skipped later.
+            requests_.erase(it);
+            lock.unlock();
+            return generate(generator_, cx, cz);
+        }
+        // A worker is on it. Rather than wait (workers give way to this
+        // thread, so on a busy processor one may not run for a while), this
+        // thread makes a waiting request meanwhile; with none left it makes
+        // this one too and the worker's copy is dropped.
+        std::optional<std::pair<ChunkKey, uint64_t>> other = startWaiting();
+        if (!other) {
+            requests_.erase(it);
+            lock.unlock();
+            return generate(generator_, cx, cz);
+        }
         lock.unlock();
-        return generate(generator_, cx, cz);
+        NewTerrain made = generate(generator_, chunkKeyX(other->first), chunkKeyZ(other->first));
+        lock.lock();
+        finish(other->first, other->second, std::move(made));
     }
-    const uint64_t ticket = it->second.ticket;
-    finished_.wait(lock, [&] {
-        auto found = requests_.find(key);
-        return found == requests_.end() || found->second.ticket != ticket || found->second.state == State::Finished;
-    });
-    it = requests_.find(key);
-    if (it == requests_.end() || it->second.ticket != ticket) return {};
-    NewTerrain terrain = std::move(it->second.terrain);
-    requests_.erase(it);
-    return terrain;
+}
+
+std::optional<std::pair<ChunkKey, uint64_t>> TerrainPool::startWaiting() {
+    while (!waiting_.empty()) {
+        const auto [key, ticket] = waiting_.front();
+        waiting_.pop_front();
+        auto it = requests_.find(key);
+        // Taken, cancelled or asked for again since it was queued.
+        if (it == requests_.end() || it->second.ticket != ticket || it->second.state != State::Waiting) continue;
+        it->second.state = State::Running;
+        return std::pair{key, ticket};
+    }
+    return std::nullopt;
+}
+
+void TerrainPool::finish(ChunkKey key, uint64_t ticket, NewTerrain&& terrain) {
+    auto it = requests_.find(key);
+    if (it == requests_.end() || it->second.ticket != ticket) return; // taken or cancelled meanwhile
+    it->second.terrain = std::move(terrain);
+    it->second.state = State::Finished;
 }
 
 void TerrainPool::cancel(int32_t cx, int32_t cz) {
@@ -103,33 +135,15 @@ void giveWayToTheOwner() {
 
 void TerrainPool::work(TerrainGenerator generator) {
     giveWayToTheOwner();
+    std::unique_lock lock(mutex_);
     for (;;) {
-        ChunkKey key = 0;
-        uint64_t ticket = 0;
-        {
-            std::unique_lock lock(mutex_);
-            for (;;) {
-                wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-                if (stopping_) return;
-                std::tie(key, ticket) = waiting_.front();
-                waiting_.pop_front();
-                auto it = requests_.find(key);
-                // Taken, cancelled or asked for again since it was queued.
-                if (it == requests_.end() || it->second.ticket != ticket || it->second.state != State::Waiting) continue;
-                it->second.state = State::Running;
-                break;
-            }
-        }
-        NewTerrain terrain = generate(generator, chunkKeyX(key), chunkKeyZ(key));
-        {
-            std::lock_guard lock(mutex_);
-            auto it = requests_.find(key);
-            if (it != requests_.end() && it->second.ticket == ticket) {
-                it->second.terrain = std::move(terrain);
-                it->second.state = State::Finished;
-            }
-        }
-        finished_.notify_all();
+        std::optional<std::pair<ChunkKey, uint64_t>> job;
+        wake_.wait(lock, [&] { return stopping_ || (job = startWaiting()).has_value(); });
+        if (stopping_) return;
+        lock.unlock();
+        NewTerrain terrain = generate(generator, chunkKeyX(job->first), chunkKeyZ(job->first));
+        lock.lock();
+        finish(job->first, job->second, std::move(terrain));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -66,9 +67,11 @@ public:
     // the pool holds kMaxTerrainRequests: the caller generates it itself.
     bool request(int32_t cx, int32_t cz);
 
-    // The chunk's new terrain, removed from the pool: finished, waited for
-    // when a worker is on it, or generated now on the calling thread when
-    // none has started it. A null chunk when it was never asked for (or the
+    // The chunk's new terrain, removed from the pool: finished, or
+    // generated now on the calling thread when no worker has started it.
+    // While a worker is on it, the calling thread makes waiting requests
+    // instead of waiting, and makes this one too when none is left: it never
+    // waits for a worker. A null chunk when it was never asked for (or the
     // request was cancelled). One thread at a time takes: the owner's.
     NewTerrain take(int32_t cx, int32_t cz);
 
@@ -90,11 +93,15 @@ private:
 
     void work(TerrainGenerator generator);
     static NewTerrain generate(TerrainGenerator& generator, int32_t cx, int32_t cz);
+    // With the mutex held: the next waiting request, marked running.
+    std::optional<std::pair<ChunkKey, uint64_t>> startWaiting();
+    // With the mutex held: a running request's terrain, kept unless the
+    // request was taken or cancelled meanwhile.
+    void finish(ChunkKey key, uint64_t ticket, NewTerrain&& terrain);
 
     TerrainGenerator generator_; // for chunks generated on the caller's thread
     mutable std::mutex mutex_;
-    std::condition_variable wake_;     // workers: a request is waiting, or stop
-    std::condition_variable finished_; // take: a running request finished
+    std::condition_variable wake_; // workers: a request is waiting, or stop
     std::deque<std::pair<ChunkKey, uint64_t>> waiting_;
     std::unordered_map<ChunkKey, Request> requests_;
     uint64_t nextTicket_ = 1;
