@@ -24,6 +24,9 @@ struct World;
 
 inline constexpr int32_t kMaxArmor = 20;
 inline constexpr int32_t kArmorDivisor = 25; // a hit costs (25 - armour) / 25 of its amount
+inline constexpr int32_t kVehicleBreaksAbove = 40;   // damage past this wrecks a boat or minecart
+inline constexpr int32_t kVehicleHitTime = 10;       // ticks a hit vehicle rocks
+inline constexpr int32_t kVehicleDamagePerPoint = 10;
 
 // What the player can pick and hit, numbered as the crosshair reports it.
 enum class TargetKind : uint8_t { Mob = 0, Painting = 1, Boat = 2, Minecart = 3, Player = 4 };
@@ -53,6 +56,9 @@ void applyArmor(PlayerEntity& player, int32_t amount);
 // A monster's attack damage at the world's difficulty: nothing in
 // peaceful, a third plus one on easy, half as much again on hard.
 int32_t scaleByDifficulty(int32_t damage, uint8_t difficulty);
+
+// The world's player-versus-player rule.
+bool playersMayFight(const World& world);
 
 // What tamed wolves are set on: a mob of the mob list, or a player.
 struct WolfTarget {

@@ -1,8 +1,18 @@
 #include "core/entity/paintings.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "core/entity/item_drops.h"
 #include "core/log.h"
+#include "core/saturate.h"
+#include "core/random.h"
+#include "core/records/entity_store.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
+#include "core/world/collision.h"
+#include "core/world/world.h"
 
 namespace quarrow {
 
@@ -50,6 +60,32 @@ constexpr double kInset = 0.00625;      // boxes of paintings on neighbouring bl
 // Half a block for the even sizes, so that the art centres on a block edge.
 float evenOffset(uint8_t pixels) { return pixels == 32 || pixels == 64 ? 0.5f : 0.0f; }
 
+bool touchesBlocks(const PaintingEntity& p, World& world) {
+    thread_local std::vector<Box> boxes;
+    boxes.clear();
+    getCollidingBoxes(world, p.box, boxes);
+    for (const Box& b : boxes) {
+        if (b.intersects(p.box)) return true;
+    }
+    return false;
+}
+
+// Every block the art covers, on the wall behind it, must be solid.
+bool wallHolds(const PaintingEntity& p, World& world) {
+    const PaintingArt& art = paintingArts[p.art];
+    const int wide = art.width / 16, high = art.height / 16;
+    const bool alongX = p.direction == 0 || p.direction == 2;
+    const int32_t first = floorToInt((alongX ? p.pos.x : p.pos.z) - art.width / 32.0);
+    const int32_t bottom = floorToInt(p.pos.y - art.height / 32.0);
+    for (int a = 0; a < wide; ++a) {
+        for (int y = 0; y < high; ++y) {
+            const BlockPos b = alongX ? BlockPos{first + a, bottom + y, p.tile.z} : BlockPos{p.tile.x, bottom + y, first + a};
+            if (!isSolidMaterial(blockInfo(blockIdAt(world, b)).material)) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t direction, uint8_t art) {
@@ -80,6 +116,59 @@ void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t directio
     painting.art = art;
     painting.entityId = 0;
     painting.stayCheckCounter = 0;
+}
+
+bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
+                     std::optional<size_t> skipIndex) {
+    if (touchesBlocks(painting, world) || !wallHolds(painting, world)) return false;
+    for (size_t i = 0; i < paintings.size(); ++i) {
+        if (skipIndex == i) continue;
+        if (paintings[i].box.intersects(painting.box)) return false;
+    }
+    return true;
+}
+
+std::optional<uint8_t> paintingDirectionOfFace(uint8_t face) {
+    switch (face) {
+    case 2: return 0;
+    case 4: return 1;
+    case 3: return 2;
+    case 5: return 3;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random) {
+    EntityStore& store = world.entities;
+    std::vector<uint8_t> fitting;
+    PaintingEntity painting;
+    for (uint8_t art = 0; art < paintingArts.size(); ++art) {
+        paintingSetFacing(painting, tile, direction, art);
+        if (canPaintingStay(painting, world, store.paintings, std::nullopt)) fitting.push_back(art);
+    }
+    if (fitting.empty()) return std::nullopt;
+    const uint8_t art = fitting[static_cast<size_t>(random.nextInt(static_cast<int32_t>(fitting.size())))];
+    paintingSetFacing(painting, tile, direction, art);
+    painting.entityId = store.takeEntityId();
+    store.paintings.push_back(painting);
+    return painting.entityId;
+}
+
+Result<void> tickPaintings(World& world) {
+    std::vector<PaintingEntity>& paintings = world.entities.paintings;
+    for (size_t i = paintings.size(); i-- > 0;) {
+        PaintingEntity& p = paintings[i];
+        if (p.stayCheckCounter != kPaintingCheckPeriod) {
+            ++p.stayCheckCounter;
+            continue;
+        }
+        p.stayCheckCounter = 0;
+        if (canPaintingStay(p, world, paintings, i)) continue;
+        const Vec3 at = p.pos;
+        paintings.erase(paintings.begin() + static_cast<std::ptrdiff_t>(i));
+        if (auto r = dropItemAt(world.entities, at, ItemStack::of(item::kPainting, 1), world.random); !r) return r;
+    }
+    return kOk;
 }
 
 } // namespace quarrow

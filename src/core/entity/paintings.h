@@ -1,16 +1,24 @@
-// Paintings: the table of arts and how a painting takes its place on the
-// face of a wall block.
+// Paintings: the table of arts, how a painting takes its place on the face
+// of a wall block, whether it may hang there, and the world tick's step
+// that takes down the paintings that no longer may.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/records/entity_records.h"
 #include "core/types.h"
 
 namespace quarrow {
+
+class GameRandom;
+struct World;
+
+inline constexpr int32_t kPaintingCheckPeriod = 100; // a painting checks its wall once every 101 ticks
 
 // Sizes in pixels of 1/16 block; u and v place the art in the painting texture.
 struct PaintingArt {
@@ -30,5 +38,23 @@ std::optional<uint8_t> findPaintingArt(std::string_view name);
 // Fills the painting's centre, box, wall block, direction (0..3) and art
 // (a row of paintingArts); its id and stay-check counter become 0.
 void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t direction, uint8_t art);
+
+// The painting fits where its record puts it: no block box reaches into
+// it, the blocks behind it are all solid, and no other painting of the
+// list overlaps it (the one at skipIndex is itself, when given).
+bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
+                     std::optional<size_t> skipIndex);
+
+// The painting direction for a clicked block face; none for the top and bottom.
+std::optional<uint8_t> paintingDirectionOfFace(uint8_t face);
+
+// Hangs a painting on the wall block's side in the direction: one of the
+// arts that fit, picked at random, with the store's next id. None when no
+// art fits, and then nothing is drawn.
+std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random);
+
+// From the last painting to the first, each counts toward its check; one
+// whose wall no longer holds it comes down as a painting item.
+Result<void> tickPaintings(World& world);
 
 } // namespace quarrow

@@ -43,6 +43,15 @@ struct EntityStore {
     }
 };
 
+// Takes the record at i out by moving the last record of the list into its
+// place: the lists whose order does not matter lose records this way, and
+// the walk that removed one goes on at the same index.
+template <typename Record>
+void swapRemove(std::vector<Record>& list, size_t i) {
+    if (i + 1 != list.size()) list[i] = std::move(list.back());
+    list.pop_back();
+}
+
 // Frees every list in list order, each mob through its kind's destroy
 // operation in mob-list order, and leaves the store empty with next id 1.
 void freeEntityStore(EntityStore& store);

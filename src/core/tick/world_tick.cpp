@@ -7,8 +7,16 @@
 #include <numbers>
 
 #include "core/blocks/scheduled_ticks.h"
+#include "core/entity/boats.h"
 #include "core/entity/dropped_items.h"
+#include "core/entity/falling_blocks.h"
+#include "core/entity/fishing_hooks.h"
+#include "core/entity/minecarts.h"
 #include "core/entity/movement.h"
+#include "core/entity/paintings.h"
+#include "core/entity/projectiles.h"
+#include "core/entity/riding.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/entity/world_effects.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
@@ -47,7 +55,23 @@ Result<void> refreshPlayerViews(World& world) {
     return kOk;
 }
 
-Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
+Result<void> tickBoatsAndRiders(World& world) {
+    if (auto r = tickBoats(world); !r) return r;
+    placeBoatRiders(world);
+    return kOk;
+}
+
+Result<void> tickMinecartsAndRiders(World& world) {
+    if (auto r = tickMinecarts(world); !r) return r;
+    placeMinecartRiders(world);
+    return kOk;
+}
+
+// The entity lists that every world ticks alike, with its players.
+template <Result<void> (*Tick)(World&, std::span<PlayerEntity* const>, GameRandom&)>
+Result<void> tickList(World& world) {
+    return Tick(world, world.playerEntities, world.random);
+}
 
 Result<void> tickMobs(World& world) { return updateMobs(world); }
 
@@ -107,16 +131,26 @@ Result<void> advanceTime(World& world) {
 constexpr std::array kSteps = {
     WorldTickStep{"tick count", &countTick},
     WorldTickStep{"player views", &refreshPlayerViews},
-    WorldTickStep{"dropped items", &tickDroppedItems},
+    WorldTickStep{"boats", &tickBoatsAndRiders},
+    WorldTickStep{"minecarts", &tickMinecartsAndRiders},
+    WorldTickStep{"fishing hooks", &tickList<&tickFishingHooks>},
+    WorldTickStep{"arrows", &tickList<&tickArrows>},
+    WorldTickStep{"fireballs", &tickList<&tickFireballs>},
+    WorldTickStep{"throwables", &tickList<&tickThrowables>},
+    WorldTickStep{"dropped items", &tickList<&tickItemEntities>},
+    WorldTickStep{"primed tnt", &tickList<&tickPrimedTnt>},
+    WorldTickStep{"falling blocks", &tickFallingBlocks},
     WorldTickStep{"weather", &tickWeather},
     WorldTickStep{"chunk updates", &updateChunksAroundPlayers},
     WorldTickStep{"lightning strikes", &makeLightningBolts},
+    WorldTickStep{"lightning bolts", &tickList<&tickLightning>},
     WorldTickStep{"portal contact", &touchPortals},
     WorldTickStep{"scheduled ticks", &runScheduledTicks},
     WorldTickStep{"tile entities", &tickTileEntities},
     WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
     WorldTickStep{"mobs", &tickMobs},
+    WorldTickStep{"paintings", &tickPaintings},
     WorldTickStep{"entity ids", &assignEntityIds},
     WorldTickStep{"time and sky", &advanceTime},
 };
