@@ -557,10 +557,9 @@ std::optional<Vec3> minecartRailOffset(World& world, double x, double y, double 
 }
 
 bool cartsCollide(double dx, double dz, double r, const MinecartEntity& i) {
-    const Vec3 m = i.base.motion;
-    const double speed = hypot2(m.x, m.z);
-    if (speed == 0 || r == 0) return false;
-    return std::abs(dx * m.x + dz * m.z) / (r * speed) >= kCollideCosine;
+    if (r == 0) return false;
+    const double yaw = double{i.yaw} / kDegPerRad;
+    return std::abs(dx * std::cos(yaw) + dz * std::sin(yaw)) / r >= kCollideCosine;
 }
 
 // The gathered-box buffer lives across the pass, so carts cost no allocation each.

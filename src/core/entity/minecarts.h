@@ -37,10 +37,11 @@ std::optional<Vec3> minecartRailPosition(World& world, double x, double y, doubl
 // The rail point a distance along the rail's direction from (x, y, z).
 std::optional<Vec3> minecartRailOffset(World& world, double x, double y, double z, double distance);
 
-// Whether two carts that overlap push each other: cart i moves and the
-// other lies nearly along its way (the cosine between the offset d and
-// cart i's sideways motion at least 0.8). Carts side by side on parallel
-// tracks, or at rest, leave each other alone.
+// Whether two carts that overlap push each other: the other cart lies
+// nearly along cart i's heading (the cosine between the offset d and the
+// axis of its yaw at least 0.8). Carts side by side on parallel tracks pass
+// each other. The heading, not the motion, decides: a cart that ran into
+// another has lost its motion to the collision by the time they touch.
 bool cartsCollide(double dx, double dz, double r, const MinecartEntity& i);
 
 // One pass over the cart list; a dead cart leaves it with its wreck.
