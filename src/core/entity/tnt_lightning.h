@@ -16,6 +16,7 @@ struct PlayerEntity;
 struct World;
 
 inline constexpr float kTntPower = 4.0f;
+inline constexpr double kTntSize = 0.98;
 inline constexpr int32_t kLightningDamage = 5;
 inline constexpr int32_t kLightningFire = 300; // ticks a struck entity burns
 inline constexpr int32_t kBoltFlash = 2;       // the sky flashes for this many ticks

@@ -173,15 +173,17 @@ Result<void> tickWorld(World& world) {
     return runSteps(world, [&](size_t, const WorldTickStep& step) { return step.run(world); });
 }
 
-Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes) {
+Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes, const StepWatch& watch) {
     if (stepTimes.size() < kSteps.size()) {
         logError("tick step timings need one slot per step");
         std::abort();
     }
     return runSteps(world, [&](size_t i, const WorldTickStep& step) {
+        if (watch.before) watch.before(i);
         const auto start = std::chrono::steady_clock::now();
         auto r = step.run(world);
         stepTimes[i] += std::chrono::steady_clock::now() - start;
+        if (watch.after) watch.after(i);
         return r;
     });
 }
