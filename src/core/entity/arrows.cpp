@@ -27,7 +27,6 @@ constexpr int32_t kImpactShake = 7;
 constexpr int32_t kCountedUnderResistance = 11; // a player this fresh from a hit still feels an arrow
 constexpr int32_t kCountedBelowLastDamage = 4;
 constexpr float kBounceFactor = -0.1f;
-constexpr float kLooseFactor = 0.2f;   // a freed arrow keeps at most this much of its old motion
 constexpr float kBackOff = 0.05f;      // a stuck arrow sits this far back from where it struck
 constexpr uint16_t kPickedUpDelay = 10;
 
@@ -62,10 +61,7 @@ void stayOrComeLoose(ArrowEntity& a, World& world, GameRandom& random) {
         return;
     }
     a.inGround = false;
-    Vec3& m = a.base.motion;
-    m.x *= double{random.nextFloat() * kLooseFactor};
-    m.y *= double{random.nextFloat() * kLooseFactor};
-    m.z *= double{random.nextFloat() * kLooseFactor};
+    comeLoose(a.base.motion, random);
     a.ticksInGround = 0;
     a.ticksInAir = 0;
 }
@@ -190,18 +186,12 @@ void updateArrow(ArrowEntity& a, World& world, std::span<PlayerEntity* const> pl
 } // namespace
 
 // Nothing an arrow's update calls adds an arrow, so the record it works on
-// stays in place until the removal here.
+// stays in place while it runs.
 Result<void> tickArrows(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
-    std::vector<ArrowEntity>& arrows = world.entities.arrows;
-    for (size_t i = 0; i < arrows.size();) {
-        updateArrow(arrows[i], world, players, random);
-        if (arrows[i].dead) {
-            swapRemove(arrows, i);
-        } else {
-            ++i;
-        }
-    }
-    return kOk;
+    return updateEach(world.entities.arrows, [&](ArrowEntity& a) -> Result<void> {
+        updateArrow(a, world, players, random);
+        return kOk;
+    });
 }
 
 } // namespace quarrow

@@ -10,12 +10,12 @@
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/entity/riding.h"
-#include "core/saturate.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
+#include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
@@ -35,7 +35,6 @@ constexpr double kPushReach = 0.2;
 constexpr double kSnowReach = 0.8;     // the four corners that clear snow layers
 constexpr int32_t kWreckPlanks = 3;
 constexpr int32_t kWreckSticks = 2;
-constexpr int32_t kCactusBreaksAbove = 30;
 constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 
 // Rotation and movement state of one boat's update that later steps need.
@@ -111,13 +110,6 @@ void turn(BoatEntity& boat) {
     boat.yaw = static_cast<float>(boat.yaw + std::clamp(delta, -kMaxTurn, kMaxTurn));
 }
 
-void touchCactus(BoatEntity& boat, World& world) {
-    if (boat.base.remote || boat.dead || countBlocksInBox(world, boat.base.box(), block::kCactus) == 0) return;
-    boat.rockingDirection = -boat.rockingDirection;
-    boat.timeSinceHit = kVehicleHitTime;
-    if (boat.damage > kCactusBreaksAbove) boat.dead = true;
-    boat.damage += kVehicleDamagePerPoint;
-}
 
 Result<void> splash(const BoatEntity& boat, World& world, double speed, GameRandom& random) {
     if (speed <= kBoatBreakSpeed) return kOk;
@@ -180,7 +172,7 @@ Result<BoatTick> updateBoat(std::vector<BoatEntity>& boats, size_t i, World& wor
     floatAndSteer(boat, world);
     moveBoat(boat, world, tick);
     turn(boat);
-    touchCactus(boat, world);
+    scrapeOnCactus(boat, world);
     if (auto r = splash(boat, world, tick.speed, random); !r) return std::unexpected(r.error());
     pushOtherBoats(boats, i);
     if (auto r = clearSnow(boat, world); !r) return std::unexpected(r.error());

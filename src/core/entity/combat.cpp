@@ -28,9 +28,7 @@ template <typename Vehicle>
 bool hitVehicle(std::vector<Vehicle>& list, EntityId id, int32_t amount) {
     for (Vehicle& v : list) {
         if (v.dead || v.base.entityId != id) continue;
-        v.rockingDirection = -v.rockingDirection;
-        v.timeSinceHit = kVehicleHitTime;
-        v.damage = static_cast<int32_t>(v.damage + int64_t{amount} * kVehicleDamagePerPoint);
+        rockVehicle(v, amount);
         if (v.damage > kVehicleBreaksAbove) v.dead = true;
         return true;
     }

@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 
+#include "core/entity/movement.h"
 #include "core/records/entity_base.h"
 #include "core/records/mob_record.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
 #include "core/registry/item_stack.h"
 #include "core/types.h"
 
@@ -27,6 +29,7 @@ inline constexpr int32_t kArmorDivisor = 25; // a hit costs (25 - armour) / 25 o
 inline constexpr int32_t kVehicleBreaksAbove = 40;   // damage past this wrecks a boat or minecart
 inline constexpr int32_t kVehicleHitTime = 10;       // ticks a hit vehicle rocks
 inline constexpr int32_t kVehicleDamagePerPoint = 10;
+inline constexpr int32_t kCactusBreaksAbove = 30;
 
 // What the player can pick and hit, numbered as the crosshair reports it.
 enum class TargetKind : uint8_t { Mob = 0, Painting = 1, Boat = 2, Minecart = 3, Player = 4 };
@@ -73,6 +76,23 @@ enum class SittingWolves : bool { Join = false, StayPut = true };
 // nobody; a player target only when players may fight each other.
 void alertWolves(EntityStore& store, Vec3 ownerPos, EntityId ownerId, const WolfTarget& target, bool pvp,
                  SittingWolves sitting);
+
+// A boat or minecart rocks at a hit and takes 10 damage a point.
+template <typename Vehicle>
+void rockVehicle(Vehicle& v, int32_t points) {
+    v.rockingDirection = -v.rockingDirection;
+    v.timeSinceHit = kVehicleHitTime;
+    v.damage = static_cast<int32_t>(v.damage + int64_t{points} * kVehicleDamagePerPoint);
+}
+
+// Cactus in a vehicle's box hits it for a point each tick; one whose damage
+// was already past 30 breaks. A mirrored vehicle is left to its server.
+template <typename Vehicle>
+void scrapeOnCactus(Vehicle& v, World& world) {
+    if (v.base.remote || v.dead || countBlocksInBox(world, v.base.box(), block::kCactus) == 0) return;
+    if (v.damage > kCactusBreaksAbove) v.dead = true;
+    rockVehicle(v, 1);
+}
 
 // A hit on the entity the player picked: a mob through its kind's hurt
 // operation, a boat or minecart in its damage fields. True when something

@@ -5,9 +5,9 @@
 #include "core/blocks/block_update.h"
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
-#include "core/saturate.h"
 #include "core/records/entity_store.h"
 #include "core/registry/block_table.h"
+#include "core/saturate.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "core/entity/movement.h"
-#include "core/saturate.h"
+#include "core/entity/projectile_flight.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_table.h"
+#include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
@@ -18,7 +19,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr float kLooseFactor = 0.2f;
 constexpr int kSlices = 5;          // the depth in water is measured in fifths of the hook
 constexpr int32_t kBiteBase = 10;   // a bite lasts 10 to 39 ticks
 constexpr int32_t kBiteSpread = 30;
@@ -51,10 +51,7 @@ void stayOrComeLoose(FishingHookEntity& hook, World& world, GameRandom& random) 
         return;
     }
     hook.inGround = false;
-    Vec3& m = hook.base.motion;
-    m.x *= double{random.nextFloat() * kLooseFactor};
-    m.y *= double{random.nextFloat() * kLooseFactor};
-    m.z *= double{random.nextFloat() * kLooseFactor};
+    comeLoose(hook.base.motion, random);
     hook.ticksInGround = 0;
     hook.ticksInAir = 0;
 }
@@ -148,19 +145,16 @@ void updateHook(FishingHookEntity& hook, World& world, GameRandom& random) {
 
 } // namespace
 
+// A hook whose line no longer holds goes at once, without its update.
 Result<void> tickFishingHooks(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
-    std::vector<FishingHookEntity>& hooks = world.entities.fishingHooks;
-    for (size_t i = 0; i < hooks.size();) {
-        if (lineHolds(hooks[i], players)) {
-            updateHook(hooks[i], world, random);
-            if (!hooks[i].dead) {
-                ++i;
-                continue;
-            }
+    return updateEach(world.entities.fishingHooks, [&](FishingHookEntity& hook) -> Result<void> {
+        if (!lineHolds(hook, players)) {
+            hook.dead = true;
+        } else {
+            updateHook(hook, world, random);
         }
-        swapRemove(hooks, i);
-    }
-    return kOk;
+        return kOk;
+    });
 }
 
 } // namespace quarrow

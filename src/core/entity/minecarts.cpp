@@ -11,13 +11,13 @@
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/entity/riding.h"
-#include "core/saturate.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/registry/item_ids.h"
+#include "core/saturate.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
 
@@ -39,7 +39,6 @@ constexpr double kStartPush = 0.02;     // a powered rail starts a cart at rest 
 constexpr double kMinPushLength = 0.01;
 constexpr double kFlipTurn = 170;       // a heading turned this far flips the cart around
 constexpr int32_t kFuelDrawChance = 4;
-constexpr int32_t kCactusBreaksAbove = 30;
 constexpr double kCollideCosine = 0.8;
 constexpr double kSmokeRise = kCartRailLift + 0.8;
 constexpr double kDegPerRad = 180.0 / std::numbers::pi;
@@ -384,13 +383,6 @@ void turn(MinecartEntity& cart) {
     }
 }
 
-void touchCactus(MinecartEntity& cart, World& world) {
-    if (cart.base.remote || cart.dead || countBlocksInBox(world, cart.base.box(), block::kCactus) == 0) return;
-    cart.rockingDirection = -cart.rockingDirection;
-    cart.timeSinceHit = kVehicleHitTime;
-    if (cart.damage > kCactusBreaksAbove) cart.dead = true;
-    cart.damage += kVehicleDamagePerPoint;
-}
 
 // About one pushing tick in four burns a unit of fuel, and puffs smoke.
 void burnFuel(MinecartEntity& cart, World& world, GameRandom& random) {
@@ -504,7 +496,7 @@ Result<void> updateCart(std::vector<MinecartEntity>& carts, size_t i, World& wor
         rollFree(cart, world, boxes);
     }
     turn(cart);
-    touchCactus(cart, world);
+    scrapeOnCactus(cart, world);
     if (pushing) burnFuel(cart, world, world.random);
     if (auto r = tripDetectorRails(cart, world); !r) return r;
     touchCarts(carts, i);

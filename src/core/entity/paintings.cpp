@@ -6,11 +6,11 @@
 
 #include "core/entity/item_drops.h"
 #include "core/log.h"
-#include "core/saturate.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/registry/block_table.h"
 #include "core/registry/item_ids.h"
+#include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/world.h"
 

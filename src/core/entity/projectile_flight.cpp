@@ -18,6 +18,7 @@ constexpr double kSearchReach = 1.0;   // around the swept box, where candidates
 constexpr double kTargetMargin = 0.3;  // a target's box is this much larger for projectiles
 constexpr int kWakeBubbles = 4;
 constexpr double kWakeBehind = 0.25;   // bubbles rise this far back along the motion
+constexpr float kLooseFactor = 0.2f;
 
 Box grown(const Box& b, double d) { return {b.minX - d, b.minY - d, b.minZ - d, b.maxX + d, b.maxY + d, b.maxZ + d}; }
 
@@ -122,6 +123,12 @@ DamageSource shooterSource(World& world, std::span<PlayerEntity* const> players,
 void playStrikeSound(World& world, Vec3 at, GameRandom& random) {
     const float f = random.nextFloat();
     playSound(world, "random.drr", at, 1.0f, 1.2f / (f * 0.2f + 0.9f));
+}
+
+void comeLoose(Vec3& m, GameRandom& random) {
+    m.x *= double{random.nextFloat() * kLooseFactor};
+    m.y *= double{random.nextFloat() * kLooseFactor};
+    m.z *= double{random.nextFloat() * kLooseFactor};
 }
 
 void turnToward(float& yaw, float& pitch, float& prevYaw, float& prevPitch, Vec3 motion) {

@@ -53,6 +53,10 @@ DamageSource shooterSource(World& world, std::span<PlayerEntity* const> players,
 // or without a sound hook.
 void playStrikeSound(World& world, Vec3 at, GameRandom& random);
 
+// A projectile freed from the block it was stuck in falls out with at most
+// a fifth of its old motion (three draws, x, y, z).
+void comeLoose(Vec3& motion, GameRandom& random);
+
 // Eases the rotation a fifth of the way toward the heading, first moving the
 // previous angles by whole turns to within 180 degrees of it.
 void turnToward(float& yaw, float& pitch, float& prevYaw, float& prevPitch, Vec3 motion);

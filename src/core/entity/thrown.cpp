@@ -1,7 +1,6 @@
 // Fireballs and thrown snowballs and eggs: each ends at its first hit, a
 // fireball in an explosion, a snowball or egg in a puff of pieces.
 #include <cmath>
-#include <vector>
 
 #include "core/blocks/explosion.h"
 #include "core/entity/combat.h"
@@ -134,32 +133,18 @@ void updateThrowable(ThrowableEntity& t, World& world, std::span<PlayerEntity* c
 
 } // namespace
 
-// A fireball's blast adds no fireball, so the record stays in place until
-// the removal here.
+// A fireball's blast adds no fireball, and a broken egg no throwable, so
+// the record an update works on stays in place while it runs.
 Result<void> tickFireballs(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
-    std::vector<FireballEntity>& fireballs = world.entities.fireballs;
-    for (size_t i = 0; i < fireballs.size();) {
-        if (auto r = updateFireball(fireballs[i], world, players, random); !r) return r;
-        if (fireballs[i].dead) {
-            swapRemove(fireballs, i);
-        } else {
-            ++i;
-        }
-    }
-    return kOk;
+    return updateEach(world.entities.fireballs,
+                      [&](FireballEntity& f) { return updateFireball(f, world, players, random); });
 }
 
 Result<void> tickThrowables(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
-    std::vector<ThrowableEntity>& throwables = world.entities.throwables;
-    for (size_t i = 0; i < throwables.size();) {
-        updateThrowable(throwables[i], world, players, random);
-        if (throwables[i].dead) {
-            swapRemove(throwables, i);
-        } else {
-            ++i;
-        }
-    }
-    return kOk;
+    return updateEach(world.entities.throwables, [&](ThrowableEntity& t) -> Result<void> {
+        updateThrowable(t, world, players, random);
+        return kOk;
+    });
 }
 
 } // namespace quarrow

@@ -8,12 +8,12 @@
 #include "core/entity/movement.h"
 #include "core/entity/riding.h"
 #include "core/entity/world_effects.h"
-#include "core/saturate.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
+#include "core/saturate.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
 
@@ -163,16 +163,8 @@ Result<void> strikeLightning(World& world, Vec3 pos, GameRandom& random) {
 }
 
 Result<void> tickLightning(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
-    std::vector<LightningBolt>& bolts = world.entities.lightningBolts;
-    for (size_t i = 0; i < bolts.size();) {
-        if (auto r = updateBolt(bolts[i], world, players, random); !r) return r;
-        if (bolts[i].dead) {
-            swapRemove(bolts, i);
-        } else {
-            ++i;
-        }
-    }
-    return kOk;
+    return updateEach(world.entities.lightningBolts,
+                      [&](LightningBolt& bolt) { return updateBolt(bolt, world, players, random); });
 }
 
 } // namespace quarrow

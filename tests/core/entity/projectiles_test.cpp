@@ -263,6 +263,21 @@ TEST(Fireballs, PassTheirGhastForTwentyFourTicksAndExplodeOnTheNext) {
     EXPECT_EQ(w.world.entities.explosionEvents[0].power, 1.0f);
 }
 
+// The block ray's distance bounds the search as a share of the motion: a
+// fast fireball that strikes a wall does not also reach the zombie behind it.
+TEST(Fireballs, TheSearchEndsAtTheWallTheyStrike) {
+    LivingWorld w;
+    w.fill({2, 69, -1}, {2, 72, 1}, block::kStone);
+    MobBase& zombie = w.addMob(MobKind::Zombie, {3.8, 70, 0.5});
+    FireballEntity& f = addFireball(w, {0.5, 70.5, 0.5}, {}, 0);
+    f.base.motion = {1.9, 0, 0};
+    ASSERT_TRUE(tickFireballs(w.world, w.world.playerEntities, w.random));
+    EXPECT_TRUE(w.world.entities.fireballs.empty());
+    EXPECT_EQ(w.world.entities.explosionEvents.size(), 1u);
+    EXPECT_EQ(zombie.hurtTime, 0);
+    EXPECT_EQ(zombie.base.motion, (Vec3{}));
+}
+
 TEST(Fireballs, KeepFlyingUntilTheyStrikeABlock) {
     LivingWorld w;
     addFireball(w, {0.5, 100, 0.5}, {0, -0.1, 0}, 0);

@@ -241,6 +241,17 @@ TEST(Minecarts, PoweredRailsBrakeBoostAndStartFromAWall) {
     EXPECT_DOUBLE_EQ(t.w.world.entities.minecarts[0].base.motion.x, 0.02) << "away from the wall";
 }
 
+// A cart placed on a rail at either height an item places it at sits on
+// the rail after its first tick.
+TEST(Minecarts, EitherPlacementHeightSettlesOnTheRail) {
+    for (const double lift : {0.5 - 0.35, 0.5}) {
+        Track t;
+        spawnMinecart(t.w.world.entities, {0.5, kFloorY + 1 + lift, 0.5}, MinecartKind::Plain);
+        ASSERT_TRUE(tickMinecarts(t.w.world));
+        EXPECT_DOUBLE_EQ(t.w.world.entities.minecarts[0].base.pos.y, kFloorY + 1.5 - kCartRailLift) << lift;
+    }
+}
+
 TEST(Minecarts, ARailWithoutAShapeHoldsTheCart) {
     Track t(1, 0, 0);
     t.w.put({0, kFloorY + 1, 0}, block::kRail, 12);
