@@ -55,6 +55,22 @@ TEST(Arrows, ShotStraightUpComeDownAndStickInTheFloor) {
     EXPECT_EQ(w.count("random.drr"), 1u);
 }
 
+// The water test looks at the box from y + 0.4 down to y + 0.1, which the
+// flow test floors like any other box: low in a water block an arrow is in
+// water, high in it it is not.
+TEST(Arrows, InWaterTheyLeaveBubblesAndSlowMore) {
+    for (const auto& [y, wet] : {std::pair{kFloorY + 1.2, true}, std::pair{kFloorY + 1.7, false}}) {
+        LivingWorld w;
+        w.fill({-3, kFloorY + 1, -3}, {3, kFloorY + 1, 3}, block::kStillWater);
+        addArrow(w, {0.5, y, 0.5}, {0.1, 0, 0});
+        ASSERT_TRUE(arrowTick(w));
+        const ArrowEntity& a = w.world.entities.arrows[0];
+        EXPECT_EQ(a.base.inWater, wet) << y;
+        EXPECT_EQ(w.world.entities.particles.size(), wet ? 4u : 0u);
+        EXPECT_NEAR(a.base.motion.x, 0.1 * (wet ? double{0.8f} : double{0.99f}), 1e-12);
+    }
+}
+
 TEST(Arrows, ShotDownStickAtOnceAndStayForTwelveHundredTicks) {
     LivingWorld w;
     addArrow(w, {0.5, 65.0, 0.5}, {0, -1.5, 0});
