@@ -33,7 +33,8 @@ constexpr uint16_t kPickedUpDelay = 10;
 // Arrow damage to a player by difficulty: none in peaceful.
 constexpr int32_t kPlayerArrowDamage[4] = {0, 2, 4, 6};
 
-// Materials an arrow cannot stick in: the non-solid ones and the liquids.
+// An arrow sticks only in solid materials: not in air, fire, portals,
+// plants, snow layers, redstone parts or liquids.
 bool holdsArrow(Material m) { return isSolidMaterial(m); }
 
 bool isInsideShape(const ArrowEntity& a, uint8_t id, uint8_t metadata) {
