@@ -1,14 +1,18 @@
 // quarrow-sim: runs world ticks headless and prints how long each tick and
 // each of its steps takes.
 //
-//   quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T]
+//   quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N]
 //
 // Without --world a fresh overworld is generated in memory from the seed;
 // with it the world folder is opened (its seed and spawn are used, and what
 // is stored there is loaded) and saved again at the end. The players and
 // the mobs (the 14 kinds in turn) are placed on the ground around the spawn.
+// --tnt places a block of N primed TNT on the ground at the spawn, all lit
+// at once, and reports the blasts, the tick they went off in and whether
+// every block drop they queued became a dropped item.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/entity/chunk_entities.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/entity/mob_kinds.h"
 #include "cli_args.h"
 #include "core/error.h"
@@ -44,11 +50,13 @@ struct Options {
     int64_t players = 1;
     int64_t mobs = 100;
     int64_t ticks = 200;
+    int64_t tnt = 0;
 };
 
 constexpr int64_t kMaxPlayers = 1000;
 constexpr int64_t kMaxMobs = 100000;
 constexpr int64_t kMaxTicks = 1000000;
+constexpr int64_t kMaxTnt = 100000;
 constexpr int32_t kAreaChunks = 4;      // chunks provided around the spawn chunk on each side
 constexpr int32_t kPlacementRadius = 48; // blocks around the spawn where entities are placed
 constexpr int kPlacementTries = 20;
@@ -75,6 +83,8 @@ Result<Options> parseOptions(int argc, char** argv) {
             o.mobs = v;
         } else if (name == "--ticks" && v >= 1 && v <= kMaxTicks) {
             o.ticks = v;
+        } else if (name == "--tnt" && v >= 0 && v <= kMaxTnt) {
+            o.tnt = v;
         } else {
             return std::unexpected(Error::UnknownArgument);
         }
@@ -141,6 +151,50 @@ std::vector<std::shared_ptr<PlayerEntity>> placeEntities(World& world, const Opt
     return players;
 }
 
+// The dry column nearest the spawn along a widening square, so that the
+// blasts break ground rather than the sea floor; the spawn when none is near.
+std::pair<int32_t, int32_t> dryColumnNearSpawn(World& world) {
+    for (int32_t r = 0; r <= kPlacementRadius; ++r) {
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            for (int32_t dz = -r; dz <= r; ++dz) {
+                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+                const int32_t x = world.spawnX + dx, z = world.spawnZ + dz;
+                if (groundAt(world, x, z, world.spawnY).dry) return {x, z};
+            }
+        }
+    }
+    return {world.spawnX, world.spawnZ};
+}
+
+// A cube of primed TNT, one to a block, standing on the ground at the spawn.
+void placeTnt(World& world, int64_t count) {
+    if (count == 0) return;
+    const auto side = static_cast<int64_t>(std::ceil(std::cbrt(static_cast<double>(count))));
+    const auto [x0, z0] = dryColumnNearSpawn(world);
+    const double ground = groundAt(world, x0, z0, world.spawnY).y;
+    std::printf("tnt: a block of %lld, %lld on a side, on the ground at %d %.0f %d\n", static_cast<long long>(count),
+                static_cast<long long>(side), x0, ground, z0);
+    for (int64_t n = 0; n < count; ++n) {
+        const Vec3 at{x0 + static_cast<double>(n % side) + 0.5, ground + static_cast<double>(n / (side * side)),
+                      z0 + static_cast<double>((n / side) % side) + 0.5};
+        PrimedTnt tnt; // with the fuse of a lit block
+        tnt.base = newEntityBase(at, kTntSize, kTntSize);
+        world.entities.primedTnt.push_back(tnt);
+    }
+}
+
+// What the blasts did: how many went off and in which ticks, the block
+// drops queued and the dropped items the world effects made of them.
+struct BlastCount {
+    size_t effectsStep = 0;
+    uint64_t explosions = 0;
+    int64_t firstTick = -1, lastTick = -1;
+    uint64_t dropsQueued = 0;
+    uint64_t itemsMade = 0;
+    size_t itemsBefore = 0;
+    uint64_t particles = 0;
+};
+
 double toMs(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -149,15 +203,67 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+StepWatch watchDrops(World& world, BlastCount& count) {
+    const auto steps = worldTickSteps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].name == "world effects") count.effectsStep = i;
+    }
+    StepWatch watch;
+    watch.before = [&world, &count](size_t step) {
+        if (step != count.effectsStep) return;
+        count.dropsQueued += world.pendingDrops.size();
+        count.itemsBefore = world.entities.items.size();
+    };
+    watch.after = [&world, &count](size_t step) {
+        if (step == count.effectsStep) count.itemsMade += world.entities.items.size() - count.itemsBefore;
+    };
+    return watch;
+}
+
+// A server sends and empties the event lists after each tick and a client
+// ages its particles away; neither runs here, so the tick's are counted and
+// let go.
+void countBlasts(World& world, BlastCount& count, int64_t tick) {
+    EntityStore& s = world.entities;
+    if (!s.explosionEvents.empty()) {
+        if (count.firstTick < 0) count.firstTick = tick;
+        count.lastTick = tick;
+    }
+    count.explosions += s.explosionEvents.size();
+    count.particles += s.particles.size();
+    s.explosionEvents.clear();
+    s.explodedBlockOffsets.clear();
+    s.lightningEvents.clear();
+    s.pickupEvents.clear();
+    s.particles.clear();
+}
+
+void printBlasts(const World& world, const Options& o, const BlastCount& c, const std::vector<double>& tickMs) {
+    if (o.tnt == 0) return;
+    const double blastMs = c.firstTick >= 0 ? tickMs[static_cast<size_t>(c.firstTick)] : 0;
+    std::printf("tnt %lld: %llu explosions in ticks %lld..%lld (the first took %.3f ms), %llu particles, "
+                "%zu primed left\n",
+                static_cast<long long>(o.tnt), static_cast<unsigned long long>(c.explosions),
+                static_cast<long long>(c.firstTick + 1), static_cast<long long>(c.lastTick + 1), blastMs,
+                static_cast<unsigned long long>(c.particles), world.entities.primedTnt.size());
+    std::printf("block drops queued %llu, dropped items made of them %llu, lost %lld, still queued %zu\n",
+                static_cast<unsigned long long>(c.dropsQueued), static_cast<unsigned long long>(c.itemsMade),
+                static_cast<long long>(c.dropsQueued) - static_cast<long long>(c.itemsMade),
+                world.pendingDrops.size());
+}
+
 Result<void> runTicks(World& world, const Options& o) {
     const auto steps = worldTickSteps();
     std::vector<std::chrono::nanoseconds> stepTimes(steps.size());
     std::vector<double> tickMs;
     tickMs.reserve(static_cast<size_t>(o.ticks));
+    BlastCount blasts;
+    const StepWatch watch = watchDrops(world, blasts);
     for (int64_t t = 0; t < o.ticks; ++t) {
         const auto start = std::chrono::steady_clock::now();
-        if (auto r = tickWorldTimed(world, stepTimes); !r) return r;
+        if (auto r = tickWorldTimed(world, stepTimes, watch); !r) return r;
         tickMs.push_back(toMs(std::chrono::steady_clock::now() - start));
+        countBlasts(world, blasts, t);
     }
     for (size_t i = 0; i < steps.size(); ++i) {
         std::printf("step %-20.*s mean %.5f ms\n", static_cast<int>(steps[i].name.size()), steps[i].name.data(),
@@ -165,11 +271,13 @@ Result<void> runTicks(World& world, const Options& o) {
     }
     double sum = 0;
     for (double ms : tickMs) sum += ms;
+    std::vector<double> unsortedMs = tickMs;
     std::sort(tickMs.begin(), tickMs.end());
     const EntityStore& s = world.entities;
     size_t inWater = 0;
     for (const MobEntry& e : s.mobs) inWater += e.mob->base.inWater;
     std::printf("at the end: mobs %zu (in water %zu), dropped items %zu\n", s.mobs.size(), inWater, s.items.size());
+    printBlasts(world, o, blasts, unsortedMs);
     std::printf("ticks %lld, players %lld, mobs %lld: mean %.4f ms, p50 %.4f ms, p99 %.4f ms, max %.4f ms per tick\n",
                 static_cast<long long>(o.ticks), static_cast<long long>(o.players), static_cast<long long>(o.mobs),
                 sum / static_cast<double>(tickMs.size()), percentile(tickMs, 0.5), percentile(tickMs, 0.99),
@@ -180,6 +288,7 @@ Result<void> runTicks(World& world, const Options& o) {
 Result<void> simulate(World& world, TerrainGenerator& generator, const Options& o, uint64_t seed) {
     if (auto r = provideArea(world, generator); !r) return r;
     auto players = placeEntities(world, o, seed);
+    placeTnt(world, o.tnt);
     return runTicks(world, o);
 }
 
@@ -233,7 +342,7 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T]\n");
+        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N]\n");
         return 1;
     }
     auto r = options->world.empty() ? quarrow::runFresh(*options) : quarrow::runInFolder(*options);

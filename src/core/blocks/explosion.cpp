@@ -29,23 +29,82 @@ constexpr float kRayStepCost = 0.3f * 0.75f;
 constexpr float kDropSurvival = 0.3f;    // each dropped item survives a blast with this chance
 constexpr float kMinSampleStep = 1.0f / 128; // a damaged entity size must not make sampling endless
 
-struct Affected {
-    std::vector<BlockPos> order; // first reached first
-    std::unordered_set<BlockPos, BlockPosHash> seen;
-    void add(BlockPos p) {
-        if (seen.insert(p).second) order.push_back(p);
+// The blocks a blast reaches, each once, in the order first reached. Every
+// step of every ray lands in a block, most of them in one already reached,
+// so the blocks of a blast small enough to stay near its centre are marked
+// in a flat grid around it; only a larger one hashes them.
+class Affected {
+public:
+    Affected(Vec3 centre, float power) {
+        // A ray's strength lasts at most this many steps of 0.3 blocks.
+        const double reach = std::ceil(power * 1.3 / kRayStepCost + 1) * kRayStep + 1;
+        auto near = [](double v) { return std::abs(v) < kGridCentreLimit; }; // false for NaN too
+        useGrid_ = power > 0 && reach < kHalfSide && near(centre.x) && near(centre.y) && near(centre.z);
+        if (useGrid_) {
+            origin_ = {floorToInt(centre.x) - kHalfSide, floorToInt(centre.y) - kHalfSide,
+                       floorToInt(centre.z) - kHalfSide};
+        }
     }
+    Affected(const Affected&) = delete;
+    Affected& operator=(const Affected&) = delete;
+    ~Affected() {
+        if (!useGrid_) return;
+        std::vector<uint8_t>& marks = grid();
+        for (BlockPos p : order) marks[index(p)] = 0;
+    }
+
+    void add(BlockPos p) {
+        if (!useGrid_) {
+            if (seen_.insert(p).second) order.push_back(p);
+            return;
+        }
+        uint8_t& mark = grid()[index(p)];
+        if (mark != 0) return;
+        mark = 1;
+        order.push_back(p);
+    }
+
+    std::vector<BlockPos> order; // first reached first
+
+private:
+    static constexpr int32_t kSide = 64;
+    static constexpr int32_t kHalfSide = kSide / 2;
+    static constexpr double kGridCentreLimit = 1.0e9; // block coordinates around it fit in 32 bits
+
+    // Zero between blasts: each blast clears the marks it set.
+    static std::vector<uint8_t>& grid() {
+        thread_local std::vector<uint8_t> marks(static_cast<size_t>(kSide) * kSide * kSide, 0);
+        return marks;
+    }
+    size_t index(BlockPos p) const {
+        const auto x = static_cast<size_t>(p.x - origin_.x), y = static_cast<size_t>(p.y - origin_.y);
+        const auto z = static_cast<size_t>(p.z - origin_.z);
+        return (x * kSide + y) * kSide + z;
+    }
+
+    BlockPos origin_;
+    bool useGrid_ = false;
+    std::unordered_set<BlockPos, BlockPosHash> seen_;
 };
 
 BlockPos floorPos(double x, double y, double z) { return {floorToInt(x), floorToInt(y), floorToInt(z)}; }
 
+// Steps of 0.3 blocks land about three times in each block: a step in the
+// block of the step before costs the block's resistance again but needs no
+// new look-up, and the block is already affected.
 void castRay(World& world, Vec3 centre, Vec3 dir, float strength, Affected& affected) {
     double x = centre.x, y = centre.y, z = centre.z;
+    BlockPos last{};
+    uint8_t id = 0;
+    bool first = true;
     do {
-        BlockPos b = floorPos(x, y, z);
-        uint8_t id = blockIdAt(world, b);
+        const BlockPos b = floorPos(x, y, z);
+        const bool same = !first && b == last;
+        if (!same) id = blockIdAt(world, b);
         if (id != 0) strength -= (blockInfo(id).explosionResistance + 0.3f) * 0.3f;
-        if (strength > 0) affected.add(b);
+        if (strength > 0 && !same) affected.add(b);
+        last = b;
+        first = false;
         x += dir.x * kRayStep;
         y += dir.y * kRayStep;
         z += dir.z * kRayStep;
@@ -224,7 +283,7 @@ std::optional<Exposure> explosionExposure(World& world, Vec3 centre, float radiu
 
 Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
                      ExplosionFire fire, GameRandom& random) {
-    Affected affected;
+    Affected affected(centre, power);
     castRays(world, centre, power, random, affected);
     hurtEntities(world, players, centre, power, random);
     playBlastSound(world, centre, random);

@@ -141,13 +141,17 @@ bool isXAxis(int shape) { return shape == 1 || shape == 2 || shape == 3; }
 
 bool isRailBlock(uint8_t id) { return id == block::kPoweredRail || id == block::kDetectorRail || id == block::kRail; }
 
+int railShape(uint8_t id, uint8_t metadata) {
+    return id == block::kPoweredRail || id == block::kDetectorRail ? (metadata & 7) : metadata;
+}
+
 RailLogic initRailLogic(World& world, BlockPos p) {
     RailLogic logic;
     logic.pos = p;
     const uint8_t id = blockIdAt(world, p);
     logic.straightOnly = id == block::kPoweredRail || id == block::kDetectorRail;
     const uint8_t m = blockMetadataAt(world, p);
-    setConnections(logic, logic.straightOnly ? (m & 7) : m);
+    setConnections(logic, railShape(id, m));
     return logic;
 }
 

@@ -28,6 +28,10 @@ struct RailLogic {
 
 bool isRailBlock(uint8_t id);
 
+// The shape of a rail block: its metadata without the power bit of the
+// powered and detector rails. Shapes 10 and up are no shape.
+int railShape(uint8_t id, uint8_t metadata);
+
 RailLogic initRailLogic(World& world, BlockPos p);
 // The rail at p, else one above p, else one below p.
 std::optional<RailLogic> findRailLogic(World& world, BlockPos p);

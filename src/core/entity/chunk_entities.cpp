@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "core/blocks/tile_entity.h"
+#include "core/entity/boats.h"
 #include "core/entity/entity_tags.h"
+#include "core/entity/minecarts.h"
 #include "core/entity/mob_kinds.h"
 #include "core/entity/paintings.h"
+#include "core/entity/projectile_aim.h"
 #include "core/log.h"
 #include "core/records/entity_store.h"
 #include "core/registry/item_table.h"
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int32_t kItemPickupDelay = 10;
 constexpr double kItemSize = 0.25;
-constexpr double kArrowSize = 0.5;
 constexpr int16_t kFullAirShort = 300;
 
 // ---- Loading ----
@@ -127,7 +129,7 @@ EntityLoad loadMinecart(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
     const double pushX = tag.getDouble("PushX").value_or(0), pushZ = tag.getDouble("PushZ").value_or(0);
     if (!t.present || !std::isfinite(pushX) || !std::isfinite(pushZ)) return EntityLoad::Skipped;
-    auto m = facingRecord<MinecartEntity>(t, kMinecartWidth, kMinecartHeight);
+    auto m = facingRecord<MinecartEntity>(t, kCartWidth, kCartHeight);
     const int32_t type = tag.getInt("Type").value_or(0);
     m.kind = type >= 0 && type <= 2 ? static_cast<MinecartKind>(type) : MinecartKind::Plain;
     m.fuel = tag.getInt("Fuel").value_or(0);

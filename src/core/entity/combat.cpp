@@ -9,13 +9,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kVehicleHitTime = 10;
-constexpr int32_t kVehicleDamagePerPoint = 10;
-constexpr int32_t kVehicleBreaksAbove = 40;
-
-// The world's player-versus-player flag.
-bool pvpOn(const World& world) { return world.mobHurtFlag != 0; }
-
 // The region around the owner from which tamed wolves come to help.
 Box rallyRegion(Vec3 p) { return {p.x - 16, p.y - 4, p.z - 16, p.x + 17, p.y + 5, p.z + 17}; }
 
@@ -35,9 +28,7 @@ template <typename Vehicle>
 bool hitVehicle(std::vector<Vehicle>& list, EntityId id, int32_t amount) {
     for (Vehicle& v : list) {
         if (v.dead || v.base.entityId != id) continue;
-        v.rockingDirection = -v.rockingDirection;
-        v.timeSinceHit = kVehicleHitTime;
-        v.damage = static_cast<int32_t>(v.damage + int64_t{amount} * kVehicleDamagePerPoint);
+        rockVehicle(v, amount);
         if (v.damage > kVehicleBreaksAbove) v.dead = true;
         return true;
     }
@@ -52,7 +43,7 @@ bool hitMob(World& world, EntityId id, int32_t amount, const DamageSource& sourc
         const MobKind kind = store.mobs[i].kind();
         const bool hit = mobKindInfo(kind).hurt(mob, world, amount, source, random);
         if (hit && !mob.dead && mob.health >= 1 && source.hasPosition) {
-            alertWolves(store, source.pos, source.attackerId, {id, kind}, pvpOn(world), SittingWolves::StayPut);
+            alertWolves(store, source.pos, source.attackerId, {id, kind}, playersMayFight(world), SittingWolves::StayPut);
         }
         return hit;
     }
@@ -60,6 +51,8 @@ bool hitMob(World& world, EntityId id, int32_t amount, const DamageSource& sourc
 }
 
 } // namespace
+
+bool playersMayFight(const World& world) { return world.mobHurtFlag != 0; }
 
 void alertWolves(EntityStore& store, Vec3 ownerPos, EntityId ownerId, const WolfTarget& target, bool pvp,
                  SittingWolves sitting) {
@@ -108,7 +101,7 @@ void applyPendingAttack(TargetReaction& reaction, MobBase& mob, const MobActCont
         for (const MobEntry& entry : world.entities.mobs) {
             if (entry.mob.get() != &mob) continue;
             alertWolves(world.entities, target->base.pos, target->base.entityId, {mob.base.entityId, entry.kind()},
-                        pvpOn(world), SittingWolves::Join);
+                        playersMayFight(world), SittingWolves::Join);
             break;
         }
     }

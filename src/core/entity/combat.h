@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 
+#include "core/entity/movement.h"
 #include "core/records/entity_base.h"
 #include "core/records/mob_record.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
 #include "core/registry/item_stack.h"
 #include "core/types.h"
 
@@ -24,6 +26,10 @@ struct World;
 
 inline constexpr int32_t kMaxArmor = 20;
 inline constexpr int32_t kArmorDivisor = 25; // a hit costs (25 - armour) / 25 of its amount
+inline constexpr int32_t kVehicleBreaksAbove = 40;   // damage past this wrecks a boat or minecart
+inline constexpr int32_t kVehicleHitTime = 10;       // ticks a hit vehicle rocks
+inline constexpr int32_t kVehicleDamagePerPoint = 10;
+inline constexpr int32_t kCactusBreaksAbove = 30;
 
 // What the player can pick and hit, numbered as the crosshair reports it.
 enum class TargetKind : uint8_t { Mob = 0, Painting = 1, Boat = 2, Minecart = 3, Player = 4 };
@@ -54,6 +60,9 @@ void applyArmor(PlayerEntity& player, int32_t amount);
 // peaceful, a third plus one on easy, half as much again on hard.
 int32_t scaleByDifficulty(int32_t damage, uint8_t difficulty);
 
+// The world's player-versus-player rule.
+bool playersMayFight(const World& world);
+
 // What tamed wolves are set on: a mob of the mob list, or a player.
 struct WolfTarget {
     EntityId id = 0;
@@ -67,6 +76,23 @@ enum class SittingWolves : bool { Join = false, StayPut = true };
 // nobody; a player target only when players may fight each other.
 void alertWolves(EntityStore& store, Vec3 ownerPos, EntityId ownerId, const WolfTarget& target, bool pvp,
                  SittingWolves sitting);
+
+// A boat or minecart rocks at a hit and takes 10 damage a point.
+template <typename Vehicle>
+void rockVehicle(Vehicle& v, int32_t points) {
+    v.rockingDirection = -v.rockingDirection;
+    v.timeSinceHit = kVehicleHitTime;
+    v.damage = static_cast<int32_t>(v.damage + int64_t{points} * kVehicleDamagePerPoint);
+}
+
+// Cactus in a vehicle's box hits it for a point each tick; one whose damage
+// was already past 30 breaks. A mirrored vehicle is left to its server.
+template <typename Vehicle>
+void scrapeOnCactus(Vehicle& v, World& world) {
+    if (v.base.remote || v.dead || countBlocksInBox(world, v.base.box(), block::kCactus) == 0) return;
+    if (v.damage > kCactusBreaksAbove) v.dead = true;
+    rockVehicle(v, 1);
+}
 
 // A hit on the entity the player picked: a mob through its kind's hurt
 // operation, a boat or minecart in its damage fields. True when something

@@ -128,12 +128,6 @@ bool despawns(const ItemEntity& item) {
     return !item.base.remote && (item.age >= kItemDespawnAge || item.health <= 0);
 }
 
-// The last item takes the removed one's place and is updated next.
-void swapRemove(std::vector<ItemEntity>& items, size_t i) {
-    if (i + 1 != items.size()) items[i] = items.back();
-    items.pop_back();
-}
-
 } // namespace
 
 Result<void> tickItemEntities(World& world, std::span<PlayerEntity* const> players, GameRandom& random) {

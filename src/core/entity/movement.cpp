@@ -26,6 +26,8 @@ constexpr float kStepVolume = 0.15f;
 constexpr float kLandingVolume = 0.5f;
 constexpr float kSafeFall = 3.0f; // blocks a mob falls without harm
 constexpr double kRangeInset = 0.001;
+constexpr double kMinPushDistance = 0.01;
+constexpr double kPushStrength = 0.05;
 
 Box shifted(const Box& b, double dx, double dy, double dz) {
     return {b.minX + dx, b.minY + dy, b.minZ + dz, b.maxX + dx, b.maxY + dy, b.maxZ + dz};
@@ -348,6 +350,21 @@ bool isPointInLiquid(World& world, Material material, double x, double y, double
     int m = blockMetadataAt(world, p);
     if (m >= 8) m = 0;
     return y < static_cast<double>(p.y + 1) - m / 9.0;
+}
+
+void pushApartSideways(EntityBase& a, EntityBase& b) {
+    double dx = a.pos.x - b.pos.x;
+    double dz = a.pos.z - b.pos.z;
+    const double d = std::max(std::abs(dx), std::abs(dz));
+    if (d < kMinPushDistance) return;
+    const double s = std::sqrt(d);
+    dx /= s;
+    dz /= s;
+    const double k = std::min(1.0 / s, 1.0) * kPushStrength;
+    b.motion.x -= dx * k;
+    b.motion.z -= dz * k;
+    a.motion.x += dx * k;
+    a.motion.z += dz * k;
 }
 
 WaterPush pushByWaterFlow(World& world, const Box& box) {

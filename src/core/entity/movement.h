@@ -47,6 +47,11 @@ bool boxTouchesLava(World& world, const Box& box);
 // The point lies below the surface of a liquid block of the material.
 bool isPointInLiquid(World& world, Material material, double x, double y, double z);
 
+// Two bodies that overlap push each other apart sideways, the push
+// growing as they come closer; nothing when they stand (nearly) on the
+// same spot.
+void pushApartSideways(EntityBase& a, EntityBase& b);
+
 // How flowing water pushes a box, and whether the box is in water at all.
 WaterPush pushByWaterFlow(World& world, const Box& box);
 

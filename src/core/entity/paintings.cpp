@@ -1,12 +1,15 @@
 #include "core/entity/paintings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "core/entity/item_drops.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/world.h"
@@ -147,6 +150,23 @@ std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direc
     painting.entityId = store.takeEntityId();
     store.paintings.push_back(painting);
     return painting.entityId;
+}
+
+Result<void> tickPaintings(World& world) {
+    std::vector<PaintingEntity>& paintings = world.entities.paintings;
+    for (size_t i = paintings.size(); i-- > 0;) {
+        PaintingEntity& p = paintings[i];
+        if (p.stayCheckCounter != kPaintingCheckPeriod) {
+            ++p.stayCheckCounter;
+            continue;
+        }
+        p.stayCheckCounter = 0;
+        if (canPaintingStay(p, world, paintings, i)) continue;
+        const Vec3 at = p.pos;
+        paintings.erase(paintings.begin() + static_cast<std::ptrdiff_t>(i));
+        if (auto r = dropItemAt(world.entities, at, ItemStack::of(item::kPainting, 1), world.random); !r) return r;
+    }
+    return kOk;
 }
 
 } // namespace quarrow

@@ -1,5 +1,6 @@
-// Paintings: the table of arts and how a painting takes its place on the
-// face of a wall block.
+// Paintings: the table of arts, how a painting takes its place on the face
+// of a wall block, whether it may hang there, and the world tick's step
+// that takes down the paintings that no longer may.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/records/entity_records.h"
 #include "core/types.h"
 
@@ -15,6 +17,8 @@ namespace quarrow {
 
 class GameRandom;
 struct World;
+
+inline constexpr int32_t kPaintingCheckPeriod = 100; // a painting checks its wall once every 101 ticks
 
 // Sizes in pixels of 1/16 block; u and v place the art in the painting texture.
 struct PaintingArt {
@@ -48,5 +52,9 @@ std::optional<uint8_t> paintingDirectionOfFace(uint8_t face);
 // arts that fit, picked at random, with the store's next id. None when no
 // art fits, and then nothing is drawn.
 std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random);
+
+// From the last painting to the first, each counts toward its check; one
+// whose wall no longer holds it comes down as a painting item.
+Result<void> tickPaintings(World& world);
 
 } // namespace quarrow

@@ -22,12 +22,18 @@ void aim(Projectile& p, Vec3 d, float speed, float spread, GameRandom& random) {
     m.x = (d.x / length + gx * kSpreadUnit * spread) * speed;
     m.y = (d.y / length + gy * kSpreadUnit * spread) * speed;
     m.z = (d.z / length + gz * kSpreadUnit * spread) * speed;
-    const auto horizontal = static_cast<float>(std::sqrt(m.x * m.x + m.z * m.z));
-    p.yaw = p.prevYaw = static_cast<float>(std::atan2(m.x, m.z) * 180.0 / kPi);
-    p.pitch = p.prevPitch = static_cast<float>(std::atan2(m.y, double{horizontal}) * 180.0 / kPi);
+    const Heading h = headingOf(m);
+    p.yaw = p.prevYaw = h.yaw;
+    p.pitch = p.prevPitch = h.pitch;
 }
 
 } // namespace
+
+Heading headingOf(Vec3 m) {
+    const auto horizontal = static_cast<float>(std::sqrt(m.x * m.x + m.z * m.z));
+    return {static_cast<float>(std::atan2(m.x, m.z) * 180.0 / kPi),
+            static_cast<float>(std::atan2(m.y, double{horizontal}) * 180.0 / kPi)};
+}
 
 void setProjectileHeading(ArrowEntity& arrow, Vec3 direction, float speed, float spread, GameRandom& random) {
     aim(arrow, direction, speed, spread, random);

@@ -18,4 +18,13 @@ inline constexpr double kThrowableSize = 0.25;
 void setProjectileHeading(ArrowEntity& arrow, Vec3 direction, float speed, float spread, GameRandom& random);
 void setThrowableHeading(ThrowableEntity& throwable, Vec3 direction, float speed, float spread, GameRandom& random);
 
+// The yaw and pitch in degrees of a flight along the motion, as aiming and
+// the flying projectiles turn to it (pi and the horizontal speed rounded to
+// single precision).
+struct Heading {
+    float yaw = 0;
+    float pitch = 0;
+};
+Heading headingOf(Vec3 motion);
+
 } // namespace quarrow

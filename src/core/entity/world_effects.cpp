@@ -126,6 +126,10 @@ Vec3 dispenserLaunchPoint(BlockPos pos, int32_t dx, int32_t dz) {
     return {pos.x + 0.5 + 0.6 * dx, pos.y + 0.5, pos.z + 0.5 + 0.6 * dz};
 }
 
+Result<void> primeQueuedTnt(World& world) {
+    return drain(world.pendingTnt, [&](const PendingTnt& t) { return prime(world, t); });
+}
+
 Result<void> drainWorldEffects(World& world) {
     relightChangedPositions(world);
     EntityStore& store = world.entities;
@@ -138,7 +142,7 @@ Result<void> drainWorldEffects(World& world) {
         !r) {
         return r;
     }
-    if (auto r = drain(world.pendingTnt, [&](const PendingTnt& t) { return prime(world, t); }); !r) return r;
+    if (auto r = primeQueuedTnt(world); !r) return r;
     if (auto r = drain(world.pendingDispenserShots, [&](const DispenserShot& s) { return fire(world, s); }); !r) {
         return r;
     }

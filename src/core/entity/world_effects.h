@@ -16,6 +16,10 @@ struct World;
 // the failed record and those after it wait for the next drain.
 Result<void> drainWorldEffects(World& world);
 
+// Only the queued TNT becomes primed TNT: what an explosion lit joins the
+// primed-TNT list while that list's pass is still running.
+Result<void> primeQueuedTnt(World& world);
+
 // Where a dispenser at pos facing (dx, dz) launches its shot: the centre of
 // its front face.
 Vec3 dispenserLaunchPoint(BlockPos pos, int32_t dx, int32_t dz);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/error.h"
+
 #include "core/records/entity_base.h"
 #include "core/records/entity_records.h"
 #include "core/records/mob_record.h"
@@ -42,6 +44,31 @@ struct EntityStore {
         return id;
     }
 };
+
+// Takes the record at i out by moving the last record of the list into its
+// place: the lists whose order does not matter lose records this way, and
+// the walk that removed one goes on at the same index.
+template <typename Record>
+void swapRemove(std::vector<Record>& list, size_t i) {
+    if (i + 1 != list.size()) list[i] = std::move(list.back());
+    list.pop_back();
+}
+
+// Updates each record of the list once; one that its update leaves dead
+// is taken out with swapRemove, and the record moved into its place is
+// updated next. A failing update ends the walk with its error.
+template <typename Record, typename Update>
+Result<void> updateEach(std::vector<Record>& list, Update&& update) {
+    for (size_t i = 0; i < list.size();) {
+        if (auto r = update(list[i]); !r) return r;
+        if (list[i].dead) {
+            swapRemove(list, i);
+        } else {
+            ++i;
+        }
+    }
+    return kOk;
+}
 
 // Frees every list in list order, each mob through its kind's destroy
 // operation in mob-list order, and leaves the store empty with next id 1.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/random_ticks.h"
@@ -11,6 +12,7 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/saturate.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -219,21 +221,25 @@ Result<void> updateChunksAroundPlayers(World& world) {
     return kOk;
 }
 
-// The strike's effects on the blocks and entities it hits join here with
-// the lightning bolts' own update; the bolt, its flashes and the event a
-// server announces are made now.
+// Each queued strike becomes a bolt, burns where it strikes and is
+// announced; the bolt's own update does the rest. A failing strike ends the
+// tick and the strikes still queued are dropped with it.
 Result<void> makeLightningBolts(World& world) {
     EntityStore& store = world.entities;
-    for (const BlockPos p : world.lightningPositions) {
+    std::vector<BlockPos> strikes;
+    strikes.swap(world.lightningPositions);
+    for (const BlockPos p : strikes) {
         LightningBolt bolt;
         bolt.boltSeed = world.random.nextLong();
         bolt.flashesLeft = world.random.nextInt(kBoltFlashesSpread) + 1;
         bolt.base = newEntityBase({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)}, 0, 0);
         bolt.base.entityId = store.takeEntityId();
+        if (auto r = strikeLightning(world, bolt.base.pos, world.random); !r) return r;
         store.lightningEvents.push_back({bolt.base.pos, bolt.base.entityId});
         store.lightningBolts.push_back(bolt);
     }
-    world.lightningPositions.clear();
+    strikes.clear();
+    if (world.lightningPositions.empty()) world.lightningPositions.swap(strikes); // keep the storage
     return kOk;
 }
 

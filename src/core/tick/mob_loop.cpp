@@ -8,6 +8,7 @@
 
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
+#include "core/entity/riding.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
@@ -19,8 +20,6 @@ namespace quarrow {
 namespace {
 
 constexpr double kPushReach = 0.2; // mobs closer than this sideways push each other
-constexpr double kMinPushDistance = 0.01;
-constexpr double kPushStrength = 0.05;
 
 Box widened(const Box& b) { return {b.minX - kPushReach, b.minY, b.minZ - kPushReach, b.maxX + kPushReach, b.maxY, b.maxZ + kPushReach}; }
 
@@ -198,7 +197,9 @@ Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount>
         if (!stillListed()) return Next::SameIndex;
     }
     grid.forget(mobs, mob);
+    const EntityId id = mob->base.entityId;
     mobs.erase(mobs.begin() + static_cast<std::ptrdiff_t>(i));
+    unlinkEntity(world, id);
     return Next::SameIndex;
 }
 
@@ -218,20 +219,7 @@ bool ridesMinecart(const World& world, EntityId id) {
 
 } // namespace
 
-void pushApart(MobBase& mob, MobBase& other) {
-    double dx = mob.base.pos.x - other.base.pos.x;
-    double dz = mob.base.pos.z - other.base.pos.z;
-    const double d = std::max(std::abs(dx), std::abs(dz));
-    if (d < kMinPushDistance) return;
-    const double s = std::sqrt(d);
-    dx /= s;
-    dz /= s;
-    const double k = std::min(1.0 / s, 1.0) * kPushStrength;
-    other.base.motion.x -= dx * k;
-    other.base.motion.z -= dz * k;
-    mob.base.motion.x += dx * k;
-    mob.base.motion.z += dz * k;
-}
+void pushApart(MobBase& mob, MobBase& other) { pushApartSideways(mob.base, other.base); }
 
 Result<void> updateMobs(World& world, std::span<const MobKindInfo, kMobKindCount> kinds) {
     // The length is read anew each turn: a slime's split appends its young.

@@ -8,8 +8,16 @@
 
 #include "core/blocks/scheduled_ticks.h"
 #include "core/entity/block_contact.h"
+#include "core/entity/boats.h"
 #include "core/entity/dropped_items.h"
+#include "core/entity/falling_blocks.h"
+#include "core/entity/fishing_hooks.h"
+#include "core/entity/minecarts.h"
 #include "core/entity/movement.h"
+#include "core/entity/paintings.h"
+#include "core/entity/projectiles.h"
+#include "core/entity/riding.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/entity/world_effects.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
@@ -48,7 +56,23 @@ Result<void> refreshPlayerViews(World& world) {
     return kOk;
 }
 
-Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
+Result<void> tickBoatsAndRiders(World& world) {
+    if (auto r = tickBoats(world); !r) return r;
+    placeBoatRiders(world);
+    return kOk;
+}
+
+Result<void> tickMinecartsAndRiders(World& world) {
+    if (auto r = tickMinecarts(world); !r) return r;
+    placeMinecartRiders(world);
+    return kOk;
+}
+
+// The entity lists that every world ticks alike, with its players.
+template <Result<void> (*Tick)(World&, std::span<PlayerEntity* const>, GameRandom&)>
+Result<void> tickList(World& world) {
+    return Tick(world, world.playerEntities, world.random);
+}
 
 Result<void> tickMobs(World& world) { return updateMobs(world); }
 
@@ -148,10 +172,19 @@ Result<void> advanceTime(World& world) {
 constexpr std::array kSteps = {
     WorldTickStep{"tick count", &countTick},
     WorldTickStep{"player views", &refreshPlayerViews},
-    WorldTickStep{"dropped items", &tickDroppedItems},
+    WorldTickStep{"boats", &tickBoatsAndRiders},
+    WorldTickStep{"minecarts", &tickMinecartsAndRiders},
+    WorldTickStep{"fishing hooks", &tickList<&tickFishingHooks>},
+    WorldTickStep{"arrows", &tickList<&tickArrows>},
+    WorldTickStep{"fireballs", &tickList<&tickFireballs>},
+    WorldTickStep{"throwables", &tickList<&tickThrowables>},
+    WorldTickStep{"dropped items", &tickList<&tickItemEntities>},
+    WorldTickStep{"primed tnt", &tickList<&tickPrimedTnt>},
+    WorldTickStep{"falling blocks", &tickFallingBlocks},
     WorldTickStep{"weather", &tickWeather},
     WorldTickStep{"chunk updates", &updateChunksAroundPlayers},
     WorldTickStep{"lightning strikes", &makeLightningBolts},
+    WorldTickStep{"lightning bolts", &tickList<&tickLightning>},
     WorldTickStep{"walking", &walkOnBlocks},
     WorldTickStep{"touching", &touchBlocks},
     WorldTickStep{"portal contact", &touchPortals},
@@ -160,6 +193,7 @@ constexpr std::array kSteps = {
     WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
     WorldTickStep{"mobs", &tickMobs},
+    WorldTickStep{"paintings", &tickPaintings},
     WorldTickStep{"entity ids", &assignEntityIds},
     WorldTickStep{"time and sky", &advanceTime},
 };
@@ -182,15 +216,17 @@ Result<void> tickWorld(World& world) {
     return runSteps(world, [&](size_t, const WorldTickStep& step) { return step.run(world); });
 }
 
-Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes) {
+Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes, const StepWatch& watch) {
     if (stepTimes.size() < kSteps.size()) {
         logError("tick step timings need one slot per step");
         std::abort();
     }
     return runSteps(world, [&](size_t i, const WorldTickStep& step) {
+        if (watch.before) watch.before(i);
         const auto start = std::chrono::steady_clock::now();
         auto r = step.run(world);
         stepTimes[i] += std::chrono::steady_clock::now() - start;
+        if (watch.after) watch.after(i);
         return r;
     });
 }

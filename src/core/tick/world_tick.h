@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -24,9 +25,16 @@ struct WorldTickStep {
 };
 std::span<const WorldTickStep> worldTickSteps();
 
+// Called right before and right after each step of a timed tick with the
+// step's index, for tools that watch what a step does.
+struct StepWatch {
+    std::function<void(size_t step)> before;
+    std::function<void(size_t step)> after;
+};
+
 // As tickWorld, adding the time of each step to its slot of stepTimes
 // (one slot per step of worldTickSteps).
-Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes);
+Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes, const StepWatch& watch = {});
 
 // How much sky light the time of day and the weather take away, 0..11,
 // from the new world time and the rain and thunder strengths.

@@ -16,6 +16,9 @@ constexpr uint8_t kBubbleTile = 32;
 constexpr uint8_t kHeartTile = 80;
 constexpr int32_t kHeartLife = 16;
 constexpr int kBurstBubbles = 8;
+constexpr uint8_t kFirstSplashTile = 20;
+constexpr int32_t kSplashTiles = 4;
+constexpr double kSplashSize = 0.01;
 
 } // namespace
 
@@ -86,10 +89,31 @@ Particle initBubbleParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
     p.tile = kBubbleTile;
     p.width = p.height = 0.02;
     p.scale *= random.nextFloat() * 0.6f + 0.2f;
-    p.motion.x = velocity.x * 0.2 + (random.nextDouble() * 2.0 - 1.0) * 0.02;
-    p.motion.y = velocity.y * 0.2 + (random.nextDouble() * 2.0 - 1.0) * 0.02;
-    p.motion.z = velocity.z * 0.2 + (random.nextDouble() * 2.0 - 1.0) * 0.02;
+    p.motion.x = velocity.x * 0.2 + (random.nextFloat() * 2.0 - 1.0) * 0.02;
+    p.motion.y = velocity.y * 0.2 + (random.nextFloat() * 2.0 - 1.0) * 0.02;
+    p.motion.z = velocity.z * 0.2 + (random.nextFloat() * 2.0 - 1.0) * 0.02;
     p.life = saturatingCast<int32_t>(8.0 / (random.nextDouble() * 0.8 + 0.2));
+    return p;
+}
+
+Particle initSplashParticle(Vec3 pos, Vec3 carrier, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.motion.x *= 0.3;
+    p.motion.z *= 0.3;
+    p.motion.y = random.nextFloat() * 0.2 + 0.1;
+    p.tile = static_cast<uint8_t>(kFirstSplashTile + random.nextInt(kSplashTiles));
+    p.life = saturatingCast<int32_t>(8.0 / (0.2 + random.nextDouble() * 0.8));
+    p.width = p.height = kSplashSize;
+    p.kind = ParticleKind::Splash;
+    if (carrier.y == 0 && (carrier.x != 0 || carrier.z != 0)) p.motion = {carrier.x, 0.1, carrier.z};
+    return p;
+}
+
+Particle initItemBreakParticle(Vec3 pos, uint8_t iconTile, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.kind = ParticleKind::ItemFragment;
+    p.tile = iconTile;
+    p.scale /= 2;
     return p;
 }
 

@@ -38,6 +38,15 @@ Particle initHeartParticle(Vec3 pos, GameRandom& random);
 // A rising bubble carried by the given velocity.
 Particle initBubbleParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
 
+// A drop of a splash: the base particle made at rest keeps 0.3 of its
+// sideways speed and leaps up anew, on one of the four splash tiles, tiny
+// and short-lived. A carrier gliding on the water (no vertical motion but
+// some sideways) gives the drop its own sideways speed instead.
+Particle initSplashParticle(Vec3 pos, Vec3 carrierMotion, GameRandom& random);
+
+// A piece of an item's icon breaking off, at rest, half the base size.
+Particle initItemBreakParticle(Vec3 pos, uint8_t iconTile, GameRandom& random);
+
 // The eight bubbles of a drowning breath, scattered up to a block around pos.
 void spawnParticleBurst(EntityStore& store, Vec3 pos, Vec3 velocity, GameRandom& random);
 

@@ -137,6 +137,9 @@ bool removePlayer(World& world, EntityId id) {
     for (size_t i = 0; i < world.players.size(); ++i) {
         if (world.players[i].player->base.entityId != id) continue;
         const auto at = static_cast<std::ptrdiff_t>(i);
+        for (MinecartEntity& cart : world.entities.minecarts) {
+            if (cart.riderId == id) cart.riderId = 0; // the seat is free again
+        }
         world.playerViews.erase(world.playerViews.begin() + at);
         world.playerEntities.erase(world.playerEntities.begin() + at);
         world.players.erase(world.players.begin() + at); // last: the record may end here

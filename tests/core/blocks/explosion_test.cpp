@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "core/registry/block_ids.h"
 #include "core/blocks/explosion.h"
@@ -240,6 +241,49 @@ TEST(ExplosionExposure, ShareOfTheBoxThatSeesTheCentre) {
     EXPECT_LT(covered->impact, e->impact);
     EXPECT_GT(covered->impact, 0);
     EXPECT_FALSE(explosionExposure(w, {0.5, 40.5, 0.5}, 2.0f, {4.5, 40, 0.5}, 0.6, 1.8).has_value());
+}
+
+} // namespace
+} // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+std::vector<std::tuple<int, int, int>> offsetsFrom(const World& w, size_t record) {
+    const ExplosionEvent& e = w.entities.explosionEvents.at(record);
+    std::vector<std::tuple<int, int, int>> out;
+    for (uint64_t i = e.firstOffset; i < e.firstOffset + e.offsetCount; ++i) {
+        const ExplodedBlockOffset& o = w.entities.explodedBlockOffsets[static_cast<size_t>(i)];
+        out.emplace_back(o.dx, o.dy, o.dz);
+    }
+    return out;
+}
+
+// Small blasts mark the blocks they reach in a grid around their centre,
+// large ones hash them; either way each block is listed once, in the order
+// first reached, and a blast leaves nothing marked for the next one.
+TEST(Explosion, EveryBlastListsEachBlockOnceAndForgetsThemAfter) {
+    World first;
+    loadArea(first);
+    first.random.setSeed(11);
+    ASSERT_TRUE(blast(first, {0.5, 64.5, 0.5}, 4.0f).has_value());
+    const auto alone = offsetsFrom(first, 0);
+    EXPECT_EQ(std::set(alone.begin(), alone.end()).size(), alone.size());
+
+    World second;
+    loadArea(second);
+    ASSERT_TRUE(blast(second, {2.5, 63.5, 1.5}, 4.0f).has_value()); // marks much the same blocks
+    second.random.setSeed(11);
+    ASSERT_TRUE(blast(second, {0.5, 64.5, 0.5}, 4.0f).has_value());
+    EXPECT_EQ(offsetsFrom(second, 1), alone);
+
+    World large; // too far-reaching for the grid
+    loadArea(large);
+    fill(large, {-12, 52, -12}, {12, 76, 12}, block::kStone);
+    ASSERT_TRUE(blast(large, {0.5, 64.5, 0.5}, 19.0f).has_value());
+    const auto big = offsetsFrom(large, 0);
+    EXPECT_GT(big.size(), 27u) << "beyond the blocks around the centre";
+    EXPECT_EQ(std::set(big.begin(), big.end()).size(), big.size());
 }
 
 } // namespace

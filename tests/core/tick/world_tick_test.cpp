@@ -73,11 +73,15 @@ TEST(WorldTick, NewEntitiesTakeIdsAtTheEndOfTheTickInListOrder) {
     EXPECT_EQ(addPlayer(t.world, t.player), 1u); // ids start at 1
     EntityStore& s = t.world.entities;
     GameRandom random(1);
-    MobHandle pig = createMob(MobKind::Pig, {}, random);
+    // Out of the way of the projectiles at the origin, which would hit it.
+    MobHandle pig = createMob(MobKind::Pig, {100, 64, 100}, random);
     pig->base.entityId = s.takeEntityId(); // mobs take theirs when added
     s.mobs.push_back({std::move(pig)});
     s.paintings.push_back({});
-    s.fishingHooks.push_back({});
+    FishingHookEntity hook; // a hook lasts while its owner holds the line
+    hook.ownerId = t.player->base.entityId;
+    hook.base.pos = t.player->base.pos;
+    s.fishingHooks.push_back(hook);
     s.minecarts.push_back({});
     s.boats.push_back({});
     s.primedTnt.push_back({});
