@@ -117,11 +117,11 @@ TEST(Walking, OreWithOpaqueCubesOnEverySideShowsNoSpecks) {
     EXPECT_EQ(w.world.entities.particles.size(), 1u) << "glass is no opaque cube";
 }
 
-TEST(WorldTickSteps, WalkingAndTouchingComeBetweenLightningAndPortals) {
+TEST(WorldTickSteps, WalkingAndTouchingComeBetweenTheLightningBoltsAndPortals) {
     std::vector<std::string> names;
     for (const WorldTickStep& s : worldTickSteps()) names.emplace_back(s.name);
     auto at = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    EXPECT_EQ(at("walking"), at("lightning strikes") + 1);
+    EXPECT_EQ(at("walking"), at("lightning bolts") + 1);
     EXPECT_EQ(at("touching"), at("walking") + 1);
     EXPECT_EQ(at("portal contact"), at("touching") + 1);
 }

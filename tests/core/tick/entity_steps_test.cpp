@@ -24,8 +24,9 @@ TEST(WorldTickSteps, TheEntityStepsRunInTheirPlaces) {
         "tick count",      "player views",   "boats",         "minecarts",         "fishing hooks",
         "arrows",          "fireballs",      "throwables",    "dropped items",     "primed tnt",
         "falling blocks",  "weather",        "chunk updates", "lightning strikes", "lightning bolts",
-        "portal contact",  "scheduled ticks", "tile entities", "world effects",     "player views again",
-        "mobs",            "paintings",      "entity ids",    "time and sky",
+        "walking",         "touching",       "portal contact", "scheduled ticks",  "tile entities",
+        "world effects",   "player views again", "mobs",      "paintings",         "entity ids",
+        "time and sky",
     };
     EXPECT_EQ(names, expected);
 }
