@@ -10,6 +10,7 @@
 
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/tile_kinds.h"
 #include "core/world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetWorld(world);
     auto loaded = loadChunkRecord(world, nullptr, 0, 0, compression, payload);
     if (!loaded) std::abort(); // damaged data is never reported as an error
-    const bool empty = world.chunks.empty() && world.chestTiles.empty() && world.signTiles.empty() &&
-                       world.furnaceTiles.empty() && world.spawnerTiles.empty() && world.pistonMoves.empty();
+    bool empty = world.chunks.empty();
+    forEachTileKind([&](const auto& kind) { empty = empty && (world.*kind.map).empty(); });
     if (!*loaded && !empty) std::abort();
     if (*loaded && getChunk(world, 0, 0) == nullptr) std::abort();
     return 0;

@@ -7,6 +7,7 @@
 #include "core/blocks/tile_entity.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/tag.h"
@@ -21,17 +22,11 @@ namespace {
 // arrays stay in the parsed tree until every check has passed, so a failed
 // load never touches the chunk map.
 struct LoadedChunk {
-    const std::vector<uint8_t>* blocks = nullptr;
-    const std::vector<uint8_t>* metadata = nullptr;
-    const std::vector<uint8_t>* skyLight = nullptr;
-    const std::vector<uint8_t>* blockLight = nullptr;
-    const std::vector<uint8_t>* heightMap = nullptr;
+    ChunkRecord<const TagList*> record;
     std::array<uint8_t, 256> remap{};
     bool remapped = false;
-    bool populated = false;
     bool hadEntities = false;
     std::vector<ParsedTileEntity> tiles;
-    const TagList* entities = nullptr;
 };
 
 bool damaged(Error e) {
@@ -44,28 +39,15 @@ bool damaged(Error e) {
     }
 }
 
-// The byte array under key when it has exactly n bytes.
-const std::vector<uint8_t>* sizedArray(const Compound& level, std::string_view key, size_t n) {
-    const std::vector<uint8_t>* bytes = level.getByteArray(key);
-    return bytes != nullptr && bytes->size() == n ? bytes : nullptr;
-}
-
 // Fills the remap table from a stored palette; true when any id changes.
-bool readPalette(const TagList& palette, std::array<uint8_t, 256>& remap) {
+bool readPalette(std::span<const PaletteEntry> palette, std::array<uint8_t, 256>& remap) {
     for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     bool changed = false;
-    for (const Tag& element : palette.items) {
-        const Compound* entry = element.as<Compound>();
-        if (entry == nullptr) continue;
-        std::optional<int> id;
-        if (auto b = entry->getByte("Id")) id = static_cast<uint8_t>(*b);
-        if (auto s = entry->getShort("Id")) id = static_cast<uint16_t>(*s) & 255;
-        auto key = entry->getString("Key");
-        if (!id || !key) continue;
+    for (const PaletteEntry& entry : palette) {
         uint8_t target = 0;
-        if (!key->empty()) target = findBlockByName(*key).value_or(0);
-        if (target != *id) {
-            remap[static_cast<size_t>(*id)] = target;
+        if (!entry.key.empty()) target = findBlockByName(entry.key).value_or(0);
+        if (target != entry.id) {
+            remap[entry.id] = target;
             changed = true;
         }
     }
@@ -87,27 +69,15 @@ void collectTiles(const TagList* list, int32_t cx, int32_t cz, std::vector<Parse
 }
 
 Result<void> readLevel(const Compound& root, int32_t cx, int32_t cz, LoadedChunk& out) {
-    const Compound* level = root.getCompound("Level");
-    if (level == nullptr) return std::unexpected(Error::MissingField);
-    auto x = level->getInt("xPos"), z = level->getInt("zPos");
-    auto populated = level->getByte("TerrainPopulated");
-    if (!x || !z || !populated) return std::unexpected(Error::MissingField);
+    CompoundReader reader(root);
+    ChunkRecord<const TagList*>& r = out.record;
+    walkChunkRoot(reader, r);
+    if (reader.missing) return std::unexpected(Error::MissingField);
     // A record filed under another chunk's slot would later be saved to the wrong place.
-    if (*x != cx || *z != cz) return std::unexpected(Error::DamagedData);
-    out.blocks = sizedArray(*level, "Blocks", kChunkBlocks);
-    out.metadata = sizedArray(*level, "Data", kChunkBlocks / 2);
-    out.skyLight = sizedArray(*level, "SkyLight", kChunkBlocks / 2);
-    out.blockLight = sizedArray(*level, "BlockLight", kChunkBlocks / 2);
-    out.heightMap = sizedArray(*level, "HeightMap", 256);
-    if (!out.blocks || !out.metadata || !out.skyLight || !out.blockLight || !out.heightMap) {
-        return std::unexpected(Error::MissingField);
-    }
-    out.populated = *populated != 0;
-    if (const TagList* palette = level->getList("BlockPalette")) out.remapped = readPalette(*palette, out.remap);
-    out.entities = level->getList("Entities");
-    const TagList* tiles = level->getList("TileEntities");
-    out.hadEntities = (out.entities && !out.entities->items.empty()) || (tiles && !tiles->items.empty());
-    collectTiles(tiles, cx, cz, out.tiles);
+    if (r.x != cx || r.z != cz) return std::unexpected(Error::DamagedData);
+    out.remapped = readPalette(r.palette, out.remap);
+    out.hadEntities = (r.entities && !r.entities->items.empty()) || (r.tileEntities && !r.tileEntities->items.empty());
+    collectTiles(r.tileEntities, cx, cz, out.tiles);
     return kOk;
 }
 
@@ -207,7 +177,7 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
 
     // Entities first: they are the only step that can fail, and are taken
     // back when they do, so a failed load leaves nothing behind.
-    if (auto r = loadEntities(world, loaded.entities); !r) {
+    if (auto r = loadEntities(world, loaded.record.entities); !r) {
         if (!damaged(r.error())) return std::unexpected(r.error());
         warnDamaged(cx, cz, r.error());
         return false;
@@ -215,18 +185,19 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     for (const ParsedTileEntity& tile : loaded.tiles) applyTileEntity(world, tile);
 
     Chunk& c = getOrCreateChunk(world, cx, cz);
-    std::copy(loaded.blocks->begin(), loaded.blocks->end(), c.blocks.begin());
-    std::copy(loaded.metadata->begin(), loaded.metadata->end(), c.metadata.begin());
-    std::copy(loaded.skyLight->begin(), loaded.skyLight->end(), c.skyLight.begin());
-    std::copy(loaded.blockLight->begin(), loaded.blockLight->end(), c.blockLight.begin());
-    std::copy(loaded.heightMap->begin(), loaded.heightMap->end(), c.heightMap.begin());
+    const ChunkRecord<const TagList*>& r = loaded.record;
+    std::copy(r.blocks.begin(), r.blocks.end(), c.blocks.begin());
+    std::copy(r.metadata.begin(), r.metadata.end(), c.metadata.begin());
+    std::copy(r.skyLight.begin(), r.skyLight.end(), c.skyLight.begin());
+    std::copy(r.blockLight.begin(), r.blockLight.end(), c.blockLight.begin());
+    std::copy(r.heightMap.begin(), r.heightMap.end(), c.heightMap.begin());
     if (loaded.remapped) {
         for (uint8_t& b : c.blocks) b = loaded.remap[b];
     }
     storeClimate(generator, c);
     c.modified = false;
     c.hadEntities = loaded.hadEntities;
-    if (loaded.populated) world.populatedChunks.insert(chunkKey(cx, cz));
+    if (r.populated) world.populatedChunks.insert(chunkKey(cx, cz));
     if (auto r = rescheduleLoadedChunkTicks(world, c); !r) return std::unexpected(r.error());
     return true;
 }
