@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     World world;
     resetWorld(world);
-    auto loaded = loadChunkRecord(world, nullptr, 0, 0, compression, payload);
+    auto loaded = loadChunkRecord(world, 0, 0, compression, payload);
     if (!loaded) std::abort(); // damaged data is never reported as an error
     bool empty = world.chunks.empty();
     forEachTileKind([&](const auto& kind) { empty = empty && (world.*kind.map).empty(); });

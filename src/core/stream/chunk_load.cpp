@@ -5,7 +5,6 @@
 #include "core/registry/block_table.h"
 #include "core/blocks/tick_recovery.h"
 #include "core/blocks/tile_entity.h"
-#include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
@@ -124,23 +123,6 @@ Result<void> loadEntities(World& world, const TagList* entities) {
     return kOk;
 }
 
-void storeClimate(const TerrainGenerator* generator, Chunk& chunk) {
-    if (generator == nullptr) return;
-    if (generator->dimension == Dimension::Nether) {
-        chunk.temperature.fill(1.0f);
-        chunk.humidity.fill(0.0f);
-        return;
-    }
-    ClimateGrid grid;
-    computeClimate(grid, *generator, chunk.cx * 16, chunk.cz * 16);
-    for (int x = 0; x < 16; ++x) {
-        for (int z = 0; z < 16; ++z) {
-            chunk.temperature[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(x * 16 + z)]);
-            chunk.humidity[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(256 + x * 16 + z)]);
-        }
-    }
-}
-
 // Unpacks, parses and checks one stored record.
 Result<std::unique_ptr<LoadedChunk>> parseRecord(uint8_t compression, std::span<const uint8_t> payload, int32_t cx,
                                                  int32_t cz, Tag& rootOut) {
@@ -164,8 +146,8 @@ void warnDamaged(int32_t cx, int32_t cz, Error e) {
 
 } // namespace
 
-Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz,
-                             uint8_t compression, std::span<const uint8_t> payload) {
+Result<bool> loadChunkRecord(World& world, int32_t cx, int32_t cz, uint8_t compression,
+                             std::span<const uint8_t> payload) {
     Tag root;
     auto parsed = parseRecord(compression, payload, cx, cz, root);
     if (!parsed) {
@@ -194,7 +176,6 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     if (loaded.remapped) {
         for (uint8_t& b : c.blocks) b = loaded.remap[b];
     }
-    storeClimate(generator, c);
     c.modified = false;
     c.hadEntities = loaded.hadEntities;
     if (r.populated) world.populatedChunks.insert(chunkKey(cx, cz));
@@ -202,7 +183,7 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     return true;
 }
 
-Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz) {
+Result<bool> loadChunk(World& world, int32_t cx, int32_t cz) {
     if (!world.fileBacked || world.worldDir == nullptr) return false;
     auto region = regionFileFor(*world.worldDir, cx, cz);
     if (!region) return std::unexpected(region.error());
@@ -213,7 +194,7 @@ Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t 
         return false;
     }
     if (!record->has_value()) return false;
-    return loadChunkRecord(world, generator, cx, cz, (*record)->compression, (*record)->payload);
+    return loadChunkRecord(world, cx, cz, (*record)->compression, (*record)->payload);
 }
 
 } // namespace quarrow

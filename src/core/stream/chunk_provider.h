@@ -31,6 +31,12 @@ Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, in
 Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
                                StageWatch* watch = nullptr);
 
+// Loads the stored chunk (cx, cz) when the world folder has a readable one,
+// with the climate that records do not keep. False means generate it (never
+// stored, or damaged); an I/O error or lack of memory is an error, so a good
+// record is never overwritten by a new chunk.
+Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, int32_t cx, int32_t cz);
+
 // All nine chunks around (cx, cz) are complete.
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);
 
