@@ -9,9 +9,9 @@
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/region_file.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
-#include "core/world/world_dir.h"
 
 namespace quarrow {
 

@@ -7,6 +7,7 @@
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/map_data.h"
+#include "core/world/region_file.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/world/compression.h"
+#include "core/world/file_io.h"
 #include "core/world/tag.h"
 #include "core/world/tag_fields.h"
 #include "core/world/world.h"

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/world/compression.h"
+#include "core/world/file_io.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"

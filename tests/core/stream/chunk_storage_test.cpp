@@ -11,6 +11,7 @@
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/region_file.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
