@@ -142,6 +142,10 @@ public:
     void bytes(std::string_view key, std::span<const uint8_t> value, size_t, Need = Need::Optional) {
         out_.putByteArray(key, value);
     }
+    // A byte array of any size, written when there is one.
+    void bytes(std::string_view key, const std::optional<std::span<const uint8_t>>& value) {
+        if (value) out_.putByteArray(key, *value);
+    }
     // Text kept as up to N bytes and a length.
     template <size_t N>
     void text(std::string_view key, const std::array<uint8_t, N>& bytes, uint8_t length) {
@@ -249,6 +253,9 @@ public:
         const std::vector<uint8_t>* found = in_.getByteArray(key);
         if (found != nullptr && found->size() == size) value = *found;
         else note(need);
+    }
+    void bytes(std::string_view key, std::optional<std::span<const uint8_t>>& value) {
+        if (const std::vector<uint8_t>* found = in_.getByteArray(key)) value = std::span<const uint8_t>(*found);
     }
     // Longer text keeps its first N bytes.
     template <size_t N>
