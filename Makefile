@@ -3,12 +3,12 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev clang-16 libclang-rt-16-dev
+            zlib1g-dev clang-16 libclang-rt-16-dev libssl-dev chromium
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
-.PHONY: all deps build test check fuzz bench release clean
+.PHONY: all deps build test check fuzz bench release server clean
 
 all: build
 
@@ -73,6 +73,13 @@ bench: release
 	  for m in 100 1000; do \
 	    echo "== quarrow-sim --mobs $$m"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs $$m --ticks 1000; \
 	  done; fi
+
+# A release server on a default world kept beside the build: build/server-world/saves/world.
+SERVER_ARGS ?=
+server: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target quarrow-server
+	mkdir -p build/server-world
+	cd build/server-world && ../release/quarrow-server $(SERVER_ARGS)
 
 clean:
 	rm -rf build

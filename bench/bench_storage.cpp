@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/entity/chunk_entities.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/stream/chunk_provider.h"
@@ -35,6 +36,7 @@ struct Fixture {
         std::filesystem::remove_all(folder);
         dir = std::move(*openWorldDir(folder));
         resetWorld(world);
+        installEntityStoreHook(world);
         world.worldDir = &dir;
         world.fileBacked = true;
         generator = initTerrainGenerator(Dimension::Overworld, 42);
@@ -130,6 +132,7 @@ void BM_LoadChunk(benchmark::State& state) {
     Fixture& f = fixture();
     World reader;
     resetWorld(reader);
+    installEntityStoreHook(reader);
     reader.worldDir = &f.dir;
     reader.fileBacked = true;
     int i = 0;

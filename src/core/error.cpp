@@ -39,7 +39,11 @@ std::string_view errorName(Error error) {
     case Error::MalformedKey: return "MalformedKey";
     case Error::MissingKey: return "MissingKey";
     case Error::ConnectionRefused: return "ConnectionRefused";
+    case Error::AddressInUse: return "AddressInUse";
+    case Error::QueueFull: return "QueueFull";
     case Error::UnknownArgument: return "UnknownArgument";
+    case Error::InvalidCharacter: return "InvalidCharacter";
+    case Error::Overflow: return "Overflow";
     case Error::SdlError: return "SdlError";
     case Error::GlInitFailed: return "GlInitFailed";
     case Error::ShaderCompileFailed: return "ShaderCompileFailed";

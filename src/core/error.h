@@ -55,8 +55,12 @@ enum class Error {
     MalformedKey,
     MissingKey,
     ConnectionRefused,
+    AddressInUse,
+    QueueFull,
     // Programs and platform.
     UnknownArgument,
+    InvalidCharacter,
+    Overflow,
     SdlError,
     GlInitFailed,
     ShaderCompileFailed,

@@ -2,12 +2,13 @@
 // The first byte is the record's compression byte; 0xFF means the rest is a
 // bare tag stream that is packed here first, so the fuzzer reaches the
 // checks behind the inflater. A load either succeeds or reports the chunk
-// as not loaded; a failed load leaves no chunk and no tile entity behind.
+// as not loaded; a failed load leaves no chunk, tile entity or entity behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "core/entity/chunk_entities.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/tile_kinds.h"
@@ -28,9 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     auto loaded = loadChunkRecord(world, 0, 0, compression, payload);
     if (!loaded) std::abort(); // damaged data is never reported as an error
-    bool empty = world.chunks.empty();
+    const EntityStore& s = world.entities;
+    bool empty = world.chunks.empty() && s.mobs.empty() && s.items.empty() && s.arrows.empty() &&
+                 s.paintings.empty() && s.boats.empty() && s.minecarts.empty();
     forEachTileKind([&](const auto& kind) { empty = empty && (world.*kind.map).empty(); });
     if (!*loaded && !empty) std::abort();
     if (*loaded && getChunk(world, 0, 0) == nullptr) std::abort();

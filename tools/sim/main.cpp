@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entity/chunk_entities.h"
 #include "core/entity/mob_kinds.h"
 #include "cli_args.h"
 #include "core/error.h"
@@ -50,6 +51,7 @@ constexpr int64_t kMaxMobs = 100000;
 constexpr int64_t kMaxTicks = 1000000;
 constexpr int32_t kAreaChunks = 4;      // chunks provided around the spawn chunk on each side
 constexpr int32_t kPlacementRadius = 48; // blocks around the spawn where entities are placed
+constexpr int kPlacementTries = 20;
 
 
 Result<Options> parseOptions(int argc, char** argv) {
@@ -80,19 +82,35 @@ Result<Options> parseOptions(int argc, char** argv) {
     return o;
 }
 
+struct Ground {
+    double y = 0;
+    bool dry = false; // no liquid above it
+};
+
 // One above the highest block that has a collision box, or the spawn height.
-double groundAt(World& world, int32_t x, int32_t z, int32_t fallback) {
+Ground groundAt(World& world, int32_t x, int32_t z, int32_t fallback) {
+    bool dry = true;
     for (int32_t y = kWorldHeight - 1; y > 0; --y) {
         const uint8_t id = blockIdAt(world, {x, y, z});
-        if (id != 0 && isSolidMaterial(blockInfo(id).material)) return y + 1;
+        const Material m = blockInfo(id).material;
+        if (isLiquidMaterial(m)) dry = false;
+        if (id != 0 && isSolidMaterial(m)) return {static_cast<double>(y + 1), dry};
     }
-    return fallback;
+    return {static_cast<double>(fallback), dry};
 }
 
+// A few tries for dry ground, so that mobs without a mind to swim do not
+// start on the sea floor; the last try stands when all are wet.
 Vec3 aroundSpawn(World& world, GameRandom& random) {
-    const int32_t x = world.spawnX + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
-    const int32_t z = world.spawnZ + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
-    return {x + 0.5, groundAt(world, x, z, world.spawnY), z + 0.5};
+    Vec3 at;
+    for (int tries = 0; tries < kPlacementTries; ++tries) {
+        const int32_t x = world.spawnX + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
+        const int32_t z = world.spawnZ + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
+        const Ground g = groundAt(world, x, z, world.spawnY);
+        at = {x + 0.5, g.y, z + 0.5};
+        if (g.dry) break;
+    }
+    return at;
 }
 
 Result<void> provideArea(World& world, TerrainGenerator& generator) {
@@ -148,6 +166,10 @@ Result<void> runTicks(World& world, const Options& o) {
     double sum = 0;
     for (double ms : tickMs) sum += ms;
     std::sort(tickMs.begin(), tickMs.end());
+    const EntityStore& s = world.entities;
+    size_t inWater = 0;
+    for (const MobEntry& e : s.mobs) inWater += e.mob->base.inWater;
+    std::printf("at the end: mobs %zu (in water %zu), dropped items %zu\n", s.mobs.size(), inWater, s.items.size());
     std::printf("ticks %lld, players %lld, mobs %lld: mean %.4f ms, p50 %.4f ms, p99 %.4f ms, max %.4f ms per tick\n",
                 static_cast<long long>(o.ticks), static_cast<long long>(o.players), static_cast<long long>(o.mobs),
                 sum / static_cast<double>(tickMs.size()), percentile(tickMs, 0.5), percentile(tickMs, 0.99),
@@ -162,9 +184,7 @@ Result<void> simulate(World& world, TerrainGenerator& generator, const Options& 
 }
 
 Result<void> saveFolder(World& world, WorldDir& dir, LevelInfo info) {
-    for (const auto& [key, chunk] : world.chunks) {
-        if (auto saved = saveChunk(world, chunk->cx, chunk->cz); !saved) return std::unexpected(saved.error());
-    }
+    if (auto r = saveAllChunks(world); !r) return r;
     info.worldTime = world.time;
     if (auto r = saveLevelDat(dir, info); !r) return r;
     closeRegionFiles(dir);
@@ -187,6 +207,7 @@ Result<void> runInFolder(const Options& o) {
     TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, seed);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     world.worldDir = &dir;
     world.fileBacked = true;
     world.time = info.worldTime;
@@ -201,6 +222,7 @@ Result<void> runFresh(const Options& o) {
     TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, o.seed);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     return simulate(world, generator, o, o.seed);
 }
 

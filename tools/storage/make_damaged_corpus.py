@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the storage fuzz targets: damaged chunk records
-and tag streams, each of which the loaders must refuse cleanly, and damaged
-region files, into which stores must never lose another record.
+"""Writes the seed corpora of the storage fuzz targets: damaged chunk records,
+tag streams and stored entity compounds, each of which the loaders must
+refuse cleanly, good ones for the fuzzer to start from, and damaged region
+files, into which stores must never lose another record.
 
 Chunk-loader inputs are one compression byte (1 gzip, 2 zlib, 0xFF: a raw tag
 stream that the target packs itself) followed by the payload. Region-file
@@ -34,7 +35,7 @@ def compound(entries):
     return b"".join(entries) + b"\x00"
 
 
-def level(x=0, z=0, blocks=32768, tiles=b"", extra=b""):
+def level(x=0, z=0, blocks=32768, tiles=b"", extra=b"", entities=()):
     entries = [
         named(3, "xPos", struct.pack(">i", x)),
         named(3, "zPos", struct.pack(">i", z)),
@@ -45,7 +46,7 @@ def level(x=0, z=0, blocks=32768, tiles=b"", extra=b""):
         byte_array("BlockLight", bytes(16384)),
         byte_array("HeightMap", bytes(256)),
         named(1, "TerrainPopulated", b"\x01"),
-        named(9, "Entities", b"\x0a" + struct.pack(">I", 0)),
+        named(9, "Entities", b"\x0a" + struct.pack(">I", len(entities)) + b"".join(entities)),
         named(9, "TileEntities", tiles or (b"\x0a" + struct.pack(">I", 0))),
         extra,
     ]
@@ -56,6 +57,92 @@ def chest_list():
     chest = compound([named(8, "id", s("Chest")), named(3, "x", struct.pack(">i", 1)),
                       named(3, "y", struct.pack(">i", 2)), named(3, "z", struct.pack(">i", 3))])
     return b"\x0a" + struct.pack(">I", 1) + chest
+
+
+def tag_list(name, element_type, payloads):
+    return named(9, name, bytes([element_type]) + struct.pack(">I", len(payloads)) + b"".join(payloads))
+
+
+def doubles(name, *values):
+    return tag_list(name, 6, [struct.pack(">d", v) for v in values])
+
+
+def floats(name, *values):
+    return tag_list(name, 5, [struct.pack(">f", v) for v in values])
+
+
+def byte(name, v):
+    return named(1, name, struct.pack(">b", v))
+
+
+def short(name, v):
+    return named(2, name, struct.pack(">h", v))
+
+
+def int_(name, v):
+    return named(3, name, struct.pack(">i", v))
+
+
+def string(name, text):
+    return named(8, name, s(text))
+
+
+def entity(kind, pos=(4.5, 64.0, 4.5), motion=(0.0, 0.0, 0.0), extra=()):
+    """The common keys of a stored entity, then its own."""
+    return [string("id", kind), doubles("Pos", *pos), doubles("Motion", *motion), floats("Rotation", 90.0, 10.0),
+            named(5, "FallDistance", struct.pack(">f", 0.0)), short("Fire", 0), short("Air", 300),
+            byte("OnGround", 1)] + list(extra)
+
+
+def mob(kind, *extra):
+    return entity(kind, extra=[short("Health", 10), short("HurtTime", 0), short("DeathTime", 0),
+                               short("AttackTime", 0)] + list(extra))
+
+
+def stack(item_id, count, damage=0, slot=None):
+    keys = [] if slot is None else [byte("Slot", slot)]
+    return compound(keys + [short("id", item_id), byte("Count", count), short("Damage", damage)])
+
+
+def root(entries):
+    return b"\x0a\x00\x00" + compound(entries)
+
+
+def entity_seeds():
+    good = {
+        "good-pig": mob("Pig", byte("Saddle", 1)),
+        "good-slime": mob("Slime", int_("Size", 1)),
+        "good-wolf": mob("Wolf", byte("Angry", 0), byte("Sitting", 1), string("Owner", "someone")),
+        "good-item": entity("Item", extra=[short("Health", 5), short("Age", 20),
+                                           named(10, "Item", stack(265, 3))]),
+        "good-item-key": entity("Item", extra=[named(10, "Item", compound([short("id", 5), byte("Count", 1),
+                                                                           short("Damage", 0),
+                                                                           string("Key", "log")]))]),
+        "good-arrow": entity("Arrow", extra=[short("xTile", 1), short("yTile", 2), short("zTile", 3),
+                                             byte("inTile", 1), byte("inData", 0), byte("shake", 7),
+                                             byte("inGround", 1), byte("player", 1)]),
+        "good-painting": [string("id", "Painting"), byte("Dir", 1), string("Motive", "Pointer"),
+                          int_("TileX", 3), int_("TileY", 70), int_("TileZ", -5)],
+        "good-boat": entity("Boat"),
+        "good-chest-minecart": entity("Minecart", extra=[int_("Type", 1),
+                                                         tag_list("Items", 10, [stack(4, 64, slot=0),
+                                                                                stack(280, 2, slot=26)])]),
+        "good-furnace-minecart": entity("Minecart", extra=[int_("Type", 2), int_("Fuel", 300),
+                                                           named(6, "PushX", struct.pack(">d", 0.5)),
+                                                           named(6, "PushZ", struct.pack(">d", -0.5))]),
+    }
+    nan = float("nan")
+    damaged = {
+        "damaged-nan-motion": entity("Zombie", motion=(nan, 0.0, 0.0)),
+        "damaged-far-position": entity("Boat", pos=(1e300, 64.0, 0.0)),
+        "damaged-item-count": entity("Item", extra=[named(10, "Item", stack(1, -1))]),
+        "damaged-item-id": entity("Item", extra=[named(10, "Item", stack(5000, 1))]),
+        "damaged-unknown-kind": entity("Dragon"),
+        "damaged-painting-height": [string("id", "Painting"), string("Motive", "Kebab"), int_("TileY", 500)],
+    }
+    for name, entries in list(good.items()) + list(damaged.items()):
+        write("fuzz_entity_loader", name, root(entries))
+    return [compound(e) for e in good.values()]
 
 
 def write(folder, name, data):
@@ -149,6 +236,9 @@ def main():
     chunk("damaged-root-not-compound", b"\x08\x00\x00" + s("Level"))
     flood = named(9, "Flood", b"\x0a" + struct.pack(">I", 900000) + bytes(900000))  # within the unpacking cap
     chunk("damaged-empty-compound-flood", level(tiles=chest_list(), extra=flood))
+
+    stored = entity_seeds()
+    chunk("good-entities", level(entities=stored))
 
     write("fuzz_tag_reader", "good-level", good)
     write("fuzz_tag_reader", "damaged-truncated", good[:100])

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "cli_args.h"
+#include "core/entity/chunk_entities.h"
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
 #include "core/gen/terrain_generator.h"
@@ -149,6 +150,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dime
     TerrainGenerator g = initTerrainGenerator(dimension, seed);
     World world;
     resetWorld(world);
+    installEntityStoreHook(world);
     world.dimension = dimension;
     world.worldDir = &dir;
     world.fileBacked = true;
@@ -159,6 +161,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dime
             if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
         }
     }
+    EntitySaveRun run(world);
     for (const auto& [key, chunk] : world.chunks) {
         auto saved = saveChunk(world, chunk->cx, chunk->cz);
         if (!saved) return std::unexpected(saved.error());

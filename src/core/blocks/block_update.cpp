@@ -399,7 +399,7 @@ Result<void> scheduleBlockTick(World& world, BlockPos p, uint8_t id, uint32_t de
         return runInstantTick(world, p, id);
     }
     if (!world.scheduledTickSet.insert({p, id}).second) return kOk;
-    world.scheduledTicks.push_back({world.time + static_cast<int64_t>(delay), p, id});
+    world.scheduledTicks.push({world.time + static_cast<int64_t>(delay), p, id});
     return kOk;
 }
 

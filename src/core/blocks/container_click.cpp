@@ -107,15 +107,7 @@ void lower(ItemStack& s, int n) {
 }
 
 // Crafted statistics count a block under the id the block list shows.
-ItemRef statItem(const ItemStack& s) {
-    if (s.isItem) return s.ref();
-    switch (s.id) {
-    case 2: return {3, false};
-    case 40: return {39, false};
-    case 91: return {86, false};
-    default: return s.ref();
-    }
-}
+ItemRef statItem(const ItemStack& s) { return statItemRef(s.ref()); }
 
 std::string_view craftingAchievement(const ItemStack& r) {
     if (!r.isItem) {

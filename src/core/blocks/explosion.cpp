@@ -15,6 +15,7 @@
 #include "core/records/player_entity.h"
 #include "core/random.h"
 #include "core/saturate.h"
+#include "core/world/particles.h"
 #include "core/world/ray_trace.h"
 #include "core/world/world.h"
 
@@ -112,47 +113,6 @@ void playBlastSound(World& world, Vec3 centre, GameRandom& random) {
     }
 }
 
-// The renderer's particle constructors, with their draws in order: the
-// world's random sequence depends on them whether or not anything is drawn.
-Particle makeParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
-    Particle p;
-    Vec3 v{velocity.x + (random.nextFloat() * 2.0 - 1.0) * 0.4, velocity.y + (random.nextFloat() * 2.0 - 1.0) * 0.4,
-           velocity.z + (random.nextFloat() * 2.0 - 1.0) * 0.4};
-    double d1 = random.nextDouble();
-    double d2 = random.nextDouble();
-    double speed = (d1 + d2 + 1.0) * 0.15;
-    double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len > 0) {
-        v = {v.x / len * speed * 0.4, v.y / len * speed * 0.4 + 0.1, v.z / len * speed * 0.4};
-    }
-    p.jitterU = random.nextFloat() * 3.0f;
-    p.jitterV = random.nextFloat() * 3.0f;
-    p.scale = (random.nextFloat() * 0.5f + 0.5f) * 2.0f;
-    p.life = static_cast<int32_t>(4.0f / (random.nextFloat() * 0.9f + 0.1f));
-    p.pos = pos;
-    p.prevPos = pos;
-    p.motion = v;
-    p.width = 0.2;
-    p.height = 0.2;
-    return p;
-}
-
-Particle makeExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
-    Particle p = makeParticle(pos, {}, random);
-    p.motion.x = velocity.x + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.motion.y = velocity.y + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    p.motion.z = velocity.z + (random.nextDouble() * 2.0 - 1.0) * 0.05;
-    float grey = random.nextFloat() * 0.3f + 0.7f;
-    p.red = p.green = p.blue = grey;
-    float f = random.nextFloat();
-    float g = random.nextFloat();
-    p.scale = f * g * 6.0f + 1.0f;
-    p.life = static_cast<int32_t>(16.0f / (random.nextFloat() * 0.8f + 0.2f)) + 2;
-    p.kind = ParticleKind::Explosion;
-    p.tile = 7;
-    return p;
-}
-
 // One smoke puff and one cloud particle per affected position.
 void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, GameRandom& random) {
     double qx = p.x + double{random.nextFloat()};
@@ -169,17 +129,8 @@ void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, Gam
     }
     Vec3 q{qx, qy, qz};
     Vec3 mid{(qx + centre.x) / 2, (qy + centre.y) / 2, (qz + centre.z) / 2};
-    world.entities.particles.push_back(makeExplosionParticle(mid, v, random));
-    Particle cloud = makeParticle(q, {}, random);
-    float g = random.nextFloat();
-    double h = random.nextDouble();
-    cloud.motion = {cloud.motion.x * 0.1 + v.x, cloud.motion.y * 0.1 + v.y, cloud.motion.z * 0.1 + v.z};
-    cloud.life = saturatingCast<int32_t>(8.0 / (h * 0.8 + 0.2));
-    cloud.scale *= 0.75f;
-    cloud.red = cloud.green = cloud.blue = g * 0.3f;
-    cloud.kind = ParticleKind::Smoke;
-    cloud.tile = 7;
-    world.entities.particles.push_back(cloud);
+    world.entities.particles.push_back(initExplosionParticle(mid, v, random));
+    world.entities.particles.push_back(initSmokeParticle(q, v, random));
 }
 
 Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {

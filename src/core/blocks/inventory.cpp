@@ -11,9 +11,7 @@
 namespace quarrow {
 
 namespace {
-inline constexpr int kThrowPickupDelay = 40;       // long enough that the thrower does not catch it again
 inline constexpr double kThrowEyeDrop = 1.62 - 0.18; // items leave a little below the eye
-inline constexpr double kItemSize = 0.25;
 } // namespace
 
 int maxStackOf(const ItemStack& stack) { return maxStackSizeOf(stack.ref()); }
@@ -81,18 +79,12 @@ int addToPlayerInventory(std::span<ItemStack, kPlayerSlots> inventory, const Ite
 void dropPlayerItem(EntityStore& store, const PlayerEntity& player, const ItemStack& stack, GameRandom& random) {
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-    ItemEntity item;
     const Vec3 at = player.base.pos;
-    item.base.pos = {at.x, at.y + kThrowEyeDrop, at.z};
-    item.base.prevPos = item.base.pos;
-    item.base.width = kItemSize;
-    item.base.height = kItemSize;
-    item.stack = stack;
-    item.pickupDelay = kThrowPickupDelay;
     // The default scatter motion is drawn and replaced by the throw.
     random.nextFloat();
     random.nextFloat();
-    item.bobPhase = static_cast<float>(random.nextDouble() * 2.0 * std::numbers::pi);
+    const auto bob = static_cast<float>(random.nextDouble() * 2.0 * std::numbers::pi);
+    ItemEntity item = newItemEntity({at.x, at.y + kThrowEyeDrop, at.z}, stack, {}, bob, kPlayerDropPickupDelay);
     float theta = random.nextFloat() * kTwoPi;
     float spread = random.nextFloat() * 0.02f;
     float a = random.nextFloat();

@@ -266,6 +266,8 @@ Result<void> clearBlockForPiston(World& world, BlockPos p) {
 Result<void> advancePistonMoves(World& world, const PistonPushRequest& push) {
     world.finishedPistonPositions.clear();
     for (auto& [pos, move] : world.pistonMoves) {
+        // A move whose chunk is not loaded waits for it rather than losing its block.
+        if (inHeightRange(pos.y) && getChunk(world, pos.x >> 4, pos.z >> 4) == nullptr) continue;
         if (blockIdAt(world, pos) != block::kMovingPiston) {
             world.finishedPistonPositions.push_back(pos);
             continue;

@@ -43,7 +43,8 @@ using PistonPushRequest = std::function<void(BlockPos, const PistonMove&, float 
 
 // The world tick's step over the moving blocks: each record advances by half
 // a block per tick and is finished in the tick after it reaches 1, so a
-// block is placed on the third tick after its move began.
+// block is placed on the third tick after its move began. A record in a
+// chunk that is not loaded is left as it is.
 Result<void> advancePistonMoves(World& world, const PistonPushRequest& push = {});
 
 } // namespace quarrow

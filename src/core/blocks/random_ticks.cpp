@@ -55,24 +55,23 @@ bool climateRains(float t, float h) {
     return true;
 }
 
-// One above the highest block that stops rain: solid, water or lava.
-int rainTop(const Chunk& c, int lx, int lz) {
-    for (int y = kWorldHeight - 1; y >= 1; --y) {
-        Material m = blockInfo(c.blockAt(blockIndex(lx, y, lz))).material;
-        if (isSolidMaterial(m) || isLiquidMaterial(m)) return y + 1;
-    }
-    return 0;
-}
-
 } // namespace
 
+int topSolidOrLiquidY(const Chunk& c, int lx, int lz) {
+    for (int y = kWorldHeight - 1; y >= 1; --y) {
+        Material m = blockInfo(c.blockAt(blockIndex(lx, y, lz))).material;
+        if (isSolidMaterial(m) || isLiquidMaterial(m)) return y;
+    }
+    return -1;
+}
+
 bool isRainingAt(World& world, BlockPos p) {
-    if (!(world.rainStrength > kMinRainStrength)) return false;
+    if (!(rainStrengthNow(world) > kMinRainStrength)) return false;
     Chunk* c = chunkAt(world, p);
     if (c == nullptr) return false;
     const int column = columnIndex(p.x, p.z);
     if (p.y < c->heightMap[static_cast<size_t>(column)]) return false;
-    if (p.y < rainTop(*c, p.x & 15, p.z & 15)) return false;
+    if (p.y <= topSolidOrLiquidY(*c, p.x & 15, p.z & 15)) return false; // rain stops on that block
     return climateRains(quantised(c->temperature[static_cast<size_t>(column)]),
                         quantised(c->humidity[static_cast<size_t>(column)]));
 }

@@ -12,6 +12,7 @@
 
 namespace quarrow {
 
+struct Chunk;
 struct World;
 
 // Trees are built by generation, above block behaviour; whoever ticks blocks
@@ -42,7 +43,12 @@ Result<void> meltBlock(World& world, BlockPos pos, uint8_t id, uint8_t newId);
 // chance 1 in floor(100 / rate).
 float cropGrowthRate(World& world, BlockPos pos);
 
-// Rain falls on the position: the weather, the column's open sky and its climate allow it.
+// Rain falls on the position: the weather's rain strength, the column's open
+// sky and its climate allow it.
 bool isRainingAt(World& world, BlockPos pos);
+
+// The y of the column's highest block, from 127 down to 1, whose material is
+// solid or liquid; -1 when there is none. Rain and snow stop on it.
+int topSolidOrLiquidY(const Chunk& chunk, int localX, int localZ);
 
 } // namespace quarrow

@@ -16,14 +16,6 @@ namespace quarrow {
 
 namespace {
 
-void playSound(World& world, std::string_view name, Vec3 at, float volume, float pitch) {
-    if (world.soundHook.present()) world.soundHook.playSound(name, at, volume, pitch);
-}
-
-void worldEvent(World& world, uint32_t event, BlockPos p, int32_t data) {
-    if (world.worldEventHook.present()) world.worldEventHook.worldEvent(event, p, data);
-}
-
 Vec3 centreOf(BlockPos p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
 
 // The box that plates and detector rails test for entities.

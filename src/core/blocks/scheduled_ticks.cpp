@@ -1,7 +1,5 @@
 #include "core/blocks/scheduled_ticks.h"
 
-#include <algorithm>
-
 #include "core/blocks/block_update.h"
 #include "core/world/world.h"
 
@@ -10,19 +8,14 @@ namespace quarrow {
 namespace {
 
 // Moves the due records, at most kMaxDueTicksPerRun, from the front of the
-// ordered list into dueTicks and forgets their keys.
+// queue into dueTicks and forgets their keys.
 void takeDueTicks(World& world) {
-    std::stable_sort(world.scheduledTicks.begin(), world.scheduledTicks.end(),
-                     [](const ScheduledTick& a, const ScheduledTick& b) { return a.dueTick < b.dueTick; });
     world.dueTicks.clear();
-    size_t count = 0;
-    while (count < world.scheduledTicks.size() && count < kMaxDueTicksPerRun &&
-           world.scheduledTicks[count].dueTick <= world.time) {
-        ++count;
+    ScheduledTickQueue& pending = world.scheduledTicks;
+    while (!pending.empty() && world.dueTicks.size() < kMaxDueTicksPerRun && pending.top().dueTick <= world.time) {
+        world.dueTicks.push_back(pending.top());
+        pending.pop();
     }
-    const auto end = world.scheduledTicks.begin() + static_cast<std::ptrdiff_t>(count);
-    world.dueTicks.assign(world.scheduledTicks.begin(), end);
-    world.scheduledTicks.erase(world.scheduledTicks.begin(), end);
     for (const ScheduledTick& tick : world.dueTicks) world.scheduledTickSet.erase({tick.pos, tick.blockId});
 }
 

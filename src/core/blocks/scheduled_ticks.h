@@ -11,8 +11,8 @@ struct World;
 
 inline constexpr size_t kMaxDueTicksPerRun = 1000; // a flood of ticks spreads over several world ticks
 
-// Orders the pending ticks by due time (ties keep their order), takes at most
-// kMaxDueTicksPerRun that are due and runs those whose block is still there.
+// Takes at most kMaxDueTicksPerRun of the due ticks, earliest first (ties in
+// the order they were queued), and runs those whose block is still there.
 Result<void> runScheduledTicks(World& world);
 
 } // namespace quarrow

@@ -160,10 +160,12 @@ constexpr StoredAs<int32_t, uint16_t> kRecordId{
 constexpr StoredAs<int8_t, uint8_t> kNotePitch{
     [](uint8_t pitch) { return static_cast<int8_t>(pitch); },
     [](int8_t pitch) -> std::optional<uint8_t> { return static_cast<uint8_t>(std::clamp<int>(pitch, 0, 24)); }};
-// The delay is kept in 16 bits.
+// The delay is kept in 16 bits. No spawner counts below the roll marker: at
+// -200 the spin step would divide by zero and the spin would never come back
+// under 360.
 constexpr StoredAs<int16_t, int32_t> kSpawnDelay{
     [](int32_t delay) { return static_cast<int16_t>(std::clamp<int32_t>(delay, -32768, 32767)); },
-    [](int16_t delay) -> std::optional<int32_t> { return delay; }};
+    [](int16_t delay) -> std::optional<int32_t> { return std::max<int32_t>(delay, kSpawnerRollDelay); }};
 
 template <typename V>
 void walk(V& v, RecordOf<FurnaceTile> auto& t) {
@@ -257,6 +259,11 @@ void writeTileEntityBase(Compound& out, std::string_view saveId, BlockPos pos) {
 void writeItemList(Compound& out, std::span<const ItemStack> slots) {
     CompoundWriter w(out);
     w.list("Items", itemEntries(slots), walkItem);
+}
+
+void readItemList(const Compound& tag, std::span<ItemStack> slots) {
+    CompoundReader r(tag);
+    r.list("Items", ItemSink{slots}, walkItem);
 }
 
 void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out) {

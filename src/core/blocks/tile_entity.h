@@ -58,6 +58,10 @@ FurnaceTile* furnaceAtSelection(World& world, std::optional<BlockPos> pos);
 // Compounds of a chunk's "TileEntities" list.
 void writeTileEntityBase(Compound& out, std::string_view saveId, BlockPos pos);
 void writeItemList(Compound& out, std::span<const ItemStack> slots);
+// Fills slots from the "Items" list: an element names its slot by a "Slot"
+// byte below the span's size; a missing or zero "Count" empties the slot;
+// a later element for a slot wins.
+void readItemList(const Compound& tag, std::span<ItemStack> slots);
 // Appends a compound for every record inside chunk (cx, cz), kinds in table order.
 void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out);
 

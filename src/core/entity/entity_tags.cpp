@@ -23,8 +23,9 @@ std::optional<std::array<T, N>> leadingValues(const TagList* list) {
     return out;
 }
 
-double storedMotion(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxStoredMotion ? v : 0.0; }
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+bool usableCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxEntityCoordinate; }
+bool allFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+double storedMotion(double v) { return std::fabs(v) <= kMaxStoredMotion ? v : 0.0; }
 
 Tag doubleList(Vec3 v) {
     TagList list{TagType::Double, {}};
@@ -39,22 +40,27 @@ Tag doubleList(Vec3 v) {
 EntityBaseTag readEntityBase(const Compound& tag) {
     EntityBaseTag out;
     auto pos = leadingValues<double, 3>(tag.getList("Pos"));
-    out.present = pos && std::isfinite((*pos)[0]) && std::isfinite((*pos)[1]) && std::isfinite((*pos)[2]);
-    if (out.present) out.pos = {(*pos)[0], (*pos)[1], (*pos)[2]};
+    bool usable = pos && usableCoordinate((*pos)[0]) && usableCoordinate((*pos)[1]) && usableCoordinate((*pos)[2]);
+    if (usable) out.pos = {(*pos)[0], (*pos)[1], (*pos)[2]};
     if (auto m = leadingValues<double, 3>(tag.getList("Motion"))) {
-        out.motion = {storedMotion((*m)[0]), storedMotion((*m)[1]), storedMotion((*m)[2])};
+        const Vec3 stored{(*m)[0], (*m)[1], (*m)[2]};
+        usable = usable && allFinite(stored); // NaN would pass the size test below
+        out.motion = {storedMotion(stored.x), storedMotion(stored.y), storedMotion(stored.z)};
     }
     if (const TagList* rotation = tag.getList("Rotation"); rotation != nullptr && rotation->items.size() >= 2) {
         if (const float* yaw = rotation->items[0].as<float>()) {
-            out.yaw = finiteOrZero(*yaw);
+            out.yaw = *yaw;
             const float* pitch = rotation->items[1].as<float>();
-            out.pitch = pitch != nullptr ? finiteOrZero(*pitch) : 0.0f;
+            out.pitch = pitch != nullptr ? *pitch : 0.0f;
+            usable = usable && std::isfinite(out.yaw) && std::isfinite(out.pitch);
         }
     }
-    out.fallDistance = finiteOrZero(tag.getFloat("FallDistance").value_or(0.0f));
+    const float fall = tag.getFloat("FallDistance").value_or(0.0f);
+    out.fallDistance = std::isfinite(fall) ? fall : 0.0f;
     out.fire = tag.getShort("Fire").value_or(0);
     out.air = tag.getShort("Air").value_or(300);
     out.onGround = tag.getByte("OnGround").value_or(0) != 0;
+    out.present = usable;
     return out;
 }
 

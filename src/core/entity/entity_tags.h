@@ -1,8 +1,9 @@
 // The keys every stored entity compound shares, and the further keys of a
 // mob: how a record's head becomes tags and back. Stored compounds are
-// outside input: a missing or malformed key takes its default, and a
-// position, motion or rotation that is not finite is refused like a
-// missing one, so no NaN reaches the movement code.
+// outside input: a missing or malformed key takes its default, while a
+// position, motion or rotation that is not finite, or a position outside
+// the world's reach, makes the whole compound unusable, so no NaN reaches
+// the movement code.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct EntityBaseTag {
     int16_t fire = 0;
     int16_t air = 300;
     bool onGround = false;
-    bool present = false; // false when the compound has no usable "Pos"
+    bool present = false; // false when the compound is unusable: no "Pos", or a value refused above
 };
 
 struct LivingBaseTag {
@@ -34,6 +35,9 @@ struct LivingBaseTag {
 };
 
 inline constexpr double kMaxStoredMotion = 10; // a stored motion beyond this reads as 0
+// Stored positions farther out on any axis are refused: their block and
+// chunk coordinates would not fit in 32 bits.
+inline constexpr double kMaxEntityCoordinate = 3.0e7;
 
 EntityBaseTag readEntityBase(const Compound& tag);
 LivingBaseTag readLivingBase(const Compound& tag);

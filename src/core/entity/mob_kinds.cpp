@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/entity/combat.h"
 #include "core/entity/entity_tags.h"
+#include "core/entity/living.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/records/damage.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/world/tag.h"
 
 namespace quarrow {
@@ -39,6 +44,45 @@ constexpr float kLoadedSquidStrokeSpeed = 1.0f / 1.5f * 0.2f;
 // that no mob from a file is wide enough to stall every collision query.
 constexpr int32_t kMaxStoredSlimeSize = 4;
 
+// Death rolls: what a mob killed by a hit leaves, stored as pending drops.
+void rollKindDrops(PigMob& m, GameRandom& r) {
+    m.pendingPork = static_cast<uint8_t>(r.nextInt(3));
+    m.pendingPorkCooked = m.fireTicks > 0;
+}
+void rollKindDrops(SheepMob& m, GameRandom&) { m.pendingWool = m.sheared ? 0 : 1; }
+void rollKindDrops(CowMob& m, GameRandom& r) { m.pendingLeather = static_cast<uint8_t>(r.nextInt(3)); }
+void rollKindDrops(ChickenMob& m, GameRandom& r) { m.pendingFeathers = static_cast<uint8_t>(r.nextInt(3)); }
+void rollKindDrops(SlimeMob& m, GameRandom& r) {
+    if (m.size == 1) m.pendingSlimeBalls = static_cast<uint8_t>(r.nextInt(3));
+}
+void rollKindDrops(GhastMob& m, GameRandom& r) { m.pendingGunpowder = static_cast<uint8_t>(r.nextInt(3)); }
+// A creeper shot by a skeleton's arrow also leaves one of the two discs.
+void rollKindDrops(CreeperMob& m, GameRandom& r) {
+    m.pendingGunpowder = static_cast<uint8_t>(r.nextInt(3));
+    const DamageSource& s = m.lastDamageSource;
+    if (s.hasPosition && s.attackerKind == MobKind::Skeleton) {
+        m.pendingDisc = static_cast<uint16_t>(item::kRecord13 + r.next(1));
+    }
+}
+void rollKindDrops(SkeletonMob& m, GameRandom& r) {
+    m.pendingArrows = static_cast<uint8_t>(r.nextInt(3));
+    m.pendingBones = static_cast<uint8_t>(r.nextInt(3));
+}
+void rollKindDrops(SpiderMob& m, GameRandom& r) { m.pendingString = static_cast<uint8_t>(r.nextInt(3)); }
+void rollKindDrops(ZombieMob& m, GameRandom& r) { m.pendingFeathers = static_cast<uint8_t>(r.nextInt(3)); }
+void rollKindDrops(PigZombieMob& m, GameRandom& r) { m.pendingCookedPork = static_cast<uint8_t>(r.nextInt(3)); }
+void rollKindDrops(SquidMob& m, GameRandom& r) { m.pendingInkSacs = static_cast<uint8_t>(r.nextInt(3) + 1); }
+
+// The death roll of the record's kind; wolves and giants leave nothing.
+template <typename Record>
+MobDeathRoll deathRollOf() {
+    if constexpr (requires(Record& m, GameRandom& r) { rollKindDrops(m, r); }) {
+        return [](MobBase& mob, GameRandom& r) { rollKindDrops(static_cast<Record&>(mob), r); };
+    } else {
+        return nullptr;
+    }
+}
+
 // Common initialisation: the head for a new entity at pos, then every
 // MobBase field to its new value for the kind.
 template <typename Record>
@@ -48,6 +92,7 @@ Record* newRecord(MobKind kind, Vec3 pos) {
     r->base = newEntityBase(pos, v.width, v.height, kMobStepHeight, StepSounds::Yes);
     r->eyeHeightFactor = v.eyeHeightFactor;
     r->mountOffset = v.mountOffset;
+    r->rollDeathDrops = deathRollOf<Record>();
     r->deathSound = v.deathSound;
     r->hurtSound = v.hurtSound;
     r->livingSound = v.livingSound;
@@ -211,6 +256,123 @@ void destroyKind(MobBase* mob) noexcept {
     delete static_cast<RecordOf<K>*>(mob);
 }
 
+// Slot 1. The undead and skeleton ticks count the kind's ticks, every
+// monster tick counts its attack timer down, and all end with the living update.
+Result<void> livingTick(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random) {
+    return updateLivingEntity(mob, world, players, random);
+}
+
+template <MobKind K>
+Result<void> monsterTick(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random) {
+    TargetReaction& reaction = static_cast<RecordOf<K>&>(mob).reaction;
+    if (reaction.attackTimer > 0) --reaction.attackTimer;
+    return updateLivingEntity(mob, world, players, random);
+}
+
+template <MobKind K>
+Result<void> undeadTick(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random) {
+    ++static_cast<RecordOf<K>&>(mob).tickCount;
+    return monsterTick<K>(mob, world, players, random);
+}
+
+// Slot 2: the whole pending count of one item at a time.
+std::optional<MobDrop> takePending(uint8_t& pending, ItemStack stack) {
+    if (pending == 0) return std::nullopt;
+    const MobDrop drop{stack, pending};
+    pending = 0;
+    return drop;
+}
+
+ItemStack one(uint16_t id, uint16_t damage = 0) { return ItemStack::of(id, 1, damage); }
+
+std::optional<MobDrop> takeKindDrop(PigMob& m) {
+    return takePending(m.pendingPork, one(m.pendingPorkCooked ? item::kCookedPork : item::kRawPork));
+}
+std::optional<MobDrop> takeKindDrop(SheepMob& m) { return takePending(m.pendingWool, one(block::kWool, m.fleeceColor)); }
+std::optional<MobDrop> takeKindDrop(CowMob& m) { return takePending(m.pendingLeather, one(item::kLeather)); }
+std::optional<MobDrop> takeKindDrop(ChickenMob& m) {
+    if (auto eggs = takePending(m.pendingEggs, one(item::kEgg))) return eggs;
+    return takePending(m.pendingFeathers, one(item::kFeather));
+}
+std::optional<MobDrop> takeKindDrop(SlimeMob& m) { return takePending(m.pendingSlimeBalls, one(item::kSlimeBall)); }
+std::optional<MobDrop> takeKindDrop(GhastMob& m) { return takePending(m.pendingGunpowder, one(item::kGunpowder)); }
+std::optional<MobDrop> takeKindDrop(CreeperMob& m) {
+    if (auto gunpowder = takePending(m.pendingGunpowder, one(item::kGunpowder))) return gunpowder;
+    if (!m.pendingDisc) return std::nullopt;
+    const MobDrop disc{one(*m.pendingDisc), 1};
+    m.pendingDisc.reset();
+    return disc;
+}
+std::optional<MobDrop> takeKindDrop(SkeletonMob& m) {
+    if (auto arrows = takePending(m.pendingArrows, one(item::kArrow))) return arrows;
+    return takePending(m.pendingBones, one(item::kBone));
+}
+std::optional<MobDrop> takeKindDrop(SpiderMob& m) { return takePending(m.pendingString, one(item::kString)); }
+std::optional<MobDrop> takeKindDrop(ZombieMob& m) { return takePending(m.pendingFeathers, one(item::kFeather)); }
+std::optional<MobDrop> takeKindDrop(PigZombieMob& m) {
+    return takePending(m.pendingCookedPork, one(item::kCookedPork));
+}
+std::optional<MobDrop> takeKindDrop(SquidMob& m) { return takePending(m.pendingInkSacs, one(item::kDye)); }
+
+// Wolves and giants leave nothing.
+template <MobKind K>
+std::optional<MobDrop> takeDropKind(MobBase& mob) {
+    auto& record = static_cast<RecordOf<K>&>(mob);
+    if constexpr (requires { takeKindDrop(record); }) {
+        return takeKindDrop(record);
+    } else {
+        return std::nullopt;
+    }
+}
+
+// Slot 6: a monster turns on the player who hurt it.
+template <MobKind K>
+bool monsterHurt(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random) {
+    if (!damageMob(mob, world, amount, source, random)) return false;
+    if (source.attackerId != 0) {
+        TargetReaction& reaction = static_cast<RecordOf<K>&>(mob).reaction;
+        reaction.targetId = source.attackerId;
+        reaction.hasTarget = true;
+    }
+    return true;
+}
+
+// Slots 8 and 9 of the kinds that neither act nor react to their death.
+Result<void> noMobAct(MobBase&, const MobActContext&) { return kOk; }
+
+// Slot 8 of the melee monsters: the pending hit reaches its target.
+template <MobKind K>
+Result<void> meleeAct(MobBase& mob, const MobActContext& context) {
+    applyPendingAttack(static_cast<RecordOf<K>&>(mob).reaction, mob, context);
+    return kOk;
+}
+
+using TickOp = Result<void> (*)(MobBase&, World&, std::span<const PlayerView>, GameRandom&);
+using HurtOp = bool (*)(MobBase&, World&, int32_t, const DamageSource&, GameRandom&);
+using ActOp = Result<void> (*)(MobBase&, const MobActContext&);
+
+// The per-kind operations of a row that are not the same template for every kind.
+struct KindOps {
+    TickOp tick = &livingTick;
+    HurtOp hurt = &damageMob;
+    ActOp act = &noMobAct;
+};
+
+template <MobKind K>
+constexpr KindOps opsOf() {
+    if constexpr (K == MobKind::Spider) {
+        return {&monsterTick<K>, &monsterHurt<K>, &meleeAct<K>};
+    } else if constexpr (K == MobKind::Zombie || K == MobKind::Giant || K == MobKind::PigZombie) {
+        return {&undeadTick<K>, &monsterHurt<K>, &meleeAct<K>};
+    } else if constexpr (K == MobKind::Skeleton) {
+        return {&undeadTick<K>, &monsterHurt<K>, &noMobAct};
+    } else if constexpr (K == MobKind::Creeper) {
+        return {&monsterTick<K>, &monsterHurt<K>, &noMobAct};
+    } else {
+        return {};
+    }
+}
+
 constexpr uint64_t typeWord(uint8_t typeId, bool enemy, bool hostile) {
     return uint64_t{typeId} | (uint64_t{1} << 8) | (uint64_t{enemy} << 16) | (uint64_t{hostile} << 24);
 }
@@ -241,7 +403,9 @@ constexpr MobKindValues with(MobKindValues v, F change) {
 
 template <MobKind K>
 constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues values) {
-    return {name, &createKind<K>, &saveKind<K>, &loadKind<K>, &destroyKind<K>, word, values};
+    constexpr KindOps ops = opsOf<K>();
+    return {name,      &createKind<K>, ops.tick, &takeDropKind<K>, &saveKind<K>, &loadKind<K>, &destroyKind<K>,
+            ops.hurt,  ops.act,        &noMobAct, word,            values};
 }
 
 } // namespace

@@ -3,21 +3,45 @@
 // the kind's name (its identity in saves, spawners and commands), its
 // operations in slot order, its type word and the values a new mob of the
 // kind starts with. Slots whose behaviour is not built yet join the row
-// with it, in slot order.
+// with it, in slot order. Kinds whose own tick, hurt or act come with their
+// behaviour (chicken, slime, wolf, ghast, creeper, skeleton, pig zombie) use
+// the shared operation that their own one builds on until then.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/records/mob_record.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {
 
 class Compound;
 class GameRandom;
+struct PlayerEntity;
+struct PlayerView;
+struct World;
+
+// What the world tick hands to a mob's act and on-death operations; the
+// entity store is the world's.
+struct MobActContext {
+    World& world;
+    std::span<PlayerEntity* const> players;
+    std::span<const PlayerView> views;
+    GameRandom& random;
+};
+
+// A mob's pending drop: quantity dropped items, each holding the stack.
+struct MobDrop {
+    ItemStack stack;
+    uint32_t quantity = 0;
+    friend constexpr bool operator==(const MobDrop&, const MobDrop&) = default;
+};
 
 // What a new mob of a kind starts with (the kind's MobBase values).
 struct MobKindValues {
@@ -44,12 +68,22 @@ struct MobKindInfo {
     std::string_view name;
     // Slot 0: a new mob at the position; kinds that roll a field at creation draw from the random.
     MobHandle (*create)(Vec3 pos, GameRandom& random);
+    // Slot 1: once per world tick; ends with the living update.
+    Result<void> (*tick)(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random);
+    // Slot 2: hands out the mob's pending drop and clears it; none when nothing is pending.
+    std::optional<MobDrop> (*takeDrop)(MobBase& mob);
     // Slot 3: the mob's compound, the living keys and then the kind's own.
     Compound (*save)(const MobBase& mob);
     // Slot 4: a mob from a compound, or none when the "id" is not this kind or "Pos" is missing.
     MobHandle (*load)(const Compound& tag);
     // Slot 5: frees the object with its path. Only a mob's handle calls it.
     void (*destroy)(MobBase* mob) noexcept;
+    // Slot 6: whether the hit was taken.
+    bool (*hurt)(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random);
+    // Slot 8: after the tick, with the world's players: pending hits and shots.
+    Result<void> (*act)(MobBase& mob, const MobActContext& context);
+    // Slot 9: once, before a dead mob is removed.
+    Result<void> (*onDeath)(MobBase& mob, const MobActContext& context);
     // Byte 0 the protocol type id, byte 1 tracked by a server, byte 2 counts
     // as an enemy, byte 3 hostile (removed in peaceful).
     uint64_t typeWord;

@@ -31,11 +31,7 @@ std::optional<size_t> inventoryIndex(uint8_t slotNumber) {
 }
 
 // A stored key renames the id onto this registry; an unknown key empties the slot.
-std::optional<uint16_t> savedId(const SavedSlot& s) {
-    if (s.registryKey.empty()) return s.itemId;
-    if (s.itemId < 256) return findBlockByName(s.registryKey);
-    return findItemByName(s.registryKey);
-}
+std::optional<uint16_t> savedId(const SavedSlot& s) { return resolveStoredItemId(s.itemId, s.registryKey); }
 
 } // namespace
 
@@ -86,8 +82,9 @@ Vec3 eyePoint(const PlayerEntity& p) {
     return {p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z};
 }
 
+// Each component in single precision, then widened.
 Vec3 lookDirection(const PlayerEntity& p) {
-    const double yaw = p.yaw * kDegToRad, pitch = p.pitch * kDegToRad;
+    const float yaw = p.yaw * kDegToRad, pitch = p.pitch * kDegToRad;
     return {-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
 }
 

@@ -15,10 +15,15 @@ class GameRandom;
 struct PlayerEntity;
 struct World;
 
-// True when the hit took effect. A mob brought to 0 health is only marked
-// dead: the mob loop removes it, so no walk over the mob list breaks.
+// True when the hit took effect: hurt resistance, knockback from a source
+// with a position, the hurt or death sound, and the death roll of a mob
+// brought to 0 health. The dying mob stays in the mob list, so no walk over
+// it breaks; the living update marks it dead and the mob loop removes it.
 bool damageMob(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random);
 
+// Nothing in a world that mirrors a server, for no damage or a dead
+// player; otherwise hurt resistance, armour and its wear, knockback from the
+// attacker's position, and the hurt sound.
 void damagePlayer(PlayerEntity& player, World& world, int32_t amount, std::optional<Vec3> attackerPos);
 
 } // namespace quarrow

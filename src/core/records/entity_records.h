@@ -16,6 +16,9 @@
 namespace quarrow {
 
 inline constexpr int32_t kItemStartHealth = 5;
+inline constexpr double kItemEntitySize = 0.25;
+inline constexpr uint16_t kBlockDropPickupDelay = 10;  // block drops, mob loot, fallen paintings
+inline constexpr uint16_t kPlayerDropPickupDelay = 40; // long enough that the thrower does not catch it again
 
 struct ItemEntity {
     EntityBase base;
@@ -26,6 +29,20 @@ struct ItemEntity {
     ItemStack stack;
     uint16_t pickupDelay = 0;
 };
+
+// A newly dropped item: its creator gives where, what, how it starts to
+// move, its bob phase and how long players must wait to pick it up. It is
+// not burning and takes its id at the end of the tick.
+inline ItemEntity newItemEntity(Vec3 pos, const ItemStack& stack, Vec3 motion, float bobPhase,
+                                uint16_t pickupDelay) {
+    ItemEntity item;
+    item.base = newEntityBase(pos, kItemEntitySize, kItemEntitySize);
+    item.base.motion = motion;
+    item.stack = stack;
+    item.bobPhase = bobPhase;
+    item.pickupDelay = pickupDelay;
+    return item;
+}
 
 // The stack flying to the player who took it, aged by the client.
 struct PickupEffect {

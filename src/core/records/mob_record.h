@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "core/records/entity_base.h"
 #include "core/types.h"
 
 namespace quarrow {
+
+class GameRandom;
+struct PlayerView;
+struct World;
 
 // Table order of the 14 kinds; the value is the row of the kind table.
 enum class MobKind : uint16_t {
@@ -44,10 +50,20 @@ struct Path {
 
 enum class MoveMode : uint8_t { Walk = 0, Fly = 1, Swim = 2 };
 
+struct MobBase;
+
+// Per-mob behaviour the kind installs; an empty hook does nothing.
+using MobExtraUpdate = void (*)(MobBase& mob, World& world, GameRandom& random);
+using MobAi = Result<void> (*)(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random);
+using MobDeathRoll = void (*)(MobBase& mob, GameRandom& random);
+
 struct MobBase {
     EntityBase base;
     double eyeHeightFactor = 0.85; // the eye is at y + height * this
     double mountOffset = 0;        // added to a mount's height * 0.75 for a rider on this mob
+    MobExtraUpdate extraUpdate = nullptr; // after moving, in the living update
+    MobAi ai = nullptr;                   // while alive and not driven by a server
+    MobDeathRoll rollDeathDrops = nullptr; // when a hit brings the health to 0: stores pending drops
     DamageSource lastDamageSource; // what killed it, for the death-drop roll
     std::optional<Path> path;
     // Sound names; empty for none.

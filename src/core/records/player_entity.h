@@ -29,6 +29,11 @@ inline constexpr int32_t kFullAir = 300;
 
 using PlayerInventory = std::array<ItemStack, kPlayerSlots>;
 
+// Bits of pendingAchievements that the world sets for the client to grant.
+inline constexpr uint16_t kPendingMineWood = 1u << 1;   // picked up a log
+inline constexpr uint16_t kPendingKillEnemy = 1u << 13; // killed a monster
+inline constexpr uint16_t kPendingKillCow = 1u << 14;   // picked up leather
+
 struct PlayerEntity {
     PlayerEntity() {
         base.width = kPlayerWidth;

@@ -47,6 +47,7 @@ struct NoteBlockTile {
 };
 
 inline constexpr int kSpawnerMobNameBytes = 32;
+inline constexpr int32_t kSpawnerRollDelay = -1; // asks the next tick near a player to draw a delay
 
 struct SpawnerTile {
     double spin = 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/registry/block_ids.h"
+
 namespace quarrow {
 
 struct ItemRef {
@@ -28,5 +30,17 @@ struct ItemStack {
 };
 
 inline constexpr ItemStack kEmptyStack{};
+
+// The reference under which statistics count what is mined, crafted or used:
+// grass as dirt, red mushrooms as brown ones, jack-o-lanterns as pumpkins.
+constexpr ItemRef statItemRef(ItemRef r) {
+    if (r.isItem) return r;
+    switch (r.id) {
+    case block::kGrass: return {block::kDirt, false};
+    case block::kRedMushroom: return {block::kBrownMushroom, false};
+    case block::kJackOLantern: return {block::kPumpkin, false};
+    default: return r;
+    }
+}
 
 } // namespace quarrow

@@ -230,6 +230,17 @@ std::optional<uint16_t> findItemByName(std::string_view name) {
     return std::nullopt;
 }
 
+bool isKnownItemId(uint16_t id) {
+    if (id < kFirstItemId) return id != block::kAir && id < kBlockKindCount;
+    return id <= kLastItemId && !builtinItemNames[id - kFirstItemId].empty();
+}
+
+std::optional<uint16_t> resolveStoredItemId(uint16_t storedId, std::string_view key) {
+    if (key.empty()) return storedId;
+    if (storedId < kFirstItemId) return findBlockByName(key);
+    return findItemByName(key);
+}
+
 uint8_t maxStackSizeOf(ItemRef ref) {
     return ref.isItem ? itemInfo(ref.id).maxStackSize : uint8_t{64};
 }

@@ -68,6 +68,15 @@ std::string_view itemDisplayName(const ItemStack& stack);
 // and by stacks saved under their name.
 std::optional<uint16_t> findItemByName(std::string_view name);
 
+// The id names a game block (air is none) or a defined item.
+bool isKnownItemId(uint16_t id);
+
+// The id of a stored stack: a non-empty registry key decides, looked up
+// among the block names for a stored id below 256 and among the item names
+// for the rest; without a key the stored id stands. None when the key names
+// no row. The id that comes back may still be unknown (isKnownItemId).
+std::optional<uint16_t> resolveStoredItemId(uint16_t storedId, std::string_view key);
+
 // The largest stack of the block or item the reference names; blocks stack to 64.
 uint8_t maxStackSizeOf(ItemRef ref);
 

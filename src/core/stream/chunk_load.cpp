@@ -109,16 +109,28 @@ void restoreEntities(EntityStore& s, const EntityCounts& c) {
     truncate(s.minecarts, c.minecarts);
 }
 
-Result<void> loadEntities(World& world, const TagList* entities) {
+// A stored entity that cannot be read is left out; the rest of the chunk
+// loads, and one warning per chunk says how many were lost.
+Result<void> loadEntities(World& world, int32_t cx, int32_t cz, const TagList* entities) {
     if (entities == nullptr || !world.entityStoreHook.present()) return kOk;
     const EntityCounts before = countEntities(world.entities);
+    size_t loaded = 0, skipped = 0;
     for (const Tag& element : entities->items) {
         const Compound* tag = element.as<Compound>();
-        if (tag == nullptr) continue;
-        if (auto r = world.entityStoreHook.loadEntity(*tag); !r) {
-            restoreEntities(world.entities, before);
-            return r;
+        if (tag == nullptr || loaded == kMaxEntitiesPerChunk) {
+            ++skipped;
+            continue;
         }
+        auto r = world.entityStoreHook.loadEntity(*tag);
+        if (!r) {
+            restoreEntities(world.entities, before);
+            return std::unexpected(r.error());
+        }
+        ++(*r == EntityLoad::Loaded ? loaded : skipped);
+    }
+    if (skipped > 0) {
+        logWarning("chunk " + std::to_string(cx) + ", " + std::to_string(cz) + ": " + std::to_string(skipped) +
+                   " stored entities could not be read and were left out");
     }
     return kOk;
 }
@@ -159,7 +171,7 @@ Result<bool> loadChunkRecord(World& world, int32_t cx, int32_t cz, uint8_t compr
 
     // Entities first: they are the only step that can fail, and are taken
     // back when they do, so a failed load leaves nothing behind.
-    if (auto r = loadEntities(world, loaded.record.entities); !r) {
+    if (auto r = loadEntities(world, cx, cz, loaded.record.entities); !r) {
         if (!damaged(r.error())) return std::unexpected(r.error());
         warnDamaged(cx, cz, r.error());
         return false;

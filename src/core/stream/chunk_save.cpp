@@ -43,6 +43,14 @@ Result<void> writeRecord(World& world, int32_t cx, int32_t cz, const Compound& r
 
 } // namespace
 
+EntitySaveRun::EntitySaveRun(World& world) : world_(world) {
+    if (world_.entityStoreHook.beginSaveRun) world_.entityStoreHook.beginSaveRun();
+}
+
+EntitySaveRun::~EntitySaveRun() {
+    if (world_.entityStoreHook.endSaveRun) world_.entityStoreHook.endSaveRun();
+}
+
 Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
     const ChunkRecord<TagList*> record{
         .x = chunk.cx,
@@ -93,6 +101,7 @@ void queueChunksForSave(World& world) {
 }
 
 Result<void> saveAllChunks(World& world) {
+    EntitySaveRun run(world);
     for (const auto& [key, chunk] : world.chunks) {
         if (auto r = saveChunk(world, chunk->cx, chunk->cz); !r) return std::unexpected(r.error());
     }
@@ -104,6 +113,7 @@ namespace {
 
 // Takes keys from the end of the queue until `budget` records were written.
 Result<void> drainQueue(World& world, int budget) {
+    EntitySaveRun run(world);
     int written = 0;
     while (!world.saveQueue.empty() && written < budget) {
         const ChunkKey key = world.saveQueue.back();

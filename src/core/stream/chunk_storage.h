@@ -3,6 +3,7 @@
 // place of generating it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -17,6 +18,23 @@ struct TagList;
 struct World;
 
 inline constexpr int kChunksPerSaveStep = 24; // chunk records written per frame or autosave
+// Stored entities read per chunk; a damaged or hostile save must not fill the
+// world with entities, and no chunk of play holds this many.
+inline constexpr size_t kMaxEntitiesPerChunk = 4096;
+
+// While one lives, the world's entity storage sorts its entities by chunk
+// once and each chunk save takes its own, so a run of saves costs time linear
+// in the entities. The entities must not change while it lives.
+class EntitySaveRun {
+public:
+    explicit EntitySaveRun(World& world);
+    ~EntitySaveRun();
+    EntitySaveRun(const EntitySaveRun&) = delete;
+    EntitySaveRun& operator=(const EntitySaveRun&) = delete;
+
+private:
+    World& world_;
+};
 
 // The root compound of a stored chunk, "Level" keys in file order.
 Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/registry/block_table.h"
 #include "core/registry/item_table.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -24,20 +23,13 @@ namespace quarrow {
 
 namespace {
 
-// Resolves a stored name to this game's id, blocks among block names and
-// items among item names; false refuses the entry. The id then stands as
-// stored, so the key is dropped.
+// A stored name decides the id through the registries' one lookup; an
+// entry whose name is unknown is refused. The id then stands as stored, so
+// the key is dropped.
 bool resolveStoredName(SavedSlot& s) {
-    if (s.registryKey.empty()) return true;
-    if (s.itemId < 256) {
-        auto block = findBlockByName(s.registryKey);
-        if (!block) return false;
-        s.itemId = *block;
-    } else {
-        auto item = findItemByName(s.registryKey);
-        if (!item) return false;
-        s.itemId = *item;
-    }
+    auto id = resolveStoredItemId(s.itemId, s.registryKey);
+    if (!id) return false;
+    s.itemId = *id;
     s.registryKey.clear();
     return true;
 }

@@ -6,12 +6,19 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/blocks/scheduled_ticks.h"
+#include "core/entity/dropped_items.h"
 #include "core/entity/movement.h"
+#include "core/entity/world_effects.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
+#include "core/tick/chunk_updates.h"
+#include "core/tick/mob_loop.h"
+#include "core/tick/tile_ticks.h"
+#include "core/tick/weather.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -39,6 +46,10 @@ Result<void> refreshPlayerViews(World& world) {
     for (size_t i = 0; i < world.players.size(); ++i) refreshPlayerView(world.playerViews[i], *world.players[i].player);
     return kOk;
 }
+
+Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
+
+Result<void> tickMobs(World& world) { return updateMobs(world); }
 
 // Touching a portal asks the client to carry the player across, unless the
 // player has just crossed: then the cool-down is held up.
@@ -82,15 +93,9 @@ Result<void> assignEntityIds(World& world) {
     return kOk;
 }
 
-// A strength as the renderer takes it at the end of a tick: the previous
-// value plus its change since.
-float strengthNow(float previous, float current) { return previous + (current - previous); }
-
 Result<void> advanceTime(World& world) {
     world.time += 1;
-    const float rain = strengthNow(world.previousRainStrength, world.rainStrength);
-    const float thunder = strengthNow(world.previousThunderStrength, world.thunderStrength);
-    const uint8_t d = skyDarkeningAt(world.time, rain, thunder);
+    const uint8_t d = skyDarkeningAt(world.time, rainStrengthNow(world), thunderStrengthNow(world));
     if (d == (world.skyDarkening & 15)) return kOk;
     world.skyDarkening = d;
     if (world.renderHook.allChanged) return world.renderHook.allChanged();
@@ -102,8 +107,16 @@ Result<void> advanceTime(World& world) {
 constexpr std::array kSteps = {
     WorldTickStep{"tick count", &countTick},
     WorldTickStep{"player views", &refreshPlayerViews},
+    WorldTickStep{"dropped items", &tickDroppedItems},
+    WorldTickStep{"weather", &tickWeather},
+    WorldTickStep{"chunk updates", &updateChunksAroundPlayers},
+    WorldTickStep{"lightning strikes", &makeLightningBolts},
     WorldTickStep{"portal contact", &touchPortals},
+    WorldTickStep{"scheduled ticks", &runScheduledTicks},
+    WorldTickStep{"tile entities", &tickTileEntities},
+    WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
+    WorldTickStep{"mobs", &tickMobs},
     WorldTickStep{"entity ids", &assignEntityIds},
     WorldTickStep{"time and sky", &advanceTime},
 };

@@ -314,8 +314,8 @@ struct RelightQueue {
 };
 
 // The chunk of every changed position, and the chunk across an edge for positions on it.
-void collectChangedChunks(World& world, RelightQueue& queue) {
-    for (const BlockPos& p : world.changedPositions) {
+void addChangedChunks(std::span<const BlockPos> changed, RelightQueue& queue) {
+    for (const BlockPos& p : changed) {
         const int32_t cx = p.x >> 4, cz = p.z >> 4;
         queue.add(cx, cz);
         if ((p.x & 15) == 0) queue.add(cx - 1, cz);
@@ -323,6 +323,10 @@ void collectChangedChunks(World& world, RelightQueue& queue) {
         if ((p.z & 15) == 0) queue.add(cx, cz - 1);
         if ((p.z & 15) == 15) queue.add(cx, cz + 1);
     }
+}
+
+void collectChangedChunks(World& world, RelightQueue& queue) {
+    addChangedChunks(world.changedPositions, queue);
     world.changedPositions.clear();
 }
 
@@ -337,6 +341,12 @@ std::unordered_set<ChunkKey> reachableArea(const std::vector<ChunkKey>& changed)
 }
 
 } // namespace
+
+std::vector<ChunkKey> chunksToRelight(std::span<const BlockPos> changed) {
+    RelightQueue queue;
+    addChangedChunks(changed, queue);
+    return std::move(queue.keys);
+}
 
 void relightChangedPositions(World& world) {
     RelightQueue queue;

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/types.h"
 
@@ -41,6 +43,11 @@ void relightChunk(World& world, int32_t cx, int32_t cz);
 // changedPositions, then relights each neighbour whose shared border light
 // changed until the light is seamless.
 void relightChangedPositions(World& world);
+
+// The chunks that relight starts with: each changed position's chunk and,
+// for a position on a chunk edge, the chunk across it (no diagonals), each
+// once, in the order first reached.
+std::vector<ChunkKey> chunksToRelight(std::span<const BlockPos> changed);
 
 // Light seen at a cell, with the sky darkened by the time of day.
 uint8_t lightValueAt(World& world, BlockPos p);

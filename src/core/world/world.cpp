@@ -58,7 +58,7 @@ void freeWorldContents(World& world) {
     release(world.pendingDispenserShots);
     release(world.torchBurnouts);
     release(world.lightningPositions);
-    release(world.finishedPistonMoves);
+    release(world.pistonPushes);
     release(world.finishedPistonPositions);
     release(world.dispenserScratch);
     release(world.spawnerScratch);

@@ -3,10 +3,12 @@
 // All of it is owned by the thread that runs the world; nothing here locks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +33,41 @@ struct ScheduledTick {
     int64_t dueTick = 0;
     BlockPos pos;
     uint8_t blockId = 0;
+    uint64_t sequence = 0; // order of queueing, which breaks ties of dueTick
+};
+
+// The pending block ticks, earliest due first and ties in the order they
+// were queued: the order a stable sort by due tick gives, kept by a binary
+// heap so that a tick costs the records it takes, not a sort of them all.
+// Iteration visits every record in no particular order.
+class ScheduledTickQueue {
+public:
+    void push(ScheduledTick tick) {
+        tick.sequence = nextSequence_++;
+        heap_.push_back(tick);
+        std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    const ScheduledTick& top() const { return heap_.front(); }
+    void pop() {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        heap_.pop_back();
+    }
+    bool empty() const { return heap_.empty(); }
+    size_t size() const { return heap_.size(); }
+    void clear() { heap_.clear(); }
+    void swap(ScheduledTickQueue& other) noexcept {
+        heap_.swap(other.heap_);
+        std::swap(nextSequence_, other.nextSequence_);
+    }
+    auto begin() const { return heap_.begin(); }
+    auto end() const { return heap_.end(); }
+
+private:
+    static bool later(const ScheduledTick& a, const ScheduledTick& b) {
+        return a.dueTick != b.dueTick ? a.dueTick > b.dueTick : a.sequence > b.sequence;
+    }
+    std::vector<ScheduledTick> heap_;
+    uint64_t nextSequence_ = 0;
 };
 
 struct ScheduledTickKey {
@@ -71,10 +108,14 @@ struct TorchBurnout {
     BlockPos pos;
 };
 
-// A piston-step entry of the world tick's scratch list.
-struct PistonStep {
+// A moving block's request to push the entities in its way, kept from the
+// piston walk of the world tick until the end of the tile-entity step: the
+// record after its step, the progress to use and the distance.
+struct PistonPush {
     BlockPos pos;
     PistonMove move;
+    float progress = 0;
+    float amount = 0;
 };
 
 // The generator lives above the world records; the world only owns and frees it.
@@ -110,7 +151,7 @@ struct World {
     std::unordered_set<ChunkKey> populatedChunks;
 
     // Scheduled block ticks.
-    std::vector<ScheduledTick> scheduledTicks;
+    ScheduledTickQueue scheduledTicks;
     std::unordered_set<ScheduledTickKey, ScheduledTickKeyHash> scheduledTickSet;
     std::vector<ScheduledTick> dueTicks;
     // Instant-mode ticks nested too deep wait here for the outermost one.
@@ -129,10 +170,10 @@ struct World {
     std::vector<BlockPos> useFizzPositions;
     std::vector<DispenserShot> pendingDispenserShots;
     std::vector<TorchBurnout> torchBurnouts; // oldest first
-    std::vector<BlockPos> lightningPositions;
+    std::vector<BlockPos> lightningPositions; // strikes decided this tick, made bolts at its end
 
     // Scratch lists of the world tick.
-    std::vector<PistonStep> finishedPistonMoves;
+    std::vector<PistonPush> pistonPushes;
     std::vector<BlockPos> finishedPistonPositions;
     std::vector<BlockPos> dispenserScratch, spawnerScratch, noteScratch, jukeboxScratch, furnaceScratch,
         chestScratch;
@@ -195,6 +236,15 @@ struct World {
     int32_t spawnX = 0, spawnY = 64, spawnZ = 0;
 };
 
+// Sounds and world events go through the world's hooks and are skipped when
+// a hook is absent; callers draw a random pitch before calling, either way.
+inline void playSound(World& world, std::string_view name, Vec3 at, float volume, float pitch) {
+    if (world.soundHook.present()) world.soundHook.playSound(name, at, volume, pitch);
+}
+inline void worldEvent(World& world, uint32_t event, BlockPos p, int32_t data) {
+    if (world.worldEventHook.present()) world.worldEventHook.worldEvent(event, p, data);
+}
+
 // The chunk or nullptr; never creates. Repeated lookups of one chunk skip the map.
 inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
     if (world.lastChunk != nullptr && world.lastChunkX == cx && world.lastChunkZ == cz) {
@@ -227,6 +277,15 @@ inline uint8_t blockIdAt(World& world, BlockPos p) {
 inline uint8_t blockMetadataAt(World& world, BlockPos p) {
     Chunk* c = chunkAt(world, p);
     return c ? c->metadataAt(blockIndexOf(p)) : 0;
+}
+
+// The weather's strengths as the steps after the weather read them: the
+// previous value plus its change since the previous tick.
+inline float rainStrengthNow(const World& world) {
+    return world.previousRainStrength + (world.rainStrength - world.previousRainStrength);
+}
+inline float thunderStrengthNow(const World& world) {
+    return world.previousThunderStrength + (world.thunderStrength - world.previousThunderStrength);
 }
 
 // Frees chunks, lists, sets, tile maps and map data; clears the lookup cache

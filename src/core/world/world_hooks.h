@@ -58,10 +58,19 @@ struct EntityQueryHook {
     bool present() const { return static_cast<bool>(anyEntityInBox); }
 };
 
+// What became of one stored entity compound.
+enum class EntityLoad : bool { Skipped, Loaded };
+
 struct EntityStoreHook {
     // Appends one compound per entity of the chunk.
     std::function<Result<void>(int32_t cx, int32_t cz, std::vector<Tag>& out)> writeEntities;
-    std::function<Result<void>(const Compound& entity)> loadEntity;
+    // An unknown or malformed compound is skipped, not an error.
+    std::function<Result<EntityLoad>(const Compound& entity)> loadEntity;
+    // Between these two, writeEntities answers from one sorting of the
+    // entities by chunk, so that saving many chunks walks the store once.
+    // The store must not change in between.
+    std::function<void()> beginSaveRun;
+    std::function<void()> endSaveRun;
     bool present() const { return static_cast<bool>(writeEntities); }
 };
 

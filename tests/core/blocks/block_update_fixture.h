@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/blocks/scheduled_ticks.h"
 #include "core/world/world.h"
 
@@ -13,6 +16,15 @@ namespace quarrow::testing {
 inline void loadChunks(World& world, int radius) {
     for (int cx = -radius; cx <= radius; ++cx)
         for (int cz = -radius; cz <= radius; ++cz) getOrCreateChunk(world, cx, cz);
+}
+
+// The pending ticks in the order they will run.
+inline std::vector<ScheduledTick> pendingTicks(const World& world) {
+    std::vector<ScheduledTick> ticks(world.scheduledTicks.begin(), world.scheduledTicks.end());
+    std::sort(ticks.begin(), ticks.end(), [](const ScheduledTick& a, const ScheduledTick& b) {
+        return a.dueTick != b.dueTick ? a.dueTick < b.dueTick : a.sequence < b.sequence;
+    });
+    return ticks;
 }
 
 inline void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {

@@ -16,6 +16,7 @@ namespace {
 
 using testing::fillBox;
 using testing::loadChunks;
+using testing::pendingTicks;
 using testing::put;
 using testing::runUntilSettled;
 
@@ -65,11 +66,12 @@ TEST(SetBlock, NeighbourChangeStirsStillLiquid) {
     EXPECT_EQ(blockMetadataAt(world, p.offset(-1, 0, 0)), 3);
     EXPECT_EQ(blockIdAt(world, p.offset(0, 1, 0)), block::kFlowingLava);
     EXPECT_EQ(blockMetadataAt(world, p.offset(0, 1, 0)), 6);
-    ASSERT_EQ(world.scheduledTicks.size(), 2u);
-    EXPECT_EQ(world.scheduledTicks[0].pos, p.offset(-1, 0, 0));
-    EXPECT_EQ(world.scheduledTicks[0].dueTick, 5);
-    EXPECT_EQ(world.scheduledTicks[1].blockId, block::kFlowingLava);
-    EXPECT_EQ(world.scheduledTicks[1].dueTick, 30);
+    const auto pending = pendingTicks(world);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].pos, p.offset(-1, 0, 0));
+    EXPECT_EQ(pending[0].dueTick, 5);
+    EXPECT_EQ(pending[1].blockId, block::kFlowingLava);
+    EXPECT_EQ(pending[1].dueTick, 30);
 }
 
 TEST(SetBlock, SuppressedNotificationsLeaveNeighboursAlone) {
@@ -94,7 +96,7 @@ TEST(SetBlock, SameIdStillSchedulesItsTickOnce) {
     ASSERT_TRUE(setBlockAndMetadata(world, p, block::kFlowingWater, 4));
     EXPECT_EQ(blockMetadataAt(world, p), 4);
     ASSERT_EQ(world.scheduledTicks.size(), 1u);
-    EXPECT_EQ(world.scheduledTicks[0].dueTick, 5); // the pending tick keeps its time
+    EXPECT_EQ(world.scheduledTicks.top().dueTick, 5); // the pending tick keeps its time
 }
 
 TEST(SetBlock, DispenserFacesAwayFromALoneOpaqueNeighbour) {
@@ -266,9 +268,11 @@ TEST(ScheduleBlockTick, OneRecordPerPositionAndId) {
     ASSERT_TRUE(scheduleBlockTick(world, p, block::kStone, 10));
     ASSERT_TRUE(scheduleBlockTick(world, p, block::kStone, 2));
     ASSERT_TRUE(scheduleBlockTick(world, p, block::kCobblestone, 2));
-    ASSERT_EQ(world.scheduledTicks.size(), 2u);
-    EXPECT_EQ(world.scheduledTicks[0].dueTick, 110);
-    EXPECT_EQ(world.scheduledTicks[1].blockId, block::kCobblestone);
+    const auto pending = pendingTicks(world);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].blockId, block::kCobblestone); // due first
+    EXPECT_EQ(pending[0].dueTick, 102);
+    EXPECT_EQ(pending[1].dueTick, 110);
     EXPECT_EQ(world.scheduledTickSet.size(), 2u);
 }
 

@@ -131,8 +131,12 @@ TEST(TileEntities, ClampTable) {
                      }),
                      [p](World& w) {
                          EXPECT_EQ(w.spawnerTiles.at(p).mobNameLength, 32);
-                         EXPECT_EQ(w.spawnerTiles.at(p).delay, -5);
+                         EXPECT_EQ(w.spawnerTiles.at(p).delay, kSpawnerRollDelay);
                      }});
+    // -200 would divide the spin step by zero and spin the tick forever.
+    cases.push_back({"spawner delay below -1 asks for a fresh one",
+                     with(base("MobSpawner"), [](Compound& c) { c.putShort("Delay", -200); }),
+                     [p](World& w) { EXPECT_EQ(w.spawnerTiles.at(p).delay, kSpawnerRollDelay); }});
     cases.push_back({"furnace fuel total from slot 1, burn time unsigned", with(base("Furnace"), [](Compound& c) {
                          c.putShort("BurnTime", -1);
                          c.put("Items", Tag::list(TagList{TagType::Compound, {itemEntry(1, 280, 3)}}));

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/registry/item_table.h"
 
 namespace quarrow {
@@ -31,6 +32,18 @@ TEST(ItemRegistry, NamesRoundTripAndMatchBuiltinList) {
     EXPECT_EQ(findItemByName("record_cat"), std::optional<uint16_t>(2257));
     EXPECT_EQ(findItemByName(""), std::nullopt);
     EXPECT_EQ(findItemByName("stone"), std::nullopt); // a block, not an item
+}
+
+TEST(ItemRegistry, EachNamedIdIsTheRowWithItsName) {
+    const std::pair<uint16_t, std::string_view> named[] = {
+        {item::kArrow, "arrow"},          {item::kString, "string"},       {item::kFeather, "feather"},
+        {item::kGunpowder, "gunpowder"},  {item::kSeeds, "seeds"},         {item::kRawPork, "pork_raw"},
+        {item::kCookedPork, "pork_cooked"}, {item::kPainting, "painting"}, {item::kSnowball, "snowball"},
+        {item::kLeather, "leather"},      {item::kSlimeBall, "slime_ball"}, {item::kEgg, "egg"},
+        {item::kDye, "dye"},              {item::kBone, "bone"},           {item::kShears, "shears"},
+        {item::kRecord13, "record_13"},   {item::kRecordCat, "record_cat"},
+    };
+    for (auto [id, name] : named) EXPECT_EQ(itemInfo(id).registryName, name) << id;
 }
 
 TEST(ItemRegistry, UndefinedAndOutOfRangeIdsReadTheDefaultRow) {

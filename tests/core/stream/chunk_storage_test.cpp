@@ -7,7 +7,10 @@
 #include <filesystem>
 
 #include "core/blocks/tile_entity.h"
+#include "core/entity/chunk_entities.h"
+#include "core/entity/mob_kinds.h"
 #include "core/gen/terrain_generator.h"
+#include "core/random.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
@@ -59,6 +62,7 @@ struct StoredWorld {
         EXPECT_TRUE(d.has_value());
         dir = std::move(*d);
         resetWorld(world);
+        installEntityStoreHook(world);
         world.worldDir = &dir;
         world.fileBacked = true;
     }
@@ -83,6 +87,15 @@ void buildArea(World& world, uint32_t version) {
     sign->lineLengths[1] = 2;
     spawnerAt(world, {-160, 10, 160}).delay = 321;
     furnaceAt(world, {8, 64, 8}).cookTime = 77;
+    // Entities go with their chunks too.
+    GameRandom random(5);
+    MobHandle pig = createMob(MobKind::Pig, {-3.5, 41, -17.5}, random);
+    pig->base.entityId = world.entities.takeEntityId();
+    world.entities.mobs.push_back({std::move(pig)});
+    ItemEntity item;
+    item.base = newEntityBase({40.5, 65, -70.5}, 0.25, 0.25);
+    item.stack = ItemStack::of(280, 2);
+    world.entities.items.push_back(item);
 }
 
 TEST(ChunkStorage, SaveThenLoadInANewProcess) {
@@ -120,6 +133,12 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
     EXPECT_EQ(s.world.signTiles.at({100, 70, 5}).lineLengths[1], 2);
     EXPECT_EQ(s.world.spawnerTiles.at({-160, 10, 160}).delay, 321);
     EXPECT_EQ(s.world.furnaceTiles.at({8, 64, 8}).cookTime, 77);
+    ASSERT_EQ(s.world.entities.mobs.size(), 1u);
+    EXPECT_EQ(s.world.entities.mobs[0].kind(), MobKind::Pig);
+    EXPECT_EQ(s.world.entities.mobs[0].mob->base.pos, (Vec3{-3.5, 41, -17.5}));
+    ASSERT_EQ(s.world.entities.items.size(), 1u);
+    EXPECT_EQ(s.world.entities.items[0].stack, ItemStack::of(280, 2));
+    EXPECT_TRUE(getChunk(s.world, 2, -5)->hadEntities); // holds the item
     EXPECT_TRUE(getChunk(s.world, -1, -2)->hadEntities); // holds the chest
     EXPECT_FALSE(getChunk(s.world, 0, 1)->hadEntities);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/entity/mob_kinds.h"
+#include "core/records/entity_records.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/tick/world_tick.h"
@@ -149,6 +150,30 @@ TEST(WorldTick, TimedTickMeasuresEveryStepAndDoesWhatTheTickDoes) {
     EXPECT_EQ(t.world.time, 1);
     EXPECT_EQ(worldTickSteps().front().name, "tick count");
     EXPECT_EQ(worldTickSteps().back().name, "time and sky");
+}
+
+// Mobs live, dropped items move, queued block drops become items, and
+// what the tick makes takes its id at the end of the same tick.
+TEST(WorldTick, MobsItemsAndQueuedDropsAllMoveInOneTick) {
+    TickWorld t;
+    getOrCreateChunk(t.world, 0, 0);
+    addPlayer(t.world, t.player);
+    EntityStore& s = t.world.entities;
+    GameRandom random(1);
+    MobHandle pig = createMob(MobKind::Pig, {4.5, 80, 4.5}, random);
+    pig->base.entityId = s.takeEntityId();
+    auto* pigRecord = static_cast<PigMob*>(pig.get());
+    pigRecord->pendingPork = 1;
+    s.mobs.push_back({std::move(pig)});
+    s.items.push_back(newItemEntity({8.5, 90, 8.5}, ItemStack::of(3, 1), {}, 0, 10));
+    t.world.pendingDrops.push_back({{2, 70, 2}, ItemStack::of(4, 1)});
+    ASSERT_TRUE(tickWorld(t.world));
+    EXPECT_LT(s.items[0].base.pos.y, 90);
+    ASSERT_EQ(s.items.size(), 3u) << "the queued drop and the pork join the items";
+    for (const ItemEntity& item : s.items) EXPECT_NE(item.base.entityId, 0u);
+    ASSERT_TRUE(tickWorld(t.world));
+    EXPECT_LT(s.mobs[0].mob->base.pos.y, 80) << "the pig falls once gravity has given it speed";
+    EXPECT_EQ(s.items[0].age, 2);
 }
 
 TEST(WorldTick, ARenderFailureEndsTheTickWithItsError) {

@@ -1,0 +1,240 @@
+#include "core/tick/chunk_updates.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/blocks/block_update.h"
+#include "core/blocks/random_ticks.h"
+#include "core/gen/sapling.h"
+#include "core/random.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
+#include "core/saturate.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr float kMinRainStrength = 0.2f;   // weaker rain neither snows nor strikes
+constexpr float kMinStormStrength = 0.9f;  // rain times thunder above this lets lightning strike
+constexpr int32_t kLightningChance = 100000;
+constexpr int32_t kSnowChance = 16;
+constexpr uint8_t kMaxSnowBlockLight = 9;  // brighter lit columns neither snow nor freeze
+constexpr double kCaveSoundReach = 8;      // a player this near a dark cave cell may hear it
+constexpr double kCaveSoundMinDistanceSq = 4;
+constexpr int32_t kCaveSoundPause = 6000;
+constexpr int32_t kCaveSoundPauseSpread = 12000;
+constexpr int32_t kBoltFlashesSpread = 3;
+constexpr int kLeafGridReach = 4;          // the leaf grid spans 9 cells on each axis
+constexpr int kLeafAreaReach = 5;          // chunks within this many blocks must be loaded
+constexpr int32_t kSaplingDropChance = 20;
+constexpr uint8_t kLeafCheckMark = 8;
+
+// A cell of a chunk as the block-position generator picks it.
+struct CellPick {
+    int x, y, z; // local x and z, and y
+};
+
+// One multiply-add per pick; the seed belongs to the world.
+CellPick pickCell(World& world) {
+    world.blockTickRandom = world.blockTickRandom * 3u + 1013904223u;
+    const uint32_t v = world.blockTickRandom;
+    return {static_cast<int>((v >> 2) & 15), static_cast<int>((v >> 18) & 127), static_cast<int>((v >> 10) & 15)};
+}
+
+BlockPos worldPos(const Chunk& chunk, CellPick c) { return {chunk.cx * 16 + c.x, c.y, chunk.cz * 16 + c.z}; }
+
+Vec3 centreOf(BlockPos p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
+
+// A dark, sky-less air cell near (but not at) a player may sound, and then
+// the sound rests for a while.
+void tryCaveSound(World& world, Chunk& chunk) {
+    const CellPick cell = pickCell(world);
+    const int index = blockIndex(cell.x, cell.y, cell.z);
+    if (chunk.blockAt(index) != block::kAir) return;
+    const uint8_t sky = chunk.skyLightAt(index);
+    const uint8_t light = std::max(sky, chunk.blockLightAt(index));
+    const int32_t draw = world.random.nextInt(8);
+    if (sky != 0 || draw < light) return;
+    const Vec3 centre = centreOf(worldPos(chunk, cell));
+    if (!world.entityQueryHook.findNearestPlayer) return;
+    const std::optional<Vec3> eye = world.entityQueryHook.findNearestPlayer(centre, kCaveSoundReach);
+    if (!eye) return;
+    const double dx = eye->x - centre.x, dy = eye->y - centre.y, dz = eye->z - centre.z;
+    if (dx * dx + dy * dy + dz * dz <= kCaveSoundMinDistanceSq) return;
+    const float f = world.random.nextFloat();
+    if (world.soundHook.present()) world.soundHook.playSound("ambient.cave.cave", centre, 0.7f, 0.8f + f * 0.2f);
+    world.caveSoundCountdown = world.random.nextInt(kCaveSoundPauseSpread) + kCaveSoundPause;
+}
+
+// A rare draw in a heavy storm queues a strike on the column's top, where rain falls.
+void decideLightning(World& world, Chunk& chunk) {
+    if (world.random.nextInt(kLightningChance) != 0) return;
+    const float rain = rainStrengthNow(world);
+    if (!(rain > kMinRainStrength && rain * thunderStrengthNow(world) > kMinStormStrength)) return;
+    const CellPick column = pickCell(world);
+    const int top = topSolidOrLiquidY(chunk, column.x, column.z);
+    const BlockPos p{chunk.cx * 16 + column.x, top < 0 ? -1 : top + 1, chunk.cz * 16 + column.z};
+    if (!isRainingAt(world, p)) return;
+    world.lightningPositions.push_back(p);
+    world.lightningFlash = 2;
+}
+
+// Snow settles on opaque solid ground in rain; still water freezes in any weather.
+Result<void> snowAndIce(World& world, Chunk& chunk) {
+    if (world.random.nextInt(kSnowChance) != 0) return kOk;
+    const CellPick column = pickCell(world);
+    if (!isSnowyColumn(chunk, column.x, column.z)) return kOk;
+    const int k = topSolidOrLiquidY(chunk, column.x, column.z);
+    if (k < 0 || k > kWorldHeight - 2) return kOk;
+    if (chunk.blockLightAt(blockIndex(column.x, k + 1, column.z)) > kMaxSnowBlockLight) return kOk;
+    const BlockPos ground{chunk.cx * 16 + column.x, k, chunk.cz * 16 + column.z};
+    const uint8_t below = chunk.blockAt(blockIndex(column.x, k, column.z));
+    if (rainStrengthNow(world) > kMinRainStrength && chunk.blockAt(blockIndex(column.x, k + 1, column.z)) == 0 &&
+        below != block::kAir && below != block::kIce && isOpaqueCube(below) &&
+        isSolidMaterial(blockInfo(below).material)) {
+        if (auto r = setBlockAndMetadata(world, ground.offset(0, 1, 0), block::kSnowLayer, 0); !r) return r;
+    }
+    const int index = blockIndex(column.x, k, column.z);
+    if (chunk.blockAt(index) == block::kStillWater && chunk.metadataAt(index) == 0) {
+        return setBlockAndMetadata(world, ground, block::kIce, 0);
+    }
+    return kOk;
+}
+
+Result<void> randomTicks(World& world, Chunk& chunk) {
+    for (int i = 0; i < kRandomTicksPerChunk; ++i) {
+        const CellPick cell = pickCell(world);
+        const uint8_t id = chunk.blockAt(blockIndex(cell.x, cell.y, cell.z));
+        const BlockPos p = worldPos(chunk, cell);
+        auto r = id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
+        if (!r) return r;
+    }
+    return kOk;
+}
+
+bool leafAreaLoaded(World& world, BlockPos p) {
+    for (int32_t cx = (p.x - kLeafAreaReach) >> 4; cx <= (p.x + kLeafAreaReach) >> 4; ++cx) {
+        for (int32_t cz = (p.z - kLeafAreaReach) >> 4; cz <= (p.z + kLeafAreaReach) >> 4; ++cz) {
+            if (getChunk(world, cx, cz) == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+constexpr int kLeafGridSide = 2 * kLeafGridReach + 1;
+constexpr int8_t kLogCell = 0, kLeafCell = -2, kOtherCell = -1;
+using LeafGrid = std::array<int8_t, kLeafGridSide * kLeafGridSide * kLeafGridSide>;
+
+constexpr int gridIndex(int x, int y, int z) { return (x * kLeafGridSide + y) * kLeafGridSide + z; }
+
+void fillLeafGrid(World& world, BlockPos p, LeafGrid& grid) {
+    for (int x = 0; x < kLeafGridSide; ++x) {
+        for (int y = 0; y < kLeafGridSide; ++y) {
+            for (int z = 0; z < kLeafGridSide; ++z) {
+                const uint8_t id = blockIdAt(world, p.offset(x - kLeafGridReach, y - kLeafGridReach, z - kLeafGridReach));
+                grid[static_cast<size_t>(gridIndex(x, y, z))] =
+                    id == block::kLog ? kLogCell : id == block::kLeaves ? kLeafCell : kOtherCell;
+            }
+        }
+    }
+}
+
+// Pass k marks the leaves next to cells of pass k - 1 with k; cells marked
+// in a pass spread only in the next one.
+void spreadFromLogs(LeafGrid& grid) {
+    for (int8_t k = 1; k <= kLeafLogReach; ++k) {
+        for (int x = 0; x < kLeafGridSide; ++x) {
+            for (int y = 0; y < kLeafGridSide; ++y) {
+                for (int z = 0; z < kLeafGridSide; ++z) {
+                    if (grid[static_cast<size_t>(gridIndex(x, y, z))] != k - 1) continue;
+                    for (int face = 0; face < 6; ++face) {
+                        const int nx = x + kFaceDx[face], ny = y + kFaceDy[face], nz = z + kFaceDz[face];
+                        if (nx < 0 || ny < 0 || nz < 0 || nx >= kLeafGridSide || ny >= kLeafGridSide ||
+                            nz >= kLeafGridSide) {
+                            continue;
+                        }
+                        int8_t& cell = grid[static_cast<size_t>(gridIndex(nx, ny, nz))];
+                        if (cell == kLeafCell) cell = k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Climate in steps of 1/63, the products widened.
+float climateStep(float v) { return static_cast<float>(std::trunc(double{v} * 63.0)) / 63.0f; }
+
+} // namespace
+
+bool isSnowyColumn(const Chunk& chunk, int localX, int localZ) {
+    const auto column = static_cast<size_t>(columnIndex(localX, localZ));
+    const float t = climateStep(chunk.temperature[column]);
+    const float h = static_cast<float>(double{t} * std::trunc(double{chunk.humidity[column]} * 63.0)) / 63.0f;
+    return t < 0.1f || (t < 0.5f && h <= 0.5f);
+}
+
+Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos p) {
+    const int index = blockIndexOf(p);
+    const uint8_t m = chunk.metadataAt(index);
+    if ((m & kLeafCheckMark) == 0 || !leafAreaLoaded(world, p)) return kOk;
+    LeafGrid grid;
+    fillLeafGrid(world, p, grid);
+    spreadFromLogs(grid);
+    if (grid[static_cast<size_t>(gridIndex(kLeafGridReach, kLeafGridReach, kLeafGridReach))] >= 0) {
+        // Only the mark changes: no neighbour is told, no hook hears of it.
+        setNibble(chunk.metadata, index, m & 7);
+        chunk.modified = true;
+        return kOk;
+    }
+    if (world.random.nextInt(kSaplingDropChance) == 0) {
+        world.pendingDrops.push_back({p, ItemStack::of(block::kSapling, 1, m & 3)});
+    }
+    return setBlockAndMetadata(world, p, block::kAir, 0);
+}
+
+Result<void> updateChunk(World& world, Chunk& chunk) {
+    if (world.caveSoundCountdown == 0) tryCaveSound(world, chunk);
+    decideLightning(world, chunk);
+    if (auto r = snowAndIce(world, chunk); !r) return r;
+    return randomTicks(world, chunk);
+}
+
+Result<void> updateChunksAroundPlayers(World& world) {
+    for (size_t i = 0; i < world.playerEntities.size(); ++i) {
+        if (world.caveSoundCountdown > 0) --world.caveSoundCountdown;
+        const Vec3 pos = world.playerEntities[i]->base.pos;
+        const int32_t pcx = floorToInt(pos.x) >> 4, pcz = floorToInt(pos.z) >> 4;
+        for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
+            for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
+                Chunk* chunk = getChunk(world, cx, cz);
+                if (chunk == nullptr) continue;
+                if (auto r = updateChunk(world, *chunk); !r) return r;
+            }
+        }
+    }
+    return kOk;
+}
+
+// The strike's effects on the blocks and entities it hits join here with
+// the lightning bolts' own update; the bolt, its flashes and the event a
+// server announces are made now.
+Result<void> makeLightningBolts(World& world) {
+    EntityStore& store = world.entities;
+    for (const BlockPos p : world.lightningPositions) {
+        LightningBolt bolt;
+        bolt.boltSeed = world.random.nextLong();
+        bolt.flashesLeft = world.random.nextInt(kBoltFlashesSpread) + 1;
+        bolt.base = newEntityBase({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)}, 0, 0);
+        bolt.base.entityId = store.takeEntityId();
+        store.lightningEvents.push_back({bolt.base.pos, bolt.base.entityId});
+        store.lightningBolts.push_back(bolt);
+    }
+    world.lightningPositions.clear();
+    return kOk;
+}
+
+} // namespace quarrow

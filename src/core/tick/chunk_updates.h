@@ -1,0 +1,40 @@
+// The world around the players changing by itself: every loaded chunk
+// within 9 chunks of a player gets, each tick and once for each player near
+// it, a try at cave ambience, a lightning decision, a try at snow and ice,
+// and 80 random block ticks, among which leaves decay. Lightning decisions
+// only queue positions; the bolts are made after every chunk is done.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+struct Chunk;
+struct World;
+
+inline constexpr int32_t kChunkUpdateReach = 9;  // chunks on each side of a player's chunk
+inline constexpr int kRandomTicksPerChunk = 80;
+inline constexpr int kLeafLogReach = 4;          // leaf steps from a log that keep a leaf alive
+
+// The chunk updates around every player of the world's entity list.
+Result<void> updateChunksAroundPlayers(World& world);
+
+// The four updates of one chunk.
+Result<void> updateChunk(World& world, Chunk& chunk);
+
+// The queued lightning strikes become bolts; the queue is emptied.
+Result<void> makeLightningBolts(World& world);
+
+// A leaf marked for a decay check at pos in the chunk: kept (the mark
+// cleared) while a log is within kLeafLogReach steps through leaves, else
+// removed, now and then dropping a sapling. Left alone while the chunks
+// within 5 blocks are not all loaded.
+Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos pos);
+
+// Snow may fall on the column: it is cold, or cool and dry enough.
+bool isSnowyColumn(const Chunk& chunk, int localX, int localZ);
+
+} // namespace quarrow

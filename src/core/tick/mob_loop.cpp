@@ -1,0 +1,264 @@
+#include "core/tick/mob_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/entity/item_drops.h"
+#include "core/entity/movement.h"
+#include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/saturate.h"
+#include "core/world/particles.h"
+#include "core/world/world.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr double kPushReach = 0.2; // mobs closer than this sideways push each other
+constexpr double kMinPushDistance = 0.01;
+constexpr double kPushStrength = 0.05;
+
+Box widened(const Box& b) { return {b.minX - kPushReach, b.minY, b.minZ - kPushReach, b.maxX + kPushReach, b.maxY, b.maxZ + kPushReach}; }
+
+// Where the mob is now: the walk's index when nothing moved it, else a
+// search; none when it has left the list.
+std::optional<size_t> indexOf(const std::vector<MobEntry>& mobs, const MobBase* mob, size_t hint) {
+    if (hint < mobs.size() && mobs[hint].mob.get() == mob) return hint;
+    for (size_t i = 0; i < mobs.size(); ++i) {
+        if (mobs[i].mob.get() == mob) return i;
+    }
+    return std::nullopt;
+}
+
+// Where the mobs stand during one walk, by columns of kCell blocks, so that
+// a mob looks for the mobs it overlaps among its neighbours instead of the
+// whole list. Each mob is filed again after each of its operations, since
+// only then can it have moved; a mob keeps its place in the list's order
+// (removals close up, additions go to the end), so sorting the found mobs
+// by their order gives the list order in which they are pushed.
+class MobGrid {
+public:
+    explicit MobGrid(const std::vector<MobEntry>& mobs) {
+        cells_.reserve(mobs.size());
+        places_.reserve(mobs.size());
+        fileAdded(mobs);
+    }
+
+    // Files the mobs added since the last look, and the mob where it stands now.
+    void refresh(const std::vector<MobEntry>& mobs, MobBase* mob) {
+        fileAdded(mobs);
+        auto it = places_.find(mob);
+        if (it == places_.end()) return;
+        halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
+        const uint64_t cell = cellOf(mob->base.pos);
+        if (cell == it->second.cell) return;
+        unfile(it->second);
+        it->second.cell = cell;
+        cells_[cell].push_back({mob, it->second.order});
+    }
+
+    // Before the mob leaves the list.
+    void forget(const std::vector<MobEntry>& mobs, MobBase* mob) {
+        fileAdded(mobs);
+        auto it = places_.find(mob);
+        if (it == places_.end()) return;
+        unfile(it->second);
+        places_.erase(it);
+        --filed_;
+    }
+
+    // The filed mobs whose boxes overlap the box, in list order.
+    std::span<MobBase* const> overlapping(const Box& box) {
+        found_.clear();
+        const int64_t x0 = cellCoord(box.minX - halfWidth_), x1 = cellCoord(box.maxX + halfWidth_);
+        const int64_t z0 = cellCoord(box.minZ - halfWidth_), z1 = cellCoord(box.maxZ + halfWidth_);
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t z = z0; z <= z1; ++z) {
+                auto it = cells_.find(key(x, z));
+                if (it == cells_.end()) continue;
+                for (const Entry& e : it->second) {
+                    if (box.intersects(e.mob->base.box())) found_.push_back(e);
+                }
+            }
+        }
+        std::sort(found_.begin(), found_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        mobsFound_.clear();
+        for (const Entry& e : found_) mobsFound_.push_back(e.mob);
+        return mobsFound_;
+    }
+
+private:
+    static constexpr double kCell = 4;
+    struct Entry {
+        MobBase* mob;
+        uint64_t order;
+    };
+    struct Place {
+        uint64_t cell;
+        uint64_t order;
+    };
+
+    static int64_t cellCoord(double v) { return floorToInt<int64_t>(v / kCell); }
+    static uint64_t key(int64_t x, int64_t z) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    }
+    static uint64_t cellOf(Vec3 p) { return key(cellCoord(p.x), cellCoord(p.z)); }
+
+    void fileAdded(const std::vector<MobEntry>& mobs) {
+        for (; filed_ < mobs.size(); ++filed_) {
+            MobBase* mob = mobs[filed_].mob.get();
+            const Place place{cellOf(mob->base.pos), nextOrder_++};
+            places_.emplace(mob, place);
+            cells_[place.cell].push_back({mob, place.order});
+            halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
+        }
+    }
+
+    void unfile(const Place& place) {
+        auto it = cells_.find(place.cell);
+        if (it == cells_.end()) return;
+        auto& list = it->second;
+        list.erase(std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.order == place.order; }));
+    }
+
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::unordered_map<const MobBase*, Place> places_;
+    std::vector<Entry> found_;
+    std::vector<MobBase*> mobsFound_;
+    uint64_t nextOrder_ = 0;
+    size_t filed_ = 0; // the first mobs of the list that are filed
+    double halfWidth_ = 0;
+};
+
+void pushOthers(MobGrid& grid, MobBase& mob) {
+    const Box reach = widened(mob.base.box());
+    for (MobBase* other : grid.overlapping(reach)) {
+        if (other == &mob) continue;
+        if (other->rideLinkId == mob.base.entityId || mob.rideLinkId == other->base.entityId) continue;
+        pushApart(mob, *other);
+    }
+}
+
+Result<void> dropLoot(World& world, const MobKindInfo& row, MobBase& mob) {
+    while (auto drop = row.takeDrop(mob)) {
+        for (uint32_t n = 0; n < drop->quantity; ++n) {
+            if (auto r = dropItemAt(world.entities, mob.base.pos, drop->stack, world.random); !r) return r;
+        }
+    }
+    return kOk;
+}
+
+// A monster killed by a player's hit earns that player the hunter achievement.
+void creditKill(World& world, const MobKindInfo& row, const MobBase& mob) {
+    if (!countsAsEnemy(row.typeWord) || mob.health > 0 || !mob.lastDamageSource.hasPosition) return;
+    for (PlayerEntity* player : world.playerEntities) {
+        if (player != nullptr && player->base.entityId == mob.lastDamageSource.attackerId) {
+            player->pendingAchievements |= kPendingKillEnemy;
+            return;
+        }
+    }
+}
+
+enum class Next : bool { SameIndex, NextIndex };
+
+// One mob's turn, up to its removal; what the walk does next. Operations
+// may add mobs, so the mob is found again after each of them; one that has
+// left the list meanwhile ends its turn.
+Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount> kinds, MobGrid& grid, size_t& i) {
+    std::vector<MobEntry>& mobs = world.entities.mobs;
+    MobBase* mob = mobs[i].mob.get();
+    const MobKindInfo& row = kinds[static_cast<size_t>(mobs[i].kind())];
+    const MobActContext context{world, world.playerEntities, world.playerViews, world.random};
+    auto stillListed = [&] {
+        const auto at = indexOf(mobs, mob, i);
+        if (at) i = *at;
+        return at.has_value();
+    };
+    if (auto r = row.tick(*mob, world, world.playerViews, world.random); !r) return std::unexpected(r.error());
+    if (!stillListed()) return Next::SameIndex;
+    grid.refresh(mobs, mob);
+    if (countBlocksInBox(world, mob->base.box(), block::kCactus) != 0) {
+        row.hurt(*mob, world, 1, DamageSource{}, world.random);
+    }
+    pushOthers(grid, *mob);
+    if (auto r = row.act(*mob, context); !r) return std::unexpected(r.error());
+    if (!stillListed()) return Next::SameIndex;
+    grid.refresh(mobs, mob);
+    if (mob->drownedThisTick) spawnParticleBurst(world.entities, mob->base.pos, mob->base.motion, world.random);
+    if (auto r = dropLoot(world, row, *mob); !r) return std::unexpected(r.error());
+    const bool peaceful = isHostile(row.typeWord) && world.difficulty == 0;
+    if (!peaceful && !mob->dead) return Next::NextIndex;
+    if (!peaceful) {
+        creditKill(world, row, *mob);
+        if (auto r = row.onDeath(*mob, context); !r) return std::unexpected(r.error());
+        if (!stillListed()) return Next::SameIndex;
+    }
+    grid.forget(mobs, mob);
+    mobs.erase(mobs.begin() + static_cast<std::ptrdiff_t>(i));
+    return Next::SameIndex;
+}
+
+const MobBase* findLiveMount(const std::vector<MobEntry>& mobs, EntityId id) {
+    for (const MobEntry& entry : mobs) {
+        const MobBase& m = *entry.mob;
+        if (m.base.entityId != id) continue;
+        return m.dead || m.health <= 0 ? nullptr : &m;
+    }
+    return nullptr;
+}
+
+bool ridesMinecart(const World& world, EntityId id) {
+    return std::any_of(world.entities.minecarts.begin(), world.entities.minecarts.end(),
+                       [&](const MinecartEntity& c) { return !c.dead && c.base.entityId == id; });
+}
+
+} // namespace
+
+void pushApart(MobBase& mob, MobBase& other) {
+    double dx = mob.base.pos.x - other.base.pos.x;
+    double dz = mob.base.pos.z - other.base.pos.z;
+    const double d = std::max(std::abs(dx), std::abs(dz));
+    if (d < kMinPushDistance) return;
+    const double s = std::sqrt(d);
+    dx /= s;
+    dz /= s;
+    const double k = std::min(1.0 / s, 1.0) * kPushStrength;
+    other.base.motion.x -= dx * k;
+    other.base.motion.z -= dz * k;
+    mob.base.motion.x += dx * k;
+    mob.base.motion.z += dz * k;
+}
+
+Result<void> updateMobs(World& world, std::span<const MobKindInfo, kMobKindCount> kinds) {
+    // The length is read anew each turn: a slime's split appends its young.
+    MobGrid grid(world.entities.mobs);
+    for (size_t i = 0; i < world.entities.mobs.size();) {
+        auto next = updateMob(world, kinds, grid, i);
+        if (!next) return std::unexpected(next.error());
+        if (*next == Next::NextIndex) ++i;
+    }
+    placeMobRiders(world);
+    return kOk;
+}
+
+void placeMobRiders(World& world) {
+    std::vector<MobEntry>& mobs = world.entities.mobs;
+    for (MobEntry& entry : mobs) {
+        MobBase& rider = *entry.mob;
+        if (rider.rideLinkId == 0 || ridesMinecart(world, rider.rideLinkId)) continue;
+        const MobBase* mount = findLiveMount(mobs, rider.rideLinkId);
+        if (mount == nullptr) {
+            rider.rideLinkId = 0;
+            continue;
+        }
+        const Vec3 m = mount->base.pos;
+        rider.base.pos = {m.x, m.y + 0.75 * mount->base.height + mount->mountOffset, m.z};
+        rider.base.motion = {};
+    }
+}
+
+} // namespace quarrow

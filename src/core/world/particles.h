@@ -1,0 +1,39 @@
+// Constructors of the particle records that world, block and entity code
+// make. Each draws its numbers from the random it is given, in a fixed
+// order: the world's random sequence depends on them whether or not
+// anything is drawn on screen.
+#pragma once
+
+#include "core/records/entity_records.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+class GameRandom;
+struct EntityStore;
+struct World;
+
+// The base particle at pos: the velocity plus a random spread, renormalised
+// to a random speed and raised by 0.1; size 0.2, white, a random scale and life.
+Particle initParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
+
+// A smoke puff: the base particle made at rest keeps a tenth of its own
+// velocity on top of the given one; grey, three quarters of the scale.
+// Large smoke (size 2.5) is bigger and lasts longer.
+inline constexpr float kLargeSmoke = 2.5f;
+Particle initSmokeParticle(Vec3 pos, Vec3 velocity, GameRandom& random, float size = 1.0f);
+
+// Explosion smoke: a base particle that keeps the velocity with a small
+// spread, grey, with its own scale and life.
+Particle initExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
+
+// A rising bubble carried by the given velocity.
+Particle initBubbleParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
+
+// The eight bubbles of a drowning breath, scattered up to a block around pos.
+void spawnParticleBurst(EntityStore& store, Vec3 pos, Vec3 velocity, GameRandom& random);
+
+// A mob spawner's effect at the position: one smoke and one flame particle.
+void spawnSpawnerParticles(World& world, Vec3 pos, GameRandom& random);
+
+} // namespace quarrow

@@ -1,0 +1,67 @@
+// Chat between players, logged as it is relayed, and the lines that
+// announce who joins and who leaves.
+#include "core/log.h"
+#include "server/connection.h"
+#include "server/server_tick.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr size_t kMaxChatTextBytes = 100;
+constexpr std::string_view kChatTooLong = "Chat message too long";
+constexpr std::string_view kIllegalCharacters = "Illegal characters in chat";
+constexpr std::string_view kYellow = "\xC2\xA7" "e"; // the section sign and the colour code
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Printable ASCII but the backquote, which the client's font lacks.
+bool printableChat(std::string_view text) {
+    for (unsigned char ch : text) {
+        if (ch < 32 || ch > 126 || ch == '`') return false;
+    }
+    return true;
+}
+
+void sendToPlaying(ServerState& state, const std::string& line) {
+    for (auto& other : state.connections) {
+        // A receiver whose packet cannot be queued is ended by sendPacket; the others still get theirs.
+        if (other->loginState == LoginState::Play) (void)sendPacket(*other, ChatPacket{line});
+    }
+}
+
+} // namespace
+
+std::string joinLeaveText(std::string_view name, bool joined) {
+    std::string text(kYellow);
+    text += name;
+    text += joined ? " joined the game." : " left the game.";
+    return text;
+}
+
+Result<void> acceptChat(Connection& c, std::string_view text) {
+    if (text.size() > kMaxChatTextBytes) return kickConnection(c, kChatTooLong);
+    text = trimSpaces(text);
+    if (text.empty()) return kOk;
+    if (!printableChat(text)) return kickConnection(c, kIllegalCharacters);
+    if (text.front() == '/') return kOk; // the server's commands arrive with the play handler
+    c.pendingChat = "<" + c.name + "> " + std::string(text);
+    return kOk;
+}
+
+void relayPendingChat(ServerState& state, Connection& c) {
+    const std::string line = std::move(*c.pendingChat);
+    c.pendingChat.reset();
+    logInfo(line);
+    sendToPlaying(state, line);
+}
+
+void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined) {
+    sendToPlaying(state, joinLeaveText(name, joined));
+}
+
+} // namespace quarrow

@@ -1,0 +1,52 @@
+// A connection's life: accepted and registered by the accept thread, read by
+// its reader thread, written by its writer thread, dropped by the tick and
+// reaped by the main thread once both threads have ended.
+//
+// Closing is graceful: the writer sends what is queued (and, on a WebSocket,
+// a close frame), then shuts the sending side; the reader reads and discards
+// what still arrives until the peer closes. A peer that never closes has
+// the socket shut both ways after the linger time, which ends both threads.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "net/packets.h"
+#include "server/server_state.h"
+
+namespace quarrow {
+
+// Thread bodies.
+void acceptMain(ServerState& state);
+void readerMain(ServerState& state, Connection& c);
+void writerMain(ServerState& state, Connection& c);
+
+// Registers an accepted socket and starts its two threads. Takes the descriptor.
+void registerConnection(ServerState& state, int fd, std::string peer);
+
+// The rest runs with the server lock held.
+
+// Encodes a packet into the connection's pending output. A packet that
+// cannot be encoded ends the connection: the client would otherwise read a
+// stream with a hole in it.
+Result<void> sendPacket(Connection& c, const PacketRecord& record);
+
+// Moves the pending output to the writer thread. A client whose unsent
+// output would pass the limit is ended instead.
+void flushConnectionWriter(Connection& c);
+
+// Marks the connection as ending, keeping the first close frame chosen, and
+// wakes its writer.
+void endConnection(Connection& c, CloseFrame frame);
+
+// Frees every dropped connection whose threads have ended; shuts the socket
+// of one that lingered past its time both ways.
+void reapClosedConnections(ServerState& state, ServerClock::time_point now);
+
+// An "info" line naming the player (or the peer before login) and why the
+// thread ended.
+void logConnectionEnd(const std::string& name, std::string_view thread, Error error);
+
+} // namespace quarrow

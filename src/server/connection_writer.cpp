@@ -1,0 +1,95 @@
+// The writer thread: sends what the tick moved to `outgoing`, raw or as one
+// WebSocket binary frame per batch, answers pings, and closes the sending
+// side once the last batch is out. It holds the server lock only to take
+// the batch; the sending happens outside it, so a slow client never delays
+// the tick.
+#include <sys/socket.h>
+
+#include <utility>
+
+#include "core/log.h"
+#include "server/connection.h"
+#include "server/socket_io.h"
+#include "server/websocket.h"
+
+namespace quarrow {
+
+namespace {
+
+Result<void> sendFrame(int fd, uint8_t opcode, std::span<const uint8_t> payload) {
+    std::vector<uint8_t> header;
+    appendFrameHeader(header, opcode, payload.size());
+    return sendAll(fd, header, payload);
+}
+
+Result<void> sendBatch(int fd, bool webSocket, std::span<const uint8_t> batch) {
+    if (webSocket) return sendFrame(fd, kOpBinary, batch);
+    return sendAll(fd, batch);
+}
+
+// The last frame of a WebSocket connection, after the last packet.
+Result<void> sendClose(int fd, const std::optional<CloseFrame>& frame) {
+    const CloseFrame chosen = frame.value_or(CloseFrame{kCloseNormal, ""});
+    std::vector<uint8_t> payload;
+    if (chosen.code) payload = closePayload(*chosen.code, chosen.reason);
+    return sendFrame(fd, kOpClose, payload);
+}
+
+Result<void> runWriter(ServerState& state, Connection& c) {
+    const int fd = c.socket.get();
+    std::unique_lock lk(state.lock);
+    c.writerWake.wait(lk, [&] { return c.transportKnown || !c.alive || !state.running; });
+    if (!c.transportKnown) return kOk; // ended before the client chose: nothing can be sent
+    const bool webSocket = c.webSocket;
+    std::vector<uint8_t> batch;
+    while (true) {
+        c.writerWake.wait(lk, [&] { return !c.outgoing.empty() || c.pongPayload || !c.alive || !state.running; });
+        const bool ending = !c.alive || !state.running;
+        batch.swap(c.outgoing);
+        std::optional<std::vector<uint8_t>> pong = std::exchange(c.pongPayload, std::nullopt);
+        lk.unlock();
+        if (pong && webSocket) {
+            if (auto sent = sendFrame(fd, kOpPong, *pong); !sent) return sent;
+        }
+        if (!batch.empty()) {
+            if (auto sent = sendBatch(fd, webSocket, batch); !sent) return sent;
+            batch.clear();
+        } else if (ending) {
+            break;
+        }
+        lk.lock();
+    }
+    if (webSocket) {
+        lk.lock();
+        std::optional<CloseFrame> frame = c.closeFrame;
+        // The server may stop before the shutdown marks this connection.
+        if (!frame && !state.running) frame = stoppingFrame();
+        lk.unlock();
+        if (auto sent = sendClose(fd, frame); !sent) return sent;
+    }
+    // Everything is out: the peer sees the end of the stream, while the
+    // reader still drains what it sends, so the kernel answers no data with
+    // a reset.
+    ::shutdown(fd, SHUT_WR);
+    return kOk;
+}
+
+} // namespace
+
+void writerMain(ServerState& state, Connection& c) {
+    const Result<void> result = runWriter(state, c);
+    std::string name;
+    bool wasAlive = false;
+    {
+        std::lock_guard guard(state.lock);
+        name = c.logName;
+        wasAlive = c.alive;
+        c.alive = false;
+    }
+    // A send that fails after the connection ended is the peer going away
+    // first, not a fault worth a line.
+    if (!result && wasAlive) logConnectionEnd(name, "writer", result.error());
+    c.writerDone = true;
+}
+
+} // namespace quarrow

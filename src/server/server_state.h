@@ -1,0 +1,168 @@
+// The server's records: one ServerState for the whole run, one ServerWorld
+// per dimension and one Connection per accepted socket.
+//
+// Threads: the main thread runs start-up, every tick, the saves and the
+// shutdown; the accept thread registers connections; each connection has a
+// reader and a writer thread. One mutex, `lock`, guards the connection lists
+// and every connection's shared part (marked below). The tick holds it from
+// start to end, so the per-player part of a connection is the tick's alone.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/registry/item_stack.h"
+#include "core/records/player_entity.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+#include "net/packets.h"
+#include "server/server_limits.h"
+#include "server/server_options.h"
+
+namespace quarrow {
+
+using ServerClock = std::chrono::steady_clock;
+
+struct ServerState;
+
+struct ServerWorld {
+    ServerState* server = nullptr;
+    World world;
+    std::unique_ptr<WorldDir> dir;
+    int8_t dimension = 0; // 0 overworld, -1 nether
+};
+
+enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };
+
+// The last frame a WebSocket peer gets (RFC 6455 section 5.5.1). No code:
+// an empty close payload, the answer to a peer's close that carried none.
+struct CloseFrame {
+    std::optional<uint16_t> code;
+    std::string reason;
+};
+
+inline constexpr uint16_t kCloseNormal = 1000;
+inline constexpr uint16_t kCloseGoingAway = 1001;
+inline constexpr uint16_t kCloseProtocolError = 1002;
+inline constexpr uint16_t kClosePolicy = 1008;
+inline constexpr uint16_t kCloseTooBig = 1009;
+
+// What every connection still open hears when the server stops.
+inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
+
+inline constexpr size_t kMaxWindowSlots = 90;
+
+// What the client was last told about its open window (the inventory, id 0,
+// until containers open windows of their own).
+struct WindowState {
+    uint8_t windowId = 0;
+    uint8_t windowCounter = 1;
+    ItemStack cursor;
+    std::array<ItemStack, 4> inventoryGrid{};
+    std::array<ItemStack, kMaxWindowSlots> sentWindowSlots{};
+    uint64_t snapshotCount = 0;
+    ItemStack sentCursor;
+};
+
+struct Connection {
+    Connection(int fd, std::string peerAddress);
+
+    FileHandle socket;
+    const std::string peer; // address:port, for log lines before a name is known
+    const ServerClock::time_point acceptedAt;
+
+    // Per-player part: the tick's alone.
+    std::string name;
+    std::shared_ptr<PlayerEntity> player;
+    std::vector<uint8_t> pendingOutput;
+    double lastPlayerY = 0;
+    std::optional<std::string> pendingChat;
+    WindowState window;
+    LoginState loginState = LoginState::Handshake;
+    int8_t dimension = 0;
+    bool kicked = false;
+
+    // Shared, under the server lock.
+    std::vector<PacketRecord> received;
+    std::vector<uint8_t> outgoing;
+    std::optional<std::vector<uint8_t>> pongPayload; // the latest ping's, still to answer
+    std::optional<CloseFrame> closeFrame;            // set by whoever ends the connection first
+    std::string logName;                             // the player's name once known, else the peer
+    std::condition_variable writerWake;
+    std::thread reader;
+    std::thread writer;
+    bool threadsReady = false; // the accept thread has stored both handles
+
+    // Written under the lock, read anywhere.
+    std::atomic<bool> alive{true};
+    // The reader writes webSocket before transportKnown, the writer reads
+    // them in the other order; both are sequentially consistent atomics.
+    std::atomic<bool> transportKnown{false};
+    std::atomic<bool> webSocket{false};
+    // Set as each thread's very last act, so that joining it never waits.
+    std::atomic<bool> readerDone{false};
+    std::atomic<bool> writerDone{false};
+
+    // The main thread's, from the drop on.
+    ServerClock::time_point droppedAt{};
+    bool forcedShut = false;
+};
+
+// What only tests and the program entry choose; the command line never does.
+struct ServerConfig {
+    std::filesystem::path savesFolder = "saves";
+    std::string listenAddress = "0.0.0.0";
+    std::chrono::milliseconds loginTimeout = kLoginTimeout;
+    std::chrono::milliseconds closeLinger = kCloseLinger;
+};
+
+struct ServerState {
+    ServerState();
+    ~ServerState();
+    ServerState(const ServerState&) = delete;
+    ServerState& operator=(const ServerState&) = delete;
+
+    ServerOptions options;
+    ServerConfig config;
+    ServerWorld overworld;
+    ServerWorld nether;
+    bool newWorld = false;
+
+    std::mutex lock;
+    std::vector<std::unique_ptr<Connection>> connections;       // under lock, in order of acceptance
+    std::vector<std::unique_ptr<Connection>> closedConnections; // under lock, until reaped
+
+    uint64_t tickCount = 0;
+    uint64_t ticksSinceSave = 0;
+    std::atomic<bool> running{true};
+
+    FileHandle listener;
+    FileHandle acceptWake; // an eventfd: written once at shutdown
+    uint16_t boundPort = 0;
+    std::thread acceptThread;
+};
+
+// The world of a connection's dimension; the overworld when none matches.
+inline ServerWorld& connectionWorld(ServerState& state, const Connection& c) {
+    if (c.dimension == state.overworld.dimension) return state.overworld;
+    if (c.dimension == state.nether.dimension) return state.nether;
+    return state.overworld;
+}
+
+struct ConnectionCounts {
+    size_t open = 0;
+    size_t closed = 0; // dropped and not yet reaped
+};
+ConnectionCounts connectionCounts(ServerState& state);
+
+} // namespace quarrow

@@ -1,0 +1,110 @@
+// A game client for tests and manual checks: connects over raw TCP or
+// WebSocket, logs in, and sends and receives packets through the shared
+// codec. It also sends hand-made bytes and frames, so tests can feed the
+// server what no well-behaved client would.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "net/packets.h"
+
+namespace quarrow::testclient {
+
+enum class Transport : uint8_t { Raw, WebSocket };
+
+using Millis = std::chrono::milliseconds;
+inline constexpr Millis kDefaultWait{5000};
+
+// A valid key and the accept value the server must answer it with (RFC 6455 section 1.3).
+inline constexpr std::string_view kSampleKey = "dGhlIHNhbXBsZSBub25jZQ==";
+inline constexpr std::string_view kSampleAccept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+
+// One frame from the server as it came.
+struct Frame {
+    bool fin = false;
+    uint8_t opcode = 0;
+    bool masked = false;
+    size_t lengthBytes = 0; // 0 for the 7-bit form, else 2 or 8
+    std::vector<uint8_t> payload;
+};
+
+struct FrameOptions {
+    bool fin = true;
+    bool masked = true;
+};
+
+// The request line and headers of an opening handshake, without the blank line.
+std::string upgradeRequest(std::string_view key);
+
+class TestClient {
+public:
+    TestClient() = default;
+    TestClient(TestClient&& other) noexcept;
+    TestClient& operator=(TestClient&& other) noexcept;
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+    ~TestClient();
+
+    // A plain TCP connection; with WebSocket the upgrade is made and checked.
+    static Result<TestClient> connect(uint16_t port, Transport transport, std::string_view host = "127.0.0.1");
+
+    // Sends the request (headers and the blank line) and reads the reply's
+    // header block; MissingKey when the accept value is not the key's.
+    Result<std::string> upgrade(std::string_view request, std::string_view key);
+
+    Result<void> sendBytes(std::span<const uint8_t> bytes);
+    Result<void> sendFrame(uint8_t opcode, std::span<const uint8_t> payload, FrameOptions options = {});
+    // One packet: its bytes on a raw connection, one binary frame on a WebSocket.
+    Result<void> send(const PacketRecord& record);
+
+    // The next packet. Control frames on the way are answered nowhere; they
+    // are kept (closeFrame, pongs). EndOfStream when the server ended the
+    // stream, ReadFailed when nothing came in time.
+    Result<PacketRecord> receive(Millis wait = kDefaultWait);
+    // The next frame as it came; WebSocket only.
+    Result<Frame> receiveFrame(Millis wait = kDefaultWait);
+    // Reads until the server ends the stream, keeping what came (frames
+    // parsed on a WebSocket). False when it did not end in time.
+    bool waitForEnd(Millis wait = kDefaultWait);
+    // Bytes that arrived and were not parsed into packets.
+    std::span<const uint8_t> unread() const { return inbox_; }
+
+    // Handshake and login with this name; every packet up to and including
+    // the own join line.
+    Result<std::vector<PacketRecord>> logIn(std::string_view name, int32_t protocol = 14, Millis wait = kDefaultWait);
+
+    void close();
+    // Shuts the sending side: the server reads the end of the stream.
+    void finishSending();
+    // The stream ended with a reset rather than an orderly close.
+    bool wasReset() const { return reset_; }
+    bool webSocket() const { return webSocket_; }
+    const std::optional<Frame>& closeFrame() const { return closeFrame_; }
+    const std::vector<std::vector<uint8_t>>& pongs() const { return pongs_; }
+
+private:
+    Result<bool> readMore(std::chrono::steady_clock::time_point deadline);
+    Result<std::optional<Frame>> parseFrame();
+    void keepControl(Frame frame);
+
+    int fd_ = -1;
+    bool webSocket_ = false;
+    bool ended_ = false;
+    bool reset_ = false;
+    std::vector<uint8_t> wire_;  // socket bytes not parsed yet (frames on a WebSocket)
+    std::vector<uint8_t> inbox_; // game stream bytes not decoded yet
+    std::optional<Frame> closeFrame_;
+    std::vector<std::vector<uint8_t>> pongs_;
+};
+
+// A readable one-line picture of a packet: its id and main fields.
+std::string describePacket(const PacketRecord& record);
+
+} // namespace quarrow::testclient
