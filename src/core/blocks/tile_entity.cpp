@@ -99,43 +99,6 @@ void walk(V& v, RecordOf<TileHeader> auto& h) {
     v("z", h.pos.z, Need::Required);
 }
 
-// A tile's slots as its "Items" list holds them: the stacks present, each
-// under its slot number. Written from the entries, read through the sink.
-std::vector<SavedSlot> itemEntries(std::span<const ItemStack> slots) {
-    std::vector<SavedSlot> entries;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const ItemStack& s = slots[i];
-        if (s.present) entries.push_back({"", s.id, s.damage, static_cast<uint8_t>(i), s.count});
-    }
-    return entries;
-}
-
-// Entries for slots the tile lacks are skipped; a later entry replaces an earlier one.
-struct ItemSink {
-    using value_type = SavedSlot;
-    std::span<ItemStack> slots;
-    void push_back(const SavedSlot& e) {
-        if (e.slotNumber >= slots.size()) return;
-        slots[e.slotNumber] = e.itemCount == 0 ? kEmptyStack : ItemStack::of(e.itemId, e.itemCount, e.itemDamage);
-    }
-};
-
-template <size_t N>
-std::vector<SavedSlot> itemsOf(const std::array<ItemStack, N>& slots) {
-    return itemEntries(slots);
-}
-template <size_t N>
-ItemSink itemsOf(std::array<ItemStack, N>& slots) {
-    return {slots};
-}
-
-constexpr auto walkItem = [](auto& v, auto& slot) { walkSlot(v, slot, Need::Optional); };
-
-template <typename V>
-void walkItems(V& v, auto& slots) {
-    v.list("Items", itemsOf(slots), walkItem);
-}
-
 // Moved blocks are the named ones; an unnamed id moves air.
 constexpr StoredAs<int32_t, uint8_t> kMovedBlockId{
     [](uint8_t id) { return int32_t{id}; },
@@ -171,15 +134,15 @@ template <typename V>
 void walk(V& v, RecordOf<FurnaceTile> auto& t) {
     v("BurnTime", t.burnTime, kAsShort);
     v("CookTime", t.cookTime, kAsShort);
-    walkItems(v, t.slots);
+    walkItemList(v, t.slots);
 }
 template <typename V>
 void walk(V& v, RecordOf<ChestTile> auto& t) {
-    walkItems(v, t.slots);
+    walkItemList(v, t.slots);
 }
 template <typename V>
 void walk(V& v, RecordOf<DispenserTile> auto& t) {
-    walkItems(v, t.slots);
+    walkItemList(v, t.slots);
 }
 template <typename V>
 void walk(V& v, RecordOf<SignTile> auto& t) {
@@ -258,12 +221,12 @@ void writeTileEntityBase(Compound& out, std::string_view saveId, BlockPos pos) {
 
 void writeItemList(Compound& out, std::span<const ItemStack> slots) {
     CompoundWriter w(out);
-    w.list("Items", itemEntries(slots), walkItem);
+    walkItemList(w, slots);
 }
 
 void readItemList(const Compound& tag, std::span<ItemStack> slots) {
     CompoundReader r(tag);
-    r.list("Items", ItemSink{slots}, walkItem);
+    walkItemList(r, slots);
 }
 
 void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out) {

@@ -50,6 +50,11 @@ struct CastTo {};
 inline constexpr CastTo<int8_t> kAsByte{};
 inline constexpr CastTo<int16_t> kAsShort{};
 
+// An int kept in a short; a value beyond it is stored as the nearer end.
+inline constexpr StoredAs<int16_t, int32_t> kAsClampedShort{
+    [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); },
+    [](int16_t v) -> std::optional<int32_t> { return v; }};
+
 // The tag types a field maps to directly; bool is a byte of 0 or 1.
 template <typename T>
 concept TagValue = std::same_as<T, int8_t> || std::same_as<T, int16_t> || std::same_as<T, int32_t> ||
@@ -132,6 +137,15 @@ public:
     void omitEmpty(std::string_view key, std::string_view value) {
         if (!value.empty()) out_.putString(key, value);
     }
+    // A flag written only while set.
+    void omitFalse(std::string_view key, bool value) {
+        if (value) out_.putByte(key, 1);
+    }
+    // Fields written only while `when` holds; the reader takes them whenever they are there.
+    template <typename Walk>
+    void writtenIf(bool when, Walk walk) {
+        if (when) walk(*this);
+    }
     // A value written only while `present`.
     template <typename S, typename F>
     void ifPresent(std::string_view key, bool present, const F& value, const StoredAs<S, F>& as) {
@@ -147,8 +161,9 @@ public:
         if (value) out_.putByteArray(key, *value);
     }
     // Text kept as up to N bytes and a length.
-    template <size_t N>
-    void text(std::string_view key, const std::array<uint8_t, N>& bytes, uint8_t length) {
+    template <typename Byte, size_t N>
+        requires(sizeof(Byte) == 1)
+    void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
         const size_t n = std::min<size_t>(length, N);
         out_.putString(key, std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
     }
@@ -158,6 +173,11 @@ public:
         static_assert((std::is_same_v<T, Rest> && ...), "one element type per list");
         TagList items{tag_fields::tagTypeOf<T>(), {tag_fields::tagOf(first), tag_fields::tagOf(rest)...}};
         out_.put(key, Tag::list(std::move(items)));
+    }
+    // The same list, which the reader takes whole or not at all.
+    template <typename T, typename... Rest>
+    void wholeNumbers(std::string_view key, Need, const T& first, const Rest&... rest) {
+        numbers(key, first, rest...);
     }
     // A position as three ints, written only when set.
     void optionalPos(const std::array<std::string_view, 3>& keys, const std::optional<BlockPos>& pos) {
@@ -238,6 +258,11 @@ public:
     template <TagValue T>
     void constant(std::string_view, const T&) {}
     void omitEmpty(std::string_view key, std::string& value) { (*this)(key, value); }
+    void omitFalse(std::string_view key, bool& value) { (*this)(key, value); }
+    template <typename Walk>
+    void writtenIf(bool, Walk walk) {
+        walk(*this);
+    }
     template <typename S, typename F>
     void ifPresent(std::string_view key, bool& present, F& value, const StoredAs<S, F>& as) {
         auto stored = tag_fields::get<S>(in_, key);
@@ -258,13 +283,14 @@ public:
         if (const std::vector<uint8_t>* found = in_.getByteArray(key)) value = std::span<const uint8_t>(*found);
     }
     // Longer text keeps its first N bytes.
-    template <size_t N>
-    void text(std::string_view key, std::array<uint8_t, N>& bytes, uint8_t& length) {
+    template <typename Byte, size_t N>
+        requires(sizeof(Byte) == 1)
+    void text(std::string_view key, std::array<Byte, N>& bytes, uint8_t& length) {
         auto found = in_.getString(key);
         if (!found) return;
         const size_t n = std::min<size_t>(found->size(), N);
         bytes.fill(0);
-        std::copy_n(reinterpret_cast<const uint8_t*>(found->data()), n, bytes.begin());
+        std::copy_n(reinterpret_cast<const Byte*>(found->data()), n, bytes.begin());
         length = static_cast<uint8_t>(n);
     }
     // Element i of the list when it has the value's type.
@@ -274,6 +300,18 @@ public:
         if (list == nullptr) return;
         size_t i = 0;
         (numberAt(*list, i++, values), ...);
+    }
+    // One value from each of the list's first elements, or none: a shorter
+    // list, or one of another type, leaves every value as it was.
+    template <typename... T>
+    void wholeNumbers(std::string_view key, Need need, T&... values) {
+        const TagList* list = in_.getList(key);
+        if (list == nullptr || list->items.size() < sizeof...(T)) return note(need);
+        size_t i = 0;
+        const bool typed = ((list->items[i++].as<T>() != nullptr) && ...);
+        if (!typed) return note(need);
+        i = 0;
+        ((values = *list->items[i++].as<T>()), ...);
     }
     // Taken only when all three keys are there, each int or 0.
     void optionalPos(const std::array<std::string_view, 3>& keys, std::optional<BlockPos>& pos) {

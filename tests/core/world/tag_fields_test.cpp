@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,61 @@ TEST(TagFields, CastReadsAnOlderType) {
         if (expected[i] >= 0) {
             EXPECT_EQ(o.id, expected[i]) << i;
         }
+    }
+}
+
+
+// Fields a record writes only in some states, and lists taken whole.
+struct Cart {
+    bool chest = false;
+    bool lit = false;
+    int32_t fuel = 0;
+    std::array<double, 2> push{7, 7};
+};
+
+template <typename V>
+void walkCart(V& v, RecordOf<Cart> auto& c) {
+    v("Chest", c.chest);
+    v.omitFalse("Lit", c.lit);
+    v.writtenIf(!c.chest, [&](auto& inner) { inner("Fuel", c.fuel); });
+    v.wholeNumbers("Push", Need::Required, c.push[0], c.push[1]);
+}
+
+TEST(TagFields, ConditionalFieldsAndWholeLists) {
+    Compound c;
+    CompoundWriter writer(c);
+    const Cart chest{.chest = true, .lit = false, .fuel = 3, .push = {1, 2}};
+    walkCart(writer, chest);
+    ASSERT_EQ(c.size(), 2u); // no "Lit" while unset, no "Fuel" for a chest
+    EXPECT_EQ(c.keyAt(0), "Chest");
+    EXPECT_EQ(c.keyAt(1), "Push");
+
+    // The reader takes a conditional field whatever the state it reads.
+    c.putInt("Fuel", 9);
+    c.putByte("Lit", 4);
+    Cart back;
+    CompoundReader reader(c);
+    walkCart(reader, back);
+    EXPECT_FALSE(reader.missing);
+    EXPECT_TRUE(back.chest);
+    EXPECT_TRUE(back.lit);
+    EXPECT_EQ(back.fuel, 9);
+    EXPECT_EQ(back.push, (std::array<double, 2>{1, 2}));
+
+    auto floats = [](std::initializer_list<float> v) {
+        TagList l{TagType::Float, {}};
+        for (float f : v) l.items.push_back(Tag::floatTag(f));
+        return Tag::list(std::move(l));
+    };
+    TagList one{TagType::Double, {Tag::doubleTag(5)}};
+    const Tag shortOrOtherType[] = {Tag::list(one), floats({1, 2}), Tag::intTag(1)};
+    for (const Tag& push : shortOrOtherType) {
+        c.put("Push", push);
+        Cart partial;
+        CompoundReader r(c);
+        walkCart(r, partial);
+        EXPECT_TRUE(r.missing);
+        EXPECT_EQ(partial.push, (std::array<double, 2>{7, 7})); // not even the first element
     }
 }
 
