@@ -14,6 +14,7 @@
 #include "core/entity/chunk_entities.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
+#include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/light.h"
@@ -145,7 +146,7 @@ void BM_LoadChunk(benchmark::State& state) {
         reader.lastChunk = nullptr;
         reader.chunks.erase(chunkKey(cx, cz));
         state.ResumeTiming();
-        auto loaded = loadChunk(reader, generator, cx, cz);
+        auto loaded = generator ? loadStoredChunk(reader, *generator, cx, cz) : loadChunk(reader, cx, cz);
         if (!loaded || !*loaded) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations());

@@ -11,6 +11,7 @@
 #include "core/entity/chunk_entities.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/tile_kinds.h"
 #include "core/world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,13 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World world;
     resetWorld(world);
     installEntityStoreHook(world);
-    auto loaded = loadChunkRecord(world, nullptr, 0, 0, compression, payload);
+    auto loaded = loadChunkRecord(world, 0, 0, compression, payload);
     if (!loaded) std::abort(); // damaged data is never reported as an error
     const EntityStore& s = world.entities;
-    const bool empty = world.chunks.empty() && world.chestTiles.empty() && world.signTiles.empty() &&
-                       world.furnaceTiles.empty() && world.spawnerTiles.empty() && world.pistonMoves.empty() &&
-                       s.mobs.empty() && s.items.empty() && s.arrows.empty() && s.paintings.empty() &&
-                       s.boats.empty() && s.minecarts.empty();
+    bool empty = world.chunks.empty() && s.mobs.empty() && s.items.empty() && s.arrows.empty() &&
+                 s.paintings.empty() && s.boats.empty() && s.minecarts.empty();
+    forEachTileKind([&](const auto& kind) { empty = empty && (world.*kind.map).empty(); });
     if (!*loaded && !empty) std::abort();
     if (*loaded && getChunk(world, 0, 0) == nullptr) std::abort();
     return 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/world/region_file.h"
 #include "core/world/world_dir.h"
 
 namespace {

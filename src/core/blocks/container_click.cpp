@@ -19,29 +19,10 @@ namespace quarrow {
 
 namespace {
 
-inline constexpr int kMinScaledWidth = 320;
-inline constexpr int kMinScaledHeight = 240;
-inline constexpr WindowSize kDefaultWindow{854, 480};
 inline constexpr int kPlayerEntries = 36;
 inline constexpr uint8_t kMapScale = 3;
 
 } // namespace
-
-GuiScale computeGuiScale(std::optional<WindowSize> window, uint32_t guiScaleOption) {
-    WindowSize w = window.value_or(kDefaultWindow);
-    uint32_t n = 1;
-    while (n != guiScaleOption && w.width / static_cast<int32_t>(n + 1) >= kMinScaledWidth &&
-           w.height / static_cast<int32_t>(n + 1) >= kMinScaledHeight) {
-        ++n;
-    }
-    GuiScale s;
-    s.scale = static_cast<float>(n);
-    s.width = static_cast<float>(w.width) / s.scale;
-    s.height = static_cast<float>(w.height) / s.scale;
-    s.widthCeil = std::ceil(s.width);
-    s.heightCeil = std::ceil(s.height);
-    return s;
-}
 
 void appendCraftingSlots(SlotList& list, ItemStack* cells, int cellCount, int width) {
     list.grid = cells;

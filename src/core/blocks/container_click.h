@@ -19,32 +19,13 @@
 #include "core/registry/item_kinds.h"
 #include "core/registry/item_stack.h"
 #include "core/error.h"
+#include "core/gui_scale.h"
 #include "core/types.h"
 
 namespace quarrow {
 
 struct PlayerEntity;
 struct World;
-
-struct WindowSize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-// The whole-number factor by which screens are drawn, and the window size
-// in scaled units.
-struct GuiScale {
-    float scale = 1;
-    float width = 0;
-    float height = 0;
-    float widthCeil = 0;
-    float heightCeil = 0;
-};
-
-// The largest factor that keeps at least 320 by 240 scaled units, capped by
-// the guiScale option unless that is 0 (automatic). An unknown window size
-// counts as 854 by 480.
-GuiScale computeGuiScale(std::optional<WindowSize> window, uint32_t guiScaleOption);
 
 enum class SlotKind : uint8_t {
     Plain = 0,

@@ -9,6 +9,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
+#include "core/world/tile_kinds.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -66,9 +67,7 @@ bool holdsTileRecord(World& world, BlockPos p, uint8_t id) {
     default:
         break;
     }
-    return world.furnaceTiles.contains(p) || world.signTiles.contains(p) || world.pistonMoves.contains(p) ||
-           world.chestTiles.contains(p) || world.dispenserTiles.contains(p) || world.jukeboxTiles.contains(p) ||
-           world.noteBlockTiles.contains(p) || world.spawnerTiles.contains(p);
+    return holdsTileEntity(world, p);
 }
 
 void playPistonSound(World& world, BlockPos p, const char* name, float pitchSpan) {

@@ -14,6 +14,7 @@
 #include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/types.h"
+#include "core/world/tile_kinds.h"
 
 namespace quarrow {
 
@@ -61,11 +62,9 @@ void writeItemList(Compound& out, std::span<const ItemStack> slots);
 // byte below the span's size; a missing or zero "Count" empties the slot;
 // a later element for a slot wins.
 void readItemList(const Compound& tag, std::span<ItemStack> slots);
-// Appends a compound for every record inside chunk (cx, cz), kinds in save order.
+// Appends a compound for every record inside chunk (cx, cz), kinds in table order.
 void writeTileEntities(World& world, int32_t cx, int32_t cz, TagList& out);
 
-using TileRecord =
-    std::variant<SignTile, PistonMove, ChestTile, JukeboxTile, NoteBlockTile, DispenserTile, SpawnerTile, FurnaceTile>;
 struct ParsedTileEntity {
     BlockPos pos;
     TileRecord record;

@@ -6,8 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/blocks/tile_entity.h"
-#include "core/entity/boats.h"
 #include "core/entity/entity_tags.h"
 #include "core/entity/minecarts.h"
 #include "core/entity/mob_kinds.h"
@@ -17,7 +15,9 @@
 #include "core/records/entity_store.h"
 #include "core/registry/item_table.h"
 #include "core/saturate.h"
+#include "core/world/stored_slot.h"
 #include "core/world/tag.h"
+#include "core/world/tag_fields.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -28,13 +28,111 @@ constexpr int32_t kItemPickupDelay = 10;
 constexpr double kItemSize = 0.25;
 constexpr int16_t kFullAirShort = 300;
 
-// ---- Loading ----
+// ---- Stored records ----
+//
+// Each kind's compound is the common keys (entity_tags.h) and then the
+// kind's walk; a painting keeps only its own keys.
+
+int16_t toShort(int32_t v) { return saturatingCast<int16_t>(v); }
 
 // A stack as stored: a known block or item and a count of a real stack.
 std::optional<ItemStack> storedStack(uint16_t id, int32_t count, uint16_t damage) {
     if (!isKnownItemId(id) || count < 1 || count > kMaxStoredStackCount) return std::nullopt;
     return ItemStack::of(id, static_cast<uint8_t>(count), damage);
 }
+
+// Stacks of the registries as they stand carry no "Key": every named id is
+// one of the built-in ids, which keep their numbers in every save.
+SavedSlot savedStackOf(const ItemStack& s) {
+    SavedSlot e;
+    e.itemId = static_cast<uint16_t>(s.isItem ? s.id : s.id & 0xFF);
+    e.itemCount = s.count;
+    e.itemDamage = s.damage;
+    return e;
+}
+
+constexpr auto walkStoredStack = [](auto& v, auto& stack) { walkStack(v, stack, Need::Optional); };
+
+// An age below 0 reads as 0.
+constexpr StoredAs<int16_t, int32_t> kItemAge{
+    kAsClampedShort.store, [](int16_t age) -> std::optional<int32_t> { return std::max<int32_t>(age, 0); }};
+
+// The stack is walked beside the record: it is stored as a slot entry
+// without its number, and checked against the registries once read.
+template <typename V>
+void walkItem(V& v, RecordOf<ItemEntity> auto& e, RecordOf<SavedSlot> auto& stack) {
+    v("Health", e.health, kAsClampedShort);
+    v("Age", e.age, kItemAge);
+    v.compound("Item", stack, walkStoredStack, Need::Required);
+}
+
+constexpr StoredAs<int8_t, uint8_t> kLowNibble{
+    [](uint8_t data) { return static_cast<int8_t>(data & 15); },
+    [](int8_t stored) -> std::optional<uint8_t> { return static_cast<uint8_t>(stored & 15); }};
+// Kept as its low byte, so it reads back as 0..255.
+constexpr StoredAs<int8_t, int32_t> kArrowShake{
+    [](int32_t shake) { return static_cast<int8_t>(static_cast<uint8_t>(std::max(shake, 0))); },
+    [](int8_t stored) -> std::optional<int32_t> { return static_cast<uint8_t>(stored); }};
+// Only a stored 1 is in the ground.
+constexpr StoredAs<int8_t, bool> kExactlyOne{
+    [](bool set) { return static_cast<int8_t>(set ? 1 : 0); },
+    [](int8_t stored) -> std::optional<bool> { return stored == 1; }};
+
+template <typename V>
+void walkArrow(V& v, RecordOf<ArrowEntity> auto& a) {
+    v("xTile", a.tile.x, kAsClampedShort);
+    v("yTile", a.tile.y, kAsClampedShort);
+    v("zTile", a.tile.z, kAsClampedShort);
+    v("inTile", a.inTile, kAsByte);
+    v("inData", a.inData, kLowNibble);
+    v("shake", a.shake, kArrowShake);
+    v("inGround", a.inGround, kExactlyOne);
+    v("player", a.fromPlayer);
+}
+
+// Paintings keep no position of their own: the wall block, side and art
+// rebuild it.
+struct StoredPainting {
+    uint8_t direction = 0;
+    std::string_view motive; // an art's name
+    BlockPos tile;
+};
+
+constexpr StoredAs<int8_t, uint8_t> kPaintingSide{
+    [](uint8_t side) { return static_cast<int8_t>(side); },
+    [](int8_t stored) -> std::optional<uint8_t> { return static_cast<uint8_t>(stored & 3); }};
+
+template <typename V>
+void walkPainting(V& v, RecordOf<StoredPainting> auto& p) {
+    v.constant("id", std::string_view("Painting"));
+    v("Dir", p.direction, kPaintingSide);
+    v("Motive", p.motive);
+    v("TileX", p.tile.x);
+    v("TileY", p.tile.y);
+    v("TileZ", p.tile.z);
+}
+
+// A type past the known kinds reads as a plain cart.
+constexpr StoredAs<int32_t, MinecartKind> kCartKind{
+    [](MinecartKind kind) { return static_cast<int32_t>(kind); },
+    [](int32_t type) -> std::optional<MinecartKind> {
+        return type >= 0 && type <= 2 ? static_cast<MinecartKind>(type) : MinecartKind::Plain;
+    }};
+
+// A chest cart's slots and a furnace cart's fuel and push are written for
+// their kind only, and read whatever the kind.
+template <typename V>
+void walkMinecart(V& v, RecordOf<MinecartEntity> auto& m) {
+    v("Type", m.kind, kCartKind);
+    v.writtenIf(m.kind == MinecartKind::Chest, [&](auto& chest) { walkItemList(chest, m.slots); });
+    v.writtenIf(m.kind == MinecartKind::Furnace, [&](auto& furnace) {
+        furnace("Fuel", m.fuel);
+        furnace("PushX", m.push.x);
+        furnace("PushZ", m.push.z);
+    });
+}
+
+// ---- Loading ----
 
 EntityBase loadedBase(const EntityBaseTag& t, double width, double height) {
     EntityBase b = newEntityBase(t.pos, width, height);
@@ -55,18 +153,17 @@ Record facingRecord(const EntityBaseTag& t, double width, double height) {
 
 EntityLoad loadItem(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
-    const Compound* item = tag.getCompound("Item");
-    if (!t.present || item == nullptr) return EntityLoad::Skipped;
-    const auto stored = static_cast<uint16_t>(item->getShort("id").value_or(0));
-    const auto id = resolveStoredItemId(stored, item->getString("Key").value_or(""));
-    if (!id) return EntityLoad::Skipped;
-    const auto stack = storedStack(*id, item->getByte("Count").value_or(0),
-                                   static_cast<uint16_t>(item->getShort("Damage").value_or(0)));
-    if (!stack) return EntityLoad::Skipped;
+    if (!t.present) return EntityLoad::Skipped;
     ItemEntity e;
+    SavedSlot stored;
+    CompoundReader r(tag);
+    walkItem(r, e, stored);
+    if (r.missing) return EntityLoad::Skipped;
+    const auto id = resolveStoredItemId(stored.itemId, stored.registryKey);
+    if (!id) return EntityLoad::Skipped;
+    const auto stack = storedStack(*id, stored.itemCount, stored.itemDamage);
+    if (!stack) return EntityLoad::Skipped;
     e.base = loadedBase(t, kItemSize, kItemSize);
-    e.age = std::max<int32_t>(tag.getShort("Age").value_or(0), 0);
-    e.health = tag.getShort("Health").value_or(kItemStartHealth);
     e.fireTicks = t.fire;
     e.stack = *stack;
     e.pickupDelay = kItemPickupDelay;
@@ -78,13 +175,8 @@ EntityLoad loadArrow(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
     if (!t.present) return EntityLoad::Skipped;
     auto a = facingRecord<ArrowEntity>(t, kArrowSize, kArrowSize);
-    a.tile = {tag.getShort("xTile").value_or(-1), tag.getShort("yTile").value_or(-1),
-              tag.getShort("zTile").value_or(-1)};
-    a.inTile = static_cast<uint8_t>(tag.getByte("inTile").value_or(0));
-    a.inData = static_cast<uint8_t>(tag.getByte("inData").value_or(0) & 15);
-    a.shake = static_cast<uint8_t>(tag.getByte("shake").value_or(0));
-    a.inGround = tag.getByte("inGround").value_or(0) == 1;
-    a.fromPlayer = tag.getByte("player").value_or(0) != 0;
+    CompoundReader r(tag);
+    walkArrow(r, a);
     store.arrows.push_back(a);
     return EntityLoad::Loaded;
 }
@@ -94,15 +186,14 @@ bool usableTile(BlockPos p) {
     return within(p.x) && within(p.z) && inHeightRange(p.y);
 }
 
-// Paintings keep no position of their own: the wall block, side and art
-// rebuild it.
 EntityLoad loadPainting(EntityStore& store, const Compound& tag) {
-    const auto art = findPaintingArt(tag.getString("Motive").value_or(""));
-    const BlockPos tile{tag.getInt("TileX").value_or(0), tag.getInt("TileY").value_or(0),
-                        tag.getInt("TileZ").value_or(0)};
-    if (!art || !usableTile(tile)) return EntityLoad::Skipped;
+    StoredPainting stored;
+    CompoundReader r(tag);
+    walkPainting(r, stored);
+    const auto art = findPaintingArt(stored.motive);
+    if (!art || !usableTile(stored.tile)) return EntityLoad::Skipped;
     PaintingEntity p;
-    paintingSetFacing(p, tile, static_cast<uint8_t>(tag.getByte("Dir").value_or(0) & 3), *art);
+    paintingSetFacing(p, stored.tile, stored.direction, *art);
     p.entityId = store.takeEntityId();
     store.paintings.push_back(p);
     return EntityLoad::Loaded;
@@ -118,8 +209,7 @@ EntityLoad loadBoat(EntityStore& store, const Compound& tag) {
 }
 
 // Slots naming nothing the registries hold, or holding more than a stack, read as empty.
-void readCartSlots(const Compound& tag, std::array<ItemStack, 27>& slots) {
-    readItemList(tag, slots);
+void dropUnknownStacks(std::array<ItemStack, 27>& slots) {
     for (ItemStack& s : slots) {
         if (s.present && !storedStack(s.id, s.count, s.damage)) s = kEmptyStack;
     }
@@ -127,22 +217,18 @@ void readCartSlots(const Compound& tag, std::array<ItemStack, 27>& slots) {
 
 EntityLoad loadMinecart(EntityStore& store, const Compound& tag) {
     const EntityBaseTag t = readEntityBase(tag);
-    const double pushX = tag.getDouble("PushX").value_or(0), pushZ = tag.getDouble("PushZ").value_or(0);
-    if (!t.present || !std::isfinite(pushX) || !std::isfinite(pushZ)) return EntityLoad::Skipped;
-    auto m = facingRecord<MinecartEntity>(t, kCartWidth, kCartHeight);
-    const int32_t type = tag.getInt("Type").value_or(0);
-    m.kind = type >= 0 && type <= 2 ? static_cast<MinecartKind>(type) : MinecartKind::Plain;
-    m.fuel = tag.getInt("Fuel").value_or(0);
-    m.push = {pushX, 0, pushZ};
-    readCartSlots(tag, m.slots);
+    if (!t.present) return EntityLoad::Skipped;
+    auto m = facingRecord<MinecartEntity>(t, kMinecartWidth, kMinecartHeight);
+    CompoundReader r(tag);
+    walkMinecart(r, m);
+    if (!std::isfinite(m.push.x) || !std::isfinite(m.push.z)) return EntityLoad::Skipped;
+    dropUnknownStacks(m.slots);
     m.base.entityId = store.takeEntityId();
     store.minecarts.push_back(std::move(m));
     return EntityLoad::Loaded;
 }
 
 // ---- Writing ----
-
-int16_t toShort(int32_t v) { return saturatingCast<int16_t>(v); }
 
 // The common values of a non-mob record; y as given (with the step offset for items and arrows).
 EntityBaseTag baseTag(const EntityBase& b, double y, float yaw, float pitch, int32_t fire) {
@@ -158,47 +244,28 @@ EntityBaseTag baseTag(const EntityBase& b, double y, float yaw, float pitch, int
     return t;
 }
 
-// Stacks of the registries as they stand carry no "Key": every named id is
-// one of the built-in ids, which keep their numbers in every save.
-Compound stackTag(const ItemStack& s) {
-    Compound c;
-    c.putShort("id", static_cast<int16_t>(s.isItem ? s.id : s.id & 0xFF));
-    c.putByte("Count", static_cast<int8_t>(s.count));
-    c.putShort("Damage", static_cast<int16_t>(s.damage));
-    return c;
-}
-
 Compound itemTag(const ItemEntity& e) {
     Compound c;
     writeEntityBase(c, "Item", baseTag(e.base, e.base.pos.y + e.base.stepOffset, 0, 0, e.fireTicks));
-    c.putShort("Health", toShort(e.health));
-    c.putShort("Age", toShort(e.age));
-    c.put("Item", Tag::compound(stackTag(e.stack)));
+    CompoundWriter w(c);
+    const SavedSlot stack = savedStackOf(e.stack);
+    walkItem(w, e, stack);
     return c;
 }
 
 Compound arrowTag(const ArrowEntity& a) {
     Compound c;
     writeEntityBase(c, "Arrow", baseTag(a.base, a.base.pos.y + a.base.stepOffset, a.yaw, a.pitch, 0));
-    c.putShort("xTile", toShort(a.tile.x));
-    c.putShort("yTile", toShort(a.tile.y));
-    c.putShort("zTile", toShort(a.tile.z));
-    c.putByte("inTile", static_cast<int8_t>(a.inTile));
-    c.putByte("inData", static_cast<int8_t>(a.inData & 15));
-    c.putByte("shake", static_cast<int8_t>(static_cast<uint8_t>(std::max(a.shake, 0))));
-    c.putByte("inGround", a.inGround ? 1 : 0);
-    c.putByte("player", a.fromPlayer ? 1 : 0);
+    CompoundWriter w(c);
+    walkArrow(w, a);
     return c;
 }
 
 Compound paintingTag(const PaintingEntity& p) {
     Compound c;
-    c.putString("id", "Painting");
-    c.putByte("Dir", static_cast<int8_t>(p.direction));
-    c.putString("Motive", paintingArts[p.art % kPaintingArtCount].name);
-    c.putInt("TileX", p.tile.x);
-    c.putInt("TileY", p.tile.y);
-    c.putInt("TileZ", p.tile.z);
+    CompoundWriter w(c);
+    const StoredPainting stored{p.direction, paintingArts[p.art % kPaintingArtCount].name, p.tile};
+    walkPainting(w, stored);
     return c;
 }
 
@@ -211,16 +278,8 @@ Compound boatTag(const BoatEntity& b) {
 Compound minecartTag(const MinecartEntity& m) {
     Compound c;
     writeEntityBase(c, "Minecart", baseTag(m.base, m.base.pos.y, m.yaw, m.pitch, 0));
-    c.putInt("Type", static_cast<int32_t>(m.kind));
-    switch (m.kind) {
-    case MinecartKind::Plain: break;
-    case MinecartKind::Chest: writeItemList(c, m.slots); break;
-    case MinecartKind::Furnace:
-        c.putInt("Fuel", m.fuel);
-        c.putDouble("PushX", m.push.x);
-        c.putDouble("PushZ", m.push.z);
-        break;
-    }
+    CompoundWriter w(c);
+    walkMinecart(w, m);
     return c;
 }
 

@@ -12,6 +12,7 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/world/tag.h"
+#include "core/world/tag_fields.h"
 
 namespace quarrow {
 
@@ -32,7 +33,7 @@ template <> struct KindRecord<MobKind::Zombie> { using type = ZombieMob; };
 template <> struct KindRecord<MobKind::PigZombie> { using type = PigZombieMob; };
 template <> struct KindRecord<MobKind::Squid> { using type = SquidMob; };
 template <> struct KindRecord<MobKind::Giant> { using type = GiantMob; };
-template <MobKind K> using RecordOf = typename KindRecord<K>::type;
+template <MobKind K> using KindRecordOf = typename KindRecord<K>::type;
 
 constexpr double kMobStepHeight = 0.5;
 constexpr int32_t kWildWolfHealth = 8;
@@ -151,58 +152,67 @@ void rollKindFields(SlimeMob& m, GameRandom& random) {
     setSlimeSize(m, size);
 }
 
-// The kind's own keys after the living keys.
-void saveKindKeys(const MobBase&, Compound&) {}
-void saveKindKeys(const PigMob& m, Compound& c) { c.putByte("Saddle", m.saddled ? 1 : 0); }
-void saveKindKeys(const SheepMob& m, Compound& c) {
-    c.putByte("Sheared", m.sheared ? 1 : 0);
-    c.putByte("Color", static_cast<int8_t>(m.fleeceColor & 15));
+// Stored forms of the kinds' own keys.
+constexpr StoredAs<int8_t, uint8_t> kFleeceColor{
+    [](uint8_t color) { return static_cast<int8_t>(color & 15); },
+    [](int8_t stored) -> std::optional<uint8_t> { return static_cast<uint8_t>(stored & 15); }};
+// Stored one less than the size; a size past the largest made reads as the largest.
+constexpr StoredAs<int32_t, uint8_t> kSlimeSize{
+    [](uint8_t size) { return int32_t{size} - 1; },
+    [](int32_t stored) -> std::optional<uint8_t> {
+        return static_cast<uint8_t>(std::clamp(stored, 0, kMaxStoredSlimeSize - 1) + 1);
+    }};
+
+// The kind's own keys after the living keys, for both directions.
+template <typename V, typename Mob>
+void walkKind(V&, Mob&) {}
+template <typename V>
+void walkKind(V& v, RecordOf<PigMob> auto& m) {
+    v("Saddle", m.saddled);
 }
-void saveKindKeys(const SlimeMob& m, Compound& c) { c.putInt("Size", int32_t{m.size} - 1); }
-void saveKindKeys(const WolfMob& m, Compound& c) {
-    c.putByte("Angry", m.angry ? 1 : 0);
-    c.putByte("Sitting", m.sitting ? 1 : 0);
-    c.putString("Owner", m.ownerName.view());
+template <typename V>
+void walkKind(V& v, RecordOf<SheepMob> auto& m) {
+    v("Sheared", m.sheared);
+    v("Color", m.fleeceColor, kFleeceColor);
 }
-void saveKindKeys(const CreeperMob& m, Compound& c) {
-    if (m.powered) c.putByte("powered", 1);
+template <typename V>
+void walkKind(V& v, RecordOf<SlimeMob> auto& m) {
+    v("Size", m.size, kSlimeSize);
 }
-void saveKindKeys(const PigZombieMob& m, Compound& c) {
-    c.putShort("Anger", static_cast<int16_t>(std::clamp<int32_t>(m.anger, INT16_MIN, INT16_MAX)));
+template <typename V>
+void walkKind(V& v, RecordOf<WolfMob> auto& m) {
+    v("Angry", m.angry);
+    v("Sitting", m.sitting);
+    v.text("Owner", m.ownerName.bytes, m.ownerName.length);
+}
+template <typename V>
+void walkKind(V& v, RecordOf<CreeperMob> auto& m) {
+    v.omitFalse("powered", m.powered);
+}
+template <typename V>
+void walkKind(V& v, RecordOf<PigZombieMob> auto& m) {
+    v("Anger", m.anger, kAsClampedShort);
 }
 
-bool byteFlag(const Compound& c, std::string_view key) { return c.getByte(key).value_or(0) != 0; }
-
-// Reads the kind's own keys; what a create would roll takes a fixed value.
-void loadKindKeys(MobBase&, const Compound&) {}
-void loadKindKeys(PigMob& m, const Compound& c) { m.saddled = byteFlag(c, "Saddle"); }
-void loadKindKeys(SheepMob& m, const Compound& c) {
-    m.sheared = byteFlag(c, "Sheared");
-    m.fleeceColor = static_cast<uint8_t>(c.getByte("Color").value_or(0) & 15);
-}
-void loadKindKeys(SquidMob& m, const Compound&) { m.swimPhaseSpeed = kLoadedSquidStrokeSpeed; }
-void loadKindKeys(SlimeMob& m, const Compound& c) {
-    const int32_t stored = c.getInt("Size").value_or(0);
-    setSlimeSize(m, static_cast<uint8_t>(std::clamp(stored, 0, kMaxStoredSlimeSize - 1) + 1));
+// What a loaded record derives from its keys; what a create would roll takes a fixed value.
+void afterLoad(MobBase&) {}
+void afterLoad(SquidMob& m) { m.swimPhaseSpeed = kLoadedSquidStrokeSpeed; }
+void afterLoad(SlimeMob& m) {
+    setSlimeSize(m, m.size); // the size decides the health, whatever "Health" held
     m.jumpDelay = 0;
 }
-void loadKindKeys(WolfMob& m, const Compound& c) {
-    m.angry = byteFlag(c, "Angry");
-    m.sitting = byteFlag(c, "Sitting");
-    m.ownerName.assign(c.getString("Owner").value_or(""));
+void afterLoad(WolfMob& m) {
     m.tamed = !m.ownerName.empty();
     m.maxHealth = m.tamed ? kTamedWolfHealth : kWildWolfHealth;
     m.canDespawn = !m.tamed;
 }
-void loadKindKeys(CreeperMob& m, const Compound& c) { m.powered = byteFlag(c, "powered"); }
-void loadKindKeys(PigZombieMob& m, const Compound& c) { m.anger = c.getShort("Anger").value_or(0); }
 
 int16_t toShort(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 template <MobKind K>
 MobHandle createKind(Vec3 pos, GameRandom& random) {
-    MobHandle handle(newRecord<RecordOf<K>>(K, pos), MobDestroyer{K});
-    auto& record = static_cast<RecordOf<K>&>(*handle);
+    MobHandle handle(newRecord<KindRecordOf<K>>(K, pos), MobDestroyer{K});
+    auto& record = static_cast<KindRecordOf<K>&>(*handle);
     initKindFields(record);
     rollKindFields(record, random);
     return handle;
@@ -210,7 +220,7 @@ MobHandle createKind(Vec3 pos, GameRandom& random) {
 
 template <MobKind K>
 Compound saveKind(const MobBase& mob) {
-    const auto& record = static_cast<const RecordOf<K>&>(mob);
+    const auto& record = static_cast<const KindRecordOf<K>&>(mob);
     LivingBaseTag t;
     t.entity.pos = {mob.base.pos.x, mob.base.pos.y + mob.base.stepOffset, mob.base.pos.z};
     t.entity.motion = mob.base.motion;
@@ -225,7 +235,8 @@ Compound saveKind(const MobBase& mob) {
     t.deathTime = toShort(mob.deathTime);
     Compound c;
     writeLivingBase(c, mobKindInfo(K).name, t);
-    saveKindKeys(record, c);
+    CompoundWriter w(c);
+    walkKind(w, record);
     return c;
 }
 
@@ -234,8 +245,8 @@ MobHandle loadKind(const Compound& tag) {
     if (tag.getString("id") != mobKindInfo(K).name) return nullptr;
     const LivingBaseTag t = readLivingBase(tag);
     if (!t.entity.present) return nullptr;
-    MobHandle handle(newRecord<RecordOf<K>>(K, t.entity.pos), MobDestroyer{K});
-    auto& record = static_cast<RecordOf<K>&>(*handle);
+    MobHandle handle(newRecord<KindRecordOf<K>>(K, t.entity.pos), MobDestroyer{K});
+    auto& record = static_cast<KindRecordOf<K>&>(*handle);
     initKindFields(record);
     record.base.motion = t.entity.motion;
     record.base.onGround = t.entity.onGround;
@@ -247,13 +258,15 @@ MobHandle loadKind(const Compound& tag) {
     record.health = t.health;
     record.hurtTime = t.hurtTime;
     record.deathTime = t.deathTime;
-    loadKindKeys(record, tag);
+    CompoundReader r(tag);
+    walkKind(r, record);
+    afterLoad(record);
     return handle;
 }
 
 template <MobKind K>
 void destroyKind(MobBase* mob) noexcept {
-    delete static_cast<RecordOf<K>*>(mob);
+    delete static_cast<KindRecordOf<K>*>(mob);
 }
 
 // Slot 1. The undead and skeleton ticks count the kind's ticks, every
@@ -264,14 +277,14 @@ Result<void> livingTick(MobBase& mob, World& world, std::span<const PlayerView> 
 
 template <MobKind K>
 Result<void> monsterTick(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random) {
-    TargetReaction& reaction = static_cast<RecordOf<K>&>(mob).reaction;
+    TargetReaction& reaction = static_cast<KindRecordOf<K>&>(mob).reaction;
     if (reaction.attackTimer > 0) --reaction.attackTimer;
     return updateLivingEntity(mob, world, players, random);
 }
 
 template <MobKind K>
 Result<void> undeadTick(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random) {
-    ++static_cast<RecordOf<K>&>(mob).tickCount;
+    ++static_cast<KindRecordOf<K>&>(mob).tickCount;
     return monsterTick<K>(mob, world, players, random);
 }
 
@@ -317,7 +330,7 @@ std::optional<MobDrop> takeKindDrop(SquidMob& m) { return takePending(m.pendingI
 // Wolves and giants leave nothing.
 template <MobKind K>
 std::optional<MobDrop> takeDropKind(MobBase& mob) {
-    auto& record = static_cast<RecordOf<K>&>(mob);
+    auto& record = static_cast<KindRecordOf<K>&>(mob);
     if constexpr (requires { takeKindDrop(record); }) {
         return takeKindDrop(record);
     } else {
@@ -330,7 +343,7 @@ template <MobKind K>
 bool monsterHurt(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random) {
     if (!damageMob(mob, world, amount, source, random)) return false;
     if (source.attackerId != 0) {
-        TargetReaction& reaction = static_cast<RecordOf<K>&>(mob).reaction;
+        TargetReaction& reaction = static_cast<KindRecordOf<K>&>(mob).reaction;
         reaction.targetId = source.attackerId;
         reaction.hasTarget = true;
     }
@@ -343,7 +356,7 @@ Result<void> noMobAct(MobBase&, const MobActContext&) { return kOk; }
 // Slot 8 of the melee monsters: the pending hit reaches its target.
 template <MobKind K>
 Result<void> meleeAct(MobBase& mob, const MobActContext& context) {
-    applyPendingAttack(static_cast<RecordOf<K>&>(mob).reaction, mob, context);
+    applyPendingAttack(static_cast<KindRecordOf<K>&>(mob).reaction, mob, context);
     return kOk;
 }
 

@@ -123,8 +123,7 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
 
 void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     generator.runningRandom.setSeed(chunkRandomSeed(chunk.cx, chunk.cz));
-    chunk.temperature.fill(1.0f);
-    chunk.humidity.fill(0.0f);
+    storeNetherClimate(chunk);
     NetherDensity density;
     computeDensity(generator, chunk.cx, chunk.cz, density);
     for (int a = 0; a < 4; ++a) {
@@ -148,6 +147,11 @@ void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
 }
 
 } // namespace
+
+void storeNetherClimate(Chunk& chunk) {
+    chunk.temperature.fill(1.0f);
+    chunk.humidity.fill(0.0f);
+}
 
 void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk, StageWatch* watch) {
     {

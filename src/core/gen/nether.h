@@ -23,6 +23,9 @@ struct World;
 // Surface, Caves. Height map and light are the caller's.
 void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk, StageWatch* watch = nullptr);
 
+// The nether's climate, the same in every column: hot and dry.
+void storeNetherClimate(Chunk& chunk);
+
 Result<void> populateNether(TerrainGenerator& generator, World& world, int32_t cx, int32_t cz);
 
 // Flowing lava under netherrack where exactly four of the five sides and

@@ -5,13 +5,13 @@
 #include "core/registry/block_table.h"
 #include "core/blocks/tick_recovery.h"
 #include "core/blocks/tile_entity.h"
-#include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/region_file.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
-#include "core/world/world_dir.h"
 
 namespace quarrow {
 
@@ -21,17 +21,11 @@ namespace {
 // arrays stay in the parsed tree until every check has passed, so a failed
 // load never touches the chunk map.
 struct LoadedChunk {
-    const std::vector<uint8_t>* blocks = nullptr;
-    const std::vector<uint8_t>* metadata = nullptr;
-    const std::vector<uint8_t>* skyLight = nullptr;
-    const std::vector<uint8_t>* blockLight = nullptr;
-    const std::vector<uint8_t>* heightMap = nullptr;
+    ChunkRecord<const TagList*> record;
     std::array<uint8_t, 256> remap{};
     bool remapped = false;
-    bool populated = false;
     bool hadEntities = false;
     std::vector<ParsedTileEntity> tiles;
-    const TagList* entities = nullptr;
 };
 
 bool damaged(Error e) {
@@ -44,28 +38,15 @@ bool damaged(Error e) {
     }
 }
 
-// The byte array under key when it has exactly n bytes.
-const std::vector<uint8_t>* sizedArray(const Compound& level, std::string_view key, size_t n) {
-    const std::vector<uint8_t>* bytes = level.getByteArray(key);
-    return bytes != nullptr && bytes->size() == n ? bytes : nullptr;
-}
-
 // Fills the remap table from a stored palette; true when any id changes.
-bool readPalette(const TagList& palette, std::array<uint8_t, 256>& remap) {
+bool readPalette(std::span<const PaletteEntry> palette, std::array<uint8_t, 256>& remap) {
     for (int i = 0; i < 256; ++i) remap[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     bool changed = false;
-    for (const Tag& element : palette.items) {
-        const Compound* entry = element.as<Compound>();
-        if (entry == nullptr) continue;
-        std::optional<int> id;
-        if (auto b = entry->getByte("Id")) id = static_cast<uint8_t>(*b);
-        if (auto s = entry->getShort("Id")) id = static_cast<uint16_t>(*s) & 255;
-        auto key = entry->getString("Key");
-        if (!id || !key) continue;
+    for (const PaletteEntry& entry : palette) {
         uint8_t target = 0;
-        if (!key->empty()) target = findBlockByName(*key).value_or(0);
-        if (target != *id) {
-            remap[static_cast<size_t>(*id)] = target;
+        if (!entry.key.empty()) target = findBlockByName(entry.key).value_or(0);
+        if (target != entry.id) {
+            remap[entry.id] = target;
             changed = true;
         }
     }
@@ -87,27 +68,15 @@ void collectTiles(const TagList* list, int32_t cx, int32_t cz, std::vector<Parse
 }
 
 Result<void> readLevel(const Compound& root, int32_t cx, int32_t cz, LoadedChunk& out) {
-    const Compound* level = root.getCompound("Level");
-    if (level == nullptr) return std::unexpected(Error::MissingField);
-    auto x = level->getInt("xPos"), z = level->getInt("zPos");
-    auto populated = level->getByte("TerrainPopulated");
-    if (!x || !z || !populated) return std::unexpected(Error::MissingField);
+    CompoundReader reader(root);
+    ChunkRecord<const TagList*>& r = out.record;
+    walkChunkRoot(reader, r);
+    if (reader.missing) return std::unexpected(Error::MissingField);
     // A record filed under another chunk's slot would later be saved to the wrong place.
-    if (*x != cx || *z != cz) return std::unexpected(Error::DamagedData);
-    out.blocks = sizedArray(*level, "Blocks", kChunkBlocks);
-    out.metadata = sizedArray(*level, "Data", kChunkBlocks / 2);
-    out.skyLight = sizedArray(*level, "SkyLight", kChunkBlocks / 2);
-    out.blockLight = sizedArray(*level, "BlockLight", kChunkBlocks / 2);
-    out.heightMap = sizedArray(*level, "HeightMap", 256);
-    if (!out.blocks || !out.metadata || !out.skyLight || !out.blockLight || !out.heightMap) {
-        return std::unexpected(Error::MissingField);
-    }
-    out.populated = *populated != 0;
-    if (const TagList* palette = level->getList("BlockPalette")) out.remapped = readPalette(*palette, out.remap);
-    out.entities = level->getList("Entities");
-    const TagList* tiles = level->getList("TileEntities");
-    out.hadEntities = (out.entities && !out.entities->items.empty()) || (tiles && !tiles->items.empty());
-    collectTiles(tiles, cx, cz, out.tiles);
+    if (r.x != cx || r.z != cz) return std::unexpected(Error::DamagedData);
+    out.remapped = readPalette(r.palette, out.remap);
+    out.hadEntities = (r.entities && !r.entities->items.empty()) || (r.tileEntities && !r.tileEntities->items.empty());
+    collectTiles(r.tileEntities, cx, cz, out.tiles);
     return kOk;
 }
 
@@ -166,23 +135,6 @@ Result<void> loadEntities(World& world, int32_t cx, int32_t cz, const TagList* e
     return kOk;
 }
 
-void storeClimate(const TerrainGenerator* generator, Chunk& chunk) {
-    if (generator == nullptr) return;
-    if (generator->dimension == Dimension::Nether) {
-        chunk.temperature.fill(1.0f);
-        chunk.humidity.fill(0.0f);
-        return;
-    }
-    ClimateGrid grid;
-    computeClimate(grid, *generator, chunk.cx * 16, chunk.cz * 16);
-    for (int x = 0; x < 16; ++x) {
-        for (int z = 0; z < 16; ++z) {
-            chunk.temperature[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(x * 16 + z)]);
-            chunk.humidity[static_cast<size_t>(columnIndex(x, z))] = static_cast<float>(grid[static_cast<size_t>(256 + x * 16 + z)]);
-        }
-    }
-}
-
 // Unpacks, parses and checks one stored record.
 Result<std::unique_ptr<LoadedChunk>> parseRecord(uint8_t compression, std::span<const uint8_t> payload, int32_t cx,
                                                  int32_t cz, Tag& rootOut) {
@@ -206,8 +158,8 @@ void warnDamaged(int32_t cx, int32_t cz, Error e) {
 
 } // namespace
 
-Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz,
-                             uint8_t compression, std::span<const uint8_t> payload) {
+Result<bool> loadChunkRecord(World& world, int32_t cx, int32_t cz, uint8_t compression,
+                             std::span<const uint8_t> payload) {
     Tag root;
     auto parsed = parseRecord(compression, payload, cx, cz, root);
     if (!parsed) {
@@ -219,7 +171,7 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
 
     // Entities first: they are the only step that can fail, and are taken
     // back when they do, so a failed load leaves nothing behind.
-    if (auto r = loadEntities(world, cx, cz, loaded.entities); !r) {
+    if (auto r = loadEntities(world, cx, cz, loaded.record.entities); !r) {
         if (!damaged(r.error())) return std::unexpected(r.error());
         warnDamaged(cx, cz, r.error());
         return false;
@@ -227,23 +179,23 @@ Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, in
     for (const ParsedTileEntity& tile : loaded.tiles) applyTileEntity(world, tile);
 
     Chunk& c = getOrCreateChunk(world, cx, cz);
-    std::copy(loaded.blocks->begin(), loaded.blocks->end(), c.blocks.begin());
-    std::copy(loaded.metadata->begin(), loaded.metadata->end(), c.metadata.begin());
-    std::copy(loaded.skyLight->begin(), loaded.skyLight->end(), c.skyLight.begin());
-    std::copy(loaded.blockLight->begin(), loaded.blockLight->end(), c.blockLight.begin());
-    std::copy(loaded.heightMap->begin(), loaded.heightMap->end(), c.heightMap.begin());
+    const ChunkRecord<const TagList*>& r = loaded.record;
+    std::copy(r.blocks.begin(), r.blocks.end(), c.blocks.begin());
+    std::copy(r.metadata.begin(), r.metadata.end(), c.metadata.begin());
+    std::copy(r.skyLight.begin(), r.skyLight.end(), c.skyLight.begin());
+    std::copy(r.blockLight.begin(), r.blockLight.end(), c.blockLight.begin());
+    std::copy(r.heightMap.begin(), r.heightMap.end(), c.heightMap.begin());
     if (loaded.remapped) {
         for (uint8_t& b : c.blocks) b = loaded.remap[b];
     }
-    storeClimate(generator, c);
     c.modified = false;
     c.hadEntities = loaded.hadEntities;
-    if (loaded.populated) world.populatedChunks.insert(chunkKey(cx, cz));
+    if (r.populated) world.populatedChunks.insert(chunkKey(cx, cz));
     if (auto r = rescheduleLoadedChunkTicks(world, c); !r) return std::unexpected(r.error());
     return true;
 }
 
-Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz) {
+Result<bool> loadChunk(World& world, int32_t cx, int32_t cz) {
     if (!world.fileBacked || world.worldDir == nullptr) return false;
     auto region = regionFileFor(*world.worldDir, cx, cz);
     if (!region) return std::unexpected(region.error());
@@ -254,7 +206,7 @@ Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t 
         return false;
     }
     if (!record->has_value()) return false;
-    return loadChunkRecord(world, generator, cx, cz, (*record)->compression, (*record)->payload);
+    return loadChunkRecord(world, cx, cz, (*record)->compression, (*record)->payload);
 }
 
 } // namespace quarrow

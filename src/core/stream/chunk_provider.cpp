@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "core/gen/nether.h"
+#include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
 #include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_storage.h"
@@ -15,17 +17,22 @@ constexpr int32_t offsetCoord(int32_t c, int32_t d) {
     return static_cast<int32_t>(static_cast<uint32_t>(c) + static_cast<uint32_t>(d));
 }
 
-// Loads the stored chunk when the world folder has a readable one. False
-// means generate it (never stored, or damaged); an I/O error or lack of
-// memory is an error, so a good record is never overwritten by a new chunk.
-Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz) {
-    return loadChunk(world, &generator, tx, tz);
+// The climate of a loaded chunk, as a new chunk of the dimension gets it.
+void storeLoadedClimate(const TerrainGenerator& generator, Chunk& chunk) {
+    switch (generator.dimension) {
+    case Dimension::Overworld: {
+        ClimateGrid climate;
+        storeChunkClimate(generator, chunk, climate);
+        break;
+    }
+    case Dimension::Nether: storeNetherClimate(chunk); break;
+    }
 }
 
 Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz, StageWatch* watch,
                          TerrainPool* pool) {
     if (world.fileBacked) {
-        auto loaded = loadStoredChunkIfAny(world, generator, tx, tz);
+        auto loaded = loadStoredChunk(world, generator, tx, tz);
         if (!loaded) return std::unexpected(loaded.error());
         if (*loaded) {
             if (pool != nullptr) pool->cancel(tx, tz);
@@ -56,6 +63,12 @@ void requestMissing(World& world, TerrainPool& pool, int32_t cx, int32_t cz) {
 }
 
 } // namespace
+
+Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, int32_t cx, int32_t cz) {
+    auto loaded = loadChunk(world, cx, cz);
+    if (loaded && *loaded) storeLoadedClimate(generator, *getChunk(world, cx, cz));
+    return loaded;
+}
 
 Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
                                    StageWatch* watch, TerrainPool* pool) {

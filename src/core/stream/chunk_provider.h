@@ -45,6 +45,12 @@ Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_
 // a caller asks a pool for ahead of providing them.
 std::vector<std::pair<int32_t, int32_t>> chunksMadePresent(const std::vector<std::pair<int32_t, int32_t>>& provided);
 
+// Loads the stored chunk (cx, cz) when the world folder has a readable one,
+// with the climate that records do not keep. False means generate it (never
+// stored, or damaged); an I/O error or lack of memory is an error, so a good
+// record is never overwritten by a new chunk.
+Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, int32_t cx, int32_t cz);
+
 // All nine chunks around (cx, cz) are complete.
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);
 

@@ -3,9 +3,11 @@
 
 #include "core/registry/block_table.h"
 #include "core/blocks/tile_entity.h"
+#include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/map_data.h"
+#include "core/world/region_file.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
@@ -14,19 +16,15 @@ namespace quarrow {
 
 namespace {
 
-TagList blockPalette(const Chunk& chunk) {
+// The built-in kinds need no palette entry: their ids are the same everywhere.
+std::vector<PaletteEntry> blockPalette(const Chunk& chunk) {
     std::array<bool, 256> present{};
     for (uint8_t id : chunk.blocks) present[id] = true;
-    TagList palette{TagType::Compound, {}};
-    // The built-in kinds need no palette entry: their ids are the same everywhere.
+    std::vector<PaletteEntry> palette;
     for (int id = kBlockKindCount; id < 256; ++id) {
         if (!present[static_cast<size_t>(id)]) continue;
         std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
-        if (name.empty()) continue;
-        Compound entry;
-        entry.putShort("Id", static_cast<int16_t>(id));
-        entry.putString("Key", name);
-        palette.items.push_back(Tag::compound(std::move(entry)));
+        if (!name.empty()) palette.push_back({static_cast<uint8_t>(id), name});
     }
     return palette;
 }
@@ -54,24 +52,23 @@ EntitySaveRun::~EntitySaveRun() {
 }
 
 Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
-    Compound level;
-    level.putInt("xPos", chunk.cx);
-    level.putInt("zPos", chunk.cz);
-    level.putLong("LastUpdate", world.time);
-    level.putByteArray("Blocks", chunk.blocks);
-    level.putByteArray("Data", chunk.metadata);
-    level.putByteArray("SkyLight", chunk.skyLight);
-    level.putByteArray("BlockLight", chunk.blockLight);
-    level.putByteArray("HeightMap", chunk.heightMap);
-    level.putByte("TerrainPopulated", world.populatedChunks.contains(chunkKey(chunk.cx, chunk.cz)) ? 1 : 0);
-    TagList palette = blockPalette(chunk);
-    if (!palette.items.empty()) level.put("BlockPalette", Tag::list(std::move(palette)));
-    entities.elementType = TagType::Compound;
-    tileEntities.elementType = TagType::Compound;
-    level.put("Entities", Tag::list(std::move(entities)));
-    level.put("TileEntities", Tag::list(std::move(tileEntities)));
+    const ChunkRecord<TagList*> record{
+        .x = chunk.cx,
+        .z = chunk.cz,
+        .lastUpdate = world.time,
+        .blocks = chunk.blocks,
+        .metadata = chunk.metadata,
+        .skyLight = chunk.skyLight,
+        .blockLight = chunk.blockLight,
+        .heightMap = chunk.heightMap,
+        .populated = world.populatedChunks.contains(chunkKey(chunk.cx, chunk.cz)),
+        .palette = blockPalette(chunk),
+        .entities = &entities,
+        .tileEntities = &tileEntities,
+    };
     Compound root;
-    root.put("Level", Tag::compound(std::move(level)));
+    CompoundWriter writer(root);
+    walkChunkRoot(writer, record);
     return root;
 }
 

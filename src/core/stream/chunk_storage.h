@@ -15,7 +15,6 @@ namespace quarrow {
 class Compound;
 struct Chunk;
 struct TagList;
-struct TerrainGenerator;
 struct World;
 
 inline constexpr int kChunksPerSaveStep = 24; // chunk records written per frame or autosave
@@ -78,11 +77,12 @@ Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz);
 // was never stored, or when its record is damaged (a warning names the
 // chunk; the caller generates it). An I/O error or lack of memory is an
 // error: nothing is generated in its place and the record stays as it is.
-// The generator gives the climate; without one it stays 0.5.
-Result<bool> loadChunk(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz);
+// A record keeps no climate: the chunk's stays 0.5 until the provider
+// (loadStoredChunk) computes it.
+Result<bool> loadChunk(World& world, int32_t cx, int32_t cz);
 
 // The same from a record already read: its compression byte and payload.
-Result<bool> loadChunkRecord(World& world, const TerrainGenerator* generator, int32_t cx, int32_t cz,
-                             uint8_t compression, std::span<const uint8_t> payload);
+Result<bool> loadChunkRecord(World& world, int32_t cx, int32_t cz, uint8_t compression,
+                             std::span<const uint8_t> payload);
 
 } // namespace quarrow

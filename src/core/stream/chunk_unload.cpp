@@ -5,6 +5,7 @@
 
 #include "core/records/entity_store.h"
 #include "core/stream/chunk_storage.h"
+#include "core/world/tile_kinds.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -23,14 +24,7 @@ Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz) {
     if (getChunk(world, cx, cz) == nullptr) return false;
     if (anyEntityInChunk(world.entities, cx, cz)) return false;
     if (auto saved = saveChunk(world, cx, cz); !saved) return std::unexpected(saved.error());
-    eraseTilesIn(world.spawnerTiles, cx, cz);
-    eraseTilesIn(world.pistonMoves, cx, cz);
-    eraseTilesIn(world.dispenserTiles, cx, cz);
-    eraseTilesIn(world.furnaceTiles, cx, cz);
-    eraseTilesIn(world.chestTiles, cx, cz);
-    eraseTilesIn(world.signTiles, cx, cz);
-    eraseTilesIn(world.jukeboxTiles, cx, cz);
-    eraseTilesIn(world.noteBlockTiles, cx, cz);
+    forEachTileKind([&](const auto& kind) { eraseTilesIn(world.*kind.map, cx, cz); });
     const ChunkKey key = chunkKey(cx, cz);
     world.populatedChunks.erase(key);
     if (world.lastChunk != nullptr && world.lastChunkX == cx && world.lastChunkZ == cz) world.lastChunk = nullptr;

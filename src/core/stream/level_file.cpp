@@ -8,13 +8,14 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/registry/block_table.h"
 #include "core/registry/item_table.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/world/compression.h"
+#include "core/world/file_io.h"
 #include "core/world/tag.h"
+#include "core/world/tag_fields.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 
@@ -22,108 +23,70 @@ namespace quarrow {
 
 namespace {
 
-Tag doubleList(std::initializer_list<double> values) {
-    TagList list{TagType::Double, {}};
-    for (double v : values) list.items.push_back(Tag::doubleTag(v));
-    return Tag::list(std::move(list));
+// A stored name decides the id through the registries' one lookup; an
+// entry whose name is unknown is refused. The id then stands as stored, so
+// the key is dropped.
+bool resolveStoredName(SavedSlot& s) {
+    auto id = resolveStoredItemId(s.itemId, s.registryKey);
+    if (!id) return false;
+    s.itemId = *id;
+    s.registryKey.clear();
+    return true;
 }
 
-Compound playerCompound(const LevelPlayer& p) {
-    Compound c;
-    c.put("Pos", doubleList({p.position.x, p.position.y, p.position.z}));
-    c.put("Motion", doubleList({p.motion.x, p.motion.y, p.motion.z}));
-    c.put("Rotation", Tag::list(TagList{TagType::Float, {Tag::floatTag(p.yaw), Tag::floatTag(p.pitch)}}));
-    c.putFloat("FallDistance", p.fallDistance);
-    c.putShort("Fire", p.fire);
-    c.putShort("Air", p.air);
-    c.putByte("OnGround", p.onGround ? 1 : 0);
-    c.putShort("Health", p.health);
-    c.putShort("HurtTime", p.hurtTime);
-    c.putShort("DeathTime", p.deathTime);
-    c.putShort("AttackTime", 0);
-    c.putInt("Dimension", dimensionCode(p.dimension));
-    c.putByte("Sleeping", p.sleeping ? 1 : 0);
-    c.putShort("SleepTimer", p.sleepTimer);
-    if (p.spawnPoint) {
-        c.putInt("SpawnX", p.spawnPoint->x);
-        c.putInt("SpawnY", p.spawnPoint->y);
-        c.putInt("SpawnZ", p.spawnPoint->z);
-    }
-    TagList inventory{TagType::Compound, {}};
-    for (const SavedSlot& s : p.inventory) {
-        Compound e;
-        e.putByte("Slot", static_cast<int8_t>(s.slotNumber));
-        e.putShort("id", static_cast<int16_t>(s.itemId));
-        e.putByte("Count", static_cast<int8_t>(s.itemCount));
-        e.putShort("Damage", static_cast<int16_t>(s.itemDamage));
-        if (!s.registryKey.empty()) e.putString("Key", s.registryKey);
-        inventory.items.push_back(Tag::compound(std::move(e)));
-    }
-    c.put("Inventory", Tag::list(std::move(inventory)));
-    return c;
+constexpr auto walkInventorySlot = [](auto& v, auto& slot) { walkSlot(v, slot, Need::Required); };
+
+constexpr StoredAs<int32_t, Dimension> kDimensionCode{
+    [](Dimension d) { return int32_t{dimensionCode(d)}; },
+    [](int32_t code) -> std::optional<Dimension> { return dimensionFromCode(code); }};
+
+// The attack cooldown does not outlast a session: it is stored as 0.
+constexpr StoredAs<int16_t, int16_t> kNotKept{
+    [](int16_t) { return int16_t{0}; },
+    [](int16_t stored) -> std::optional<int16_t> { return stored; }};
+
+template <typename V>
+void walkPlayer(V& v, RecordOf<LevelPlayer> auto& p) {
+    v.numbers("Pos", p.position.x, p.position.y, p.position.z);
+    v.numbers("Motion", p.motion.x, p.motion.y, p.motion.z);
+    v.numbers("Rotation", p.yaw, p.pitch);
+    v("FallDistance", p.fallDistance);
+    v("Fire", p.fire);
+    v("Air", p.air);
+    v("OnGround", p.onGround);
+    v("Health", p.health);
+    v("HurtTime", p.hurtTime);
+    v("DeathTime", p.deathTime);
+    v("AttackTime", p.attackTime, kNotKept);
+    v("Dimension", p.dimension, kDimensionCode);
+    v("Sleeping", p.sleeping);
+    v("SleepTimer", p.sleepTimer);
+    v.optionalPos({"SpawnX", "SpawnY", "SpawnZ"}, p.spawnPoint);
+    v.list("Inventory", p.inventory, walkInventorySlot, resolveStoredName);
 }
 
-double listDouble(const TagList* list, size_t i, double fallback) {
-    if (list == nullptr || i >= list->items.size()) return fallback;
-    const double* v = list->items[i].as<double>();
-    return v ? *v : fallback;
+template <typename V>
+void walkLevelData(V& v, RecordOf<LevelInfo> auto& info) {
+    v("RandomSeed", info.worldSeed);
+    v("SpawnX", info.spawnX);
+    v("SpawnY", info.spawnY);
+    v("SpawnZ", info.spawnZ);
+    v("Time", info.worldTime);
+    v("LastPlayed", info.lastPlayed);
+    v("SizeOnDisk", info.sizeOnDisk);
+    v("LevelName", info.levelName);
+    v.constant("version", kLevelVersion);
+    v("raining", info.raining);
+    v("rainTime", info.rainTime);
+    v("thundering", info.thundering);
+    v("thunderTime", info.thunderTime);
+    v.compound("Player", info.player, [](auto& inner, auto& player) { walkPlayer(inner, player); });
 }
 
-float listFloat(const TagList* list, size_t i) {
-    if (list == nullptr || i >= list->items.size()) return 0;
-    const float* v = list->items[i].as<float>();
-    return v ? *v : 0;
-}
-
-// A stored name decides the id: blocks among block names, items among item names.
-std::optional<SavedSlot> slotFromTag(const Compound& e) {
-    auto slot = e.getByte("Slot");
-    auto id = e.getShort("id");
-    auto count = e.getByte("Count");
-    if (!slot || !id || !count) return std::nullopt;
-    SavedSlot s;
-    s.slotNumber = static_cast<uint8_t>(*slot);
-    s.itemId = static_cast<uint16_t>(*id);
-    s.itemCount = static_cast<uint8_t>(*count);
-    s.itemDamage = static_cast<uint16_t>(e.getShort("Damage").value_or(0));
-    auto named = resolveStoredItemId(s.itemId, e.getString("Key").value_or(""));
-    if (!named) return std::nullopt;
-    s.itemId = *named;
-    return s;
-}
-
-LevelPlayer playerFrom(const Compound& c) {
-    LevelPlayer p;
-    const TagList* pos = c.getList("Pos");
-    p.position = {listDouble(pos, 0, 0), listDouble(pos, 1, 64.0), listDouble(pos, 2, 0)};
-    const TagList* motion = c.getList("Motion");
-    p.motion = {listDouble(motion, 0, 0), listDouble(motion, 1, 0), listDouble(motion, 2, 0)};
-    const TagList* rotation = c.getList("Rotation");
-    p.yaw = listFloat(rotation, 0);
-    p.pitch = listFloat(rotation, 1);
-    p.fallDistance = c.getFloat("FallDistance").value_or(0);
-    p.fire = c.getShort("Fire").value_or(0);
-    p.air = c.getShort("Air").value_or(300);
-    p.onGround = c.getByte("OnGround").value_or(0) != 0;
-    p.health = c.getShort("Health").value_or(10);
-    p.hurtTime = c.getShort("HurtTime").value_or(0);
-    p.deathTime = c.getShort("DeathTime").value_or(0);
-    p.attackTime = c.getShort("AttackTime").value_or(0);
-    p.dimension = dimensionFromCode(c.getInt("Dimension").value_or(0));
-    p.sleeping = c.getByte("Sleeping").value_or(0) != 0;
-    p.sleepTimer = c.getShort("SleepTimer").value_or(0);
-    if (c.find("SpawnX") && c.find("SpawnY") && c.find("SpawnZ")) {
-        p.spawnPoint = BlockPos{c.getInt("SpawnX").value_or(0), c.getInt("SpawnY").value_or(0),
-                                c.getInt("SpawnZ").value_or(0)};
-    }
-    if (const TagList* inventory = c.getList("Inventory")) {
-        for (const Tag& t : inventory->items) {
-            const Compound* e = t.as<Compound>();
-            if (e == nullptr) continue;
-            if (auto s = slotFromTag(*e)) p.inventory.push_back(std::move(*s));
-        }
-    }
-    return p;
+// The root compound holds the level under "Data".
+template <typename V>
+void walkLevelRoot(V& v, RecordOf<LevelInfo> auto& info) {
+    v.compound("Data", info, [](auto& inner, auto& data) { walkLevelData(inner, data); }, Need::Required);
 }
 
 int64_t wallClockMillis() {
@@ -134,41 +97,16 @@ int64_t wallClockMillis() {
 } // namespace
 
 Compound levelCompound(const LevelInfo& info) {
-    Compound data;
-    data.putLong("RandomSeed", info.worldSeed);
-    data.putInt("SpawnX", info.spawnX);
-    data.putInt("SpawnY", info.spawnY);
-    data.putInt("SpawnZ", info.spawnZ);
-    data.putLong("Time", info.worldTime);
-    data.putLong("LastPlayed", info.lastPlayed);
-    data.putLong("SizeOnDisk", info.sizeOnDisk);
-    data.putString("LevelName", info.levelName);
-    data.putInt("version", kLevelVersion);
-    data.putByte("raining", info.raining ? 1 : 0);
-    data.putInt("rainTime", info.rainTime);
-    data.putByte("thundering", info.thundering ? 1 : 0);
-    data.putInt("thunderTime", info.thunderTime);
-    if (info.player) data.put("Player", Tag::compound(playerCompound(*info.player)));
     Compound root;
-    root.put("Data", Tag::compound(std::move(data)));
+    CompoundWriter writer(root);
+    walkLevelRoot(writer, info);
     return root;
 }
 
 LevelInfo levelInfoFrom(const Compound& data) {
     LevelInfo info;
-    info.worldSeed = data.getLong("RandomSeed").value_or(0);
-    info.spawnX = data.getInt("SpawnX").value_or(0);
-    info.spawnY = data.getInt("SpawnY").value_or(64);
-    info.spawnZ = data.getInt("SpawnZ").value_or(0);
-    info.worldTime = data.getLong("Time").value_or(0);
-    info.lastPlayed = data.getLong("LastPlayed").value_or(0);
-    info.sizeOnDisk = data.getLong("SizeOnDisk").value_or(0);
-    info.levelName = std::string(data.getString("LevelName").value_or(""));
-    info.raining = data.getByte("raining").value_or(0) != 0;
-    info.rainTime = data.getInt("rainTime").value_or(0);
-    info.thundering = data.getByte("thundering").value_or(0) != 0;
-    info.thunderTime = data.getInt("thunderTime").value_or(0);
-    if (const Compound* player = data.getCompound("Player")) info.player = playerFrom(*player);
+    CompoundReader reader(data);
+    walkLevelData(reader, info);
     return info;
 }
 
@@ -200,9 +138,12 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     auto root = readRootTag(*unpacked);
     if (!root) return std::unexpected(root.error());
     const Compound* rootCompound = root->as<Compound>();
-    const Compound* data = rootCompound ? rootCompound->getCompound("Data") : nullptr;
-    if (data == nullptr) return std::unexpected(Error::MissingField);
-    return levelInfoFrom(*data);
+    if (rootCompound == nullptr) return std::unexpected(Error::MissingField);
+    LevelInfo info;
+    CompoundReader reader(*rootCompound);
+    walkLevelRoot(reader, info);
+    if (reader.missing) return std::unexpected(Error::MissingField);
+    return info;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "core/types.h"
+#include "core/world/stored_slot.h"
 
 namespace quarrow {
 
@@ -22,14 +23,6 @@ struct WorldDir;
 
 inline constexpr int32_t kLevelVersion = 19132;
 inline constexpr size_t kMaxLevelFileBytes = 1u << 20;
-
-struct SavedSlot {
-    std::string registryKey; // empty: the id stands as stored
-    uint16_t itemId = 0;     // below 256 a block
-    uint16_t itemDamage = 0;
-    uint8_t slotNumber = 0;  // 0..35 storage and hotbar, 103..100 armour
-    uint8_t itemCount = 0;
-};
 
 struct LevelPlayer {
     Vec3 position{0, 64, 0};

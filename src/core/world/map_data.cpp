@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <span>
 
 #include "core/world/compression.h"
+#include "core/world/file_io.h"
 #include "core/world/tag.h"
+#include "core/world/tag_fields.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 
@@ -17,6 +21,78 @@ namespace {
 constexpr size_t kMaxDataPath = 64;
 
 bool folderBacked(const World& world) { return world.fileBacked && world.worldDir != nullptr; }
+
+// The stored map, in file order; each default is what a missing key reads as.
+struct MapRecord {
+    Dimension dimension = Dimension::Overworld;
+    int32_t xCenter = 0, zCenter = 0;
+    uint8_t scale = 0;
+    int16_t width = 0, height = 0; // older files hold smaller pictures
+    std::optional<std::span<const uint8_t>> colors;
+};
+
+constexpr StoredAs<int8_t, Dimension> kMapDimension{
+    [](Dimension d) { return dimensionCode(d); },
+    [](int8_t code) -> std::optional<Dimension> { return dimensionFromCode(code); }};
+constexpr StoredAs<int8_t, uint8_t> kMapScale{
+    [](uint8_t scale) { return static_cast<int8_t>(scale); },
+    [](int8_t scale) -> std::optional<uint8_t> { return static_cast<uint8_t>(std::clamp<int>(scale, 0, 4)); }};
+
+template <typename V>
+void walkMap(V& v, RecordOf<MapRecord> auto& r) {
+    v("dimension", r.dimension, kMapDimension);
+    v("xCenter", r.xCenter);
+    v("zCenter", r.zCenter);
+    v("scale", r.scale, kMapScale);
+    v("width", r.width);
+    v("height", r.height);
+    v.bytes("colors", r.colors);
+}
+
+// The file holds the map under "data".
+template <typename V>
+void walkMapFile(V& v, RecordOf<std::optional<MapRecord>> auto& r) {
+    v.compound("data", r, [](auto& inner, auto& map) { walkMap(inner, map); });
+}
+
+// The id counter's file: the last id given out, -1 (the next is 0) when none.
+struct IdCounts {
+    int16_t lastMapId = -1;
+};
+
+template <typename V>
+void walkIdCounts(V& v, RecordOf<IdCounts> auto& r) {
+    v("map", r.lastMapId);
+}
+
+void applyMapRecord(MapData& map, const MapRecord& r) {
+    map.dimension = r.dimension;
+    map.xCenter = r.xCenter;
+    map.zCenter = r.zCenter;
+    map.scale = r.scale;
+    if (!r.colors) return;
+    const std::span<const uint8_t> colors = *r.colors;
+    const size_t n = colors.size();
+    const int16_t width = r.width, height = r.height;
+    if (width == kMapSize && height == kMapSize) {
+        std::copy_n(colors.begin(), std::min(n, map.colors.size()), map.colors.begin());
+        return;
+    }
+    map.colors.fill(0);
+    if (width < 1 || height < 1) return;
+    const int rowOffset = (kMapSize - height) / 2, columnOffset = (kMapSize - width) / 2;
+    for (int row = 0; row < height; ++row) {
+        const int y = rowOffset + row;
+        if (y < 0 || y >= kMapSize) continue;
+        for (int c = 0; c < width; ++c) {
+            const int column = columnOffset + c;
+            const size_t source = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(c);
+            if (source >= n) return;
+            if (column < 0 || column >= kMapSize) continue;
+            map.colors[static_cast<size_t>(y * kMapSize + column)] = colors[source];
+        }
+    }
+}
 
 } // namespace
 
@@ -58,33 +134,10 @@ Result<Tag> readDataFile(WorldDir& dir, std::string_view name, Gzipped gzipped) 
 std::string mapDataName(uint16_t mapId) { return "map_" + std::to_string(static_cast<int16_t>(mapId)); }
 
 void readMapData(MapData& map, const Compound& data) {
-    map.dimension = dimensionFromCode(data.getByte("dimension").value_or(0));
-    map.xCenter = data.getInt("xCenter").value_or(0);
-    map.zCenter = data.getInt("zCenter").value_or(0);
-    map.scale = static_cast<uint8_t>(std::clamp<int>(data.getByte("scale").value_or(0), 0, 4));
-    const int16_t width = data.getShort("width").value_or(0);
-    const int16_t height = data.getShort("height").value_or(0);
-    const std::vector<uint8_t>* colors = data.getByteArray("colors");
-    if (colors == nullptr) return;
-    const size_t n = colors->size();
-    if (width == kMapSize && height == kMapSize) {
-        std::copy_n(colors->begin(), std::min(n, map.colors.size()), map.colors.begin());
-        return;
-    }
-    map.colors.fill(0);
-    if (width < 1 || height < 1) return;
-    const int rowOffset = (kMapSize - height) / 2, columnOffset = (kMapSize - width) / 2;
-    for (int r = 0; r < height; ++r) {
-        const int row = rowOffset + r;
-        if (row < 0 || row >= kMapSize) continue;
-        for (int c = 0; c < width; ++c) {
-            const int column = columnOffset + c;
-            const size_t source = static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c);
-            if (source >= n) return;
-            if (column < 0 || column >= kMapSize) continue;
-            map.colors[static_cast<size_t>(row * kMapSize + column)] = (*colors)[source];
-        }
-    }
+    MapRecord r;
+    CompoundReader reader(data);
+    walkMap(reader, r);
+    applyMapRecord(map, r);
 }
 
 Result<MapData*> getMapData(World& world, uint16_t mapId) {
@@ -95,7 +148,10 @@ Result<MapData*> getMapData(World& world, uint16_t mapId) {
         // A missing or damaged file gives a blank map.
         auto root = readDataFile(*world.worldDir, mapDataName(mapId), Gzipped::Yes);
         if (root && root->as<Compound>() != nullptr) {
-            if (const Compound* data = root->as<Compound>()->getCompound("data")) readMapData(*map, *data);
+            std::optional<MapRecord> stored;
+            CompoundReader reader(*root->as<Compound>());
+            walkMapFile(reader, stored);
+            if (stored) applyMapRecord(*map, *stored);
         }
     }
     MapData* raw = map.get();
@@ -104,16 +160,11 @@ Result<MapData*> getMapData(World& world, uint16_t mapId) {
 }
 
 Compound mapDataCompound(const MapData& map) {
-    Compound data;
-    data.putByte("dimension", dimensionCode(map.dimension));
-    data.putInt("xCenter", map.xCenter);
-    data.putInt("zCenter", map.zCenter);
-    data.putByte("scale", static_cast<int8_t>(map.scale));
-    data.putShort("width", kMapSize);
-    data.putShort("height", kMapSize);
-    data.putByteArray("colors", map.colors);
+    const std::optional<MapRecord> stored = MapRecord{
+        map.dimension, map.xCenter, map.zCenter, map.scale, kMapSize, kMapSize, std::span<const uint8_t>(map.colors)};
     Compound root;
-    root.put("data", Tag::compound(std::move(data)));
+    CompoundWriter writer(root);
+    walkMapFile(writer, stored);
     return root;
 }
 
@@ -134,17 +185,20 @@ Result<uint16_t> takeNewMapId(World& world) {
         if (folderBacked(world)) {
             auto root = readDataFile(*world.worldDir, "idcounts", Gzipped::No);
             if (root && root->as<Compound>() != nullptr) {
-                if (auto last = root->as<Compound>()->getShort("map")) {
-                    world.nextMapId = static_cast<uint16_t>(static_cast<uint16_t>(*last) + 1);
-                }
+                IdCounts counts;
+                CompoundReader reader(*root->as<Compound>());
+                walkIdCounts(reader, counts);
+                world.nextMapId = static_cast<uint16_t>(static_cast<uint16_t>(counts.lastMapId) + 1);
             }
         }
     }
     const uint16_t id = world.nextMapId;
     world.nextMapId = static_cast<uint16_t>(id + 1);
     if (folderBacked(world)) {
+        const IdCounts counts{static_cast<int16_t>(id)};
         Compound root;
-        root.putShort("map", static_cast<int16_t>(id));
+        CompoundWriter writer(root);
+        walkIdCounts(writer, counts);
         (void)writeDataFile(*world.worldDir, "idcounts", root, Gzipped::No); // not reported: ids still count up
     }
     return id;

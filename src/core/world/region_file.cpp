@@ -1,4 +1,4 @@
-#include "core/world/world_dir.h"
+#include "core/world/region_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "core/log.h"
+#include "core/world/file_io.h"
+#include "core/world/world_dir.h"
 
 namespace quarrow {
 

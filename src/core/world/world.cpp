@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/records/player_entity.h"
 #include "core/world/map_data.h"
+#include "core/world/tile_kinds.h"
 
 namespace quarrow {
 
@@ -66,14 +67,7 @@ void freeWorldContents(World& world) {
     release(world.furnaceScratch);
     release(world.chestScratch);
     release(world.saveQueue);
-    release(world.spawnerTiles);
-    release(world.pistonMoves);
-    release(world.dispenserTiles);
-    release(world.furnaceTiles);
-    release(world.chestTiles);
-    release(world.signTiles);
-    release(world.jukeboxTiles);
-    release(world.noteBlockTiles);
+    forEachTileKind([&](const auto& kind) { release(world.*kind.map); });
     release(world.mapCache);
 }
 

@@ -375,7 +375,7 @@ TEST_F(RedstoneTest, ReloadedWorldReleasesItsButtonAndItsWaterFlowsOn) {
     reloaded.worldDir = &*dir;
     reloaded.fileBacked = true;
     for (int cx = -kChunkRadius; cx <= kChunkRadius; ++cx)
-        for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) ASSERT_EQ(loadChunk(reloaded, nullptr, cx, cz), true);
+        for (int cz = -kChunkRadius; cz <= kChunkRadius; ++cz) ASSERT_EQ(loadChunk(reloaded, cx, cz), true);
     ASSERT_EQ(blockMetadataAt(reloaded, button), 8 | 1);
     for (int t = 0; t < 25; ++t) {
         ASSERT_TRUE(runScheduledTicks(reloaded));

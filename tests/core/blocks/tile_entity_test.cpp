@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "core/world/tag.h"
 #include "core/world/world.h"
 
@@ -228,6 +231,48 @@ TEST(TileEntities, WriterLayoutAndRoundTrip) {
     World back;
     tileEntityFromTag(back, c);
     EXPECT_EQ(back.chestTiles.at({-1, 64, -1}).slots, chest->slots);
+}
+
+// Each kind of the table writes its save id and reads back to the same
+// bytes, so a kind the writer or the reader misses shows here.
+TEST(TileEntities, EveryKindRoundTripsUnderItsSaveId) {
+    static_assert(std::tuple_size_v<std::remove_const_t<decltype(kTileKinds)>> == 8);
+    World world;
+    chestAt(world, {0, 1, 0}).slots[26] = ItemStack::of(280, 3, 9);
+    dispenserAt(world, {0, 2, 0}).slots[8] = ItemStack::of(4, 64);
+    furnaceAt(world, {0, 3, 0}).burnTime = 1600;
+    signAt(world, {0, 4, 0}).lineLengths[2] = 5;
+    PistonMove move;
+    move.blockId = 4;
+    move.facing = 3;
+    move.progress = 0.5f;
+    pistonMoveAt(world, {0, 5, 0}, move);
+    jukeboxAt(world, {0, 6, 0}) = {2256, true};
+    noteBlockAt(world, {0, 7, 0}).pitch = 7;
+    spawnerAt(world, {0, 8, 0}).delay = 5;
+
+    std::set<std::string_view> ids;
+    forEachTileKind([&](const auto& kind) {
+        SCOPED_TRACE(kind.saveId);
+        EXPECT_TRUE(ids.insert(kind.saveId).second);
+        ASSERT_EQ((world.*kind.map).size(), 1u);
+        World only;
+        only.*kind.map = world.*kind.map;
+        TagList written;
+        writeTileEntities(only, 0, 0, written);
+        ASSERT_EQ(written.items.size(), 1u);
+        const Compound& c = *written.items[0].as<Compound>();
+        EXPECT_EQ(c.getString("id"), kind.saveId);
+        World back;
+        tileEntityFromTag(back, c);
+        EXPECT_EQ((back.*kind.map).size(), 1u);
+        TagList again;
+        writeTileEntities(back, 0, 0, again);
+        Compound a, b;
+        a.put("t", Tag::list(written));
+        b.put("t", Tag::list(again));
+        EXPECT_EQ(serializeRoot(a), serializeRoot(b));
+    });
 }
 
 TEST(TileEntities, ChestPairsAndSelections) {

@@ -370,7 +370,7 @@ TEST(ChunkEntities, MalformedCompoundsAreSkippedAndTheChunkLoads) {
         const Compound root = buildChunkCompound(world, source, std::move(list), {});
         auto packed = compressBuffer(Container::Zlib, *serializeRoot(root));
         ::testing::internal::CaptureStderr();
-        auto loaded = loadChunkRecord(world, nullptr, 0, 0, 2, *packed);
+        auto loaded = loadChunkRecord(world, 0, 0, 2, *packed);
         const std::string log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(loaded.has_value());
         ASSERT_TRUE(*loaded);

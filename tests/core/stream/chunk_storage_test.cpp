@@ -14,6 +14,7 @@
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
+#include "core/world/region_file.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
@@ -116,7 +117,7 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
     StoredWorld s(folder);
     for (int cx = -kRadius; cx <= kRadius; ++cx) {
         for (int cz = -kRadius; cz <= kRadius; ++cz) {
-            auto loaded = loadChunk(s.world, nullptr, cx, cz);
+            auto loaded = loadChunk(s.world, cx, cz);
             ASSERT_TRUE(loaded.has_value() && *loaded) << cx << "," << cz;
             const Chunk& got = *getChunk(s.world, cx, cz);
             ASSERT_TRUE(sameContent(got, *getChunk(expected, cx, cz))) << cx << "," << cz;
@@ -140,6 +141,30 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
     EXPECT_TRUE(getChunk(s.world, 2, -5)->hadEntities); // holds the item
     EXPECT_TRUE(getChunk(s.world, -1, -2)->hadEntities); // holds the chest
     EXPECT_FALSE(getChunk(s.world, 0, 1)->hadEntities);
+}
+
+// A record keeps no climate: storage leaves the default, the provider's
+// load gives the chunk its dimension's climate as generation would.
+TEST(ChunkStorage, ProviderLoadGivesTheDimensionsClimate) {
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        SCOPED_TRACE(static_cast<int>(dimension));
+        TempFolder tmp;
+        StoredWorld s(tmp.path() / "w");
+        TerrainGenerator generator = initTerrainGenerator(dimension, 77);
+        Chunk& made = getOrCreateChunk(s.world, 3, -2);
+        generateNewChunk(generator, made);
+        const auto temperature = made.temperature;
+        const auto humidity = made.humidity;
+        ASSERT_EQ(saveChunk(s.world, 3, -2), true);
+
+        StoredWorld plain(tmp.path() / "w");
+        ASSERT_EQ(loadChunk(plain.world, 3, -2), true);
+        EXPECT_EQ(getChunk(plain.world, 3, -2)->temperature[7], 0.5f);
+        StoredWorld provided(tmp.path() / "w");
+        ASSERT_EQ(loadStoredChunk(provided.world, generator, 3, -2), true);
+        EXPECT_EQ(getChunk(provided.world, 3, -2)->temperature, temperature);
+        EXPECT_EQ(getChunk(provided.world, 3, -2)->humidity, humidity);
+    }
 }
 
 // The spawn area as the provider makes it: generated, populated, lit.
@@ -173,7 +198,7 @@ TEST(ChunkStorage, GeneratedAreaReloadsInANewProcess) {
     provideArea(expected, generator);
     StoredWorld s(folder);
     for (const auto& [key, want] : expected.chunks) {
-        auto loaded = loadChunk(s.world, &generator, want->cx, want->cz);
+        auto loaded = loadStoredChunk(s.world, generator, want->cx, want->cz);
         ASSERT_TRUE(loaded.has_value() && *loaded) << want->cx << "," << want->cz;
         const Chunk& got = *getChunk(s.world, want->cx, want->cz);
         ASSERT_TRUE(sameContent(got, *want)) << want->cx << "," << want->cz;
@@ -229,7 +254,7 @@ TEST(ChunkStorage, KilledWhileSavingLeavesEveryChunkOldOrNew) {
         int loadedCount = 0;
         for (int cx = -kRadius; cx <= kRadius; ++cx) {
             for (int cz = -kRadius; cz <= kRadius; ++cz) {
-                auto loaded = loadChunk(s.world, nullptr, cx, cz);
+                auto loaded = loadChunk(s.world, cx, cz);
                 ASSERT_TRUE(loaded.has_value()) << errorName(loaded.error());
                 if (!*loaded) continue;
                 ++loadedCount;
@@ -376,7 +401,7 @@ TEST(ChunkStorage, DamagedRecordsAreGeneratedAgain) {
         levelOf(root).put("TileEntities", Tag::list(TagList{TagType::Compound, {Tag::compound(chest)}}));
         c.damage(levelOf(root));
         storeRecord(s, 5, 4, root);
-        auto loaded = loadChunk(s.world, nullptr, 5, 4);
+        auto loaded = loadChunk(s.world, 5, 4);
         ASSERT_TRUE(loaded.has_value()) << c.name;
         EXPECT_FALSE(*loaded) << c.name;
         EXPECT_EQ(getChunk(s.world, 5, 4), nullptr) << c.name;
@@ -389,10 +414,10 @@ TEST(ChunkStorage, DamagedRegionEntriesAreGeneratedAgain) {
     StoredWorld s(tmp.path() / "w");
     RegionFile& region = **regionFileFor(s.dir, 0, 0);
     ASSERT_TRUE(storeChunkData(region, 0, 0, std::vector<uint8_t>(10, 0)).has_value()); // not zlib
-    EXPECT_EQ(loadChunk(s.world, nullptr, 0, 0), false);
-    EXPECT_EQ(loadChunk(s.world, nullptr, 1, 0), false); // never stored
+    EXPECT_EQ(loadChunk(s.world, 0, 0), false);
+    EXPECT_EQ(loadChunk(s.world, 1, 0), false); // never stored
     region.locations[regionEntryIndex(2, 0)] = (900u << 8) | 1; // beyond the file
-    EXPECT_EQ(loadChunk(s.world, nullptr, 2, 0), false);
+    EXPECT_EQ(loadChunk(s.world, 2, 0), false);
     EXPECT_TRUE(s.world.chunks.empty());
 }
 
@@ -409,7 +434,7 @@ TEST(ChunkStorage, TileEntitiesOutsideTheChunkAreDropped) {
     }
     levelOf(root).put("TileEntities", Tag::list(tiles));
     storeRecord(s, 0, 0, root);
-    ASSERT_EQ(loadChunk(s.world, nullptr, 0, 0), true);
+    ASSERT_EQ(loadChunk(s.world, 0, 0), true);
     ASSERT_EQ(s.world.noteBlockTiles.size(), 1u);
     EXPECT_TRUE(s.world.noteBlockTiles.contains({3, 4, 5}));
     EXPECT_TRUE(getChunk(s.world, 0, 0)->hadEntities);
@@ -437,7 +462,7 @@ TEST(ChunkStorage, PaletteRemapsStoredIds) {
     levelOf(root).put("BlockPalette", Tag::list(palette));
     // A record of compression 1 (gzip) is read too.
     auto packed = compressBuffer(Container::Gzip, *serializeRoot(root));
-    ASSERT_EQ(loadChunkRecord(s.world, nullptr, 0, 0, 1, *packed), true);
+    ASSERT_EQ(loadChunkRecord(s.world, 0, 0, 1, *packed), true);
     const Chunk& c = *getChunk(s.world, 0, 0);
     EXPECT_EQ(c.blocks[0], 0);
     EXPECT_EQ(c.blocks[1], 200);
@@ -454,7 +479,7 @@ TEST(ChunkStorage, DamagedCorpusIsRefused) {
         auto bytes = test::fileBytes(entry.path());
         ASSERT_FALSE(bytes.empty());
         World world;
-        auto r = loadChunkRecord(world, nullptr, 0, 0, bytes[0], std::span(bytes).subspan(1));
+        auto r = loadChunkRecord(world, 0, 0, bytes[0], std::span(bytes).subspan(1));
         ASSERT_TRUE(r.has_value()) << entry.path();
         EXPECT_FALSE(*r) << entry.path();
         EXPECT_TRUE(world.chunks.empty() && world.chestTiles.empty()) << entry.path();
@@ -480,7 +505,7 @@ TEST(ChunkUnload, SavedThenGoneWithItsTilesAndBackAsItWas) {
     EXPECT_FALSE(s.world.populatedChunks.contains(chunkKey(2, -3)));
     EXPECT_TRUE(s.world.signTiles.empty());
     EXPECT_EQ(s.world.chestTiles.size(), 1u);
-    auto loaded = loadChunk(s.world, nullptr, 2, -3);
+    auto loaded = loadChunk(s.world, 2, -3);
     ASSERT_TRUE(loaded && *loaded);
     EXPECT_TRUE(getChunk(s.world, 2, -3)->blocks == blocks);
     EXPECT_TRUE(s.world.populatedChunks.contains(chunkKey(2, -3)));

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/world/file_io.h"
+#include "core/world/region_file.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
 
