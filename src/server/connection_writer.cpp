@@ -28,8 +28,7 @@ Result<void> sendBatch(int fd, bool webSocket, std::span<const uint8_t> batch) {
 }
 
 // The last frame of a WebSocket connection, after the last packet.
-Result<void> sendClose(int fd, const std::optional<CloseFrame>& frame) {
-    const CloseFrame chosen = frame.value_or(CloseFrame{kCloseNormal, ""});
+Result<void> sendClose(int fd, const CloseFrame& chosen) {
     std::vector<uint8_t> payload;
     if (chosen.code) payload = closePayload(*chosen.code, chosen.reason);
     return sendFrame(fd, kOpClose, payload);
@@ -61,9 +60,10 @@ Result<void> runWriter(ServerState& state, Connection& c) {
     }
     if (webSocket) {
         lk.lock();
-        std::optional<CloseFrame> frame = c.closeFrame;
         // The server may stop before the shutdown marks this connection.
-        if (!frame && !state.running) frame = stoppingFrame();
+        const CloseFrame frame = c.closeFrame ? *c.closeFrame
+                                 : state.running ? CloseFrame{kCloseNormal, ""}
+                                                 : stoppingFrame();
         lk.unlock();
         if (auto sent = sendClose(fd, frame); !sent) return sent;
     }

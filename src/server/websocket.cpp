@@ -106,8 +106,11 @@ std::string_view utf8Prefix(std::string_view text, size_t max) {
 }
 
 std::vector<uint8_t> closePayload(uint16_t code, std::string_view reason) {
-    std::vector<uint8_t> payload{static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     const std::string_view kept = utf8Prefix(reason, kMaxCloseReasonBytes);
+    std::vector<uint8_t> payload;
+    payload.reserve(2 + kept.size());
+    payload.push_back(static_cast<uint8_t>(code >> 8));
+    payload.push_back(static_cast<uint8_t>(code));
     payload.insert(payload.end(), kept.begin(), kept.end());
     return payload;
 }
