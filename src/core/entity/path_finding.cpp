@@ -66,6 +66,7 @@ Footprint footprintAt(World& world, int32_t x, int32_t y, int32_t z, int32_t sx,
 class Search {
 public:
     std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
+    size_t nodesTouched() const { return nodes_.size(); }
 
 private:
     static uint64_t keyOf(int32_t x, int32_t y, int32_t z) {
@@ -314,6 +315,8 @@ const PlayerView* viewWithId(std::span<const PlayerView> players, EntityId id) {
     return nullptr;
 }
 
+thread_local Search tSearch;
+
 } // namespace
 
 PathSearcher searcherOf(const MobBase& mob) {
@@ -323,9 +326,10 @@ PathSearcher searcherOf(const MobBase& mob) {
 }
 
 std::optional<Path> findPath(World& world, const PathSearcher& searcher, Vec3 target, float maxDistance) {
-    thread_local Search search;
-    return search.run(world, searcher, target, maxDistance);
+    return tSearch.run(world, searcher, target, maxDistance);
 }
+
+size_t lastPathSearchNodes() { return tSearch.nodesTouched(); }
 
 void findPathToTarget(const TargetReaction& reaction, MobBase& mob, World& world, std::span<const PlayerView> players) {
     if (!reaction.hasTarget) return;

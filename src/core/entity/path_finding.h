@@ -36,6 +36,10 @@ PathSearcher searcherOf(const MobBase& mob);
 // nearer the goal than the start was reached.
 std::optional<Path> findPath(World& world, const PathSearcher& searcher, Vec3 target, float maxDistance);
 
+// Block positions the calling thread's last search touched, for limits
+// and benchmarks.
+size_t lastPathSearchNodes();
+
 // Chase range: a monster replans toward its target player within 16 blocks.
 inline constexpr float kChaseRange = 16;
 // Reach range: whether a monster could walk to a point, such as a bed.
