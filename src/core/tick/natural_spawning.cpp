@@ -86,7 +86,9 @@ bool spotFits(World& world, SpawnCategory category, int32_t x, int32_t y, int32_
            !opaqueAt(world, x, y + 1, z);
 }
 
-bool nearPlayerOrSpawn(const World& world, Vec3 p) {
+} // namespace
+
+bool isTooNearPlayerOrSpawn(const World& world, Vec3 p) {
     for (const PlayerView& v : world.playerViews) {
         const double dx = v.pos.x - p.x, dy = v.pos.y - p.y, dz = v.pos.z - p.z;
         if (dx * dx + dy * dy + dz * dz < kMinPlayerDistanceSq) return true;
@@ -97,8 +99,7 @@ bool nearPlayerOrSpawn(const World& world, Vec3 p) {
     return dx * dx + dy * dy + dz * dz < static_cast<float>(kMinPlayerDistanceSq);
 }
 
-// Builds, tests and appends one mob; whether it joined the world.
-bool spawnOne(World& world, MobKind kind, Vec3 at) {
+bool trySpawnMob(World& world, MobKind kind, Vec3 at) {
     GameRandom& random = world.random;
     MobHandle mob = createMobForNaturalSpawn(kind, at, random);
     mob->yaw = mob->prevYaw = mob->bodyYaw = mob->prevBodyYaw = random.nextFloat() * 360.0f;
@@ -112,6 +113,8 @@ bool spawnOne(World& world, MobKind kind, Vec3 at) {
     if (kind == MobKind::Spider) spawnSpiderJockey(world.entities, random, id, at, yaw);
     return true;
 }
+
+namespace {
 
 enum class ChunkDone : bool { No, Yes };
 
@@ -142,8 +145,8 @@ void spawnInChunk(World& world, SpawnCategory category, int32_t cx, int32_t cz) 
             z += c - d;
             if (!spotFits(world, category, x, y, z)) continue;
             const Vec3 at{x + 0.5, static_cast<double>(y), z + 0.5};
-            if (nearPlayerOrSpawn(world, at)) continue;
-            if (!spawnOne(world, kind, at)) continue;
+            if (isTooNearPlayerOrSpawn(world, at)) continue;
+            if (!trySpawnMob(world, kind, at)) continue;
             if (afterSpawn(category, kind, spawned) == ChunkDone::Yes) return;
         }
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,14 @@ std::vector<ChunkKey> eligibleSpawnChunks(const World& world);
 
 // The creature list a chunk's corner climate gives (forest and taiga add wolves).
 std::span<const SpawnEntry> creatureSpawnsFor(float temperature, float humidity);
+
+// Closer than 24 blocks to a player, or to the world spawn (that one in 32-bit floats).
+bool isTooNearPlayerOrSpawn(const World& world, Vec3 spot);
+
+// Builds a mob of the kind at the spot facing a random way, tests it with
+// its kind's spawn test and appends it; a sheep's colour is drawn after the
+// test; a spider may bring its jockey. Whether the mob joined the world.
+bool trySpawnMob(World& world, MobKind kind, Vec3 spot);
 
 Result<void> spawnMobsNaturally(World& world);
 
