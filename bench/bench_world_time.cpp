@@ -28,10 +28,10 @@ namespace {
 constexpr int32_t kAreaSide = 40; // 1600 generated chunks, enough for 16 players apart
 
 void generateArea(World& world, int32_t side) {
-    TerrainGenerator generator = std::move(*initTerrainGenerator(Dimension::Overworld, 42));
+    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, 42);
     for (int32_t cx = 0; cx < side; ++cx) {
         for (int32_t cz = 0; cz < side; ++cz) {
-            Chunk& c = **getOrCreateChunk(world, cx, cz);
+            Chunk& c = getOrCreateChunk(world, cx, cz);
             generateOverworldTerrain(generator, c);
             recomputeHeightMap(c);
         }
@@ -102,9 +102,9 @@ struct SaveFixture {
         installEntityStoreHook(world);
         world.worldDir = &dir;
         world.fileBacked = true;
-        TerrainGenerator generator = std::move(*initTerrainGenerator(Dimension::Overworld, 7));
+        TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, 7);
         for (int32_t i = 0; i < kSaveChunks; ++i) {
-            Chunk& c = **getOrCreateChunk(world, i % 40, i / 40);
+            Chunk& c = getOrCreateChunk(world, i % 40, i / 40);
             generateOverworldTerrain(generator, c);
             recomputeHeightMap(c);
         }

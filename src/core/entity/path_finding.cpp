@@ -1,5 +1,7 @@
 #include "core/entity/path_finding.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,30 +35,59 @@ float distance(const Node& a, const Node& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool letsThrough(uint8_t id) {
-    switch (blockInfo(id).material) {
-    case Material::Air:
-    case Material::Fire:
-    case Material::Portal:
-    case Material::Plants:
-    case Material::Snow:
-    case Material::Circuits: return true;
-    default: return false;
+// Air, fire, portals, plants, snow layers and circuits let the searcher through.
+std::array<bool, 256> passableTable() {
+    std::array<bool, 256> t{};
+    for (size_t id = 0; id < t.size(); ++id) {
+        switch (blockInfo(static_cast<uint8_t>(id)).material) {
+        case Material::Air:
+        case Material::Fire:
+        case Material::Portal:
+        case Material::Plants:
+        case Material::Snow:
+        case Material::Circuits: t[id] = true; break;
+        default: break;
+        }
     }
+    return t;
+}
+
+const std::array<bool, 256>& passable() {
+    static const std::array<bool, 256> table = passableTable();
+    return table;
 }
 
 enum class Footprint : uint8_t { Free, Blocked, OnLava };
 
-// Scans x outermost, then y, then z; the first blocking block decides.
+Footprint blocking(uint8_t id) {
+    return blockInfo(id).material == Material::Lava ? Footprint::OnLava : Footprint::Blocked;
+}
+
+// Decided by the first blocking block in a scan with x outermost, then y,
+// then z. Each column is read from its chunk up to its lowest blocking
+// block, and the lowest of a slice of equal x wins, the smaller z on ties:
+// the block that scan would meet first. Heights outside the world and
+// chunks not held let the searcher through.
 Footprint footprintAt(World& world, int32_t x, int32_t y, int32_t z, int32_t sx, int32_t sy) {
+    const std::array<bool, 256>& through = passable();
+    const int32_t y0 = std::max(y, 0), y1 = std::min(y + sy, kWorldHeight);
+    if (y0 >= y1) return Footprint::Free;
     for (int32_t i = x; i < x + sx; ++i) {
-        for (int32_t j = y; j < y + sy; ++j) {
-            for (int32_t k = z; k < z + sx; ++k) {
-                const uint8_t id = blockIdAt(world, {i, j, k});
-                if (letsThrough(id)) continue;
-                return blockInfo(id).material == Material::Lava ? Footprint::OnLava : Footprint::Blocked;
+        int32_t lowest = y1;
+        uint8_t lowestId = 0;
+        for (int32_t k = z; k < z + sx; ++k) {
+            const Chunk* c = getChunk(world, i >> 4, k >> 4);
+            if (c == nullptr) continue;
+            const int base = blockIndexOf({i, 0, k});
+            for (int32_t j = y0; j < lowest; ++j) {
+                const uint8_t id = c->blockAt(base | j);
+                if (through[id]) continue;
+                lowest = j;
+                lowestId = id;
+                break;
             }
         }
+        if (lowest < y1) return blocking(lowestId);
     }
     return Footprint::Free;
 }
@@ -69,9 +100,12 @@ public:
     size_t nodesTouched() const { return nodes_.size(); }
 
 private:
+    // Exact for coordinates within 2^26 of the origin; the map compares
+    // coordinates on a key match, so farther ones stay correct.
     static uint64_t keyOf(int32_t x, int32_t y, int32_t z) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) ^
-               (static_cast<uint64_t>(static_cast<uint32_t>(z)) << 7) ^ static_cast<uint64_t>(static_cast<uint32_t>(y));
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x) & 0x7FFFFFF) << 37) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(z) & 0x7FFFFFF) << 10) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(y)) & 0x3FF);
     }
     static size_t hashOf(uint64_t key) {
         key ^= key >> 31;
@@ -79,72 +113,113 @@ private:
         return static_cast<size_t>(key ^ (key >> 29));
     }
 
+    // A slot belongs to this search when its stamp is the search's, so
+    // emptying the map costs nothing.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t node = 0;
+        uint32_t stamp = 0;
+    };
+    // The heap holds each node's key beside it, so sifting reads no nodes.
+    struct HeapEntry {
+        float estimate = 0;
+        uint32_t node = 0;
+    };
+
     void reset();
     void grow();
     std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z);
     void push(uint32_t n);
     uint32_t pop();
     void changeEstimate(uint32_t n, float estimate);
-    void rise(uint32_t slot);
-    void sink(uint32_t slot);
-    void place(uint32_t slot, uint32_t n) {
-        heap_[slot] = n;
-        nodes_[n].heapIndex = slot;
+    void rise(uint32_t slot, HeapEntry e);
+    void sink(uint32_t slot, HeapEntry e);
+    void place(uint32_t slot, HeapEntry e) {
+        heap_[slot] = e;
+        nodes_[e.node].heapIndex = slot;
     }
     std::optional<uint32_t> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up);
+    Footprint footprint(World& world, int32_t x, int32_t y, int32_t z);
     Path buildPath(uint32_t end) const;
 
     std::vector<Node> nodes_;
-    std::vector<uint32_t> heap_;
-    // Open addressing; a slot belongs to this search when its stamp is the
-    // search's, so emptying the map costs nothing.
-    std::vector<uint64_t> slotKeys_;
-    std::vector<uint32_t> slotNodes_;
-    std::vector<uint32_t> slotStamps_;
+    std::vector<HeapEntry> heap_;
+    std::vector<Slot> slots_; // open addressing, a power of two long
+    // Large footprints are asked for again and again (from each parent, and
+    // in every fall): their answers are kept for the search, the answer in
+    // the slot's node field.
+    std::vector<Slot> footprints_;
+    size_t footprintCount_ = 0;
+    bool memo_ = false;
     uint32_t stamp_ = 0;
     int32_t sx_ = 0, sy_ = 0;
     bool full_ = false;
     static constexpr size_t kInitialSlots = 1024;
+    static constexpr int64_t kMemoFootprintAbove = 8; // blocks; smaller ones are cheaper read again
 };
 
 void Search::reset() {
     nodes_.clear();
     heap_.clear();
-    if (slotKeys_.empty() || ++stamp_ == 0) {
-        slotKeys_.assign(kInitialSlots, 0);
-        slotNodes_.assign(kInitialSlots, 0);
-        slotStamps_.assign(kInitialSlots, 0);
+    if (slots_.empty() || ++stamp_ == 0) {
+        slots_.assign(kInitialSlots, Slot{});
+        footprints_.assign(kInitialSlots, Slot{});
         stamp_ = 1;
     }
+    footprintCount_ = 0;
     full_ = false;
 }
 
-void Search::grow() {
-    const size_t size = slotKeys_.size() * 2, mask = size - 1;
-    std::vector<uint64_t> keys(size, 0);
-    std::vector<uint32_t> values(size, 0), stamps(size, 0);
-    for (size_t i = 0; i < slotKeys_.size(); ++i) {
-        if (slotStamps_[i] != stamp_) continue;
-        size_t h = hashOf(slotKeys_[i]) & mask;
-        while (stamps[h] == stamp_) h = (h + 1) & mask;
-        keys[h] = slotKeys_[i];
-        values[h] = slotNodes_[i];
-        stamps[h] = stamp_;
+// The footprint memo is as bounded as the node list: past twice the node
+// limit it only answers from the blocks.
+Footprint Search::footprint(World& world, int32_t x, int32_t y, int32_t z) {
+    constexpr int32_t kExactKeys = (1 << 26) - 1; // keyOf is one to one within this
+    if (!memo_ || std::abs(x) >= kExactKeys || std::abs(z) >= kExactKeys) return footprintAt(world, x, y, z, sx_, sy_);
+    const uint64_t key = keyOf(x, y, z);
+    size_t mask = footprints_.size() - 1;
+    size_t h = hashOf(key) & mask;
+    while (footprints_[h].stamp == stamp_) {
+        if (footprints_[h].key == key) return static_cast<Footprint>(footprints_[h].node >> 1);
+        h = (h + 1) & mask;
     }
-    slotKeys_.swap(keys);
-    slotNodes_.swap(values);
-    slotStamps_.swap(stamps);
+    const Footprint f = footprintAt(world, x, y, z, sx_, sy_);
+    if (footprintCount_ >= 2 * kMaxPathNodes) return f;
+    footprints_[h] = {key, static_cast<uint32_t>(f) << 1, stamp_};
+    if (++footprintCount_ * 2 > footprints_.size()) {
+        std::vector<Slot> bigger(footprints_.size() * 2);
+        mask = bigger.size() - 1;
+        for (const Slot& slot : footprints_) {
+            if (slot.stamp != stamp_) continue;
+            size_t g = hashOf(slot.key) & mask;
+            while (bigger[g].stamp == stamp_) g = (g + 1) & mask;
+            bigger[g] = slot;
+        }
+        footprints_.swap(bigger);
+    }
+    return f;
+}
+
+void Search::grow() {
+    std::vector<Slot> bigger(slots_.size() * 2);
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.stamp != stamp_) continue;
+        size_t h = hashOf(slot.key) & mask;
+        while (bigger[h].stamp == stamp_) h = (h + 1) & mask;
+        bigger[h] = slot;
+    }
+    slots_.swap(bigger);
 }
 
 // Find or insert; none once the node limit is reached.
 std::optional<uint32_t> Search::nodeAt(int32_t x, int32_t y, int32_t z) {
     const uint64_t key = keyOf(x, y, z);
-    const size_t mask = slotKeys_.size() - 1;
+    const size_t mask = slots_.size() - 1;
     size_t h = hashOf(key) & mask;
-    while (slotStamps_[h] == stamp_) {
-        if (slotKeys_[h] == key) {
-            const Node& n = nodes_[slotNodes_[h]];
-            if (n.x == x && n.y == y && n.z == z) return slotNodes_[h];
+    while (slots_[h].stamp == stamp_) {
+        if (slots_[h].key == key) {
+            const Node& n = nodes_[slots_[h].node];
+            if (n.x == x && n.y == y && n.z == z) return slots_[h].node;
         }
         h = (h + 1) & mask;
     }
@@ -158,61 +233,52 @@ std::optional<uint32_t> Search::nodeAt(int32_t x, int32_t y, int32_t z) {
     n.y = y;
     n.z = z;
     nodes_.push_back(n);
-    slotKeys_[h] = key;
-    slotNodes_[h] = index;
-    slotStamps_[h] = stamp_;
-    if (nodes_.size() * 2 > slotKeys_.size()) grow();
+    slots_[h] = {key, index, stamp_};
+    if (nodes_.size() * 2 > slots_.size()) grow();
     return index;
 }
 
 // A new or improved element rises past strictly larger parents only, so
 // the older of equal keys stays higher.
-void Search::rise(uint32_t slot) {
-    const uint32_t n = heap_[slot];
-    const float key = nodes_[n].estimate;
+void Search::rise(uint32_t slot, HeapEntry e) {
     while (slot > 0) {
         const uint32_t parent = (slot - 1) >> 1;
-        if (key >= nodes_[heap_[parent]].estimate) break;
+        if (e.estimate >= heap_[parent].estimate) break;
         place(slot, heap_[parent]);
         slot = parent;
     }
-    place(slot, n);
+    place(slot, e);
 }
 
 // Sinks below its smaller child, the right one on equal keys, while that
 // child is strictly smaller; a missing right child counts as infinite.
-void Search::sink(uint32_t slot) {
-    const uint32_t n = heap_[slot];
-    const float key = nodes_[n].estimate;
+void Search::sink(uint32_t slot, HeapEntry e) {
     const auto count = static_cast<uint32_t>(heap_.size());
     for (;;) {
         const uint32_t left = 1 + (slot << 1), right = left + 1;
         if (left >= count) break;
-        const float leftKey = nodes_[heap_[left]].estimate;
-        const float rightKey = right < count ? nodes_[heap_[right]].estimate : std::numeric_limits<float>::infinity();
+        const float leftKey = heap_[left].estimate;
+        const float rightKey = right < count ? heap_[right].estimate : std::numeric_limits<float>::infinity();
         const uint32_t child = leftKey < rightKey ? left : right;
-        if (std::min(leftKey, rightKey) >= key) break;
+        if (std::min(leftKey, rightKey) >= e.estimate) break;
         place(slot, heap_[child]);
         slot = child;
     }
-    place(slot, n);
+    place(slot, e);
 }
 
 void Search::push(uint32_t n) {
     nodes_[n].inHeap = true;
-    heap_.push_back(n);
-    rise(static_cast<uint32_t>(heap_.size() - 1));
+    heap_.push_back({});
+    rise(static_cast<uint32_t>(heap_.size() - 1), {nodes_[n].estimate, n});
 }
 
 uint32_t Search::pop() {
-    const uint32_t root = heap_.front();
+    const uint32_t root = heap_.front().node;
     nodes_[root].inHeap = false;
-    const uint32_t last = heap_.back();
+    const HeapEntry last = heap_.back();
     heap_.pop_back();
-    if (!heap_.empty()) {
-        heap_[0] = last;
-        sink(0);
-    }
+    if (!heap_.empty()) sink(0, last);
     return root;
 }
 
@@ -220,9 +286,9 @@ void Search::changeEstimate(uint32_t n, float estimate) {
     const float old = nodes_[n].estimate;
     nodes_[n].estimate = estimate;
     if (estimate < old) {
-        rise(nodes_[n].heapIndex);
+        rise(nodes_[n].heapIndex, {estimate, n});
     } else {
-        sink(nodes_[n].heapIndex);
+        sink(nodes_[n].heapIndex, {estimate, n});
     }
 }
 
@@ -230,14 +296,14 @@ void Search::changeEstimate(uint32_t n, float estimate) {
 // far as three free levels, never onto lava.
 std::optional<uint32_t> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up) {
     int32_t y = from.y;
-    if (footprintAt(world, x, y, z, sx_, sy_) != Footprint::Free) {
-        if (!up || footprintAt(world, x, y + 1, z, sx_, sy_) != Footprint::Free) return std::nullopt;
+    if (footprint(world, x, y, z) != Footprint::Free) {
+        if (!up || footprint(world, x, y + 1, z) != Footprint::Free) return std::nullopt;
         ++y;
     }
     int32_t candidateY = y;
     int dropped = 0;
     while (y > 0) {
-        const Footprint below = footprintAt(world, x, y - 1, z, sx_, sy_);
+        const Footprint below = footprint(world, x, y - 1, z);
         if (below == Footprint::OnLava) return std::nullopt;
         if (below == Footprint::Blocked) break;
         if (++dropped > kMaxDrop) return std::nullopt;
@@ -264,6 +330,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     reset();
     sx_ = static_cast<int32_t>(std::floor(s.width + 1.0f));
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
+    memo_ = int64_t{sx_} * sx_ * sy_ > kMemoFootprintAbove;
     const uint32_t start = *nodeAt(floorToInt(s.minX), floorToInt(s.y), floorToInt(s.minZ));
     const uint32_t end = *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y),
                                  floorToInt(target.z - s.width / 2.0f));
@@ -275,15 +342,20 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     while (!heap_.empty() && !full_) {
         const uint32_t p = pop();
         if (p == end) return buildPath(end);
-        if (distance(nodes_[p], nodes_[end]) < distance(nodes_[closest], nodes_[end])) closest = p;
+        // Every node in the heap holds its distance to the end.
+        if (nodes_[p].distanceToTarget < nodes_[closest].distanceToTarget) closest = p;
         nodes_[p].closed = true;
         const Node from = nodes_[p];
-        const bool up = footprintAt(world, from.x, from.y + 1, from.z, sx_, sy_) == Footprint::Free;
+        const bool up = footprint(world, from.x, from.y + 1, from.z) == Footprint::Free;
         uint32_t options[4];
+        float toEnd[4];
         int count = 0;
         for (int d = 0; d < 4; ++d) {
             const auto o = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up);
-            if (!o || nodes_[*o].closed || !(distance(nodes_[*o], nodes_[end]) < maxDistance)) continue;
+            if (!o || nodes_[*o].closed) continue;
+            const float e = distance(nodes_[*o], nodes_[end]);
+            if (!(e < maxDistance)) continue;
+            toEnd[count] = e;
             options[count++] = *o;
         }
         for (int i = 0; i < count; ++i) {
@@ -294,7 +366,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
             n.parent = p;
             n.hasParent = true;
             n.totalCost = g;
-            n.distanceToTarget = distance(n, nodes_[end]);
+            n.distanceToTarget = toEnd[i];
             const float estimate = g + n.distanceToTarget;
             if (n.inHeap) {
                 changeEstimate(o, estimate);

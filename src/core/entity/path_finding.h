@@ -22,7 +22,7 @@ struct World;
 // ends as if the open set were empty. A range of 32 around a goal on open
 // ground reaches a few thousand positions, so only mazes of caves meet it,
 // and no search can stall a tick or hold more than a few hundred kilobytes.
-inline constexpr size_t kMaxPathNodes = 8192;
+inline constexpr size_t kMaxPathNodes = 4096;
 
 // The mob's box minimum x and z, its feet y, its width and height.
 struct PathSearcher {
