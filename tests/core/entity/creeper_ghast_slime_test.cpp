@@ -15,16 +15,9 @@ namespace {
 
 using testing::kFloorY;
 using testing::LivingWorld;
+using testing::viewAt;
 
 constexpr int kGround = kFloorY + 1;
-
-PlayerView viewAt(Vec3 pos) {
-    PlayerView v;
-    v.pos = pos;
-    v.entityId = 1;
-    v.alive = true;
-    return v;
-}
 
 void react(CreeperMob& c, World& world, double distance, GameRandom& random) {
     const PlayerView target = viewAt({0.5 + distance, kGround, 0.5});

@@ -15,16 +15,9 @@ namespace {
 
 using testing::kFloorY;
 using testing::LivingWorld;
+using testing::viewAt;
 
 constexpr int kGround = kFloorY + 1;
-
-PlayerView viewAt(Vec3 pos, EntityId id = 1) {
-    PlayerView v;
-    v.pos = pos;
-    v.entityId = id;
-    v.alive = true;
-    return v;
-}
 
 void relightAll(LivingWorld& w) {
     for (int cx = -1; cx <= 1; ++cx)

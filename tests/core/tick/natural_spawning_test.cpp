@@ -11,15 +11,9 @@ namespace {
 
 using testing::kFloorY;
 using testing::LivingWorld;
+using testing::viewAt;
 
 constexpr int kGround = kFloorY + 1;
-
-PlayerView viewAt(Vec3 pos) {
-    PlayerView v;
-    v.pos = pos;
-    v.alive = true;
-    return v;
-}
 
 TEST(NaturalSpawning, EligibleChunksStartAtMinusEightAndGrowOnlyByMissingOnes) {
     World world;
