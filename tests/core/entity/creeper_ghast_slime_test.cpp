@@ -57,6 +57,22 @@ TEST(Creeper, SwellsForThirtyTicksAndExplodes) {
     EXPECT_EQ(*powered.pendingExplosion, kPoweredCreeperPower);
 }
 
+// The blast it sets off neither kills it again nor rolls its drops.
+TEST(Creeper, AnExplodingCreeperLeavesNothing) {
+    LivingWorld w;
+    auto player = w.addPlayerAt({2.5, kGround, 0.5});
+    auto& c = w.addMob<CreeperMob>(MobKind::Creeper, {0.5, kGround, 0.5});
+    c.dead = true;
+    c.pendingExplosion = kCreeperPower;
+    const MobActContext context{w.world, w.world.playerEntities, w.world.playerViews, w.random};
+    ASSERT_TRUE(creeperAct(c, context));
+    EXPECT_FALSE(c.pendingExplosion);
+    EXPECT_EQ(c.health, 20);
+    EXPECT_FALSE(mobKindInfo(MobKind::Creeper).takeDrop(c));
+    EXPECT_LT(player->health, 20); // the player next to it is hurt
+    EXPECT_EQ(w.count("random.explode"), 1u);
+}
+
 TEST(Creeper, ShrinksOutOfSightAndWithoutATarget) {
     LivingWorld w;
     auto& c = w.addMob<CreeperMob>(MobKind::Creeper, {0.5, kGround, 0.5});
