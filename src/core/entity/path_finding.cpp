@@ -138,7 +138,7 @@ private:
         heap_[slot] = e;
         nodes_[e.node].heapIndex = slot;
     }
-    std::optional<uint32_t> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up);
+    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up);
     Footprint footprint(World& world, int32_t x, int32_t y, int32_t z);
     Path buildPath(uint32_t end) const;
 
@@ -294,7 +294,7 @@ void Search::changeEstimate(uint32_t n, float estimate) {
 
 // The candidate of a neighbour column: level, one step up, then down as
 // far as three free levels, never onto lava.
-std::optional<uint32_t> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up) {
+std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up) {
     int32_t y = from.y;
     if (footprint(world, x, y, z) != Footprint::Free) {
         if (!up || footprint(world, x, y + 1, z) != Footprint::Free) return std::nullopt;
@@ -310,7 +310,7 @@ std::optional<uint32_t> Search::safePoint(World& world, const Node& from, int32_
         --y;
         if (y > 0) candidateY = y;
     }
-    return nodeAt(x, candidateY, z);
+    return PathPoint{x, candidateY, z};
 }
 
 Path Search::buildPath(uint32_t end) const {
@@ -351,10 +351,17 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         float toEnd[4];
         int count = 0;
         for (int d = 0; d < 4; ++d) {
-            const auto o = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up);
-            if (!o || nodes_[*o].closed) continue;
-            const float e = distance(nodes_[*o], nodes_[end]);
+            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up);
+            if (!c) continue;
+            // Out of range candidates take no node: they would never be used.
+            Node at;
+            at.x = c->x;
+            at.y = c->y;
+            at.z = c->z;
+            const float e = distance(at, nodes_[end]);
             if (!(e < maxDistance)) continue;
+            const auto o = nodeAt(c->x, c->y, c->z);
+            if (!o || nodes_[*o].closed) continue;
             toEnd[count] = e;
             options[count++] = *o;
         }
