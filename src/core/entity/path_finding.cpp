@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -151,6 +152,19 @@ private:
     std::vector<Slot> footprints_;
     size_t footprintCount_ = 0;
     bool memo_ = false;
+    // Their columns are read once a search, 64 heights at a time, into bit
+    // masks of the blocking and the lava blocks.
+    struct Column {
+        uint64_t key = 0;
+        uint32_t stamp = 0;
+        uint8_t have = 0; // bit w: word w read
+        uint64_t blocked[2] = {};
+        uint64_t lava[2] = {};
+    };
+    std::vector<Column> columns_;
+    size_t columnCount_ = 0;
+    Column& column(World& world, int32_t x, int32_t z, int word);
+    Footprint footprintFromColumns(World& world, int32_t x, int32_t y, int32_t z);
     uint32_t stamp_ = 0;
     int32_t sx_ = 0, sy_ = 0;
     bool full_ = false;
@@ -164,9 +178,11 @@ void Search::reset() {
     if (slots_.empty() || ++stamp_ == 0) {
         slots_.assign(kInitialSlots, Slot{});
         footprints_.assign(kInitialSlots, Slot{});
+        columns_.assign(kInitialSlots, Column{});
         stamp_ = 1;
     }
     footprintCount_ = 0;
+    columnCount_ = 0;
     full_ = false;
 }
 
@@ -182,7 +198,7 @@ Footprint Search::footprint(World& world, int32_t x, int32_t y, int32_t z) {
         if (footprints_[h].key == key) return static_cast<Footprint>(footprints_[h].node >> 1);
         h = (h + 1) & mask;
     }
-    const Footprint f = footprintAt(world, x, y, z, sx_, sy_);
+    const Footprint f = footprintFromColumns(world, x, y, z);
     if (footprintCount_ >= 2 * kMaxPathNodes) return f;
     footprints_[h] = {key, static_cast<uint32_t>(f) << 1, stamp_};
     if (++footprintCount_ * 2 > footprints_.size()) {
@@ -209,6 +225,78 @@ void Search::grow() {
         bigger[h] = slot;
     }
     slots_.swap(bigger);
+}
+
+// The column with the word of heights read; a full table (past twice the
+// node limit) is emptied, so the memory stays bounded.
+Search::Column& Search::column(World& world, int32_t x, int32_t z, int word) {
+    const uint64_t key = keyOf(x, 0, z);
+    size_t mask = columns_.size() - 1;
+    size_t h = hashOf(key) & mask;
+    while (columns_[h].stamp == stamp_ && columns_[h].key != key) h = (h + 1) & mask;
+    if (columns_[h].stamp != stamp_) {
+        if (columnCount_ >= 2 * kMaxPathNodes) {
+            for (Column& c : columns_) c.stamp = 0;
+            columnCount_ = 0;
+            h = hashOf(key) & mask;
+        }
+        columns_[h] = Column{key, stamp_, 0, {}, {}};
+        if (++columnCount_ * 2 > columns_.size()) {
+            std::vector<Column> bigger(columns_.size() * 2);
+            mask = bigger.size() - 1;
+            for (const Column& c : columns_) {
+                if (c.stamp != stamp_) continue;
+                size_t g = hashOf(c.key) & mask;
+                while (bigger[g].stamp == stamp_) g = (g + 1) & mask;
+                bigger[g] = c;
+            }
+            columns_.swap(bigger);
+            h = hashOf(key) & mask;
+            while (columns_[h].key != key) h = (h + 1) & mask;
+        }
+    }
+    Column& c = columns_[h];
+    if ((c.have >> word & 1) != 0) return c;
+    c.have = static_cast<uint8_t>(c.have | 1 << word);
+    const Chunk* chunk = getChunk(world, x >> 4, z >> 4);
+    if (chunk == nullptr) return c; // lets the searcher through
+    const std::array<bool, 256>& through = passable();
+    const int base = blockIndexOf({x, 0, z});
+    for (int j = 0; j < 64; ++j) {
+        const uint8_t id = chunk->blockAt(base | (word * 64 + j));
+        if (through[id]) continue;
+        c.blocked[word] |= uint64_t{1} << j;
+        if (blocking(id) == Footprint::OnLava) c.lava[word] |= uint64_t{1} << j;
+    }
+    return c;
+}
+
+// As footprintAt, from the column masks: in each slice of equal x the lowest
+// blocking height wins, the smaller z on ties.
+Footprint Search::footprintFromColumns(World& world, int32_t x, int32_t y, int32_t z) {
+    const int32_t y0 = std::max(y, 0), y1 = std::min(y + sy_, kWorldHeight);
+    if (y0 >= y1) return Footprint::Free;
+    for (int32_t i = x; i < x + sx_; ++i) {
+        int32_t lowest = y1;
+        bool lava = false;
+        for (int32_t k = z; k < z + sx_; ++k) {
+            for (int word = y0 / 64; word <= (y1 - 1) / 64; ++word) {
+                const int32_t from = std::max(y0, word * 64), to = std::min(std::min(y1, lowest), word * 64 + 64);
+                if (from >= to) continue;
+                const Column& c = column(world, i, k, word);
+                const int lo = from - word * 64, n = to - from;
+                const uint64_t range = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << lo;
+                const uint64_t hit = c.blocked[word] & range;
+                if (hit == 0) continue;
+                const int bit = std::countr_zero(hit);
+                lowest = word * 64 + bit;
+                lava = (c.lava[word] >> bit & 1) != 0;
+                break;
+            }
+        }
+        if (lowest < y1) return lava ? Footprint::OnLava : Footprint::Blocked;
+    }
+    return Footprint::Free;
 }
 
 // Find or insert; none once the node limit is reached.

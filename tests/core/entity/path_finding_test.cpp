@@ -120,6 +120,19 @@ TEST(PathFinding, TheGiantNeedsACorridorFourBlocksWide) {
     }
 }
 
+// Whether a footprint lands on lava is decided by the first blocking block
+// of a scan with x outermost: a giant whose leading slice stands on stone
+// lands even with lava under its far slice, and is turned back once the
+// lava is under its leading slice.
+TEST(PathFinding, TheFirstBlockOfTheScanDecidesWhetherAGiantLandsOnLava) {
+    PathWorld w;
+    w.fill({5, kFloorY, -16}, {5, kFloorY, 31}, block::kStillLava);
+    const PathSearcher giant{0, kGround, 0, 3.6f, 10.8f};
+    const auto path = findPath(w.world, giant, {14, kGround, 1.8}, 16);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->points.back(), (PathPoint{4, kGround, 0}));
+}
+
 TEST(PathFinding, ReachingAPointNeedsAPathEndingWithinOneAndAHalf) {
     PathWorld w;
     w.fill({3, kGround, -16}, {8, kGround + 1, 31}, block::kStone); // a wall two high
