@@ -97,6 +97,19 @@ TEST(MonsterSpawnTest, SkyLightIsDrawnAgainstFirstAndTheSecondDrawOnlyFollowsAPa
     EXPECT_FALSE(canMonsterSpawnHere(*zombie, w.world, dark));
 }
 
+// The stored sky light is drawn against: a draw equal to it passes, one
+// below it fails (the night takes the light itself down to 0 here).
+TEST(MonsterSpawnTest, ADrawEqualToTheSkyLightPasses) {
+    LivingWorld w;
+    MobHandle zombie = createMob(MobKind::Zombie, {0.5, kGround, 0.5}, w.random);
+    setSky(w, {0, kGround, 0}, 7);
+    w.world.skyDarkening = 11;
+    GameRandom equal = randomWhere(32, [](int32_t r) { return r == 7; });
+    EXPECT_TRUE(canMonsterSpawnHere(*zombie, w.world, equal));
+    GameRandom below = randomWhere(32, [](int32_t r) { return r == 6; });
+    EXPECT_FALSE(canMonsterSpawnHere(*zombie, w.world, below));
+}
+
 TEST(AnimalSpawnTest, WantsLitGrassButSkipsTheLightAtTheTop) {
     LivingWorld w;
     w.put({0, kFloorY, 0}, block::kGrass);
