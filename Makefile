@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev clang-16 libclang-rt-16-dev libssl-dev chromium
+            zlib1g-dev libdeflate-dev clang-16 libclang-rt-16-dev libssl-dev chromium
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
@@ -67,7 +67,7 @@ bench: release
 	  [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; $$b; \
 	done
 	@if [ -x build/release/tools/quarrow-worldgen ]; then \
-	  echo "== quarrow-worldgen --radius 10"; build/release/tools/quarrow-worldgen --seed 1 --radius 10; \
+	  echo "== quarrow-worldgen --radius 10 --threads 14"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --threads 14; \
 	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; fi
 	@if [ -x build/release/tools/quarrow-sim ]; then \
 	  for m in 100 1000; do \

@@ -1,10 +1,13 @@
 // Chunk save and load against plain zlib over the same arrays: a save is
 // building the compound, serialising, packing and storing one record; a load
-// is reading, unpacking, parsing and checking it. Figures are per chunk.
+// is reading, unpacking, parsing and checking it. Figures are per chunk. The
+// two ratio benchmarks time the storage compressor (libdeflate) and zlib on
+// the same chunks in one loop and report their times side by side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -148,11 +151,73 @@ void BM_LoadChunk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Microseconds spent in each of two steps run alternately, and their ratio.
+template <typename First, typename Second>
+void timeBoth(benchmark::State& state, First&& first, Second&& second) {
+    using Clock = std::chrono::steady_clock;
+    double firstUs = 0, secondUs = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        first(i);
+        const auto t1 = Clock::now();
+        second(i);
+        const auto t2 = Clock::now();
+        firstUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        secondUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        ++i;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = firstUs / n;
+    state.counters["zlib_us"] = secondUs / n;
+    state.counters["ours/zlib"] = firstUs / secondUs;
+}
+
+// Level 6 packing of one chunk's arrays, the storage compressor against zlib.
+void BM_CompressVsZlib(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<uint8_t> out(compressBound(82176));
+    size_t oursBytes = 0, zlibBytes = 0;
+    timeBoth(
+        state,
+        [&](size_t i) {
+            auto packed = compressBuffer(Container::Zlib, f.rawArrays[i % f.rawArrays.size()]);
+            oursBytes += packed->size();
+        },
+        [&](size_t i) {
+            const auto& raw = f.rawArrays[i % f.rawArrays.size()];
+            uLongf n = static_cast<uLongf>(out.size());
+            compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
+            zlibBytes += n;
+        });
+    state.counters["size ours/zlib"] = static_cast<double>(oursBytes) / static_cast<double>(zlibBytes);
+}
+
+// Unpacking one chunk's record (packed by zlib), the storage inflater against zlib.
+void BM_InflateVsZlib(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<uint8_t> out(82176);
+    timeBoth(
+        state,
+        [&](size_t i) {
+            auto back = decompressBuffer(Container::Zlib, f.packed[i % f.packed.size()], kStorageUnpackCap);
+            benchmark::DoNotOptimize(back);
+        },
+        [&](size_t i) {
+            const auto& p = f.packed[i % f.packed.size()];
+            uLongf n = static_cast<uLongf>(out.size());
+            uncompress(out.data(), &n, p.data(), static_cast<uLong>(p.size()));
+            benchmark::DoNotOptimize(n);
+        });
+}
+
 BENCHMARK(BM_RawZlibCompress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveChunk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInflate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompressVsZlib)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InflateVsZlib)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace quarrow

@@ -70,6 +70,12 @@ constexpr BlockPos operator-(BlockPos a, BlockPos b) { return {a.x - b.x, a.y - 
 constexpr BlockPos below(BlockPos p) { return p.offset(0, -1, 0); }
 constexpr BlockPos above(BlockPos p) { return p.offset(0, 1, 0); }
 
+constexpr Vec3 blockCentre(BlockPos p) { return {p.x + 0.5, p.y + 0.5, p.z + 0.5}; }
+constexpr double squaredDistance(Vec3 a, Vec3 b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // The unit step of a facing code; codes above 5 (the metadata of a facing
 // block may hold 6 and 7) count as 5, x+1.
 constexpr BlockPos facingStep(uint8_t facing) {

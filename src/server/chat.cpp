@@ -1,6 +1,10 @@
-// Chat between players, logged as it is relayed, and the lines that
-// announce who joins and who leaves.
+// Chat between players, logged as it is relayed, the lines that announce
+// who joins and who leaves, and the one command the server runs itself:
+// the weather. A line reaches the others only as printable ASCII of at most
+// 100 bytes behind a name of at most 16, so it always fits the chat packet.
 #include "core/log.h"
+#include "core/player/command_args.h"
+#include "core/player/command_reply.h"
 #include "server/connection.h"
 #include "server/server_tick.h"
 
@@ -43,12 +47,24 @@ std::string joinLeaveText(std::string_view name, bool joined) {
     return text;
 }
 
-Result<void> acceptChat(Connection& c, std::string_view text) {
+Result<void> runServerCommand(Connection& c, ServerWorld& w, std::string_view afterSlash) {
+    const ParsedCommand parsed = parseChatCommand(afterSlash);
+    const auto* weather = std::get_if<cmd::Weather>(&parsed);
+    if (weather == nullptr) return kOk; // every other command, and every error, goes unanswered
+    if (w.dimension != 0) return sendPacket(c, ChatPacket{std::string(kNoSkyReply)});
+    World& world = w.world;
+    world.raining = weather->kind != WeatherKind::Clear;
+    world.thundering = weather->kind == WeatherKind::Thunder;
+    world.rainTimer = world.thunderTimer = weather->duration.value_or(0);
+    return sendPacket(c, ChatPacket{std::string(weatherSetReply(weatherWord(weather->kind)).assembled())});
+}
+
+Result<void> acceptChat(Connection& c, ServerWorld& world, std::string_view text) {
     if (text.size() > kMaxChatTextBytes) return kickConnection(c, kChatTooLong);
     text = trimSpaces(text);
     if (text.empty()) return kOk;
     if (!printableChat(text)) return kickConnection(c, kIllegalCharacters);
-    if (text.front() == '/') return kOk; // the server's commands arrive with the play handler
+    if (text.front() == '/') return runServerCommand(c, world, text.substr(1));
     c.pendingChat = "<" + c.name + "> " + std::string(text);
     return kOk;
 }

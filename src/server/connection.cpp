@@ -133,6 +133,14 @@ Result<void> sendPacket(Connection& c, const PacketRecord& record) {
     return encoded;
 }
 
+void sendEncoded(Connection& c, std::span<const uint8_t> bytes) {
+    try {
+        c.pendingOutput.insert(c.pendingOutput.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        endConnection(c, {kCloseGoingAway, "Server error"}); // a packet missing from the stream would tear it
+    }
+}
+
 void flushConnectionWriter(Connection& c) {
     if (c.pendingOutput.empty()) return;
     if (c.outgoing.size() + c.pendingOutput.size() > kMaxUnsentOutputBytes) {

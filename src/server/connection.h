@@ -33,6 +33,9 @@ void registerConnection(ServerState& state, int fd, std::string peer);
 // stream with a hole in it.
 Result<void> sendPacket(Connection& c, const PacketRecord& record);
 
+// Appends a packet encoded once for many receivers.
+void sendEncoded(Connection& c, std::span<const uint8_t> bytes);
+
 // Moves the pending output to the writer thread. A client whose unsent
 // output would pass the limit is ended instead.
 void flushConnectionWriter(Connection& c);

@@ -1,16 +1,227 @@
-// Packets of a playing client. Chat and the client's own disconnect are
-// handled so far; movement, digging, placing and windows join this dispatch.
+// Packets of a playing client. Movement is taken as sent when it is sane:
+// finite, inside the world and no longer than a sane step, else the player
+// is set back. Block actions need reach from the feet; the rest of the
+// right-click and window packets join this dispatch with their own code.
+#include <cmath>
+
+#include "core/blocks/block_update.h"
+#include "core/blocks/mechanisms.h"
+#include "core/blocks/tile_entity.h"
+#include "core/player/beds.h"
+#include "core/player/command_args.h"
+#include "core/player/stats.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
+#include "core/world/world.h"
+#include "server/connection.h"
+#include "server/server_dig.h"
 #include "server/server_tick.h"
+#include "server/websocket.h"
 
 namespace quarrow {
 
-Result<void> handlePlayPacket(ServerState&, Connection& c, ServerWorld&, const PacketRecord& record) {
-    if (const auto* chat = std::get_if<ChatPacket>(&record)) return acceptChat(c, chat->message);
-    if (std::holds_alternative<DisconnectPacket>(record)) {
+namespace {
+
+constexpr uint8_t kDigStarted = 0;
+constexpr uint8_t kDigFinished = 2;
+constexpr uint8_t kSwingArm = 1;
+constexpr uint8_t kStartSneaking = 1;
+constexpr uint8_t kStopSneaking = 2;
+constexpr uint8_t kBedMissing = 0; // the state change that shows the client its bed is gone
+
+bool withinReach(const PlayerEntity& p, BlockPos target) {
+    return squaredDistance(p.base.pos, blockCentre(target)) <= kBlockReachSquared;
+}
+
+bool insideWorld(double v) { return std::isfinite(v) && std::fabs(v) <= kWorldCoordinateLimit; }
+
+bool saneLook(float yaw, float pitch) {
+    return std::isfinite(yaw) && std::fabs(yaw) <= kMaxAbsYaw && std::isfinite(pitch) && std::fabs(pitch) <= kMaxAbsPitch;
+}
+
+bool saneStep(const PlayerEntity& p, Vec3 to) {
+    return insideWorld(to.x) && insideWorld(to.y) && insideWorld(to.z) &&
+           squaredDistance(p.base.pos, to) <= kMaxMoveDistance * kMaxMoveDistance;
+}
+
+// Where the server has the player, with the stance second as the server sends it.
+Result<void> sendPlayerPlace(Connection& c) {
+    const PlayerEntity& p = *c.player;
+    const Vec3 at = p.base.pos;
+    return sendPacket(c, PlayerPositionLookPacket{at.x, at.y + kPlayerEyeHeight, at.y, at.z, p.yaw, p.pitch, false});
+}
+
+struct Move {
+    std::optional<Vec3> to;
+    std::optional<std::pair<float, float>> look; // yaw, pitch
+    bool onGround = false;
+};
+
+Result<void> applyMove(Connection& c, const Move& move) {
+    PlayerEntity& p = *c.player;
+    if (move.to && !saneStep(p, *move.to)) return sendPlayerPlace(c);
+    if (move.look && !saneLook(move.look->first, move.look->second)) return sendPlayerPlace(c);
+    if (move.to) p.base.pos = p.base.prevPos = *move.to;
+    if (move.look) std::tie(p.yaw, p.pitch) = *move.look;
+    p.base.onGround = move.onGround;
+    return kOk;
+}
+
+bool holds(const PlayerEntity& p, uint16_t itemId) {
+    const ItemStack& held = p.heldStack();
+    return held.present && held.isItem && held.id == itemId;
+}
+
+// A fire on the dug face goes out; the fizz's draws are made whether or not a sound is played.
+Result<void> putOutFire(World& world, BlockPos at) {
+    if (!inHeightRange(at.y) || blockIdAt(world, at) != block::kFire) return kOk;
+    const float a = world.random.nextFloat(), b = world.random.nextFloat();
+    if (world.soundHook.present()) world.soundHook.playSound("random.fizz", blockCentre(at), 0.5f, 2.6f + (a - b) * 0.8f);
+    return setBlockAndMetadata(world, at, block::kAir, 0);
+}
+
+// Nothing is written for a target outside the world's height, not even the fire on its face.
+Result<void> startDigging(Connection& c, ServerWorld& w, const DiggingPacket& d) {
+    World& world = w.world;
+    const BlockPos pos{d.x, d.y, d.z};
+    if (!inHeightRange(pos.y) || !withinReach(*c.player, pos)) return kOk;
+    if (d.face <= 5) {
+        if (auto r = putOutFire(world, faceNeighbor(pos, d.face)); !r) return r;
+    }
+    Chunk* chunk = chunkAt(world, pos);
+    if (chunk == nullptr) return kOk;
+    c.digStarted = pos;
+    const int index = blockIndexOf(pos);
+    const uint8_t id = chunk->blockAt(index);
+    if (id == block::kTnt && holds(*c.player, item::kFlintAndSteel)) {
+        // Marked, not changed: breaking it later primes it.
+        setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 1));
+        chunk->modified = true;
+        w.encodedChunks.erase(chunkKey(chunk->cx, chunk->cz));
+    } else if (id == block::kNoteBlock) {
+        playNoteBlock(world, pos);
+    }
+    return kOk;
+}
+
+// Only the block whose start came last, and never one that cannot be broken.
+Result<void> finishDigging(Connection& c, World& world, const DiggingPacket& d) {
+    const BlockPos pos{d.x, d.y, d.z};
+    if (!inHeightRange(pos.y) || !withinReach(*c.player, pos)) return kOk;
+    Chunk* chunk = chunkAt(world, pos);
+    if (chunk == nullptr) return kOk;
+    const uint8_t id = chunk->blockAt(blockIndexOf(pos));
+    if (id == block::kAir) return kOk;
+    if (c.digStarted != pos) return kOk;
+    c.digStarted.reset();
+    if (blockInfo(id).hardness < 0) return kOk;
+    const uint8_t metadata = chunk->metadataAt(blockIndexOf(pos));
+    c.pendingBreakEffect = BlockBreakEffect{pos, id + metadata * 256};
+    auto harvested = breakDugBlock(world, *c.player, pos, id, metadata);
+    if (!harvested) return std::unexpected(harvested.error());
+    if (!*harvested) return kOk;
+    return sendPacket(c, StatisticPacket{static_cast<int32_t>(statId(StatKey::mined(id))), 1});
+}
+
+Result<void> handleDigging(Connection& c, ServerWorld& world, const DiggingPacket& d) {
+    switch (d.status) {
+    case kDigStarted: return startDigging(c, world, d);
+    case kDigFinished: return finishDigging(c, world.world, d);
+    default: return kOk;
+    }
+}
+
+Result<void> sendHealth(Connection& c) {
+    c.sentHealth = c.player->health;
+    return sendPacket(c, HealthUpdatePacket{static_cast<int16_t>(c.player->health)});
+}
+
+// Back at the bed's free spot or the world's spawn; the rest of the player stays.
+Result<void> respawnPlayer(Connection& c, World& world) {
+    PlayerEntity& p = *c.player;
+    if (p.health > 0) return kOk;
+    BlockPos at{world.spawnX, world.spawnY, world.spawnZ};
+    if (p.spawnPoint) {
+        if (auto spot = findBedSpawnSpot(world, *p.spawnPoint, SkipFirst::No)) {
+            at = *spot;
+        } else {
+            p.spawnPoint.reset();
+            if (auto r = sendPacket(c, StateChangePacket{kBedMissing}); !r) return r;
+        }
+    }
+    p.base.pos = p.base.prevPos = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
+    p.base.motion = {};
+    p.base.width = kPlayerWidth;
+    p.base.height = kPlayerHeight;
+    p.health = kPlayerMaxHealth;
+    p.air = kFullAir;
+    p.base.onGround = p.base.sneaking = p.sleeping = false;
+    p.hurtTime = p.hurtResistance = 0;
+    c.lastPlayerY = p.base.pos.y;
+    c.sentHealth = kHealthNotSent;
+    if (auto r = sendPlayerPlace(c); !r) return r;
+    if (auto r = sendPacket(c, RespawnPacket{c.dimension}); !r) return r;
+    return sendHealth(c);
+}
+
+// Lines are kept to their first 15 bytes, cut where a character starts.
+Result<void> writeSign(Connection& c, World& world, const UpdateSignPacket& s) {
+    const BlockPos pos{s.x, s.y, s.z};
+    if (!inHeightRange(pos.y) || !withinReach(*c.player, pos)) return kOk;
+    const uint8_t id = blockIdAt(world, pos);
+    if (id != block::kSignPost && id != block::kWallSign) return kOk;
+    SignTile& sign = signAt(world, pos);
+    const std::string* lines[kSignLines] = {&s.line1, &s.line2, &s.line3, &s.line4};
+    for (size_t i = 0; i < kSignLines; ++i) {
+        const std::string_view kept = utf8Prefix(*lines[i], kSignLineBytes);
+        std::copy(kept.begin(), kept.end(), sign.lines[i].begin());
+        sign.lineLengths[i] = static_cast<uint8_t>(kept.size());
+    }
+    c.pendingSign = pos;
+    return kOk;
+}
+
+struct PlayDispatch {
+    Connection& c;
+    ServerWorld& world;
+
+    Result<void> operator()(const ChatPacket& p) { return acceptChat(c, world, p.message); }
+    Result<void> operator()(const RespawnPacket&) { return respawnPlayer(c, world.world); }
+    Result<void> operator()(const PlayerOnGroundPacket& p) { return applyMove(c, {{}, {}, p.onGround}); }
+    Result<void> operator()(const PlayerPositionPacket& p) { return applyMove(c, {Vec3{p.x, p.y, p.z}, {}, p.onGround}); }
+    Result<void> operator()(const PlayerLookPacket& p) { return applyMove(c, {{}, std::pair{p.yaw, p.pitch}, p.onGround}); }
+    Result<void> operator()(const PlayerPositionLookPacket& p) {
+        return applyMove(c, {Vec3{p.x, p.y, p.z}, std::pair{p.yaw, p.pitch}, p.onGround});
+    }
+    Result<void> operator()(const DiggingPacket& p) { return handleDigging(c, world, p); }
+    Result<void> operator()(const HeldSlotPacket& p) {
+        if (p.slot >= 0 && p.slot < kHotbarSlots) c.player->selectedSlot = static_cast<uint8_t>(p.slot);
+        return kOk;
+    }
+    Result<void> operator()(const AnimationPacket& p) {
+        if (p.kind == kSwingArm) c.swingPending = true;
+        return kOk;
+    }
+    Result<void> operator()(const EntityActionPacket& p) {
+        if (p.action == kStartSneaking) c.player->base.sneaking = true;
+        if (p.action == kStopSneaking) c.player->base.sneaking = false;
+        return kOk;
+    }
+    Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }
+    Result<void> operator()(const DisconnectPacket&) {
         c.loginState = LoginState::Closed; // a quit, not a kick: no reason goes back
         return kOk;
     }
-    return kOk;
+    // noop, login, handshake and the rest change nothing.
+    Result<void> operator()(const auto&) { return kOk; }
+};
+
+} // namespace
+
+Result<void> handlePlayPacket(ServerState&, Connection& c, ServerWorld& world, const PacketRecord& record) {
+    if (!c.player) return kOk;
+    return std::visit(PlayDispatch{c, world}, record);
 }
 
 } // namespace quarrow

@@ -44,6 +44,40 @@ inline constexpr std::chrono::milliseconds kCloseLinger{2'000};
 // A failed accept (out of descriptors, say) is retried after this pause.
 inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 
+// Chunk streaming: 17 by 17 chunks around each player, a few a tick, and
+// none while a client has not taken what was sent.
+inline constexpr int32_t kStreamRadius = 8;
+inline constexpr int kNewChunksPerTick = 8; // per connection: a new player has the whole square in 37 ticks
+inline constexpr size_t kStreamPauseBytes = 4u << 20;
+// Encoded chunks kept for the other clients of the same tick.
+inline constexpr size_t kMaxEncodedChunksPerTick = 64;
+// A client's chunks farther than this (in chunks, either axis) from its
+// player are dropped from its set and from the client; the margin keeps a
+// player who walks to and fro across a chunk border from reloading chunks.
+inline constexpr int32_t kForgetRadius = kStreamRadius + 2;
+// Loaded chunks this near a player stay: the farthest a client may still
+// hold, and the two rings its chunks need to be populated.
+inline constexpr int32_t kKeepChunkRadius = kForgetRadius + 2;
+// Every so many ticks the chunks no player has been near for a while are
+// saved and unloaded, a bounded number at a time so a sweep stays short.
+inline constexpr uint64_t kUnloadSweepTicks = 20;
+inline constexpr uint64_t kUnloadAfterTicks = 600; // 30 seconds without a player near
+inline constexpr size_t kMaxUnloadsPerSweep = 64;
+
+// Reach and hearing on the server.
+inline constexpr double kBlockReachSquared = 36;     // 6 blocks from the feet to a block's centre
+inline constexpr double kEventRangeSquared = 4096;   // world events and break effects: closer than 64 blocks
+inline constexpr double kBlockActionRange = 64.00000381469727; // the double 64 + 2^-18, inclusive
+
+// Movement a client reports. The longest honest step in one packet is a
+// few blocks (a fall, a minecart); a longer one is a cheat or a fault, and
+// it would make streaming generate chunks wherever the client asks.
+inline constexpr double kMaxMoveDistance = 100;
+// Far from where an angle's conversion to a byte leaves the int range,
+// and far beyond what turning the mouse for hours adds up to.
+inline constexpr float kMaxAbsYaw = 3.6e6f;
+inline constexpr float kMaxAbsPitch = 90;
+
 inline constexpr size_t kMaxNameBytes = 16;
 // Text after the two code bytes of a close frame: 125 - 2.
 inline constexpr size_t kMaxCloseReasonBytes = kMaxControlPayloadBytes - 2;

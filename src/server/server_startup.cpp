@@ -70,6 +70,7 @@ int64_t newWorldSeed(const ServerOptions& options) {
 void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     World& world = w.world;
     resetWorld(world);
+    installServerWorldHooks(w); // before the first chunk is provided
     world.random = GameRandom(0);
     const bool nether = w.dimension != 0;
     const Dimension dimension = nether ? Dimension::Nether : Dimension::Overworld;

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/registry/item_stack.h"
@@ -26,6 +28,7 @@
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 #include "net/packets.h"
+#include "server/block_changes.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
 
@@ -40,6 +43,15 @@ struct ServerWorld {
     World world;
     std::unique_ptr<WorldDir> dir;
     int8_t dimension = 0; // 0 overworld, -1 nether
+    // Emptied by every broadcast; it keeps its capacity.
+    std::unordered_map<ChunkKey, ChunkChangeRecord> changedChunks;
+    // The last unload sweep that found a player near each loaded chunk.
+    std::unordered_map<ChunkKey, uint64_t> chunkNearPlayerAt;
+    std::optional<Error> streamFailure; // the last one logged, until a chunk is provided again
+    // Chunks already encoded for a client in this tick: players near each
+    // other ask for the same chunks, which are then compressed once. Emptied
+    // when the tick ends; a chunk's entry goes when a block of it changes.
+    std::unordered_map<ChunkKey, std::vector<uint8_t>> encodedChunks;
 };
 
 enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };
@@ -74,6 +86,14 @@ struct WindowState {
     ItemStack sentCursor;
 };
 
+// A block one player broke, shown to the others near it.
+struct BlockBreakEffect {
+    BlockPos pos;
+    int32_t data = 0; // block id + metadata * 256
+};
+
+inline constexpr int32_t kHealthNotSent = 32767; // no health value is this, so the next update sends
+
 struct Connection {
     Connection(int fd, std::string peerAddress);
 
@@ -88,6 +108,15 @@ struct Connection {
     double lastPlayerY = 0;
     std::optional<std::string> pendingChat;
     WindowState window;
+    // The chunks this client was sent while in this dimension, less those
+    // it was told to drop once far behind.
+    std::unordered_set<ChunkKey> loadedChunks;
+    std::optional<ChunkKey> streamCentre; // the player's chunk when far chunks were last dropped
+    bool swingPending = false;
+    std::optional<BlockPos> pendingSign;
+    std::optional<BlockBreakEffect> pendingBreakEffect;
+    std::optional<BlockPos> digStarted; // a finish counts only on the block whose start came last
+    int32_t sentHealth = kHealthNotSent;
     LoginState loginState = LoginState::Handshake;
     int8_t dimension = 0;
     bool kicked = false;

@@ -4,7 +4,10 @@
 
 #include <new>
 
+#include "core/blocks/tile_entity.h"
 #include "core/tick/world_tick.h"
+#include "core/world/world.h"
+#include "server/chunk_streaming.h"
 #include "server/connection.h"
 
 namespace quarrow {
@@ -29,6 +32,34 @@ void checkLoginDeadline(ServerState& state, Connection& c, ServerClock::time_poi
 // writer threads. The per-player sends of entity tracking join it here.
 void updatePlayerStates(ServerState& state) {
     for (auto& c : state.connections) flushConnectionWriter(*c);
+}
+
+// The sign written this tick, to everyone who has its chunk, the writer too.
+void relayPendingSign(ServerState& state, Connection& c) {
+    const BlockPos pos = *c.pendingSign;
+    c.pendingSign.reset();
+    const SignTile* sign = findSignAt(connectionWorld(state, c).world, pos);
+    if (sign == nullptr) return;
+    const UpdateSignPacket packet = signPacket(pos, *sign);
+    const ChunkKey key = chunkKey(pos.x >> 4, pos.z >> 4);
+    for (auto& other : state.connections) {
+        if (other->dimension != c.dimension || other->loginState != LoginState::Play) continue;
+        if (other->loadedChunks.contains(key)) (void)sendPacket(*other, packet);
+    }
+}
+
+// The block broken this tick, to the other players near it; the breaker shows its own.
+void relayBreakEffect(ServerState& state, Connection& c) {
+    const BlockBreakEffect effect = *c.pendingBreakEffect;
+    c.pendingBreakEffect.reset();
+    const WorldEffectPacket packet{kEventBlockBroken, effect.pos.x, static_cast<uint8_t>(effect.pos.y), effect.pos.z,
+                                   effect.data};
+    for (auto& other : state.connections) {
+        if (other.get() == &c || other->dimension != c.dimension || !other->player) continue;
+        if (squaredDistance(other->player->base.pos, blockCentre(effect.pos)) < kEventRangeSquared) {
+            (void)sendPacket(*other, packet);
+        }
+    }
 }
 
 } // namespace
@@ -77,6 +108,10 @@ void serveConnection(ServerState& state, size_t index, bool& dropped) {
     }
     if (before != LoginState::Play && c.loginState == LoginState::Play) broadcastJoinLeave(state, c.name, true);
     if (c.pendingChat) relayPendingChat(state, c);
+    c.swingPending = false; // shown to the others once players see each other
+    if (c.pendingSign) relayPendingSign(state, c);
+    if (c.pendingBreakEffect) relayBreakEffect(state, c);
+    streamChunks(state, c);
     checkLoginDeadline(state, c, ServerClock::now());
     dropped = !c.alive || c.loginState == LoginState::Closed;
     if (dropped) dropConnection(state, index);
@@ -96,6 +131,10 @@ Result<void> serverTick(ServerState& state) {
     }
     if (auto r = tickDimension(state.overworld); !r) return r;
     if (auto r = tickDimension(state.nether); !r) return r;
+    state.overworld.encodedChunks.clear();
+    state.nether.encodedChunks.clear();
+    if (auto r = broadcastBlockChanges(state); !r) return r;
+    unloadIdleChunks(state);
     updatePlayerStates(state);
     ++state.ticksSinceSave;
     reapClosedConnections(state, ServerClock::now());

@@ -1,6 +1,7 @@
 // The server tick, 20 times a second, all of it under the server lock:
-// every connection in list order (its packets, relays, drop), the world
-// ticks of the overworld and the nether, the closing per-connection step
+// every connection in list order (its packets, relays, chunk streaming,
+// drop), the world ticks of the overworld and the nether, the block-change
+// broadcast, the unloading of idle chunks, the closing per-connection step
 // with the flush to the writer threads, then the reaping of connections
 // whose threads have ended.
 #pragma once
@@ -14,7 +15,7 @@
 
 namespace quarrow {
 
-// Takes the lock itself. Fails only with the error of a world tick.
+// Takes the lock itself. Fails only with the error of a world tick or of the block-change broadcast.
 Result<void> serverTick(ServerState& state);
 
 void serveConnection(ServerState& state, size_t index, bool& dropped);
@@ -37,7 +38,9 @@ void unregisterPlayer(World& world, const PlayerEntity& player);
 bool acceptableName(std::string_view name);
 
 // Chat and the join and leave lines.
-Result<void> acceptChat(Connection& c, std::string_view text);
+Result<void> acceptChat(Connection& c, ServerWorld& world, std::string_view text);
+// The text after the slash; only the weather command answers, to its sender alone.
+Result<void> runServerCommand(Connection& c, ServerWorld& world, std::string_view afterSlash);
 void relayPendingChat(ServerState& state, Connection& c);
 void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined);
 std::string joinLeaveText(std::string_view name, bool joined);

@@ -26,9 +26,9 @@ const T& as(const PacketRecord& record) {
     return p != nullptr ? *p : empty;
 }
 
-// The next chat line, skipping nothing: the test fails if anything else comes first.
+// The next chat line, skipping only the world's stream: the test fails if anything else comes first.
 std::string nextChat(TestClient& client) {
-    auto packet = client.receive();
+    auto packet = client.receiveSkippingWorld();
     if (!packet) return "<" + std::string(errorName(packet.error())) + ">";
     return as<ChatPacket>(*packet).message;
 }
@@ -169,6 +169,7 @@ TEST(ServerLogin, JoinAndLeaveLinesReachThePlayers) {
     EXPECT_EQ(nextChat(*bo), leaveLine("Al"));
     // A quit is no kick: no reason comes back, and the stream ends.
     EXPECT_TRUE(al->waitForEnd());
+    for (const PacketRecord& left : al->takeUnreadPackets()) EXPECT_TRUE(testclient::isWorldPacket(left));
     EXPECT_TRUE(al->unread().empty());
     ASSERT_TRUE(al->closeFrame());
     EXPECT_EQ(al->closeFrame()->payload, (std::vector<uint8_t>{0x03, 0xE8})); // 1000
@@ -223,6 +224,27 @@ TEST(ServerChat, RelayedTrimmedToEveryPlayerAndChecked) {
         ASSERT_TRUE(client->send(ChatPacket{c.text}));
         EXPECT_EQ(kickReason(*client), c.reason) << c.text;
     }
+}
+
+// The program itself: what it relays it logs at level info, and the others see joins and leaves.
+TEST(ServerChat, RelayedLinesAreLoggedAndEveryoneSeesJoinsAndLeaves) {
+    test::TempFolder folder;
+    test::ServerProcess server(folder.path(), {"--port", "0", "--seed", "3"});
+    const uint16_t port = server.port();
+    ASSERT_NE(port, 0) << server.log();
+    auto bo = TestClient::connect(port, Transport::Raw);
+    ASSERT_TRUE(bo && bo->logIn("Bo"));
+    auto al = TestClient::connect(port, Transport::WebSocket);
+    ASSERT_TRUE(al && al->logIn("Al"));
+    EXPECT_EQ(nextChat(*bo), joinLine("Al"));
+    ASSERT_TRUE(al->send(ChatPacket{"  over here  "}));
+    EXPECT_EQ(nextChat(*al), "<Al> over here");
+    EXPECT_EQ(nextChat(*bo), "<Al> over here");
+    EXPECT_TRUE(server.waitForLog("info: <Al> over here\n")) << server.log();
+    al->close();
+    EXPECT_EQ(nextChat(*bo), leaveLine("Al"));
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(), 0) << server.log();
 }
 
 TEST(ServerLimits, LoginMustCompleteInTime) {

@@ -23,6 +23,7 @@
 #include "server/server_loop.h"
 #include "server/server_startup.h"
 #include "server/server_state.h"
+#include "server/server_tick.h"
 #include "test_client.h"
 
 namespace quarrow::test {
@@ -41,9 +42,13 @@ inline bool eventually(const std::function<bool()>& condition, Millis wait = Mil
     return true;
 }
 
+// Automatic: the server's own loop at 20 ticks a second. Manual: no loop;
+// the test runs each tick, so it knows exactly what every tick did.
+enum class Ticking : uint8_t { Automatic, Manual };
+
 class RunningServer {
 public:
-    explicit RunningServer(ServerOptions options = {}, ServerConfig config = {}) {
+    explicit RunningServer(ServerOptions options = {}, ServerConfig config = {}, Ticking ticking = Ticking::Automatic) {
         options.port = 0;
         if (!options.seed) options.seed = 1;
         config.savesFolder = folder_.path() / "saves";
@@ -54,6 +59,7 @@ public:
             return;
         }
         state_ = std::move(*started);
+        if (ticking == Ticking::Manual) return;
         loop_ = std::thread([this] {
             ran_ = runServerLoop(*state_);
             saved_ = shutdownServer(*state_);
@@ -73,8 +79,18 @@ public:
         if (loop_.joinable()) {
             requestServerStop(*state_);
             loop_.join();
+        } else if (state_ && !shutDown_) {
+            saved_ = shutdownServer(*state_);
         }
+        shutDown_ = true;
         return saved_;
+    }
+
+    // Manual ticking: one tick on the calling thread.
+    Result<void> tick() { return serverTick(*state_); }
+    // Manual ticking: ticks until the condition holds after a tick.
+    bool tickUntil(const std::function<bool()>& condition, Millis wait = Millis(30'000)) {
+        return eventually([&] { return tick() && condition(); }, wait);
     }
 
     Result<TestClient> connect(Transport transport = Transport::Raw) {
@@ -94,6 +110,7 @@ private:
     std::unique_ptr<ServerState> state_;
     Error error_ = Error::Unexpected;
     std::thread loop_;
+    bool shutDown_ = false;
     Result<void> ran_;
     Result<void> saved_;
 };

@@ -44,9 +44,11 @@ void expectSilentEnd(TestClient& client) {
     EXPECT_FALSE(client.closeFrame());
 }
 
-// The server ended a WebSocket with a close frame of this code.
+// The server ended a WebSocket with a close frame of this code; before it
+// came nothing but what a player sees of the world.
 void expectClose(TestClient& client, uint16_t code, const std::string& reason = "") {
     EXPECT_TRUE(client.waitForEnd());
+    for (const PacketRecord& left : client.takeUnreadPackets()) EXPECT_TRUE(testclient::isWorldPacket(left));
     EXPECT_TRUE(client.unread().empty());
     ASSERT_TRUE(client.closeFrame());
     EXPECT_EQ(closeCode(*client.closeFrame()), code);
@@ -259,7 +261,7 @@ TEST(ServerWebSocket, TextFrameNeitherJoinsNorCutsTheBinaryStream) {
     const std::vector<uint8_t> two = encoded(ChatPacket{"two"});
     const std::span<const uint8_t> first(one);
     auto expectLine = [&](const char* line) {
-        auto packet = client->receive();
+        auto packet = client->receiveSkippingWorld();
         ASSERT_TRUE(packet);
         ASSERT_TRUE(std::holds_alternative<ChatPacket>(*packet));
         EXPECT_EQ(std::get<ChatPacket>(*packet).message, line);

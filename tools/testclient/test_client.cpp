@@ -265,6 +265,25 @@ Result<PacketRecord> TestClient::receive(Millis wait) {
     }
 }
 
+Result<PacketRecord> TestClient::receiveSkippingWorld(Millis wait) {
+    const auto deadline = Clock::now() + wait;
+    while (true) {
+        auto packet = receive(std::max(Millis(0), std::chrono::duration_cast<Millis>(deadline - Clock::now())));
+        if (!packet || !isWorldPacket(*packet)) return packet;
+    }
+}
+
+std::vector<PacketRecord> TestClient::takeUnreadPackets() {
+    std::vector<PacketRecord> packets;
+    while (!inbox_.empty()) {
+        auto packet = decodeReceivedPacket(inbox_, PacketReceiver::Client);
+        if (!packet) break;
+        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(packet->byteCount));
+        packets.push_back(std::move(packet->record));
+    }
+    return packets;
+}
+
 bool TestClient::waitForEnd(Millis wait) {
     const auto deadline = Clock::now() + wait;
     while (!ended_) {
@@ -303,6 +322,19 @@ Result<std::vector<PacketRecord>> TestClient::logIn(std::string_view name, int32
     }
 }
 
+bool isWorldPacket(const PacketRecord& record) {
+    switch (packetIdOf(record)) {
+    case PacketId::PreChunk:
+    case PacketId::MapChunk:
+    case PacketId::MultiBlockChange:
+    case PacketId::BlockChange:
+    case PacketId::BlockAction:
+    case PacketId::WorldEffect:
+    case PacketId::UpdateSign: return true;
+    default: return false;
+    }
+}
+
 std::string describePacket(const PacketRecord& record) {
     std::string text = "packet " + std::to_string(static_cast<int>(packetIdOf(record)));
     if (const auto* p = std::get_if<LoginPacket>(&record)) {
@@ -321,6 +353,11 @@ std::string describePacket(const PacketRecord& record) {
                 " slots";
     } else if (const auto* p = std::get_if<DisconnectPacket>(&record)) {
         text += " disconnect: " + p->reason;
+    } else if (const auto* p = std::get_if<PreChunkPacket>(&record)) {
+        text += " pre-chunk: " + std::to_string(p->chunkX) + "," + std::to_string(p->chunkZ) + (p->load ? " load" : " drop");
+    } else if (const auto* p = std::get_if<MapChunkPacket>(&record)) {
+        text += " map chunk: " + std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->z) +
+                ", " + std::to_string(p->data.size()) + " bytes";
     }
     return text;
 }

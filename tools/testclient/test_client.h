@@ -68,6 +68,11 @@ public:
     // are kept (closeFrame, pongs). EndOfStream when the server ended the
     // stream, ReadFailed when nothing came in time.
     Result<PacketRecord> receive(Millis wait = kDefaultWait);
+    // The next packet that is no world packet; those before it are passed over.
+    Result<PacketRecord> receiveSkippingWorld(Millis wait = kDefaultWait);
+    // The packets among the bytes that arrived and were not read yet; a
+    // packet cut off at the end stays unread.
+    std::vector<PacketRecord> takeUnreadPackets();
     // The next frame as it came; WebSocket only.
     Result<Frame> receiveFrame(Millis wait = kDefaultWait);
     // Reads until the server ends the stream, keeping what came (frames
@@ -103,6 +108,10 @@ private:
     std::optional<Frame> closeFrame_;
     std::vector<std::vector<uint8_t>> pongs_;
 };
+
+// The world around the player: chunks and their signs, block changes,
+// world effects and block actions, which stream in between everything else.
+bool isWorldPacket(const PacketRecord& record);
 
 // A readable one-line picture of a packet: its id and main fields.
 std::string describePacket(const PacketRecord& record);

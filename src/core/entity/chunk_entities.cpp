@@ -24,8 +24,6 @@ namespace {
 constexpr int32_t kItemPickupDelay = 10;
 constexpr double kItemSize = 0.25;
 constexpr double kArrowSize = 0.5;
-constexpr double kBoatWidth = 1.5, kBoatHeight = 0.6;
-constexpr double kMinecartWidth = 0.98, kMinecartHeight = 0.7;
 constexpr int16_t kFullAirShort = 300;
 
 // ---- Loading ----

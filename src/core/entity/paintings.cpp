@@ -1,8 +1,15 @@
 #include "core/entity/paintings.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/log.h"
+#include "core/random.h"
+#include "core/records/entity_store.h"
+#include "core/registry/block_table.h"
+#include "core/saturate.h"
+#include "core/world/collision.h"
+#include "core/world/world.h"
 
 namespace quarrow {
 
@@ -50,7 +57,41 @@ constexpr double kInset = 0.00625;      // boxes of paintings on neighbouring bl
 // Half a block for the even sizes, so that the art centres on a block edge.
 float evenOffset(uint8_t pixels) { return pixels == 32 || pixels == 64 ? 0.5f : 0.0f; }
 
+bool blocksReachInto(World& world, const Box& box) {
+    std::vector<Box> boxes;
+    getCollidingBoxes(world, box, boxes);
+    for (const Box& b : boxes) {
+        if (b.intersects(box)) return true;
+    }
+    return false;
+}
+
+// The blocks behind the painting, a column per block of its width and a row per block of its height.
+bool wallIsSolid(World& world, const PaintingEntity& p) {
+    const PaintingArt& a = paintingArts[p.art];
+    const bool alongX = p.direction == 0 || p.direction == 2;
+    const int32_t first = floorToInt<int32_t>((alongX ? p.pos.x : p.pos.z) - a.width / 32.0);
+    const int32_t bottom = floorToInt<int32_t>(p.pos.y - a.height / 32.0);
+    for (int32_t i = 0; i < a.width / 16; ++i) {
+        for (int32_t j = 0; j < a.height / 16; ++j) {
+            const BlockPos b = alongX ? BlockPos{first + i, bottom + j, p.tile.z} : BlockPos{p.tile.x, bottom + j, first + i};
+            if (!isSolidMaterial(blockInfo(blockIdAt(world, b)).material)) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool canPaintingStay(const PaintingEntity& painting, World& world, std::span<const PaintingEntity> paintings,
+                     std::optional<size_t> skip) {
+    if (blocksReachInto(world, painting.box) || !wallIsSolid(world, painting)) return false;
+    for (size_t i = 0; i < paintings.size(); ++i) {
+        if (skip && *skip == i) continue;
+        if (paintings[i].box.intersects(painting.box)) return false;
+    }
+    return true;
+}
 
 void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t direction, uint8_t art) {
     if (direction > 3 || art >= paintingArts.size()) {
@@ -80,6 +121,32 @@ void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t directio
     painting.art = art;
     painting.entityId = 0;
     painting.stayCheckCounter = 0;
+}
+
+std::optional<uint8_t> paintingDirectionOfFace(uint8_t face) {
+    switch (face) {
+    case 2: return 0;
+    case 4: return 1;
+    case 3: return 2;
+    case 5: return 3;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<EntityId> placePainting(World& world, BlockPos tile, uint8_t direction, GameRandom& random) {
+    EntityStore& store = world.entities;
+    std::vector<uint8_t> fitting;
+    PaintingEntity painting;
+    for (uint8_t art = 0; art < paintingArts.size(); ++art) {
+        paintingSetFacing(painting, tile, direction, art);
+        if (canPaintingStay(painting, world, store.paintings, std::nullopt)) fitting.push_back(art);
+    }
+    if (fitting.empty()) return std::nullopt;
+    const uint8_t art = fitting[static_cast<size_t>(random.nextInt(static_cast<int32_t>(fitting.size())))];
+    paintingSetFacing(painting, tile, direction, art);
+    painting.entityId = store.takeEntityId();
+    store.paintings.push_back(painting);
+    return painting.entityId;
 }
 
 } // namespace quarrow

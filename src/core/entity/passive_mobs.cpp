@@ -145,17 +145,4 @@ Result<void> squidAi(MobBase& mob, World& world, std::span<const PlayerView> pla
     return kOk;
 }
 
-bool saddlePig(PigMob& pig) {
-    if (pig.saddled) return false;
-    pig.saddled = true;
-    return true;
-}
-
-std::optional<MobDrop> shearSheep(SheepMob& sheep, GameRandom& random) {
-    if (sheep.sheared) return std::nullopt;
-    sheep.sheared = true;
-    const auto count = static_cast<uint32_t>(2 + random.nextInt(3));
-    return MobDrop{ItemStack::of(block::kWool, 1, sheep.fleeceColor), count};
-}
-
 } // namespace quarrow

@@ -332,28 +332,4 @@ Result<void> wolfAct(MobBase& mob, const MobActContext& context) {
     return kOk;
 }
 
-bool wolfWantsPork(const WolfMob& w) { return w.tamed && w.health <= 19; }
-
-void feedWolfPork(WolfMob& w) { w.health = std::min(w.health, 17) + 3; }
-
-void toggleWolfSitting(WolfMob& w) {
-    w.sitting = !w.sitting;
-    w.jumping = false;
-    w.path.reset();
-}
-
-bool canTameWithBone(const WolfMob& w) { return !w.tamed && !w.angry; }
-
-bool tryTameWolf(WolfMob& w, EntityId ownerId, std::string_view ownerName, GameRandom& random) {
-    if (random.nextInt(3) != 0) return false;
-    w.tamed = true;
-    w.ownerId = ownerId;
-    w.ownerName.assign(ownerName);
-    w.sitting = true;
-    w.health = w.maxHealth = kTamedWolfHealth;
-    w.canDespawn = false;
-    w.path.reset();
-    return true;
-}
-
 } // namespace quarrow

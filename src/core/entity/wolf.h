@@ -36,15 +36,4 @@ Result<void> wolfAi(MobBase& mob, World& world, std::span<const PlayerView> play
 bool wolfHurt(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random);
 Result<void> wolfAct(MobBase& mob, const MobActContext& context);
 
-// What a right click with an item does to a wolf; the caller checks the
-// held item, consumes it and counts the use.
-// A tamed wolf below full health eats pork.
-bool wolfWantsPork(const WolfMob& wolf);
-void feedWolfPork(WolfMob& wolf);
-// A tamed wolf clicked otherwise sits down or stands up.
-void toggleWolfSitting(WolfMob& wolf);
-// A bone tames a calm wild wolf one time in three; true when it did.
-bool canTameWithBone(const WolfMob& wolf);
-bool tryTameWolf(WolfMob& wolf, EntityId ownerId, std::string_view ownerName, GameRandom& random);
-
 } // namespace quarrow

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/gen/gen_random.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/sine_table.h"
@@ -36,20 +41,47 @@ inline bool isCaveLiquid(Dimension dimension, uint8_t id) {
     return false;
 }
 
+// Whether one of cells lo..hi (within 0..127) of a column holds the
+// dimension's cave liquid; sixteen cells at a time where SSE2 is there.
+bool liquidInColumn(Dimension dimension, const uint8_t* column, int32_t lo, int32_t hi) {
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater
+                                                                                          : block::kFlowingLava));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater
+                                                                                           : block::kStillLava));
+    for (int32_t y = lo; y <= hi; y += 16) {
+        const int32_t start = std::min(y, kWorldHeight - 16); // the load stays in the column
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + start));
+        const __m128i liquid = _mm_or_si128(_mm_cmpeq_epi8(cells, first), _mm_cmpeq_epi8(cells, second));
+        auto bits = static_cast<uint32_t>(_mm_movemask_epi8(liquid));
+        bits >>= y - start; // cells below y were looked at already
+        const int32_t count = std::min(hi - y + 1, 16);
+        if ((bits & ((1u << count) - 1u)) != 0) return true;
+    }
+    return false;
+#else
+    for (int32_t y = lo; y <= hi; ++y) {
+        if (isCaveLiquid(dimension, column[y])) return true;
+    }
+    return false;
+#endif
+}
+
 // Cells outside the height range are never tested: a walk may wander above
 // or below the world, and its box rows must not index past the column.
 bool liquidInBox(Dimension dimension, const Chunk& chunk, const CarveBox& b) {
-    auto hit = [&](int32_t bx, int32_t y, int32_t bz) {
-        return y >= 0 && y < kWorldHeight && isCaveLiquid(dimension, chunk.blockAt(blockIndex(bx, y, bz)));
+    const int32_t top = b.yhi + 1, bottom = b.ylo - 1;
+    const int32_t lo = std::max(bottom, 0), hi = std::min(top, kWorldHeight - 1);
+    auto hit = [&](const uint8_t* column, int32_t y) {
+        return y >= 0 && y < kWorldHeight && liquidInColumn(dimension, column, y, y);
     };
     for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
         for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
-            bool border = bx == b.x0 || bx == b.x1 || bz == b.z0 || bz == b.z1;
+            const uint8_t* const column = chunk.blocks.data() + blockIndex(bx, 0, bz);
+            const bool border = bx == b.x0 || bx == b.x1 || bz == b.z0 || bz == b.z1;
             if (border) {
-                for (int32_t y = b.yhi + 1; y >= b.ylo - 1; --y) {
-                    if (hit(bx, y, bz)) return true;
-                }
-            } else if (hit(bx, b.yhi + 1, bz) || hit(bx, b.ylo - 1, bz)) {
+                if (liquidInColumn(dimension, column, lo, hi)) return true;
+            } else if (hit(column, top) || hit(column, bottom)) {
                 return true;
             }
         }
@@ -57,12 +89,19 @@ bool liquidInBox(Dimension dimension, const Chunk& chunk, const CarveBox& b) {
     return false;
 }
 
-void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz, double y,
-                 double ry, const CarveBox& b) {
+// The y terms of a box, which every column shares: for each layer l, its
+// offset from the walk's height over the vertical radius, and the square.
+struct LayerTerms {
+    double fy[kWorldHeight];
+    double fyy[kWorldHeight];
+};
+
+void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz,
+                 const LayerTerms& layers, const CarveBox& b) {
     bool grass = false;
     for (int32_t l = b.yhi - 1; l >= b.ylo; --l) {
-        double fy = (static_cast<double>(l) + 0.5 - y) / ry;
-        if (!(fy > -0.7 && fx * fx + fy * fy + fz * fz < 1.0)) continue;
+        const double fy = layers.fy[l];
+        if (!(fy > -0.7 && fx * fx + layers.fyy[l] + fz * fz < 1.0)) continue;
         int index = blockIndex(bx, l + 1, bz);
         uint8_t id = chunk.blockAt(index);
         switch (dimension) {
@@ -105,12 +144,20 @@ CarveBox carveBox(int32_t cx, int32_t cz, const WalkState& w, double r, double r
 void carveBoxCells(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r,
                    double ry, const CarveBox& b) {
     int64_t baseX = int64_t{cx} * 16, baseZ = int64_t{cz} * 16;
+    LayerTerms layers;
+    for (int32_t l = b.ylo; l < b.yhi; ++l) {
+        const double fy = (static_cast<double>(l) + 0.5 - w.y) / ry;
+        layers.fy[l] = fy;
+        layers.fyy[l] = fy * fy;
+    }
+    double fzs[16];
+    for (int32_t bz = b.z0; bz <= b.z1; ++bz) fzs[bz] = (static_cast<double>(baseZ + bz) + 0.5 - w.z) / r;
     for (int32_t bx = b.x0; bx <= b.x1; ++bx) {
         double fx = (static_cast<double>(baseX + bx) + 0.5 - w.x) / r;
         for (int32_t bz = b.z0; bz <= b.z1; ++bz) {
-            double fz = (static_cast<double>(baseZ + bz) + 0.5 - w.z) / r;
+            const double fz = fzs[bz];
             if (!(fx * fx + fz * fz < 1.0)) continue;
-            carveColumn(dimension, chunk, bx, bz, fx, fz, w.y, ry, b);
+            carveColumn(dimension, chunk, bx, bz, fx, fz, layers, b);
         }
     }
 }
@@ -124,10 +171,10 @@ void moveAndTurn(WalkState& w, GameRandom& local, float damping) {
     w.yaw = w.yaw + w.yawVelocity * 0.1f;
     w.yawVelocity *= 0.75f;
     w.pitchVelocity *= 0.9f;
-    float a = local.nextFloat(), b = local.nextFloat(), c = local.nextFloat();
-    float d = local.nextFloat(), e = local.nextFloat(), f = local.nextFloat();
-    w.pitchVelocity += (a - b) * c * 2.0f;
-    w.yawVelocity += (d - e) * f * 4.0f;
+    float draws[6];
+    nextFloats(local, draws);
+    w.pitchVelocity += (draws[0] - draws[1]) * draws[2] * 2.0f;
+    w.yawVelocity += (draws[3] - draws[4]) * draws[5] * 4.0f;
 }
 
 void startSystems(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, GameRandom& rand, int64_t sourceX,

@@ -17,9 +17,12 @@ inline constexpr int kDensityCells = kDensityColumns * kDensityLevels * kDensity
 
 using DensityField = std::array<double, kDensityCells>;
 
-// Fills cell (a, e, b) of the chunk; pick(value, x, y, z) gives the block id.
-template <typename Pick>
-inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, int e, int b, Pick&& pick) {
+// Fills cell (a, e, b) of the chunk: solid where the value is above 0,
+// open(x, y, z) elsewhere. The choice is a select, not a branch: the sign
+// flips at every surface and cave wall, where a branch guesses wrong.
+template <typename Open>
+inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, int e, int b, uint8_t solid,
+                            Open&& open) {
     auto at = [&](int col, int level) { return density[static_cast<size_t>(col * kDensityLevels + level)]; };
     int c00 = a * kDensityColumns + e, c01 = a * kDensityColumns + e + 1;
     int c10 = (a + 1) * kDensityColumns + e, c11 = (a + 1) * kDensityColumns + e + 1;
@@ -36,7 +39,8 @@ inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, in
             double stepZ = (edgeHigh - edgeLow) * 0.25;
             for (int zs = 0; zs < 4; ++zs) {
                 int z = e * 4 + zs;
-                chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))] = pick(value, x, y, z);
+                const uint8_t openId = open(x, y, z);
+                chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))] = value > 0 ? solid : openId;
                 value += stepZ;
             }
             edgeLow += stepLow;

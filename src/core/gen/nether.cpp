@@ -72,10 +72,8 @@ void computeDensity(const TerrainGenerator& g, int32_t cx, int32_t cz, NetherDen
     }
 }
 
-inline uint8_t netherBlock(double value, int y) {
-    if (value > 0) return kNetherrack;
-    return y < kLavaSeaTop ? kStillLava : kAir;
-}
+// The open cells of the nether's shape: a lava sea under open air.
+inline uint8_t netherOpenBlock(int y) { return y < kLavaSeaTop ? kStillLava : kAir; }
 
 
 void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNoise& noise) {
@@ -87,13 +85,18 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
     uint8_t bandFiller = soulBand ? kSoulSand : kNetherrack;
     uint8_t top = kNetherrack, filler = kNetherrack;
     int32_t run = -1;
+    // Each cell draws for the ceiling (bedrock from 127 - nextInt(5) up) and,
+    // when that misses, for the floor (bedrock up to nextInt(5)). Between
+    // the two neither draw can hit, so those draws are skipped in bulk.
+    constexpr int kCeilingBelow = kWorldHeight - 5, kFloorAbove = 4;
     for (int y = kWorldHeight - 1; y >= 0; --y) {
         uint8_t& cell = chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))];
-        if (y >= kWorldHeight - 1 - random.nextInt(5)) {
+        if (y > kFloorAbove && y < kCeilingBelow) {
+            if (y == kCeilingBelow - 1) skipIntsBelow<5>(random, 2 * (kCeilingBelow - 1 - kFloorAbove));
+        } else if (y >= kWorldHeight - 1 - random.nextInt(5)) {
             cell = kBedrock;
             continue;
-        }
-        if (y <= random.nextInt(5)) {
+        } else if (y <= random.nextInt(5)) {
             cell = kBedrock;
             continue;
         }
@@ -127,8 +130,8 @@ void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
     for (int a = 0; a < 4; ++a) {
         for (int e = 0; e < 4; ++e) {
             for (int b = 0; b < 16; ++b) {
-                fillDensityCell(chunk, density.value, a, e, b,
-                                [](double v, int, int y, int) { return netherBlock(v, y); });
+                fillDensityCell(chunk, density.value, a, e, b, kNetherrack,
+                                [](int, int y, int) { return netherOpenBlock(y); });
             }
         }
     }

@@ -1,11 +1,19 @@
 #include "core/gen/noise.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
+#include "core/gen/noise_forms.h"
+#include "core/gen/gen_wide.h"
+#include "core/gen/wide_forms.h"
+#include "core/log.h"
 #include "core/saturate.h"
 
 namespace quarrow {
 namespace {
+
+using namespace gen;
 
 // Subtracting one from the smallest int wraps, as the saturated floor of a
 // huge negative coordinate must still give some cell.
@@ -13,26 +21,12 @@ constexpr int32_t wrappingDecrement(int32_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) - 1u);
 }
 
-inline double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+inline double fade(double t) { return fadeOf(t); }
 
-inline double lerp(double t, double a, double b) { return a + t * (b - a); }
-
-// The gradient of hash h is (+-u) + (+-v) with u and v picked from x, y, z.
-// As coefficients it runs without branches; the term picked by neither adds
-// a zero, which leaves every sum bit for bit as the picked form gives it.
-struct Gradient {
-    double x, y, z;
-};
-constexpr Gradient kGradients3d[16] = {
-    {1, 1, 0},  {-1, 1, 0},  {1, -1, 0},  {-1, -1, 0}, // u = x, v = y
-    {1, 0, 1},  {-1, 0, 1},  {1, 0, -1},  {-1, 0, -1}, // u = x, v = z
-    {0, 1, 1},  {0, -1, 1},  {0, 1, -1},  {0, -1, -1}, // u = y, v = z
-    {1, 1, 0},  {0, -1, 1},  {-1, 1, 0},  {0, -1, -1}, // 12 and 14 take v = x
-};
-static_assert(std::size(kGradients3d) == 16);
+inline double lerp(double t, double a, double b) { return lerpOf(t, a, b); }
 
 inline double grad(int32_t h, double x, double y, double z) {
-    const Gradient& g = kGradients3d[h & 15];
+    const Gradient3d& g = kGradients3d[h & 15];
     return g.x * x + g.y * y + g.z * z;
 }
 
@@ -60,15 +54,8 @@ inline AxisSample sampleAxis(double v) {
     return {f & 255, frac, fade(frac)};
 }
 
-struct CornerHashes {
-    int32_t aa, ab, ba, bb;
-};
-
 inline CornerHashes cornerHashes(const std::array<int32_t, 512>& p, int32_t x, int32_t y, int32_t z) {
-    int32_t a = p[static_cast<size_t>(x)] + y;
-    int32_t b = p[static_cast<size_t>(x + 1)] + y;
-    return {p[static_cast<size_t>(a)] + z, p[static_cast<size_t>(a + 1)] + z, p[static_cast<size_t>(b)] + z,
-            p[static_cast<size_t>(b + 1)] + z};
+    return gen::cornerHashes(p.data(), x, y, z);
 }
 
 // Two points of a column at once: lanes of a 16-byte vector (SSE2 on
@@ -76,37 +63,17 @@ inline CornerHashes cornerHashes(const std::array<int32_t, 512>& p, int32_t x, i
 // form, so the values do not change. The formula is written once for both.
 using Pair = double __attribute__((vector_size(16)));
 
-template <typename T>
-inline T lerpOf(T t, T a, T b) {
-    return a + t * (b - a);
-}
-
-template <typename T>
-inline T gradDot(const T (&g)[3], T x, T y, T z) {
-    return g[0] * x + g[1] * y + g[2] * z;
-}
-
-// Corners in the order AA, BA, AB, BB, then the same four one z further.
-template <typename T>
-inline T blendCorners(const T (&g)[8][3], T x, T y, T z, T fx, T fy, T fz, T one) {
-    T x1 = x - one, y1 = y - one, z1 = z - one;
-    return lerpOf(fz,
-                  lerpOf(fy, lerpOf(fx, gradDot(g[0], x, y, z), gradDot(g[1], x1, y, z)),
-                         lerpOf(fx, gradDot(g[2], x, y1, z), gradDot(g[3], x1, y1, z))),
-                  lerpOf(fy, lerpOf(fx, gradDot(g[4], x, y, z1), gradDot(g[5], x1, y, z1)),
-                         lerpOf(fx, gradDot(g[6], x, y1, z1), gradDot(g[7], x1, y1, z1))));
-}
-
-inline const Gradient& cornerGradient(const std::array<int32_t, 512>& p, const CornerHashes& h, int corner) {
-    const int32_t hashes[8] = {h.aa, h.ba, h.ab, h.bb, h.aa + 1, h.ba + 1, h.ab + 1, h.bb + 1};
-    return kGradients3d[p[static_cast<size_t>(hashes[corner])] & 15];
+inline void cornerGradientIndices(const std::array<int32_t, 512>& p, const CornerHashes& h, uint8_t (&out)[8]) {
+    cornerGradients(p.data(), h.aa, h.ab, h.ba, h.bb, out);
 }
 
 inline double blend3d(const std::array<int32_t, 512>& p, const CornerHashes& h, const AxisSample& sx,
                       const AxisSample& sy, const AxisSample& sz) {
     double g[8][3];
+    uint8_t indices[8];
+    cornerGradientIndices(p, h, indices);
     for (int c = 0; c < 8; ++c) {
-        const Gradient& d = cornerGradient(p, h, c);
+        const Gradient3d& d = kGradients3d[indices[c]];
         g[c][0] = d.x;
         g[c][1] = d.y;
         g[c][2] = d.z;
@@ -118,9 +85,12 @@ inline Pair blend3dPair(const std::array<int32_t, 512>& p, const CornerHashes& h
                         const AxisSample& sx, const AxisSample& sy0, const AxisSample& sy1,
                         const AxisSample& sz) {
     Pair g[8][3];
+    uint8_t first[8], second[8];
+    cornerGradientIndices(p, h0, first);
+    cornerGradientIndices(p, h1, second);
     for (int c = 0; c < 8; ++c) {
-        const Gradient& a = cornerGradient(p, h0, c);
-        const Gradient& b = cornerGradient(p, h1, c);
+        const Gradient3d& a = kGradients3d[first[c]];
+        const Gradient3d& b = kGradients3d[second[c]];
         g[c][0] = Pair{a.x, b.x};
         g[c][1] = Pair{a.y, b.y};
         g[c][2] = Pair{a.z, b.z};
@@ -209,20 +179,10 @@ void addOctave2d(const NoiseOctave& octave, double* out, const uint8_t* needed, 
     }
 }
 
-constexpr double kSkew = 0.36602540378443865;   // (sqrt(3) - 1) / 2
-constexpr double kUnskew = 0.2113248654051871;  // (3 - sqrt(3)) / 6
-constexpr double kUnskew2 = 0.4226497308103742; // 2 * kUnskew
-
-constexpr int kGradients[12][2] = {{1, 1},  {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0},
-                                   {1, 0},  {-1, 0}, {0, 1},  {0, -1},  {0, 1}, {0, -1}};
-static_assert(std::size(kGradients) == 12);
-
 inline double corner(int32_t gradient, double x, double y) {
-    double t = 0.5 - x * x - y * y;
-    if (t < 0) return 0.0;
-    t *= t;
-    const int* g = kGradients[gradient];
-    return t * t * (static_cast<double>(g[0]) * x + static_cast<double>(g[1]) * y);
+    const int32_t* g = kSimplexGradients[gradient];
+    return simplexCorner(static_cast<double>(g[0]), static_cast<double>(g[1]), x, y,
+                         [](double t, double v) { return t < 0 ? 0.0 : v; });
 }
 
 } // namespace
@@ -274,15 +234,40 @@ double simplexNoise2d(const NoiseOctave& octave, double xin, double zin) {
     double y1 = y0 - static_cast<double>(j1) + kUnskew;
     double x2 = x0 - 1.0 + kUnskew2;
     double y2 = y0 - 1.0 + kUnskew2;
-    int32_t ii = i & 255;
-    int32_t jj = j & 255;
-    int32_t g0 = p[static_cast<size_t>(ii + p[static_cast<size_t>(jj)])] % 12;
-    int32_t g1 = p[static_cast<size_t>(ii + i1 + p[static_cast<size_t>(jj + j1)])] % 12;
-    int32_t g2 = p[static_cast<size_t>(ii + 1 + p[static_cast<size_t>(jj + 1)])] % 12;
-    return 70.0 * (corner(g0, x0, y0) + corner(g1, x1, y1) + corner(g2, x2, y2));
+    int32_t g[3];
+    simplexCornerGradients(p.data(), i & 255, j & 255, i1, j1, g);
+    return 70.0 * (corner(g[0], x0, y0) + corner(g[1], x1, y1) + corner(g[2], x2, y2));
 }
 
 namespace {
+
+// One axis of a grid sampled for one octave, kept per thread between calls.
+struct AxisTable {
+    std::vector<int32_t> cell;
+    std::vector<double> frac, faded;
+
+    wide::AxisSamples sample(uint64_t count, double start, double step, double offset) {
+        cell.resize(count);
+        frac.resize(count);
+        faded.resize(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            const AxisSample s = sampleAxis((gridCoord(i) + start) * step + offset);
+            cell[i] = s.cell;
+            frac[i] = s.frac;
+            faded[i] = s.faded;
+        }
+        return {cell.data(), frac.data(), faded.data(), count};
+    }
+};
+
+void addOctave3dWide(const NoiseOctave& octave, double* out, const uint8_t* needed, const NoiseGrid& grid,
+                     double f) {
+    thread_local AxisTable xs, ys, zs;
+    const wide::AxisSamples x = xs.sample(grid.size.x, grid.start.x, grid.scale.x * f, octave.xOffset);
+    const wide::AxisSamples y = ys.sample(grid.size.y, grid.start.y, grid.scale.y * f, octave.yOffset);
+    const wide::AxisSamples z = zs.sample(grid.size.z, grid.start.z, grid.scale.z * f, octave.zOffset);
+    wide::addOctave3d(octave.permutation.data(), x, y, z, 1.0 / f, out, needed);
+}
 
 void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_t* needed, const NoiseGrid& grid) {
     const auto [startX, startY, startZ] = grid.start;
@@ -291,10 +276,14 @@ void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_
     std::fill(out.begin(), out.end(), 0.0);
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0) return;
     requireOutLength(out, sizeX, sizeY, sizeZ);
+    const bool useWide = wideFormsOn() && sizeX <= wide::kMaxAxisXZ && sizeY <= wide::kMaxAxisY &&
+                         sizeZ <= wide::kMaxAxisXZ && sizeX * sizeY * sizeZ <= wide::kMaxPoints;
     double f = 1.0;
     for (const NoiseOctave& octave : noise.view()) {
         if (sizeY == 1) {
             addOctave2d(octave, out.data(), needed, startX, startZ, sizeX, sizeZ, scaleX * f, scaleZ * f, 1.0 / f);
+        } else if (useWide) {
+            addOctave3dWide(octave, out.data(), needed, grid, f);
         } else {
             addOctave3d(octave, out.data(), needed, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f,
                         scaleY * f, scaleZ * f, 1.0 / f);
@@ -327,8 +316,21 @@ void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const Noi
     double sz = scaleZ / 1.5;
     double f = 1.0;
     double g = 1.0;
+    const bool useWide = wideFormsOn();
+    thread_local std::vector<double> xin, zin;
     for (const NoiseOctave& octave : noise.view()) {
         double amplitude = 0.55 / g;
+        if (useWide) {
+            xin.resize(countX);
+            zin.resize(countZ);
+            for (uint64_t i = 0; i < countX; ++i) xin[i] = (gridCoord(i) + startX) * (f * sx) + octave.xOffset;
+            for (uint64_t k = 0; k < countZ; ++k) zin[k] = octave.yOffset + (f * sz) * (gridCoord(k) + startZ);
+            wide::addSimplexOctave(octave.permutation.data(), xin.data(), countX, zin.data(), countZ, amplitude,
+                                   out.data());
+            f *= frequencyFactor;
+            g *= 0.5;
+            continue;
+        }
         size_t index = 0;
         for (uint64_t i = 0; i < countX; ++i) {
             double xin = (gridCoord(i) + startX) * (f * sx) + octave.xOffset;

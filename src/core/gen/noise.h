@@ -48,6 +48,9 @@ struct NoiseGrid {
     Vec3 scale{1, 1, 1};
 };
 
+// The grid sums below take a wide form where the processor has it
+// (wide_forms.h), with the same bits.
+
 // Fills out (zeroed first, whole length) with the octave sum on the grid,
 // index (ix * size.z + iz) * size.y + iy. A grid one point high uses the 2D
 // form and ignores the y start, scale and offset.

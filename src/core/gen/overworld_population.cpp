@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -499,10 +500,25 @@ bool holdsSnow(uint8_t id) {
     }
 }
 
-// One more than the highest block that is not air, fire, portal, plant, snow or circuit.
+// One more than the highest block from y 127 down to 1 that is not air,
+// fire, portal, plant, snow or circuit; -1 when none. Open air above the
+// ground is passed eight cells at a time.
 int32_t snowLevel(World& world, int32_t x, int32_t z) {
-    for (int32_t y = kWorldHeight - 1; y >= 1; --y) {
-        if (isFloorBlock(readBlock(world, x, y, z))) return y + 1;
+    Chunk* c = getChunk(world, x >> 4, z >> 4);
+    if (c == nullptr) return -1; // the column reads as air
+    const uint8_t* const column = c->blocks.data() + blockIndex(x & 15, 0, z & 15);
+    int32_t y = kWorldHeight - 1;
+    while (y >= 1) {
+        if ((y & 7) == 7 && y >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, column + y - 7, 8);
+            if (eight == 0) {
+                y -= 8;
+                continue;
+            }
+        }
+        if (isFloorBlock(column[y])) return y + 1;
+        --y;
     }
     return -1;
 }

@@ -110,8 +110,9 @@ void computeDensity(const DensityNoise& n, const ClimateGrid& climate, std::arra
     }
 }
 
-inline uint8_t terrainBlock(double value, int y, double temperature) {
-    if (value > 0) return block::kStone;
+// The open cells of the shape: sea below the sea's surface, frozen at it
+// where the column is cold, air above.
+inline uint8_t openTerrainBlock(int y, double temperature) {
     if (y < kSeaLevel) return block::kStillWater;
     if (y == kSeaLevel) return temperature < 0.5 ? block::kIce : block::kStillWater;
     return block::kAir;
@@ -128,20 +129,38 @@ struct ColumnLayers {
     uint8_t top, filler;
 };
 
+// Bedrock: a cell at y is bedrock when y <= nextInt(5), drawn for every cell
+// from the top down; above y 4 the draw cannot decide anything.
+constexpr int kBedrockDraws = 5;
+
+// The highest y from `from` down to `low` whose cell is id; low - 1 if none.
+inline int nextCellBelow(const uint8_t* cells, int from, int low, uint8_t id) {
+    int y = from;
+    while (y >= low && cells[y] != id) --y;
+    return y;
+}
+
+// One column's top, filler and bedrock, from the top down. Between a
+// column's surfaces only air (which ends the run) or stone (which starts
+// one) matters, so the pass jumps to the next such cell. The bedrock draws
+// above y 4 are owed and skipped in bulk before the next draw whose value is
+// read: each y from the top down to 5 owes one.
 void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers column, ColumnLayers band,
                  int32_t depth) {
     int32_t run = -1;
     uint8_t top = column.top, filler = column.filler;
-    for (int y = kWorldHeight - 1; y >= 0; --y) {
-        size_t index = static_cast<size_t>(blockIndex(x, y, z));
-        if (y <= nextIntBelow<5>(random)) {
-            chunk.blocks[index] = block::kBedrock;
-            continue;
-        }
-        uint8_t id = chunk.blocks[index];
-        if (id == block::kAir) {
+    uint8_t* const cells = chunk.blocks.data() + blockIndex(x, 0, z);
+    int settled = kWorldHeight; // the draws of every y from here up are taken
+    auto settle = [&](int y) {
+        if (settled <= kBedrockDraws) return;
+        skipIntsBelow<5>(random, settled - std::max(y, kBedrockDraws));
+        settled = std::max(y, kBedrockDraws);
+    };
+    auto paint = [&](int y) {
+        uint8_t& cell = cells[y];
+        if (cell == block::kAir) {
             run = -1;
-        } else if (id == block::kStone && run == -1) {
+        } else if (cell == block::kStone && run == -1) {
             if (y >= kShoreBandLow && y <= kShoreBandHigh) {
                 top = band.top;
                 filler = band.filler;
@@ -152,15 +171,32 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
             }
             if (y <= kSeaLevel && top == block::kAir) top = block::kStillWater;
             run = depth;
-            chunk.blocks[index] = y >= kSeaLevel ? top : filler;
-        } else if (id == block::kStone && run > 0) {
-            chunk.blocks[index] = filler;
+            cell = y >= kSeaLevel ? top : filler;
+        } else if (cell == block::kStone && run > 0) {
+            cell = filler;
             --run;
             if (run == 0 && filler == block::kSand) {
+                settle(y); // this cell's draw comes before the band's
                 run = nextIntBelow<4>(random);
                 filler = block::kSandstone;
             }
         }
+    };
+    int y = kWorldHeight - 1;
+    while (y >= kBedrockDraws) {
+        if (run == -1) y = nextCellBelow(cells, y, kBedrockDraws, block::kStone);
+        if (run == 0) y = nextCellBelow(cells, y, kBedrockDraws, block::kAir);
+        if (y < kBedrockDraws) break;
+        paint(y);
+        --y;
+    }
+    settle(kBedrockDraws);
+    for (y = kBedrockDraws - 1; y >= 0; --y) {
+        if (y <= nextIntBelow<5>(random)) {
+            cells[y] = block::kBedrock;
+            continue;
+        }
+        paint(y);
     }
 }
 
@@ -195,8 +231,8 @@ void shapeOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, cons
     for (int a = 0; a < 4; ++a) {
         for (int e = 0; e < 4; ++e) {
             for (int b = 0; b < 16; ++b) {
-                fillDensityCell(chunk, density, a, e, b, [&](double v, int x, int y, int z) {
-                    return terrainBlock(v, y, climate[static_cast<size_t>(x * 16 + z)]);
+                fillDensityCell(chunk, density, a, e, b, block::kStone, [&](int x, int y, int z) {
+                    return openTerrainBlock(y, climate[static_cast<size_t>(x * 16 + z)]);
                 });
             }
         }

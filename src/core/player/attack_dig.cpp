@@ -13,7 +13,10 @@
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/entity/world_effects.h"
+#include "core/player/block_activation.h"
+#include "core/player/held_item.h"
 #include "core/player/player.h"
+#include "core/player/stats.h"
 #include "core/player/target_picking.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"
@@ -132,29 +135,31 @@ Result<void> hitEntity(PlayerActions& a, EntityTarget target) {
     source.attackerId = p.base.entityId;
     source.hasPosition = true;
     attackEntity(a.world, target, damage, source, a.world.random);
+    if (a.stats != nullptr) incrementStat(*a.stats, StatKey::general(GeneralStat::DamageDealt), damage);
     return kOk;
 }
 
-// The blocks that answer a left click; cake and redstone ore answer when
-// block activations are built.
-Result<bool> clickBlock(World& world, BlockPos p, uint8_t id) {
+// The blocks that answer a left click.
+Result<bool> clickBlock(World& world, PlayerEntity& player, BlockPos p, uint8_t id) {
+    Result<void> r = kOk;
     switch (id) {
-    case kWoodDoor:
-        if (auto r = toggleDoor(world, p); !r) return std::unexpected(r.error());
-        return true;
+    case kWoodDoor: r = toggleDoor(world, p); break;
     case kLever:
     case kButton:
-        if (auto r = activateBlock(world, p); !r) return std::unexpected(r.error());
-        return true;
-    case kTrapdoor:
-        if (auto r = toggleTrapdoor(world, p); !r) return std::unexpected(r.error());
-        return true;
+        if (auto a = activateBlock(world, p); !a) return std::unexpected(a.error());
+        break;
+    case kRedstoneOre:
+    case kGlowingRedstoneOre: r = touchRedstoneOre(world, p); break;
+    case kCake: r = eatCake(world, player, p); break;
+    case kTrapdoor: r = toggleTrapdoor(world, p); break;
     default: return false;
     }
+    if (!r) return std::unexpected(r.error());
+    return true;
 }
 
-void closeScreenShowing(ClientActionState& c, ContainerScreen kind, BlockPos p) {
-    if (c.openContainer && c.openContainer->kind == kind && c.openContainer->pos == p) c.openContainer.reset();
+void closeIfShowing(std::optional<BlockPos>& open, BlockPos p) {
+    if (open == p) open.reset();
 }
 
 template <typename Tile>
@@ -174,9 +179,10 @@ Result<void> spillContainer(World& world, TileMap<Tile>& map, BlockPos p) {
 // what they hold; a chest screen on or beside the block closes.
 Result<void> removeTiles(PlayerActions& a, BlockPos p) {
     World& world = a.world;
-    if (world.furnaceTiles.contains(p)) closeScreenShowing(a.client, ContainerScreen::Furnace, p);
+    ContainerSession& screens = a.client.containers;
+    if (world.furnaceTiles.contains(p)) closeIfShowing(screens.openFurnace, p);
     if (auto r = spillContainer(world, world.furnaceTiles, p); !r) return r;
-    if (world.dispenserTiles.contains(p)) closeScreenShowing(a.client, ContainerScreen::Dispenser, p);
+    if (world.dispenserTiles.contains(p)) closeIfShowing(screens.openDispenser, p);
     if (auto r = spillContainer(world, world.dispenserTiles, p); !r) return r;
     if (auto it = world.jukeboxTiles.find(p); it != world.jukeboxTiles.end()) {
         const JukeboxTile jukebox = it->second;
@@ -186,11 +192,8 @@ Result<void> removeTiles(PlayerActions& a, BlockPos p) {
             if (auto r = ejectRecordItem(world.entities, p, record, world.random); !r) return r;
         }
     }
-    const auto& open = a.client.openContainer;
-    if (open && open->kind == ContainerScreen::Chest && open->pos.y == p.y &&
-        std::abs(open->pos.x - p.x) + std::abs(open->pos.z - p.z) < 2) {
-        a.client.openContainer.reset();
-    }
+    const auto& chest = screens.openChest;
+    if (chest && chest->y == p.y && std::abs(chest->x - p.x) + std::abs(chest->z - p.z) < 2) screens.openChest.reset();
     removeSign(world.signTiles, p);
     world.noteBlockTiles.erase(p);
     return kOk;
@@ -230,8 +233,12 @@ Result<void> breakLocally(PlayerActions& a, BlockPos p, uint8_t id, uint8_t m) {
     }
     if (auto r = removeTiles(a, p); !r) return r;
     a.client.dig = {};
-    if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id));
-    if (!harvested || ignites) return kOk;
+    if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id), a.stats);
+    if (!harvested) return kOk;
+    if (a.stats != nullptr && blockHasMineStat({id, false})) {
+        incrementStat(*a.stats, StatKey::mined(static_cast<uint8_t>(statItemRef({id, false}).id)), 1);
+    }
+    if (ignites) return kOk;
     return dropHarvest(world, held, p, id, m);
 }
 
@@ -296,13 +303,6 @@ int32_t toolWear(const ItemStack& held, uint8_t id) {
     return 0;
 }
 
-void damageHeldItem(PlayerEntity& player, int32_t amount) {
-    ItemStack& held = player.inventory[player.selectedSlot];
-    if (amount == 0 || !held.present) return;
-    damageItem(held, amount);
-    if (held.count == 0) held = kEmptyStack;
-}
-
 Result<void> swingArm(PlayerActions& a) {
     a.player.swingProgress = -1;
     a.player.swinging = true;
@@ -319,7 +319,7 @@ Result<void> attackOrDig(PlayerActions& a) {
         return kOk;
     }
     if (hit.pos.y > kWorldHeight - 1 || a.client.dig.active) return kOk;
-    auto clicked = clickBlock(a.world, hit.pos, blockIdAt(a.world, hit.pos));
+    auto clicked = clickBlock(a.world, a.player, hit.pos, blockIdAt(a.world, hit.pos));
     if (!clicked) return std::unexpected(clicked.error());
     return *clicked ? drainWorldEffects(a.world) : kOk;
 }
@@ -353,7 +353,7 @@ Result<void> finishBreakingBlock(PlayerActions& a, BlockPos p, uint8_t id) {
     if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(kDigFinished, p, kTopFace); }); !r) return r;
     a.client.dig = {};
     const ItemStack& held = a.player.heldStack();
-    if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id));
+    if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id), a.stats);
     return kOk;
 }
 

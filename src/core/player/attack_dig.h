@@ -36,9 +36,6 @@ float digProgressPerTick(World& world, const PlayerEntity& player, uint8_t block
 // The wear a tool takes for each block it breaks.
 int32_t toolWear(const ItemStack& held, uint8_t blockId);
 
-// Wears the held stack; a stack worn out empties its slot.
-void damageHeldItem(PlayerEntity& player, int32_t amount);
-
 // Starts a swing of the arm and, while connected, shows it to the others.
 Result<void> swingArm(PlayerActions& actions);
 

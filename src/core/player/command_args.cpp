@@ -26,6 +26,10 @@ constexpr std::array<NamedIndex, 16> kAchievementNames = {{
     {"build_sword", 12}, {"kill_enemy", 13}, {"kill_cow", 14}, {"fly_pig", 15},
 }};
 
+constexpr std::array<std::string_view, kChatCommandCount> kCommandNames = {
+    "help", "achievement", "clear", "freecam", "fill", "fly", "give", "kill", "spawn", "seed", "time", "tp", "weather",
+};
+
 constexpr std::array<std::string_view, kCommandMobCount> kMobNames = {
     "pig", "cow", "sheep", "chicken", "slime", "wolf", "ghast", "creeper", "skeleton", "spider", "zombie",
     "pigzombie", "squid",
@@ -97,7 +101,45 @@ bool takeWords(CommandWords& words, std::array<std::optional<std::string_view>, 
 
 bool isNamedItem(uint32_t id) { return id <= 0xFFFF && !itemInfo(static_cast<uint16_t>(id)).registryName.empty(); }
 
+// A command without arguments: a further word makes it None.
+ParsedCommand withoutArgs(CommandWords& words, ParsedCommand command) {
+    if (!words.empty()) return cmd::None{};
+    return command;
+}
+
 } // namespace
+
+std::optional<ChatCommand> lookupCommandName(std::string_view word) {
+    if (word == "?") return ChatCommand::Help;
+    for (size_t i = 0; i < kCommandNames.size(); ++i) {
+        if (kCommandNames[i] == word) return static_cast<ChatCommand>(i);
+    }
+    return std::nullopt;
+}
+
+ParsedCommand parseChatCommand(std::string_view afterSlash) {
+    CommandWords words(afterSlash);
+    const std::optional<std::string_view> word = words.next();
+    if (!word) return cmd::None{};
+    const std::optional<ChatCommand> command = lookupCommandName(*word);
+    if (!command) return cmd::UnknownCommand{};
+    switch (*command) {
+    case ChatCommand::Help: return cmd::Help{};
+    case ChatCommand::Clear: return withoutArgs(words, cmd::Clear{});
+    case ChatCommand::Freecam: return withoutArgs(words, cmd::Freecam{});
+    case ChatCommand::Fly: return withoutArgs(words, cmd::Fly{});
+    case ChatCommand::Kill: return withoutArgs(words, cmd::Kill{});
+    case ChatCommand::Achievement: return parseAchievementArgs(words);
+    case ChatCommand::Fill: return parseFillArgs(words);
+    case ChatCommand::Give: return parseGiveArgs(words);
+    case ChatCommand::Spawn: return parseSpawnArgs(words);
+    case ChatCommand::Seed: return parseCopyFlag(words);
+    case ChatCommand::Time: return parseTimeArgs(words);
+    case ChatCommand::Tp: return parseTeleportArgs(words);
+    case ChatCommand::Weather: return parseWeatherArgs(words);
+    }
+    return cmd::UnknownCommand{};
+}
 
 std::string_view commandMobName(CommandMob mob) { return kMobNames[static_cast<size_t>(mob)]; }
 

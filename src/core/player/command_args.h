@@ -26,6 +26,12 @@ inline constexpr uint32_t kMaxCommandCount = 64; // give and spawn
 enum class WeatherKind : uint8_t { Clear = 0, Rain = 1, Thunder = 2 };
 enum class TimeMode : uint8_t { Add = 0, Set = 1 };
 enum class AchievementMode : uint8_t { Grant = 0, Revoke = 1 };
+// The thirteen commands in help order.
+enum class ChatCommand : uint8_t {
+    Help, Achievement, Clear, Freecam, Fill, Fly, Give, Kill, Spawn, Seed, Time, Tp, Weather,
+};
+inline constexpr size_t kChatCommandCount = 13;
+
 // The command's own order, not that of the mob kinds.
 enum class CommandMob : uint8_t {
     Pig, Cow, Sheep, Chicken, Slime, Wolf, Ghast, Creeper, Skeleton, Spider, Zombie, PigZombie, Squid,
@@ -132,6 +138,14 @@ std::optional<CommandMob> lookupMobName(std::string_view word);
 std::optional<ItemRef> lookupItemOrBlockName(std::string_view word);
 // The enumeration name of blocks 0..96; none for any other id.
 std::optional<std::string_view> blockEnumName(uint32_t id);
+
+// The command a word names, matched byte for byte; "?" is a second name of help.
+std::optional<ChatCommand> lookupCommandName(std::string_view word);
+
+// A command line after its slash: the command word, then the command's own
+// arguments. No word gives None, a word that names no command UnknownCommand;
+// help ignores further words, clear, freecam, fly and kill take none.
+ParsedCommand parseChatCommand(std::string_view afterSlash);
 
 ParsedCommand parseAchievementArgs(CommandWords& words);
 ParsedCommand parseFillArgs(CommandWords& words);

@@ -39,13 +39,26 @@ void ChatReply::addTo(ChatHistory& history, const GlyphWidths& widths) const {
     addChatLine(history, widths, assembled());
 }
 
-void addWeatherSetReply(ChatHistory& history, const GlyphWidths& widths, std::string_view weather) {
-    ChatReply().text("Set the weather to ").text(weather).addTo(history, widths);
+std::string_view weatherWord(WeatherKind kind) {
+    switch (kind) {
+    case WeatherKind::Clear: return "clear";
+    case WeatherKind::Rain: return "rain";
+    case WeatherKind::Thunder: return "thunder";
+    }
+    return "clear";
 }
 
-void addNoSkyReply(ChatHistory& history, const GlyphWidths& widths) {
-    addChatLine(history, widths, "There is no sky here to change.");
+ChatReply weatherSetReply(std::string_view weather) {
+    ChatReply reply;
+    reply.text("Set the weather to ").text(weather);
+    return reply;
 }
+
+void addWeatherSetReply(ChatHistory& history, const GlyphWidths& widths, std::string_view weather) {
+    weatherSetReply(weather).addTo(history, widths);
+}
+
+void addNoSkyReply(ChatHistory& history, const GlyphWidths& widths) { addChatLine(history, widths, kNoSkyReply); }
 
 void addTimeAddedReply(ChatHistory& history, const GlyphWidths& widths, int32_t amount) {
     ChatReply().text("Added ").signedNumber(amount).text(" to time").addTo(history, widths);

@@ -35,6 +35,14 @@ private:
     bool overflowed_ = false;
 };
 
+inline constexpr std::string_view kNoSkyReply = "There is no sky here to change.";
+
+// "clear", "rain" or "thunder".
+std::string_view weatherWord(WeatherKind kind);
+
+// "Set the weather to " and the weather word, assembled; the server sends it as it is.
+ChatReply weatherSetReply(std::string_view weather);
+
 // "Set the weather to " and the weather word.
 void addWeatherSetReply(ChatHistory& history, const GlyphWidths& widths, std::string_view weather);
 // "There is no sky here to change."

@@ -38,6 +38,7 @@ std::optional<uint16_t> savedId(const SavedSlot& s) { return resolveStoredItemId
 std::shared_ptr<PlayerEntity> newClientPlayer() {
     auto player = std::make_shared<PlayerEntity>();
     player->base.pos = player->base.prevPos = kNewClientPlayerPos;
+    player->name.assign(kSinglePlayerName);
     return player;
 }
 

@@ -15,8 +15,10 @@ struct LevelPlayer;
 struct World;
 
 inline constexpr Vec3 kNewClientPlayerPos{8, 90, 8}; // until the spawn search moves the player
+// The single-player name, as the stats file writes it; a tamed wolf keeps it as its owner.
+inline constexpr std::string_view kSinglePlayerName = "Player";
 
-// The client's own player at creation, before the spawn search moves it.
+// The client's own player at creation, named, before the spawn search moves it.
 std::shared_ptr<PlayerEntity> newClientPlayer();
 
 // The client's player filled from the level file's player block.

@@ -1,20 +1,23 @@
 // What the player's actions work on besides the world and the player: the
 // client's digging state, its click cool-down, the free camera, the open
-// container screen, and, while connected, the link that carries actions to
-// the server. The client keeps these for its whole run.
+// screens, the statistics, and, while connected, the link that carries
+// actions to the server. The client keeps these for its whole run.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "core/blocks/container_click.h"
 #include "core/error.h"
 #include "core/records/entity_base.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {
 
 struct PlayerEntity;
+struct StatMap;
 struct World;
 
 // The block being dug; cleared to all zero when it breaks.
@@ -26,16 +29,13 @@ struct DigState {
     friend constexpr bool operator==(const DigState&, const DigState&) = default;
 };
 
-enum class ContainerScreen : uint8_t { Chest, Dispenser, Furnace };
-
-struct OpenContainer {
-    ContainerScreen kind = ContainerScreen::Chest;
-    BlockPos pos;
-};
-
 // Digging statuses of the digging message.
 inline constexpr uint8_t kDigStarted = 0;
 inline constexpr uint8_t kDigFinished = 2;
+
+// The place-block message for a use of the held item with no block in view.
+inline constexpr BlockPos kUseInAirPos{-1, 255, -1};
+inline constexpr uint8_t kUseInAirFace = 255;
 
 // The messages a connected client sends for these actions; the client's
 // connection implements it, single player has none.
@@ -47,13 +47,27 @@ public:
     virtual Result<void> sendSwing() = 0;                  // the arm-swing animation of the own entity
     virtual Result<void> sendAttack(EntityId target) = 0;  // a use-entity message with attack set
     virtual Result<void> sendDigging(uint8_t status, BlockPos pos, uint8_t face) = 0;
+    virtual Result<void> sendUseEntity(EntityId target) = 0; // a use-entity message with attack clear
+    virtual Result<void> sendPlaceBlock(BlockPos pos, uint8_t face, const ItemStack& held) = 0;
+    // What the connection keeps of the last right click for the server's answers.
+    virtual void setLastClickedMinecart(EntityId id) = 0; // 0: none
+    virtual void setLastPlacementTarget(BlockPos pos) = 0;
+};
+
+// The sign whose text is being typed. The client starts text input and
+// releases the mouse when it sees the editor open.
+struct SignEditor {
+    BlockPos pos;
+    int32_t line = 0;
+    int32_t ticks = 0;
 };
 
 struct ClientActionState {
     DigState dig;
     int32_t clickCooldown = 0; // ticks; set by a click on air
     bool freeCamera = false;
-    std::optional<OpenContainer> openContainer;
+    ContainerSession containers; // the open container screen, the cursor and the crafting grids
+    std::optional<SignEditor> signEditor;
 };
 
 struct PlayerActions {
@@ -61,6 +75,7 @@ struct PlayerActions {
     PlayerEntity& player;
     ClientActionState& client;
     ServerLink* link = nullptr; // none in single player
+    StatMap* stats = nullptr;   // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
 };
 

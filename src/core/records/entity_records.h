@@ -134,6 +134,9 @@ struct PaintingEntity {
     uint8_t art = 0;
 };
 
+inline constexpr double kBoatWidth = 1.5, kBoatHeight = 0.6;
+inline constexpr double kMinecartWidth = 0.98, kMinecartHeight = 0.7;
+
 struct BoatEntity {
     EntityBase base;
     float yaw = 0, pitch = 0;

@@ -47,4 +47,8 @@ struct EntityStore {
 // operation in mob-list order, and leaves the store empty with next id 1.
 void freeEntityStore(EntityStore& store);
 
+// Whether any entity that lasts (not the particles, pickup effects and
+// event records) stands in chunk (cx, cz).
+bool anyEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz);
+
 } // namespace quarrow

@@ -1,6 +1,9 @@
 #include "core/stream/chunk_provider.h"
 
+#include <unordered_set>
+
 #include "core/gen/terrain_generator.h"
+#include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/world.h"
 
@@ -19,27 +22,51 @@ Result<bool> loadStoredChunkIfAny(World& world, TerrainGenerator& generator, int
     return loadChunk(world, &generator, tx, tz);
 }
 
-Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz, StageWatch* watch) {
+Result<void> makePresent(World& world, TerrainGenerator& generator, int32_t tx, int32_t tz, StageWatch* watch,
+                         TerrainPool* pool) {
     if (world.fileBacked) {
         auto loaded = loadStoredChunkIfAny(world, generator, tx, tz);
         if (!loaded) return std::unexpected(loaded.error());
-        if (*loaded) return kOk;
+        if (*loaded) {
+            if (pool != nullptr) pool->cancel(tx, tz);
+            return kOk;
+        }
+    }
+    if (pool != nullptr) {
+        NewTerrain terrain = pool->take(tx, tz);
+        if (terrain.chunk != nullptr) {
+            world.chunks.emplace(chunkKey(tx, tz), std::move(terrain.chunk));
+            generator.runningRandom = terrain.runningRandom;
+            return kOk;
+        }
     }
     generateNewChunk(generator, getOrCreateChunk(world, tx, tz), watch);
     return kOk;
 }
 
+// Asks the pool for the neighbourhood's missing chunks, so that workers make
+// the later ones while this thread makes or waits for the first.
+void requestMissing(World& world, TerrainPool& pool, int32_t cx, int32_t cz) {
+    for (int32_t i = -1; i <= 1; ++i) {
+        for (int32_t j = -1; j <= 1; ++j) {
+            const int32_t tx = offsetCoord(cx, i), tz = offsetCoord(cz, j);
+            if (getChunk(world, tx, tz) == nullptr) pool.request(tx, tz);
+        }
+    }
+}
+
 } // namespace
 
 Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                                   StageWatch* watch) {
+                                   StageWatch* watch, TerrainPool* pool) {
     ChunkKey key = chunkKey(cx, cz);
     if (world.populatedChunks.contains(key)) return ProvideStatus::AlreadyComplete;
     for (int32_t i = -1; i <= 1; ++i) {
         for (int32_t j = -1; j <= 1; ++j) {
             int32_t tx = offsetCoord(cx, i), tz = offsetCoord(cz, j);
             if (getChunk(world, tx, tz) != nullptr) continue;
-            auto made = makePresent(world, generator, tx, tz, watch);
+            if (pool != nullptr) requestMissing(world, *pool, cx, cz);
+            auto made = makePresent(world, generator, tx, tz, watch, pool);
             if (!made) return std::unexpected(made.error());
             return ProvideStatus::MadePresent;
         }
@@ -51,14 +78,28 @@ Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, in
 }
 
 Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                               StageWatch* watch) {
+                               StageWatch* watch, TerrainPool* pool) {
     constexpr int kMaxCalls = 10; // nine made present, then the completing call
     for (int i = 0; i < kMaxCalls; ++i) {
-        auto status = provideChunk(world, generator, cx, cz, watch);
+        auto status = provideChunk(world, generator, cx, cz, watch, pool);
         if (!status) return std::unexpected(status.error());
         if (*status != ProvideStatus::MadePresent) return kOk;
     }
     return kOk;
+}
+
+std::vector<std::pair<int32_t, int32_t>> chunksMadePresent(const std::vector<std::pair<int32_t, int32_t>>& provided) {
+    std::vector<std::pair<int32_t, int32_t>> order;
+    std::unordered_set<ChunkKey> present;
+    for (auto [cx, cz] : provided) {
+        for (int32_t i = -1; i <= 1; ++i) {
+            for (int32_t j = -1; j <= 1; ++j) {
+                const int32_t tx = offsetCoord(cx, i), tz = offsetCoord(cz, j);
+                if (present.insert(chunkKey(tx, tz)).second) order.emplace_back(tx, tz);
+            }
+        }
+    }
+    return order;
 }
 
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz) {

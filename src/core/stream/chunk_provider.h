@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
 
 namespace quarrow {
 
+class TerrainPool;
 struct TerrainGenerator;
 struct World;
 
@@ -22,14 +25,25 @@ enum class ProvideStatus : uint8_t {
 // One bounded unit of work towards chunk (cx, cz): load or generate one
 // missing chunk of its 3 x 3 neighbourhood (x outer, z inner), or, when all
 // nine are present, populate and relight the centre. The watch, when given,
-// is told of every generation stage run.
+// is told of every generation stage run on this thread.
+//
+// With a pool, the missing chunks of the neighbourhood are asked of it and a
+// new chunk's terrain is taken from it (the generator's running random then
+// set as generating it would have left it); a chunk loaded from the world
+// folder instead has its request cancelled. The world is the same with or
+// without a pool, with any number of workers.
 Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                                   StageWatch* watch = nullptr);
+                                   StageWatch* watch = nullptr, TerrainPool* pool = nullptr);
 
 // Calls provideChunk until the chunk is complete: at most the nine chunks of
 // its neighbourhood made present, then the centre populated.
 Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                               StageWatch* watch = nullptr);
+                               StageWatch* watch = nullptr, TerrainPool* pool = nullptr);
+
+// The chunks provideChunkFully would make present for each of the given
+// chunks in turn, in the order it would make them, none of them held yet: what
+// a caller asks a pool for ahead of providing them.
+std::vector<std::pair<int32_t, int32_t>> chunksMadePresent(const std::vector<std::pair<int32_t, int32_t>>& provided);
 
 // All nine chunks around (cx, cz) are complete.
 bool isAreaPopulated(const World& world, int32_t cx, int32_t cz);

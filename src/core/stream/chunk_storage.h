@@ -67,6 +67,13 @@ Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevel
 // chunk is reached even when those that hold entities write at every pass.
 Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel);
 
+// Saves chunk (cx, cz) and takes it out of the world with its tile
+// entities, so that a world whose players roam does not keep every chunk it
+// ever held. True when it was unloaded; false when it stays: not loaded,
+// the world is not file-backed, or entities stand in it (they are not
+// stored with their chunk, and would lose their ground).
+Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz);
+
 // Loads chunk (cx, cz) from its region file into the world. False when it
 // was never stored, or when its record is damaged (a warning names the
 // chunk; the caller generates it). An I/O error or lack of memory is an

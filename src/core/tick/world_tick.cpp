@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/blocks/scheduled_ticks.h"
+#include "core/entity/block_contact.h"
 #include "core/entity/dropped_items.h"
 #include "core/entity/movement.h"
 #include "core/entity/world_effects.h"
@@ -51,6 +52,46 @@ Result<void> refreshPlayerViews(World& world) {
 Result<void> tickDroppedItems(World& world) { return tickItemEntities(world, world.playerEntities, world.random); }
 
 Result<void> tickMobs(World& world) { return updateMobs(world); }
+
+// An inactive player's step goes unanswered.
+enum class Answer : bool { No, Yes };
+
+// The block a move stepped onto answers once; the record forgets it either way.
+Result<void> walkOn(World& world, EntityBase& base, Answer answer) {
+    if (!base.stepped) return kOk;
+    const BlockPos stepped = base.steppedBlock;
+    base.steppedBlock = {};
+    base.stepped = false;
+    return answer == Answer::Yes ? onEntityWalking(world, stepped) : kOk;
+}
+
+Result<void> walkOnBlocks(World& world) {
+    for (const PlayerEntry& entry : world.players) {
+        if (auto r = walkOn(world, entry.player->base, entry.active ? Answer::Yes : Answer::No); !r) return r;
+    }
+    for (const MobEntry& mob : world.entities.mobs) {
+        if (auto r = walkOn(world, mob.mob->base, Answer::Yes); !r) return r;
+    }
+    for (FishingHookEntity& hook : world.entities.fishingHooks) {
+        if (auto r = walkOn(world, hook.base, Answer::Yes); !r) return r;
+    }
+    return kOk;
+}
+
+// Arrows, boats and minecarts press no plates.
+Result<void> touchBlocks(World& world) {
+    for (const PlayerEntry& entry : world.players) {
+        if (!entry.active) continue;
+        if (auto r = touchBlocksInBox(world, entry.player->base.box()); !r) return r;
+    }
+    for (const MobEntry& mob : world.entities.mobs) {
+        if (auto r = touchBlocksInBox(world, mob.mob->base.box()); !r) return r;
+    }
+    for (const ItemEntity& item : world.entities.items) {
+        if (auto r = touchBlocksInBox(world, item.base.box()); !r) return r;
+    }
+    return kOk;
+}
 
 // Touching a portal asks the client to carry the player across, unless the
 // player has just crossed: then the cool-down is held up.
@@ -112,6 +153,8 @@ constexpr std::array kSteps = {
     WorldTickStep{"weather", &tickWeather},
     WorldTickStep{"chunk updates", &updateChunksAroundPlayers},
     WorldTickStep{"lightning strikes", &makeLightningBolts},
+    WorldTickStep{"walking", &walkOnBlocks},
+    WorldTickStep{"touching", &touchBlocks},
     WorldTickStep{"portal contact", &touchPortals},
     WorldTickStep{"scheduled ticks", &runScheduledTicks},
     WorldTickStep{"tile entities", &tickTileEntities},

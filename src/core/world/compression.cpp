@@ -1,8 +1,9 @@
 #include "core/world/compression.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace quarrow {
@@ -12,8 +13,9 @@ namespace {
 constexpr uint8_t kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
 constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
 constexpr int kLevel = 6;
-constexpr int kWindowBits = 15;
-constexpr size_t kMaxChunkIn = std::numeric_limits<uInt>::max();
+// The gzip trailer holds the length in 32 bits; zlib streams of any length
+// are fine, but one limit for both keeps the two containers alike.
+constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max();
 
 void putLittle32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -22,38 +24,33 @@ void putBig32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// One engine state per thread, reset between calls: setting up and tearing
-// down the deflate state (about 256 KiB) per chunk cost more than packing it.
-struct Deflater {
-    z_stream z{};
-    bool live = false;
-    ~Deflater() {
-        if (live) deflateEnd(&z);
-    }
-    bool start() {
-        if (live) return deflateReset(&z) == Z_OK;
-        z = {};
-        live = deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        return live;
-    }
+// One engine state per thread, made on first use: the compressor's tables
+// cost more to set up than packing one chunk.
+struct Compressor {
+    libdeflate_compressor* engine = libdeflate_alloc_compressor(kLevel);
+    ~Compressor() { libdeflate_free_compressor(engine); }
 };
 
-struct Inflater {
-    z_stream z{};
-    bool live = false;
-    ~Inflater() {
-        if (live) inflateEnd(&z);
-    }
-    bool start(int windowBits) {
-        if (live) return inflateReset2(&z, windowBits) == Z_OK;
-        z = {};
-        live = inflateInit2(&z, windowBits) == Z_OK;
-        return live;
-    }
+struct Decompressor {
+    libdeflate_decompressor* engine = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(engine); }
 };
 
-thread_local Deflater tDeflater;
-thread_local Inflater tInflater;
+thread_local Compressor tCompressor;
+thread_local Decompressor tDecompressor;
+
+libdeflate_result decompressInto(libdeflate_decompressor* d, Container container, std::span<const uint8_t> input,
+                                 std::span<uint8_t> out, size_t& produced) {
+    switch (container) {
+    case Container::Raw:
+        return libdeflate_deflate_decompress(d, input.data(), input.size(), out.data(), out.size(), &produced);
+    case Container::Gzip:
+        return libdeflate_gzip_decompress(d, input.data(), input.size(), out.data(), out.size(), &produced);
+    case Container::Zlib:
+        return libdeflate_zlib_decompress(d, input.data(), input.size(), out.data(), out.size(), &produced);
+    }
+    return LIBDEFLATE_BAD_DATA;
+}
 
 } // namespace
 
@@ -66,85 +63,59 @@ Container containerFromSelector(uint8_t selector) {
 }
 
 Result<std::vector<uint8_t>> compressBuffer(Container container, std::span<const uint8_t> input) {
-    if (input.size() > kMaxChunkIn) return std::unexpected(Error::StreamTooLong);
+    if (input.size() > kMaxInput) return std::unexpected(Error::StreamTooLong);
+    Compressor& c = tCompressor;
+    if (c.engine == nullptr) return std::unexpected(Error::OutOfMemory);
     const bool gzip = container == Container::Gzip;
-    std::vector<uint8_t> out;
-    out.reserve(std::max<size_t>(64, input.size() / 2) + 18);
+    const size_t head = gzip ? sizeof kGzipHeader : sizeof kZlibHeader;
+    std::vector<uint8_t> out(head + libdeflate_deflate_compress_bound(c.engine, input.size()));
+    std::copy_n(gzip ? kGzipHeader : kZlibHeader, head, out.begin());
+    const size_t packed =
+        libdeflate_deflate_compress(c.engine, input.data(), input.size(), out.data() + head, out.size() - head);
+    if (packed == 0) return std::unexpected(Error::WriteFailed); // the bound always fits; a broken engine
+    out.resize(head + packed);
     if (gzip) {
-        out.insert(out.end(), std::begin(kGzipHeader), std::end(kGzipHeader));
-    } else {
-        out.insert(out.end(), std::begin(kZlibHeader), std::end(kZlibHeader));
-    }
-
-    Deflater& d = tDeflater;
-    if (!d.start()) return std::unexpected(Error::OutOfMemory);
-    d.z.next_in = const_cast<Bytef*>(input.data());
-    d.z.avail_in = static_cast<uInt>(input.size());
-    size_t head = out.size();
-    out.resize(head + deflateBound(&d.z, static_cast<uLong>(input.size())));
-    for (;;) {
-        d.z.next_out = out.data() + head;
-        d.z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - head, kMaxChunkIn));
-        int rc = deflate(&d.z, Z_FINISH);
-        head = static_cast<size_t>(d.z.next_out - out.data());
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) return std::unexpected(Error::WriteFailed);
-        out.resize(out.size() + out.size() / 2 + 64);
-    }
-    out.resize(head);
-    d.z.next_in = nullptr; // the caller's input is not kept past the call
-
-    if (gzip) {
-        uLong crc = crc32(0L, input.data(), static_cast<uInt>(input.size()));
-        putLittle32(out, static_cast<uint32_t>(crc));
+        putLittle32(out, libdeflate_crc32(0, input.data(), input.size()));
         putLittle32(out, static_cast<uint32_t>(input.size()));
     } else {
-        uLong adler = adler32(1L, input.data(), static_cast<uInt>(input.size()));
-        putBig32(out, static_cast<uint32_t>(adler));
+        putBig32(out, libdeflate_adler32(1, input.data(), input.size()));
     }
     return out;
 }
 
 Result<std::vector<uint8_t>> decompressBuffer(Container container, std::span<const uint8_t> input, size_t cap) {
-    if (input.size() > kMaxChunkIn) return std::unexpected(Error::StreamTooLong);
-    int windowBits = 0;
-    switch (container) {
-    case Container::Raw: windowBits = -kWindowBits; break;
-    case Container::Gzip: windowBits = 16 + kWindowBits; break;
-    case Container::Zlib: windowBits = kWindowBits; break;
+    if (input.size() > kMaxInput) return std::unexpected(Error::StreamTooLong);
+    Decompressor& d = tDecompressor;
+    if (d.engine == nullptr) return std::unexpected(Error::OutOfMemory);
+    // The whole stream is unpacked into one buffer, which never grows past
+    // the cap: a stream that does not fit the cap is refused. Up to the
+    // storage cap that buffer is this thread's, as large as the cap, and the
+    // result is copied out of it: stored chunks pack from eight to eighty
+    // times, too widely for one guess of the size.
+    if (cap <= kStorageUnpackCap) {
+        thread_local std::vector<uint8_t> scratch;
+        if (scratch.size() < cap) scratch.resize(cap);
+        size_t produced = 0;
+        const libdeflate_result r = decompressInto(d.engine, container, input, {scratch.data(), cap}, produced);
+        if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return std::unexpected(Error::StreamTooLong);
+        if (r != LIBDEFLATE_SUCCESS) return std::unexpected(Error::ReadFailed);
+        return std::vector<uint8_t>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(produced));
     }
-    Inflater& inf = tInflater;
-    if (!inf.start(windowBits)) return std::unexpected(Error::OutOfMemory);
-    inf.z.next_in = const_cast<Bytef*>(input.data());
-    inf.z.avail_in = static_cast<uInt>(input.size());
-
-    // The buffer never grows beyond cap + 1: one byte past the cap is enough
-    // to know that the stream is too long.
-    const size_t limit = cap == std::numeric_limits<size_t>::max() ? cap : cap + 1;
-    std::vector<uint8_t> out;
-    // Stored chunks unpack to about eight times their size.
-    out.resize(std::min(limit, std::max<size_t>(input.size() * 8, 4096)));
-    size_t produced = 0;
+    // Beyond it, a guess that is too small is doubled and the stream
+    // unpacked again.
+    std::vector<uint8_t> out(std::min(cap, std::max<size_t>(input.size() * 8, 4096)));
     for (;;) {
-        if (produced == out.size()) {
-            if (out.size() >= limit) return std::unexpected(Error::StreamTooLong);
-            out.resize(std::min(limit, out.size() * 2));
+        size_t produced = 0;
+        const libdeflate_result r = decompressInto(d.engine, container, input, out, produced);
+        if (r == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            if (out.capacity() / 2 > produced) out.shrink_to_fit(); // a guess far too large is not kept
+            return out;
         }
-        inf.z.next_out = out.data() + produced;
-        inf.z.avail_out = static_cast<uInt>(std::min(out.size() - produced, kMaxChunkIn));
-        int rc = inflate(&inf.z, Z_NO_FLUSH);
-        produced = static_cast<size_t>(inf.z.next_out - out.data());
-        if (produced > cap) return std::unexpected(Error::StreamTooLong);
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_MEM_ERROR) return std::unexpected(Error::OutOfMemory);
-        if (rc == Z_OK) continue;
-        // Z_BUF_ERROR with output room left means the input ended early.
-        if (rc == Z_BUF_ERROR && inf.z.avail_out == 0) continue;
-        return std::unexpected(Error::ReadFailed);
+        if (r != LIBDEFLATE_INSUFFICIENT_SPACE) return std::unexpected(Error::ReadFailed);
+        if (out.size() >= cap) return std::unexpected(Error::StreamTooLong);
+        out.resize(out.size() > cap / 2 ? cap : out.size() * 2);
     }
-    out.resize(produced);
-    out.shrink_to_fit();
-    return out;
 }
 
 } // namespace quarrow

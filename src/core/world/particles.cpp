@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint8_t kSmokeTile = 7;
 constexpr uint8_t kBubbleTile = 32;
+constexpr uint8_t kHeartTile = 80;
+constexpr int32_t kHeartLife = 16;
 constexpr int kBurstBubbles = 8;
 
 } // namespace
@@ -50,6 +52,31 @@ Particle initSmokeParticle(Vec3 pos, Vec3 velocity, GameRandom& random, float si
     p.life = size == 1.0f ? life : saturatingCast<int32_t>(static_cast<float>(life) * size);
     p.kind = ParticleKind::Smoke;
     p.tile = kSmokeTile;
+    return p;
+}
+
+Particle initDustParticle(Vec3 pos, float red, float green, float blue, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.motion = {p.motion.x * 0.1, p.motion.y * 0.1, p.motion.z * 0.1};
+    p.scale *= 0.75f;
+    const float shade = random.nextFloat() * 0.4f + 0.6f;
+    if (red == 0) red = 1;
+    p.red = shade * red * (random.nextFloat() * 0.2f + 0.8f);
+    p.green = shade * green * (random.nextFloat() * 0.2f + 0.8f);
+    p.blue = shade * blue * (random.nextFloat() * 0.2f + 0.8f);
+    p.life = saturatingCast<int32_t>(8.0 / (random.nextDouble() * 0.8 + 0.2));
+    p.kind = ParticleKind::Dust;
+    p.tile = kSmokeTile;
+    return p;
+}
+
+Particle initHeartParticle(Vec3 pos, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.motion = {p.motion.x * 0.01, p.motion.y * 0.01 + 0.1, p.motion.z * 0.01};
+    p.life = kHeartLife;
+    p.scale *= 1.5f;
+    p.kind = ParticleKind::Heart;
+    p.tile = kHeartTile;
     return p;
 }
 

@@ -27,6 +27,14 @@ Particle initSmokeParticle(Vec3 pos, Vec3 velocity, GameRandom& random, float si
 // spread, grey, with its own scale and life.
 Particle initExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
 
+// Redstone dust at rest: the base particle keeps a tenth of its velocity,
+// three quarters of its scale, and a random shade of the colour, where a
+// red of 0 stands for full red.
+Particle initDustParticle(Vec3 pos, float red, float green, float blue, GameRandom& random);
+
+// A heart rising from a tamed animal: a hundredth of the base velocity, lifted.
+Particle initHeartParticle(Vec3 pos, GameRandom& random);
+
 // A rising bubble carried by the given velocity.
 Particle initBubbleParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
 

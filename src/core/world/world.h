@@ -61,6 +61,12 @@ public:
     }
     auto begin() const { return heap_.begin(); }
     auto end() const { return heap_.end(); }
+    // A copy of every record in the order the ticks will run.
+    std::vector<ScheduledTick> inRunOrder() const {
+        std::vector<ScheduledTick> ticks = heap_;
+        std::sort(ticks.begin(), ticks.end(), [](const ScheduledTick& a, const ScheduledTick& b) { return later(b, a); });
+        return ticks;
+    }
 
 private:
     static bool later(const ScheduledTick& a, const ScheduledTick& b) {

@@ -19,13 +19,7 @@ inline void loadChunks(World& world, int radius) {
 }
 
 // The pending ticks in the order they will run.
-inline std::vector<ScheduledTick> pendingTicks(const World& world) {
-    std::vector<ScheduledTick> ticks(world.scheduledTicks.begin(), world.scheduledTicks.end());
-    std::sort(ticks.begin(), ticks.end(), [](const ScheduledTick& a, const ScheduledTick& b) {
-        return a.dueTick != b.dueTick ? a.dueTick < b.dueTick : a.sequence < b.sequence;
-    });
-    return ticks;
-}
+inline std::vector<ScheduledTick> pendingTicks(const World& world) { return world.scheduledTicks.inRunOrder(); }
 
 inline void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {
     Chunk* c = chunkAt(world, p);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/entity/passive_mobs.h"
+#include "core/entity/animal_interactions.h"
 #include "core/entity/wolf.h"
 #include "core/living_world.h"
 #include "core/records/damage.h"

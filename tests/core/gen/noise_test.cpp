@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <vector>
 
 #include "core/gen/noise.h"
+#include "core/gen/wide_forms.h"
 
 namespace quarrow {
 namespace {
@@ -177,6 +180,77 @@ TEST(Noise, MaskedGridSamplesOnlyTheMarkedCellsWithTheFullValues) {
                              {.start{-7.25, 2, 40.5}, .size{k.x, k.y, k.z}, .scale{3.1, 0.77, 0.41}});
         for (size_t i = 0; i < cells; ++i) EXPECT_EQ(masked[i], needed[i] ? full[i] : 0.0) << i;
     }
+}
+
+// The wide form (where the processor has it) against the scalar one, bit
+// for bit, so that a zero's sign is compared too: grids as terrain uses
+// them, odd sizes that leave partial vectors, the largest wide grid, masks,
+// and coordinates beyond the int range, where the floors saturate.
+TEST(Noise, WideFormGivesTheScalarBits) {
+    const bool was = useWideForms(true);
+    if (!useWideForms(true)) GTEST_SKIP() << "no wide form on this processor";
+    auto bits = [](const std::vector<double>& v) {
+        std::vector<uint64_t> out;
+        for (double d : v) out.push_back(std::bit_cast<uint64_t>(d));
+        return out;
+    };
+    auto both = [&](auto&& fill) {
+        std::vector<double> wide, scalar;
+        useWideForms(true);
+        fill(wide);
+        useWideForms(false);
+        fill(scalar);
+        return std::pair{bits(wide), bits(scalar)};
+    };
+    OctaveNoise n = makeNoise(21, 16);
+    struct Grid {
+        Vec3 start;
+        GridSize size;
+        Vec3 scale;
+        bool masked;
+    };
+    const Grid grids[] = {
+        {{-8, 0, 12}, {5, 17, 5}, {684.412, 684.412, 684.412}, true},
+        {{40, 0, -4}, {5, 17, 5}, {8.55515, 4.277575, 8.55515}, false},
+        {{-32, 48, 0}, {16, 16, 1}, {0.03125, 0.03125, 1}, false},
+        {{0.5, -3, 7}, {3, 5, 2}, {1.7, 0.45, 0.9}, true},
+        {{1, 2, 3}, {16, 32, 2}, {0.3, 0.2, 0.1}, false},
+        {{3e9, -3e9, 1e12}, {4, 9, 3}, {1.5, 2.5, 0.5}, false},
+        {{-2147483600.0, 0, 2147483600.0}, {4, 12, 4}, {16, 16, 16}, true},
+    };
+    for (const Grid& g : grids) {
+        const size_t cells = g.size.x * g.size.y * g.size.z;
+        std::vector<uint8_t> needed(cells);
+        for (size_t i = 0; i < cells; ++i) needed[i] = (i % 5 != 0) && (i % 11 != 3);
+        auto [wide, scalar] = both([&](std::vector<double>& out) {
+            out.assign(cells, 0.0);
+            const NoiseGrid grid{g.start, g.size, g.scale};
+            if (g.masked) {
+                perlinOctaves3dWhere(n, out, needed, grid);
+            } else {
+                perlinOctaves3d(n, out, grid);
+            }
+        });
+        EXPECT_EQ(wide, scalar) << g.size.x << "x" << g.size.y << "x" << g.size.z << " at " << g.start.x;
+    }
+    OctaveNoise simplex = makeNoise(22, 4);
+    struct Plane {
+        Vec3 start;
+        uint64_t x, z;
+        double scale;
+    };
+    const Plane planes[] = {
+        {{-4096, 0, 816}, 16, 16, 0.025}, {{7, 0, -9}, 1, 1, 0.05}, {{100, 0, 100}, 3, 13, 0.25},
+        {{-1e10, 0, 1e10}, 2, 9, 1.0},    {{0, 0, 0}, 5, 8, 1.5},
+    };
+    for (const Plane& p : planes) {
+        auto [wide, scalar] = both([&](std::vector<double>& out) {
+            out.assign(p.x * p.z, 0.0);
+            simplexOctaves2d(simplex, out, {.start = p.start, .size{p.x, 1, p.z}, .scale{p.scale, 1, p.scale}}, 0.5);
+        });
+        EXPECT_EQ(wide, scalar) << p.x << "x" << p.z << " at " << p.start.x;
+    }
+    useWideForms(was);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/gen/gen_blocks.h"
 #include "core/gen/ore_veins.h"
+#include "core/gen/wide_forms.h"
 #include "gen_test_world.h"
 
 namespace quarrow {
@@ -82,6 +83,41 @@ TEST(OreVein, DrawsAFloatTwoHeightsAndOneDoublePerStep) {
         for (int i = 0; i <= size; ++i) ref.nextDouble();
         EXPECT_EQ(r.state, ref.state) << size;
     }
+}
+
+// The wide form (where the processor has it) changes the same cells and
+// flags as the scalar one: veins across chunk borders, next to a chunk that
+// is not held, at the top and bottom of the world, and too big for it.
+TEST(OreVein, WideFormChangesTheSameCells) {
+    const bool was = useWideForms(true);
+    if (!useWideForms(true)) GTEST_SKIP() << "no wide form on this processor";
+    struct Case {
+        BlockPos pos;
+        int size;
+    };
+    const Case cases[] = {{{7, 40, 7}, 32}, {{-9, 60, 3}, 16}, {{20, 125, -12}, 32}, {{0, -3, 0}, 8},
+                          {{3, 50, 19}, 7},  {{-2, 70, -2}, 300}};
+    for (const Case& c : cases) {
+        for (int64_t seed : {5, 77, 901}) {
+            SCOPED_TRACE(::testing::Message() << "size " << c.size << " seed " << seed);
+            World worlds[2];
+            for (int form = 0; form < 2; ++form) {
+                World& w = worlds[form];
+                buildMixedWorld(w);
+                w.chunks.erase(chunkKey(1, -1)); // a hole the vein may reach
+                w.lastChunk = nullptr;
+                useWideForms(form == 1);
+                GameRandom r(seed);
+                generateOreVein(w, r, c.pos, kStone, kCoalOre, c.size);
+            }
+            for (auto& [key, chunk] : worlds[0].chunks) {
+                const Chunk& other = *worlds[1].chunks.at(key);
+                EXPECT_TRUE(chunk->blocks == other.blocks) << chunkKeyX(key) << "," << chunkKeyZ(key);
+                EXPECT_EQ(chunk->modified, other.modified) << chunkKeyX(key) << "," << chunkKeyZ(key);
+            }
+        }
+    }
+    useWideForms(was);
 }
 
 } // namespace

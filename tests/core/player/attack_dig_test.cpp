@@ -7,14 +7,17 @@
 #include "core/player/attack_dig.h"
 #include "core/player/player.h"
 #include "core/player/player_drops.h"
+#include "core/player/stats.h"
 #include "core/player/target_picking.h"
 #include "core/records/player_entity.h"
 #include "core/living_world.h"
+#include "core/player/recording_link.h"
 
 namespace quarrow {
 namespace {
 
 using testing::LivingWorld;
+using testing::RecordingLink;
 
 // A player at the origin's corner, looking along +z from eye height 65.62.
 struct Hand {
@@ -29,25 +32,6 @@ struct Hand {
         std::vector<ItemStack> out;
         for (const ItemEntity& i : w.world.entities.items) out.push_back(i.stack);
         return out;
-    }
-};
-
-// Records what a connected client would send.
-struct RecordingLink : ServerLink {
-    std::vector<std::string> sent;
-    bool playing() const override { return true; }
-    Result<void> sendSwing() override {
-        sent.push_back("swing");
-        return kOk;
-    }
-    Result<void> sendAttack(EntityId id) override {
-        sent.push_back("attack " + std::to_string(id));
-        return kOk;
-    }
-    Result<void> sendDigging(uint8_t status, BlockPos p, uint8_t face) override {
-        sent.push_back("dig " + std::to_string(status) + " " + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-                       std::to_string(p.z) + " face " + std::to_string(face));
-        return kOk;
     }
 };
 
@@ -103,6 +87,34 @@ TEST(Harvest, ToolsWearByKind) {
     EXPECT_FALSE(h.player->inventory[0].present) << "worn out, it breaks";
 }
 
+TEST(Harvest, TheStatisticsCountWhatIsMinedWornAndBroken) {
+    struct Case {
+        uint8_t block;
+        uint16_t tool; // 0: bare hand
+        uint8_t minedAs; // 0: nothing counted
+    };
+    for (Case c : {Case{block::kDirt, 0, block::kDirt}, Case{block::kStone, 0, 0},
+                   Case{block::kGrass, 0, block::kDirt}, Case{block::kJackOLantern, 0, block::kPumpkin},
+                   Case{block::kStone, 270, block::kStone}}) {
+        Hand h;
+        StatMap stats;
+        h.actions.stats = &stats;
+        if (c.tool != 0) h.hold(c.tool);
+        h.w.put({0, 64, 2}, c.block);
+        ASSERT_TRUE(finishBreakingBlock(h.actions, {0, 64, 2}, c.block));
+        const auto mined = stats.find(StatKey::mined(c.minedAs == 0 ? c.block : c.minedAs));
+        EXPECT_EQ(mined.value_or(0), c.minedAs == 0 ? 0 : 1) << int(c.block);
+        EXPECT_EQ(stats.find(StatKey::used({c.tool, true})).value_or(0), c.tool == 0 ? 0 : 1) << int(c.block);
+    }
+    Hand h;
+    StatMap stats;
+    h.actions.stats = &stats;
+    h.hold(270, 59); // one use left
+    h.w.put({0, 64, 2}, block::kStone);
+    ASSERT_TRUE(finishBreakingBlock(h.actions, {0, 64, 2}, block::kStone));
+    EXPECT_EQ(stats.find(StatKey::broken({270, true})).value_or(0), 1);
+}
+
 TEST(Harvest, TntPrimedOnBreakWaitsForTheNextDrain) {
     for (uint8_t meta : {uint8_t{0}, uint8_t{1}}) {
         Hand h;
@@ -142,9 +154,9 @@ TEST(Harvest, ABrokenFurnaceSpillsItsSlotsAndClosesItsScreen) {
     furnace.slots[0] = ItemStack::of(block::kIronOre, 3);
     furnace.slots[2] = ItemStack::of(265, 2);
     h.w.world.furnaceTiles[p] = furnace;
-    h.client.openContainer = OpenContainer{ContainerScreen::Furnace, p};
+    h.client.containers.openFurnace = p;
     ASSERT_TRUE(finishBreakingBlock(h.actions, p, block::kFurnace));
-    EXPECT_FALSE(h.client.openContainer.has_value());
+    EXPECT_FALSE(h.client.containers.openFurnace.has_value());
     EXPECT_FALSE(h.w.world.furnaceTiles.contains(p));
     EXPECT_EQ(h.drops(), (std::vector<ItemStack>{ItemStack::of(block::kIronOre, 3), ItemStack::of(265, 2),
                                                  ItemStack::of(block::kFurnace, 1)}));
@@ -251,8 +263,11 @@ TEST(Attack, AFallingHitDealsOneMoreAndAClickOnAirCoolsDown) {
     zombie.hurtResistance = 0;
     h.player->base.motion.y = -0.1;
     h.hold(267);
+    StatMap stats;
+    h.actions.stats = &stats;
     ASSERT_TRUE(attackOrDig(h.actions));
     EXPECT_EQ(zombie.health, 19 - 9);
+    EXPECT_EQ(stats.find(StatKey::general(GeneralStat::DamageDealt)), 9);
 
     Hand air;
     ASSERT_TRUE(attackOrDig(air.actions));

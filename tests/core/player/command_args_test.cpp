@@ -210,5 +210,37 @@ TEST(CommandParsers, WordPayloadsPointIntoTheText) {
     EXPECT_EQ(word.data(), text.data() + 12);
 }
 
+TEST(CommandDispatch, CommandWordThenItsOwnParser) {
+    struct Case {
+        const char* afterSlash;
+        ParsedCommand expected;
+    };
+    const Case cases[] = {
+        {"", cmd::None{}},
+        {"   ", cmd::None{}},
+        {"help", cmd::Help{}},
+        {"? any words", cmd::Help{}},
+        {"kill", cmd::Kill{}},
+        {"kill me", cmd::None{}},
+        {"fly", cmd::Fly{}},
+        {"freecam now", cmd::None{}},
+        {"clear", cmd::Clear{}},
+        {" weather rain", cmd::Weather{std::nullopt, WeatherKind::Rain}},
+        {"weather thunder 6000", cmd::Weather{6000, WeatherKind::Thunder}},
+        {"weather", cmd::None{}},
+        {"Weather rain", cmd::UnknownCommand{}},
+        {"w", cmd::UnknownCommand{}},
+        {"time set 0", cmd::Time{0, TimeMode::Set}},
+        {"seed", cmd::Seed{false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseChatCommand(c.afterSlash), c.expected) << '"' << c.afterSlash << '"';
+    for (size_t i = 0; i < kChatCommandCount; ++i) {
+        const auto command = static_cast<ChatCommand>(i);
+        const char* names[] = {"help", "achievement", "clear", "freecam", "fill", "fly", "give",
+                               "kill", "spawn",       "seed",  "time",    "tp",   "weather"};
+        EXPECT_EQ(lookupCommandName(names[i]), command);
+    }
+}
+
 } // namespace
 } // namespace quarrow

@@ -19,7 +19,7 @@ TEST(PlayerRecord, ANewWorldsPlayerBeforeTheSpawnSearch) {
     EXPECT_EQ(p->base.nextStepDistance, 1);
     EXPECT_TRUE(p->base.makesStepSounds);
     EXPECT_EQ(p->random.state, GameRandom::kMultiplier); // seeded with 0
-    EXPECT_TRUE(p->name.empty());
+    EXPECT_EQ(p->name.view(), "Player"); // the stats file's name, which tamed wolves keep as their owner
     for (const ItemStack& s : p->inventory) EXPECT_FALSE(s.present);
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/gen/terrain_generator.h"
+#include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
@@ -154,6 +156,103 @@ TEST(ChunkProvider, InitialSkyLightRunsDownUntilItIsSpent) {
     EXPECT_EQ(c.skyLightAt(blockIndex(2, 101, 0)), 15);
     EXPECT_EQ(c.skyLightAt(blockIndex(2, 100, 0)), 7);
     EXPECT_TRUE(c.modified);
+}
+
+// Everything a provided square leaves in a world, to compare two worlds.
+void expectSameWorld(const World& a, const World& b) {
+    ASSERT_EQ(a.chunks.size(), b.chunks.size());
+    for (const auto& [key, chunk] : a.chunks) {
+        auto other = b.chunks.find(key);
+        ASSERT_NE(other, b.chunks.end()) << chunkKeyX(key) << "," << chunkKeyZ(key);
+        const Chunk& c = *other->second;
+        EXPECT_TRUE(chunk->blocks == c.blocks && chunk->metadata == c.metadata && chunk->skyLight == c.skyLight &&
+                    chunk->blockLight == c.blockLight && chunk->heightMap == c.heightMap &&
+                    chunk->temperature == c.temperature && chunk->humidity == c.humidity)
+            << chunkKeyX(key) << "," << chunkKeyZ(key);
+    }
+    EXPECT_EQ(a.populatedChunks, b.populatedChunks);
+    ASSERT_EQ(a.chestTiles.size(), b.chestTiles.size());
+    for (const auto& [pos, chest] : a.chestTiles) {
+        ASSERT_TRUE(b.chestTiles.contains(pos));
+        EXPECT_EQ(chest.slots, b.chestTiles.at(pos).slots);
+    }
+    ASSERT_EQ(a.spawnerTiles.size(), b.spawnerTiles.size());
+    for (const auto& [pos, spawner] : a.spawnerTiles) {
+        ASSERT_TRUE(b.spawnerTiles.contains(pos));
+        EXPECT_EQ(spawner.mobName, b.spawnerTiles.at(pos).mobName);
+    }
+    const auto ticksA = a.scheduledTicks.inRunOrder(), ticksB = b.scheduledTicks.inRunOrder();
+    ASSERT_EQ(ticksA.size(), ticksB.size());
+    for (size_t i = 0; i < ticksA.size(); ++i) {
+        EXPECT_EQ(ticksA[i].pos, ticksB[i].pos);
+        EXPECT_EQ(ticksA[i].dueTick, ticksB[i].dueTick);
+    }
+}
+
+// Terrain from worker threads gives the same world as terrain made on the
+// world's thread: with one worker and with eight, asked ahead in the
+// provider's order or only by the provider itself, in both dimensions.
+TEST(ChunkProvider, WorldIsTheSameWithAnyNumberOfWorkers) {
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        SCOPED_TRACE(dimension == Dimension::Nether ? "nether" : "overworld");
+        std::vector<std::pair<int32_t, int32_t>> square;
+        for (int32_t cx = -2; cx <= 2; ++cx) {
+            for (int32_t cz = 3; cz <= 7; ++cz) square.emplace_back(cx, cz);
+        }
+        // Returns the generator's running random at the end.
+        auto provide = [&](World& world, size_t threads, bool askAhead) {
+            TerrainGenerator g = initTerrainGenerator(dimension, 2024);
+            world.dimension = dimension;
+            std::optional<TerrainPool> pool;
+            if (threads > 0) pool.emplace(g, threads);
+            if (pool && askAhead) {
+                for (auto [cx, cz] : chunksMadePresent(square)) EXPECT_TRUE(pool->request(cx, cz));
+            }
+            for (auto [cx, cz] : square) {
+                EXPECT_TRUE(provideChunkFully(world, g, cx, cz, nullptr, pool ? &*pool : nullptr));
+            }
+            if (pool) {
+                EXPECT_EQ(pool->pending(), 0u);
+            }
+            return g.runningRandom.state;
+        };
+        World alone, one, eight, eightOnDemand;
+        const uint64_t random = provide(alone, 0, false);
+        EXPECT_EQ(provide(one, 1, true), random);
+        EXPECT_EQ(provide(eight, 8, true), random);
+        EXPECT_EQ(provide(eightOnDemand, 8, false), random);
+        expectSameWorld(alone, one);
+        expectSameWorld(alone, eight);
+        expectSameWorld(alone, eightOnDemand);
+    }
+}
+
+// The order a caller asks a pool in: each provided chunk's missing
+// neighbours, x outer and z inner, none twice.
+TEST(ChunkProvider, ChunksMadePresentFollowTheProvidersOrder) {
+    World w;
+    const std::vector<std::pair<int32_t, int32_t>> provided{{0, 0}, {0, 1}};
+    const auto order = chunksMadePresent(provided);
+    std::vector<std::pair<int32_t, int32_t>> made;
+    for (auto [cx, cz] : provided) {
+        for (;;) {
+            const size_t before = w.chunks.size();
+            auto r = provideChunk(w, overworld(), cx, cz);
+            ASSERT_TRUE(r);
+            if (*r != ProvideStatus::MadePresent) break;
+            ASSERT_EQ(w.chunks.size(), before + 1);
+            for (int32_t x = cx - 1; x <= cx + 1; ++x) {
+                for (int32_t z = cz - 1; z <= cz + 1; ++z) {
+                    if (getChunk(w, x, z) != nullptr &&
+                        std::find(made.begin(), made.end(), std::pair{x, z}) == made.end()) {
+                        made.emplace_back(x, z);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(order, made);
+    EXPECT_EQ(order.size(), 12u);
 }
 
 } // namespace

@@ -463,5 +463,49 @@ TEST(ChunkStorage, DamagedCorpusIsRefused) {
     EXPECT_GE(count, 5);
 }
 
+TEST(ChunkUnload, SavedThenGoneWithItsTilesAndBackAsItWas) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Chunk& chunk = getOrCreateChunk(s.world, 2, -3);
+    fillChunk(chunk, 5);
+    s.world.populatedChunks.insert(chunkKey(2, -3));
+    signAt(s.world, {2 * 16 + 1, 70, -3 * 16 + 2}).lineLengths[0] = 0;
+    chestAt(s.world, {2 * 16 + 3, 40, -3 * 16}).slots[0] = ItemStack::of(4, 9);
+    chestAt(s.world, {3 * 16, 40, -3 * 16}); // the next chunk's: stays
+    const auto blocks = chunk.blocks;
+    ASSERT_EQ(getChunk(s.world, 2, -3), &chunk); // in the lookup cache
+    auto unloaded = unloadChunk(s.world, 2, -3);
+    ASSERT_TRUE(unloaded && *unloaded);
+    EXPECT_EQ(getChunk(s.world, 2, -3), nullptr);
+    EXPECT_FALSE(s.world.populatedChunks.contains(chunkKey(2, -3)));
+    EXPECT_TRUE(s.world.signTiles.empty());
+    EXPECT_EQ(s.world.chestTiles.size(), 1u);
+    auto loaded = loadChunk(s.world, nullptr, 2, -3);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_TRUE(getChunk(s.world, 2, -3)->blocks == blocks);
+    EXPECT_TRUE(s.world.populatedChunks.contains(chunkKey(2, -3)));
+    EXPECT_EQ(s.world.signTiles.size(), 1u);
+    EXPECT_EQ(s.world.chestTiles.at({2 * 16 + 3, 40, -3 * 16}).slots[0].count, 9);
+}
+
+TEST(ChunkUnload, StaysWhenEntitiesStandInItOrTheWorldHasNoFolder) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    fillChunk(getOrCreateChunk(s.world, 0, 0), 1);
+    s.world.entities.boats.push_back(BoatEntity{});
+    s.world.entities.boats.back().base.pos = {15.9, 70, 0.1};
+    auto kept = unloadChunk(s.world, 0, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(*kept);
+    EXPECT_NE(getChunk(s.world, 0, 0), nullptr);
+    s.world.entities.boats.back().base.pos = {16.0, 70, 0.1}; // in the next chunk now
+    ASSERT_TRUE(unloadChunk(s.world, 0, 0).value_or(false));
+
+    World memoryOnly;
+    fillChunk(getOrCreateChunk(memoryOnly, 0, 0), 1);
+    EXPECT_FALSE(unloadChunk(memoryOnly, 0, 0).value_or(true)); // nowhere to keep it
+    EXPECT_NE(getChunk(memoryOnly, 0, 0), nullptr);
+}
+
 } // namespace
 } // namespace quarrow

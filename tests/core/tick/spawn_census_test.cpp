@@ -70,9 +70,9 @@ TEST(SpawnCensus, MobsAroundOnePlayerAfter100And500And1000Ticks) {
     }
     // Pig, Sheep, Cow, Chicken, Slime, Wolf, Ghast, Creeper, Skeleton, Spider, Zombie, PigZombie, Squid, Giant
     const std::array<Census, 3> want = {{
-        {6, 2, 11, 2, 0, 0, 0, 41, 23, 5, 14, 0, 8, 0},
-        {6, 2, 10, 0, 0, 0, 0, 40, 23, 5, 14, 0, 8, 0},
-        {12, 4, 9, 0, 0, 1, 0, 41, 25, 4, 13, 0, 8, 0},
+        {6, 2, 11, 1, 0, 0, 0, 33, 18, 6, 28, 0, 9, 0},
+        {6, 2, 11, 0, 0, 0, 0, 33, 15, 6, 26, 0, 8, 0},
+        {4, 2, 10, 1, 0, 0, 0, 30, 17, 4, 33, 0, 8, 0},
     }};
     EXPECT_EQ(counts, want);
 }

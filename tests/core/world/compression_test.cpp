@@ -1,6 +1,7 @@
 #include "core/world/compression.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <numeric>
 #include <vector>
@@ -95,6 +96,60 @@ TEST(Compression, DamagedStreamsFailWithReadFailed) {
         ASSERT_FALSE(r.has_value()) << c.name;
         EXPECT_EQ(r.error(), Error::ReadFailed) << c.name;
     }
+}
+
+// The containers stay what other programs read and write: zlib unpacks our
+// streams, and we unpack zlib's (its header flags differ at other levels).
+TEST(Compression, StreamsAreReadByZlibAndZlibsByUs) {
+    const auto data = sample(70 * 1024);
+    for (Container c : {Container::Gzip, Container::Zlib}) {
+        auto packed = compressBuffer(c, data);
+        ASSERT_TRUE(packed.has_value());
+        z_stream z{};
+        ASSERT_EQ(inflateInit2(&z, c == Container::Gzip ? 16 + 15 : 15), Z_OK);
+        std::vector<uint8_t> back(data.size() + 16);
+        z.next_in = packed->data();
+        z.avail_in = static_cast<uInt>(packed->size());
+        z.next_out = back.data();
+        z.avail_out = static_cast<uInt>(back.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        back.resize(z.total_out);
+        inflateEnd(&z);
+        EXPECT_EQ(back, data);
+    }
+    for (int level : {1, 6, 9}) {
+        for (Container c : {Container::Gzip, Container::Zlib}) {
+            z_stream z{};
+            ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, c == Container::Gzip ? 16 + 15 : 15, 8, Z_DEFAULT_STRATEGY),
+                      Z_OK);
+            std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(data.size())));
+            z.next_in = const_cast<Bytef*>(data.data());
+            z.avail_in = static_cast<uInt>(data.size());
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(packed.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            packed.resize(z.total_out);
+            deflateEnd(&z);
+            auto back = decompressBuffer(c, packed, data.size());
+            ASSERT_TRUE(back.has_value()) << level;
+            EXPECT_EQ(*back, data) << level;
+        }
+    }
+}
+
+// A stream the first guess of the output buffer cannot hold is unpacked in
+// full, up to the cap exactly; past it, it is refused however far it goes.
+TEST(Compression, OutputLargerThanTheFirstGuessUpToTheCap) {
+    std::vector<uint8_t> zeros(600 * 1024, 0); // packs to far less than an eighth
+    auto packed = compressBuffer(Container::Zlib, zeros);
+    ASSERT_TRUE(packed.has_value());
+    ASSERT_LT(packed->size() * 8, zeros.size());
+    auto back = decompressBuffer(Container::Zlib, *packed, zeros.size());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, zeros);
+    auto over = decompressBuffer(Container::Zlib, *packed, zeros.size() - 1);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), Error::StreamTooLong);
 }
 
 } // namespace

@@ -289,5 +289,60 @@ TEST(RelightChangedPositions, RemovedTorchLeavesNoLightBehind) {
     for (int x = 0; x < 32; ++x) EXPECT_EQ(blockLightAt(world, {x, 60, 3}), 0) << x;
 }
 
+// Edits anywhere in a 3 x 3 of chunks with hills, caves, water, leaves and
+// emitters, each followed by the relight step, keep the light equal to one
+// flood over all chunks: darkening and refill leave nothing stale behind.
+TEST(RelightChangedPositions, RandomEditsKeepTheLightOfOneFlood) {
+    World world;
+    uint32_t state = 12345;
+    auto next = [&](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int cx = -1; cx <= 1; ++cx) {
+        for (int cz = -1; cz <= 1; ++cz) {
+            getOrCreateChunk(world, cx, cz);
+            for (int x = 0; x < 16; ++x) {
+                for (int z = 0; z < 16; ++z) {
+                    const int wx = cx * 16 + x, wz = cz * 16 + z;
+                    const int height = 60 + (wx * 7 + wz * 3) % 9;
+                    for (int y = 0; y < height; ++y) {
+                        const bool cave = y > 40 && y < 52 && (wx + y + wz) % 5 == 0;
+                        put(world, {wx, y, wz}, cave ? 0 : block::kStone);
+                    }
+                    if (height < 63) put(world, {wx, 63, wz}, block::kStillWater);
+                    if ((wx * 5 + wz * 11) % 37 == 0) put(world, {wx, height, wz}, block::kTorch);
+                }
+            }
+            world.changedPositions.push_back({cx * 16 + 8, 64, cz * 16 + 8});
+        }
+    }
+    relightChangedPositions(world);
+    expectMatchesReference(world, "built");
+    // Most edits fall beside a seam (x or z near 0 or 16), where stale light
+    // would bounce; every other edit takes back the one before it.
+    const uint8_t kinds[] = {0, block::kStone, block::kTorch, block::kGlowstone, block::kStillWater, block::kLeaves, block::kGlass, block::kSlab};
+    auto nearSeam = [&] { return (next(2) == 0 ? 0 : 16) + static_cast<int>(next(6)) - 3; };
+    BlockPos last{};
+    uint8_t lastBefore = 0;
+    for (int edit = 0; edit < 40; ++edit) {
+        BlockPos p = last;
+        uint8_t id = lastBefore;
+        if (edit % 2 == 0) {
+            p = {next(3) == 0 ? static_cast<int>(next(48)) - 16 : nearSeam(), 40 + static_cast<int>(next(30)),
+                 next(3) == 0 ? static_cast<int>(next(48)) - 16 : nearSeam()};
+            id = kinds[next(std::size(kinds))];
+            last = p;
+            lastBefore = blockIdAt(world, p);
+        }
+        ASSERT_TRUE(setBlockAndMetadata(world, p, id, 0));
+        relightChangedPositions(world);
+        SCOPED_TRACE(::testing::Message() << "edit " << edit << ": " << int(id) << " at " << p.x << "," << p.y << ","
+                                          << p.z);
+        expectMatchesReference(world, "edited");
+        if (HasFailure()) break;
+    }
+}
+
 } // namespace
 } // namespace quarrow

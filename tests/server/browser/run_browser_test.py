@@ -101,6 +101,7 @@ def check(report, server_log):
     expect(report.get("first") == [2, 1, 6, 13, 4, 104, 103, 3],
            "first packets %s" % report.get("first"))
     expect(report.get("joined"), "no join line")
+    expect(report.get("chunks", 0) > 0, "no chunk arrived")
     expect(report.get("relayed"), "chat not relayed")
     expect(report.get("kickReason") == "Illegal characters in chat", "kick reason %r" % report.get("kickReason"))
     kick = report.get("kick") or {}
