@@ -18,6 +18,15 @@ namespace quarrow::testing {
 
 inline constexpr int kFloorY = 63;
 
+// A live player's view at the position, as the world tick keeps it.
+inline PlayerView viewAt(Vec3 pos, EntityId id = 1) {
+    PlayerView v;
+    v.pos = pos;
+    v.entityId = id;
+    v.alive = true;
+    return v;
+}
+
 struct LivingWorld {
     World world;
     std::vector<std::string> sounds;

@@ -285,8 +285,9 @@ Result<void> runTicks(World& world, const Options& o) {
     return kOk;
 }
 
-Result<void> simulate(World& world, TerrainGenerator& generator, const Options& o, uint64_t seed) {
-    if (auto r = provideArea(world, generator); !r) return r;
+// The world keeps its generator: slime chunks come from its seed.
+Result<void> simulate(World& world, const Options& o, uint64_t seed) {
+    if (auto r = provideArea(world, *world.generator); !r) return r;
     auto players = placeEntities(world, o, seed);
     placeTnt(world, o.tnt);
     return runTicks(world, o);
@@ -313,9 +314,9 @@ Result<void> runInFolder(const Options& o) {
     }
     if (auto r = switchRegionDir(dir, Dimension::Overworld); !r) return r;
     const auto seed = static_cast<uint64_t>(info.worldSeed);
-    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, seed);
     World world;
     resetWorld(world);
+    world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, seed));
     installEntityStoreHook(world);
     world.worldDir = &dir;
     world.fileBacked = true;
@@ -323,16 +324,16 @@ Result<void> runInFolder(const Options& o) {
     world.spawnX = info.spawnX;
     world.spawnY = info.spawnY;
     world.spawnZ = info.spawnZ;
-    if (auto r = simulate(world, generator, o, seed); !r) return r;
+    if (auto r = simulate(world, o, seed); !r) return r;
     return saveFolder(world, dir, info);
 }
 
 Result<void> runFresh(const Options& o) {
-    TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, o.seed);
     World world;
     resetWorld(world);
+    world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, o.seed));
     installEntityStoreHook(world);
-    return simulate(world, generator, o, o.seed);
+    return simulate(world, o, o.seed);
 }
 
 } // namespace

@@ -148,7 +148,9 @@ void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 cen
     // Indexed and re-bounded every step: nothing here may invalidate the walk.
     for (size_t i = 0; i < world.entities.mobs.size(); ++i) {
         MobBase* mob = world.entities.mobs[i].mob.get();
-        if (mob == nullptr) continue;
+        // A mob marked dead is leaving the world: a creeper's own blast
+        // neither kills it again nor rolls its drops.
+        if (mob == nullptr || mob->dead) continue;
         auto e = explosionExposure(world, centre, radius, mob->base.pos, mob->base.width, mob->base.height);
         if (!e) continue;
         damageMob(*mob, world, blastDamage(e->impact, radius), DamageSource{}, random);

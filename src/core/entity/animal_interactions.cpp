@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/entity/wolf.h"
+
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 
@@ -9,7 +11,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kTamedWolfHealth = 20;
 constexpr int32_t kWolfFeedHealing = 3;
 constexpr int32_t kTameOdds = 3;
 constexpr int32_t kMinShornWool = 2;

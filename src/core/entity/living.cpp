@@ -70,10 +70,11 @@ void playLivingSound(MobBase& mob, World& world, GameRandom& random) {
     const int32_t t = mob.livingSoundTimer++;
     if (random.nextInt(1000) >= t) return;
     mob.livingSoundTimer = -mob.livingSoundInterval;
-    if (mob.livingSound.empty()) return;
+    const std::string_view sound = mob.livingSoundHook != nullptr ? mob.livingSoundHook(mob, random) : mob.livingSound;
+    if (sound.empty()) return;
     const float a = random.nextFloat();
     const float b = random.nextFloat();
-    playSound(world, mob.livingSound, mob.base.pos, mob.soundVolume, (a - b) * 0.2f + 1.0f);
+    playSound(world, sound, mob.base.pos, mob.soundVolume, (a - b) * 0.2f + 1.0f);
 }
 
 void takeWaterAndBurn(MobBase& mob, World& world, GameRandom& random) {

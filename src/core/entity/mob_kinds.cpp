@@ -4,8 +4,16 @@
 #include <cstdlib>
 
 #include "core/entity/combat.h"
+#include "core/entity/creature_ai.h"
+#include "core/entity/creeper.h"
 #include "core/entity/entity_tags.h"
+#include "core/entity/ghast.h"
 #include "core/entity/living.h"
+#include "core/entity/passive_mobs.h"
+#include "core/entity/slime.h"
+#include "core/entity/spawn_conditions.h"
+#include "core/entity/undead.h"
+#include "core/entity/wolf.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/records/damage.h"
@@ -36,14 +44,10 @@ template <> struct KindRecord<MobKind::Giant> { using type = GiantMob; };
 template <MobKind K> using KindRecordOf = typename KindRecord<K>::type;
 
 constexpr double kMobStepHeight = 0.5;
-constexpr int32_t kWildWolfHealth = 8;
-constexpr int32_t kTamedWolfHealth = 20;
 // A loaded squid keeps no roll of its stroke speed; it takes the roll's
 // middle value so that it swims on instead of drifting for good.
 constexpr float kLoadedSquidStrokeSpeed = 1.0f / 1.5f * 0.2f;
-// Slimes come in sizes 1, 2 and 4; a stored size is held to that range so
-// that no mob from a file is wide enough to stall every collision query.
-constexpr int32_t kMaxStoredSlimeSize = 4;
+constexpr int32_t kMaxSavedSlimeSize = 254; // "Size" holds the size less one
 
 // Death rolls: what a mob killed by a hit leaves, stored as pending drops.
 void rollKindDrops(PigMob& m, GameRandom& r) {
@@ -84,6 +88,34 @@ MobDeathRoll deathRollOf() {
     }
 }
 
+// The per-mob hooks each kind installs in its records.
+struct KindHooks {
+    MobAi ai = &animalAi;
+    MobPathWeight pathWeight = &animalPathWeight;
+    MobExtraUpdate extraUpdate = nullptr;
+    MobLivingSoundHook livingSound = nullptr;
+};
+
+constexpr KindHooks hooksOf(MobKind kind) {
+    switch (kind) {
+    case MobKind::Pig:
+    case MobKind::Sheep:
+    case MobKind::Cow:
+    case MobKind::Chicken: return {};
+    case MobKind::Slime: return {.ai = &slimeAi};
+    case MobKind::Wolf: return {.ai = &wolfAi, .livingSound = &wolfLivingSound};
+    case MobKind::Ghast: return {.ai = &ghastAi};
+    case MobKind::Creeper: return {.ai = &creeperAi, .pathWeight = &monsterPathWeight};
+    case MobKind::Skeleton: return {.ai = &skeletonAi, .pathWeight = &monsterPathWeight};
+    case MobKind::Spider: return {.ai = &spiderAi, .pathWeight = &monsterPathWeight};
+    case MobKind::Zombie: return {.ai = &zombieAi, .pathWeight = &monsterPathWeight};
+    case MobKind::PigZombie: return {.ai = &pigZombieAi, .pathWeight = &monsterPathWeight};
+    case MobKind::Squid: return {.ai = &squidAi, .extraUpdate = &squidSwimUpdate};
+    case MobKind::Giant: return {.ai = &giantAi, .pathWeight = &giantPathWeight};
+    }
+    return {};
+}
+
 // Common initialisation: the head for a new entity at pos, then every
 // MobBase field to its new value for the kind.
 template <typename Record>
@@ -93,6 +125,11 @@ Record* newRecord(MobKind kind, Vec3 pos) {
     r->base = newEntityBase(pos, v.width, v.height, kMobStepHeight, StepSounds::Yes);
     r->eyeHeightFactor = v.eyeHeightFactor;
     r->mountOffset = v.mountOffset;
+    const KindHooks hooks = hooksOf(kind);
+    r->ai = hooks.ai;
+    r->pathWeight = hooks.pathWeight;
+    r->extraUpdate = hooks.extraUpdate;
+    r->livingSoundHook = hooks.livingSound;
     r->rollDeathDrops = deathRollOf<Record>();
     r->deathSound = v.deathSound;
     r->hurtSound = v.hurtSound;
@@ -113,41 +150,40 @@ Record* newRecord(MobKind kind, Vec3 pos) {
     return r;
 }
 
+TargetReaction reactionRecord(int32_t damage, TargetReactionOp reaction = &meleeTargetReaction,
+                              TargetReactionOp noTarget = &noTargetReaction, bool needsSight = true) {
+    TargetReaction r;
+    r.reaction = reaction;
+    r.noTargetReaction = noTarget;
+    r.attackDamage = damage;
+    r.needsSight = needsSight;
+    return r;
+}
+
 // Kind fields that every new record of the kind has, created or loaded.
 void initKindFields(MobBase&) {}
-void initKindFields(CreeperMob& m) { m.reaction.attackDamage = 2; }
-void initKindFields(SkeletonMob& m) { m.reaction.attackDamage = 2; }
-void initKindFields(SpiderMob& m) {
-    m.reaction.attackDamage = 2;
-    m.reaction.needsSight = false;
-}
-void initKindFields(ZombieMob& m) { m.reaction.attackDamage = 5; }
-void initKindFields(PigZombieMob& m) { m.reaction.attackDamage = 5; }
-void initKindFields(GiantMob& m) { m.reaction.attackDamage = 50; }
+void initKindFields(CreeperMob& m) { m.reaction = reactionRecord(2, &creeperTargetReaction, &creeperNoTargetReaction); }
+void initKindFields(SkeletonMob& m) { m.reaction = reactionRecord(2, &skeletonTargetReaction); }
+void initKindFields(SpiderMob& m) { m.reaction = reactionRecord(2, &spiderTargetReaction, &noTargetReaction, false); }
+void initKindFields(ZombieMob& m) { m.reaction = reactionRecord(5); }
+void initKindFields(PigZombieMob& m) { m.reaction = reactionRecord(5); }
+void initKindFields(GiantMob& m) { m.reaction = reactionRecord(50); }
 
-void setSlimeSize(SlimeMob& m, uint8_t size) {
-    m.size = size;
-    m.base.width = 0.6 * size;
-    m.base.height = 0.6 * size;
-    m.health = m.maxHealth = int32_t{size} * size;
-}
-
-uint8_t rollFleeceColor(GameRandom& random) {
-    const int32_t r = random.nextInt(100);
-    if (r < 5) return 15;
-    if (r < 10) return 7;
-    if (r < 15) return 8;
-    if (r < 18) return 12;
-    return random.nextInt(500) == 0 ? 6 : 0;
-}
+enum class Fleece : bool { Roll, Defer };
 
 // The rolls that only a created mob makes.
-void rollKindFields(MobBase&, GameRandom&) {}
-void rollKindFields(SheepMob& m, GameRandom& random) { m.fleeceColor = rollFleeceColor(random); }
-void rollKindFields(ChickenMob& m, GameRandom& random) { m.eggTimer = random.nextInt(6000) + 6000; }
-void rollKindFields(SquidMob& m, GameRandom& random) { m.swimPhaseSpeed = 1.0f / (random.nextFloat() + 1.0f) * 0.2f; }
-void rollKindFields(SlimeMob& m, GameRandom& random) {
-    const auto size = static_cast<uint8_t>(1 << random.nextInt(3));
+void rollKindFields(MobBase&, GameRandom&, Fleece) {}
+void rollKindFields(SheepMob& m, GameRandom& random, Fleece fleece) {
+    if (fleece == Fleece::Roll) m.fleeceColor = rollFleeceColor(random);
+}
+void rollKindFields(ChickenMob& m, GameRandom& random, Fleece) {
+    m.eggTimer = random.nextInt(kEggDelaySpread) + kEggDelayBase;
+}
+void rollKindFields(SquidMob& m, GameRandom& random, Fleece) {
+    m.swimPhaseSpeed = 1.0f / (random.nextFloat() + 1.0f) * 0.2f;
+}
+void rollKindFields(SlimeMob& m, GameRandom& random, Fleece) {
+    const int32_t size = 1 << random.nextInt(3);
     m.jumpDelay = random.nextInt(20) + 10;
     setSlimeSize(m, size);
 }
@@ -160,7 +196,7 @@ constexpr StoredAs<int8_t, uint8_t> kFleeceColor{
 constexpr StoredAs<int32_t, uint8_t> kSlimeSize{
     [](uint8_t size) { return int32_t{size} - 1; },
     [](int32_t stored) -> std::optional<uint8_t> {
-        return static_cast<uint8_t>(std::clamp(stored, 0, kMaxStoredSlimeSize - 1) + 1);
+        return static_cast<uint8_t>(std::clamp(stored, 0, kMaxSavedSlimeSize) + 1);
     }};
 
 // The kind's own keys after the living keys, for both directions.
@@ -210,12 +246,17 @@ void afterLoad(WolfMob& m) {
 int16_t toShort(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 template <MobKind K>
-MobHandle createKind(Vec3 pos, GameRandom& random) {
+MobHandle createKindWith(Vec3 pos, GameRandom& random, Fleece fleece) {
     MobHandle handle(newRecord<KindRecordOf<K>>(K, pos), MobDestroyer{K});
     auto& record = static_cast<KindRecordOf<K>&>(*handle);
     initKindFields(record);
-    rollKindFields(record, random);
+    rollKindFields(record, random, fleece);
     return handle;
+}
+
+template <MobKind K>
+MobHandle createKind(Vec3 pos, GameRandom& random) {
+    return createKindWith<K>(pos, random, Fleece::Roll);
 }
 
 template <MobKind K>
@@ -360,29 +401,170 @@ Result<void> meleeAct(MobBase& mob, const MobActContext& context) {
     return kOk;
 }
 
+// Slot 7: the spawn test of the kind, on the mob as built.
+bool animalTest(const MobBase& mob, World& world, int64_t, GameRandom&) { return canAnimalSpawnHere(mob, world); }
+bool monsterTest(const MobBase& mob, World& world, int64_t, GameRandom& random) {
+    return canMonsterSpawnHere(mob, world, random);
+}
+bool pigZombieTest(const MobBase& mob, World& world, int64_t, GameRandom&) { return canPigZombieSpawnHere(mob, world); }
+bool ghastTest(const MobBase& mob, World& world, int64_t, GameRandom& random) {
+    return canGhastSpawnHere(mob, world, random);
+}
+bool slimeTest(const MobBase& mob, World& world, int64_t seed, GameRandom& random) {
+    return canSlimeSpawnHere(static_cast<const SlimeMob&>(mob), world, seed, random);
+}
+bool squidTest(const MobBase& mob, World& world, int64_t, GameRandom&) { return canSquidSpawnHere(mob, world); }
+
+// Slots 10 and 11: watched values. A reader takes the first entry of an
+// index and applies it only when it has the expected type.
+template <typename T>
+const T* firstValue(std::span<const MetadataEntry> entries, uint8_t index) {
+    for (const MetadataEntry& e : entries) {
+        if (e.index == index) return std::get_if<T>(&e.value);
+    }
+    return nullptr;
+}
+
+void put(std::vector<MetadataEntry>& out, uint8_t index, MetadataValue value) {
+    out.push_back({index, std::move(value)});
+}
+
+size_t writeKindMetadata(const MobBase&, std::vector<MetadataEntry>&) { return 0; }
+size_t writeKindMetadata(const PigMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, int8_t{m.saddled ? int8_t{1} : int8_t{0}});
+    return 1;
+}
+size_t writeKindMetadata(const SheepMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, static_cast<int8_t>((m.sheared ? 16 : 0) + (m.fleeceColor & 15)));
+    return 1;
+}
+size_t writeKindMetadata(const SlimeMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, static_cast<int8_t>(m.size));
+    return 1;
+}
+size_t writeKindMetadata(const WolfMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, static_cast<int8_t>((m.sitting ? 1 : 0) | (m.angry ? 2 : 0) | (m.tamed ? 4 : 0)));
+    put(out, 17, std::string(m.ownerName.view()));
+    put(out, 18, int32_t{m.health});
+    return 3;
+}
+size_t writeKindMetadata(const GhastMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, static_cast<int8_t>(m.attackCounter > kGhastChargeAt ? 1 : 0));
+    return 1;
+}
+size_t writeKindMetadata(const CreeperMob& m, std::vector<MetadataEntry>& out) {
+    put(out, 16, int8_t{m.fuseDirection});
+    put(out, 17, static_cast<int8_t>(m.powered ? 1 : 0));
+    return 2;
+}
+
+bool readKindMetadata(MobBase&, std::span<const MetadataEntry>) { return false; }
+bool readKindMetadata(PigMob& m, std::span<const MetadataEntry> e) {
+    const auto* v = firstValue<int8_t>(e, 16);
+    if (v == nullptr) return false;
+    m.saddled = (*v & 1) != 0;
+    return true;
+}
+bool readKindMetadata(SheepMob& m, std::span<const MetadataEntry> e) {
+    const auto* v = firstValue<int8_t>(e, 16);
+    if (v == nullptr) return false;
+    m.fleeceColor = static_cast<uint8_t>(*v & 15);
+    m.sheared = (*v & 16) != 0;
+    return true;
+}
+// A peer's size is held to the sizes the game makes, as a saved one is.
+bool readKindMetadata(SlimeMob& m, std::span<const MetadataEntry> e) {
+    const auto* v = firstValue<int8_t>(e, 16);
+    if (v == nullptr || *v < 1) return false;
+    setSlimeSize(m, *v);
+    return true;
+}
+bool readKindMetadata(WolfMob& m, std::span<const MetadataEntry> e) {
+    bool applied = false;
+    if (const auto* flags = firstValue<int8_t>(e, 16)) {
+        m.sitting = (*flags & 1) != 0;
+        m.angry = (*flags & 2) != 0;
+        m.tamed = (*flags & 4) != 0;
+        applied = true;
+    }
+    if (const auto* owner = firstValue<std::string>(e, 17)) {
+        m.ownerName.assign(*owner);
+        applied = true;
+    }
+    if (const auto* health = firstValue<int32_t>(e, 18)) {
+        m.health = *health;
+        applied = true;
+    }
+    return applied;
+}
+bool readKindMetadata(GhastMob& m, std::span<const MetadataEntry> e) {
+    const auto* v = firstValue<int8_t>(e, 16);
+    if (v == nullptr) return false;
+    m.attackCounter = m.prevAttackCounter = *v != 0 ? kGhastChargeAt + 1 : 0;
+    return true;
+}
+bool readKindMetadata(CreeperMob& m, std::span<const MetadataEntry> e) {
+    bool applied = false;
+    if (const auto* fuse = firstValue<int8_t>(e, 16)) {
+        m.fuseDirection = *fuse;
+        applied = true;
+    }
+    if (const auto* powered = firstValue<int8_t>(e, 17)) {
+        m.powered = *powered == 1;
+        applied = true;
+    }
+    return applied;
+}
+
+template <MobKind K>
+size_t writeMetadataKind(const MobBase& mob, std::vector<MetadataEntry>& out) {
+    return writeKindMetadata(static_cast<const KindRecordOf<K>&>(mob), out);
+}
+template <MobKind K>
+bool readMetadataKind(MobBase& mob, std::span<const MetadataEntry> entries) {
+    return readKindMetadata(static_cast<KindRecordOf<K>&>(mob), entries);
+}
+
 using TickOp = Result<void> (*)(MobBase&, World&, std::span<const PlayerView>, GameRandom&);
 using HurtOp = bool (*)(MobBase&, World&, int32_t, const DamageSource&, GameRandom&);
+using SpawnTestOp = bool (*)(const MobBase&, World&, int64_t, GameRandom&);
 using ActOp = Result<void> (*)(MobBase&, const MobActContext&);
 
 // The per-kind operations of a row that are not the same template for every kind.
 struct KindOps {
     TickOp tick = &livingTick;
     HurtOp hurt = &damageMob;
+    SpawnTestOp canSpawnHere = &animalTest;
     ActOp act = &noMobAct;
+    ActOp onDeath = &noMobAct;
 };
 
+// Only the branch of the row's own kind is instantiated: the templates in
+// the others need a record with a target reaction.
 template <MobKind K>
 constexpr KindOps opsOf() {
-    if constexpr (K == MobKind::Spider) {
-        return {&monsterTick<K>, &monsterHurt<K>, &meleeAct<K>};
-    } else if constexpr (K == MobKind::Zombie || K == MobKind::Giant || K == MobKind::PigZombie) {
-        return {&undeadTick<K>, &monsterHurt<K>, &meleeAct<K>};
-    } else if constexpr (K == MobKind::Skeleton) {
-        return {&undeadTick<K>, &monsterHurt<K>, &noMobAct};
+    if constexpr (K == MobKind::Chicken) {
+        return {.tick = &chickenTick};
+    } else if constexpr (K == MobKind::Slime) {
+        return {.tick = &slimeTick, .canSpawnHere = &slimeTest, .act = &slimeAct, .onDeath = &slimeSplit};
+    } else if constexpr (K == MobKind::Wolf) {
+        return {.tick = &wolfTick, .hurt = &wolfHurt, .act = &wolfAct};
+    } else if constexpr (K == MobKind::Ghast) {
+        return {.tick = &ghastTick, .canSpawnHere = &ghastTest, .act = &ghastAct};
     } else if constexpr (K == MobKind::Creeper) {
-        return {&monsterTick<K>, &monsterHurt<K>, &noMobAct};
+        return {.tick = &creeperTick, .hurt = &monsterHurt<K>, .canSpawnHere = &monsterTest, .act = &creeperAct};
+    } else if constexpr (K == MobKind::Skeleton) {
+        return {.tick = &undeadTick<K>, .hurt = &monsterHurt<K>, .canSpawnHere = &monsterTest, .act = &skeletonAct};
+    } else if constexpr (K == MobKind::Spider) {
+        return {.tick = &monsterTick<K>, .hurt = &monsterHurt<K>, .canSpawnHere = &monsterTest, .act = &meleeAct<K>};
+    } else if constexpr (K == MobKind::Zombie || K == MobKind::Giant) {
+        return {.tick = &undeadTick<K>, .hurt = &monsterHurt<K>, .canSpawnHere = &monsterTest, .act = &meleeAct<K>};
+    } else if constexpr (K == MobKind::PigZombie) {
+        return {.tick = &pigZombieTick, .hurt = &pigZombieHurt, .canSpawnHere = &pigZombieTest, .act = &pigZombieAct};
+    } else if constexpr (K == MobKind::Squid) {
+        return {.canSpawnHere = &squidTest};
     } else {
-        return {};
+        return {}; // Pig, Sheep, Cow
     }
 }
 
@@ -417,8 +599,10 @@ constexpr MobKindValues with(MobKindValues v, F change) {
 template <MobKind K>
 constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues values) {
     constexpr KindOps ops = opsOf<K>();
-    return {name,      &createKind<K>, ops.tick, &takeDropKind<K>, &saveKind<K>, &loadKind<K>, &destroyKind<K>,
-            ops.hurt,  ops.act,        &noMobAct, word,            values};
+    return {name,        &createKind<K>, ops.tick,    &takeDropKind<K>,      &saveKind<K>,
+            &loadKind<K>, &destroyKind<K>, ops.hurt,  ops.canSpawnHere,      ops.act,
+            ops.onDeath,  &writeMetadataKind<K>,      &readMetadataKind<K>,  word,
+            values};
 }
 
 } // namespace
@@ -483,6 +667,11 @@ void MobDestroyer::operator()(MobBase* mob) const noexcept {
         std::abort();
     }
     mobKinds[index].destroy(mob);
+}
+
+MobHandle createMobForNaturalSpawn(MobKind kind, Vec3 pos, GameRandom& random) {
+    if (kind == MobKind::Sheep) return createKindWith<MobKind::Sheep>(pos, random, Fleece::Defer);
+    return createMob(kind, pos, random);
 }
 
 std::optional<MobKind> findMobKind(std::string_view name) {

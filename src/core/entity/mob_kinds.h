@@ -1,11 +1,9 @@
 // The table of the 14 mob kinds: everything that differs by kind goes
 // through a mob's row, found by the kind of its mob-list entry. A row holds
 // the kind's name (its identity in saves, spawners and commands), its
-// operations in slot order, its type word and the values a new mob of the
-// kind starts with. Slots whose behaviour is not built yet join the row
-// with it, in slot order. Kinds whose own tick, hurt or act come with their
-// behaviour (chicken, slime, wolf, ghast, creeper, skeleton, pig zombie) use
-// the shared operation that their own one builds on until then.
+// twelve operations in slot order, its type word and the values a new mob
+// of the kind starts with. The kinds' own behaviour lives in their files
+// (passive_mobs, undead, creeper, ghast, slime, wolf); the row points to it.
 #pragma once
 
 #include <array>
@@ -13,9 +11,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/records/mob_record.h"
+#include "core/records/watched_values.h"
 #include "core/registry/item_stack.h"
 #include "core/types.h"
 
@@ -80,10 +80,17 @@ struct MobKindInfo {
     void (*destroy)(MobBase* mob) noexcept;
     // Slot 6: whether the hit was taken.
     bool (*hurt)(MobBase& mob, World& world, int32_t amount, const DamageSource& source, GameRandom& random);
+    // Slot 7: whether the spot suits a new mob; some tests draw from the random.
+    bool (*canSpawnHere)(const MobBase& mob, World& world, int64_t worldSeed, GameRandom& random);
     // Slot 8: after the tick, with the world's players: pending hits and shots.
     Result<void> (*act)(MobBase& mob, const MobActContext& context);
     // Slot 9: once, before a dead mob is removed.
     Result<void> (*onDeath)(MobBase& mob, const MobActContext& context);
+    // Slot 10: appends the kind's watched values; how many.
+    size_t (*writeMetadata)(const MobBase& mob, std::vector<MetadataEntry>& out);
+    // Slot 11: applies the first entry of each watched index that has the
+    // kind's type; whether any was applied.
+    bool (*readMetadata)(MobBase& mob, std::span<const MetadataEntry> entries);
     // Byte 0 the protocol type id, byte 1 tracked by a server, byte 2 counts
     // as an enemy, byte 3 hostile (removed in peaceful).
     uint64_t typeWord;
@@ -106,6 +113,10 @@ std::optional<MobKind> findMobKind(std::string_view name);
 inline MobHandle createMob(MobKind kind, Vec3 pos, GameRandom& random) {
     return mobKindInfo(kind).create(pos, random);
 }
+
+// As create, but a sheep's fleece colour is left to the caller: natural
+// spawning draws it only after the spawn test has passed.
+MobHandle createMobForNaturalSpawn(MobKind kind, Vec3 pos, GameRandom& random);
 
 // Offers the compound to each row's load in table order; none when no row takes it.
 std::optional<MobEntry> loadMob(const Compound& tag);

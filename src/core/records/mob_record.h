@@ -55,7 +55,11 @@ struct MobBase;
 // Per-mob behaviour the kind installs; an empty hook does nothing.
 using MobExtraUpdate = void (*)(MobBase& mob, World& world, GameRandom& random);
 using MobAi = Result<void> (*)(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random);
+// How much the mob likes a block position, for wander targets and spawn spots.
+using MobPathWeight = float (*)(World& world, BlockPos p);
 using MobDeathRoll = void (*)(MobBase& mob, GameRandom& random);
+// Chooses the idle sound in place of the fixed one; empty for none.
+using MobLivingSoundHook = std::string_view (*)(MobBase& mob, GameRandom& random);
 
 struct MobBase {
     EntityBase base;
@@ -63,12 +67,14 @@ struct MobBase {
     double mountOffset = 0;        // added to a mount's height * 0.75 for a rider on this mob
     MobExtraUpdate extraUpdate = nullptr; // after moving, in the living update
     MobAi ai = nullptr;                   // while alive and not driven by a server
+    MobPathWeight pathWeight = nullptr;
     MobDeathRoll rollDeathDrops = nullptr; // when a hit brings the health to 0: stores pending drops
     DamageSource lastDamageSource; // what killed it, for the death-drop roll
     std::optional<Path> path;
     // Sound names; empty for none.
     std::string_view deathSound;
     std::string_view hurtSound;
+    MobLivingSoundHook livingSoundHook = nullptr;
     std::string_view livingSound;
     int32_t fireTicks = 0;
     float lastFallDistance = 0;
@@ -111,8 +117,17 @@ struct MobBase {
     bool canDespawn = true;
 };
 
+struct TargetReaction;
+
+// What a monster does with a target it sees (or, for the second operation of
+// its record, one it cannot see), each AI step; distance is feet to feet.
+using TargetReactionOp = void (*)(TargetReaction& record, MobBase& mob, World& world, const PlayerView& target,
+                                  double distance, GameRandom& random);
+
 // The melee and ranged monsters' shared targeting state, their first kind field.
 struct TargetReaction {
+    TargetReactionOp reaction = nullptr;
+    TargetReactionOp noTargetReaction = nullptr;
     int32_t attackDamage = 0;
     int32_t attackTimer = 0;
     EntityId targetId = 0; // a player

@@ -10,6 +10,7 @@
 #include "core/blocks/smelting.h"
 #include "core/entity/mob_kinds.h"
 #include "core/entity/piston_push.h"
+#include "core/entity/spawn_conditions.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/world/particles.h"
@@ -186,8 +187,7 @@ void spawnAround(World& world, BlockPos p, SpawnerTile& s, MobKind kind) {
             return;
         }
         placeSpawnedMob(*mob, world, p);
-        // The kinds' own spawn tests join the table with natural spawning;
-        // until then every placed mob stays.
+        if (!mobKindInfo(kind).canSpawnHere(*mob, world, worldSeedOf(world), world.random)) continue;
         mob->base.entityId = world.entities.takeEntityId();
         const MobBase& placed = *mob;
         world.entities.mobs.push_back({std::move(mob)});

@@ -26,6 +26,7 @@
 #include "core/sine_table.h"
 #include "core/tick/chunk_updates.h"
 #include "core/tick/mob_loop.h"
+#include "core/tick/natural_spawning.h"
 #include "core/tick/tile_ticks.h"
 #include "core/tick/weather.h"
 #include "core/world/world.h"
@@ -193,6 +194,7 @@ constexpr std::array kSteps = {
     WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
     WorldTickStep{"mobs", &tickMobs},
+    WorldTickStep{"natural spawning", &spawnMobsNaturally},
     WorldTickStep{"paintings", &tickPaintings},
     WorldTickStep{"entity ids", &assignEntityIds},
     WorldTickStep{"time and sky", &advanceTime},

@@ -218,13 +218,14 @@ TEST(Spawners, SpawnUpToFourUntilSixOfTheirKindAreNear) {
         int near;
         int added;
     };
+    // Squid need only room, which the open air around the spawner gives.
     for (const Case c : {Case{0, 4}, Case{2, 4}, Case{3, 3}, Case{5, 1}, Case{6, 0}}) {
         SCOPED_TRACE(c.near);
-        SpawnerWorld s;
-        s.addMobs(MobKind::Pig, c.near);
+        SpawnerWorld s("Squid");
+        s.addMobs(MobKind::Squid, c.near);
         s.addMobs(MobKind::Cow, 8); // another kind counts for nothing
         ASSERT_TRUE(tickSpawners(s.world));
-        EXPECT_EQ(s.mobs(MobKind::Pig), static_cast<size_t>(c.near + c.added));
+        EXPECT_EQ(s.mobs(MobKind::Squid), static_cast<size_t>(c.near + c.added));
         EXPECT_GE(s.spawner->delay, 200);
         EXPECT_LT(s.spawner->delay, 800);
         for (size_t i = static_cast<size_t>(c.near) + 8; i < s.world.entities.mobs.size(); ++i) {
@@ -256,6 +257,28 @@ TEST(Spawners, WaitForAPlayerAndCountDown) {
     EXPECT_GT(s.spawner->spin, 0.0);
     EXPECT_EQ(s.world.entities.particles.size(), 2u); // smoke and flame
     EXPECT_TRUE(s.world.entities.mobs.empty());
+}
+
+// Each placed mob must pass its kind's spawn test: pigs want lit grass
+// below them, so over air every attempt is refused and the spawner keeps
+// trying; on a lit grass floor only the placings level with it stay.
+TEST(Spawners, AskTheKindsSpawnTest) {
+    SpawnerWorld air;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(tickSpawners(air.world));
+    EXPECT_TRUE(air.world.entities.mobs.empty());
+    EXPECT_EQ(air.spawner->delay, 0);
+
+    SpawnerWorld grass;
+    for (int x = -1; x <= 17; ++x) {
+        for (int z = -1; z <= 17; ++z) {
+            grass.put({x, 63, z}, block::kGrass);
+            Chunk* c = chunkAt(grass.world, {x, 64, z});
+            for (int y = 64; y < 67; ++y) setNibble(c->skyLight, blockIndexOf({x, y, z}), 15);
+        }
+    }
+    for (int i = 0; i < 40 && grass.mobs(MobKind::Pig) == 0; ++i) ASSERT_TRUE(tickSpawners(grass.world));
+    ASSERT_GT(grass.mobs(MobKind::Pig), 0u);
+    for (const MobEntry& m : grass.world.entities.mobs) EXPECT_EQ(m.mob->base.pos.y, 64.0);
 }
 
 TEST(Spawners, UnknownNamesIdleAndGoneBlocksRemoveTheRecord) {

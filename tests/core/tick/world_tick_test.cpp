@@ -73,8 +73,9 @@ TEST(WorldTick, NewEntitiesTakeIdsAtTheEndOfTheTickInListOrder) {
     EXPECT_EQ(addPlayer(t.world, t.player), 1u); // ids start at 1
     EntityStore& s = t.world.entities;
     GameRandom random(1);
-    // Out of the way of the projectiles at the origin, which would hit it.
-    MobHandle pig = createMob(MobKind::Pig, {100, 64, 100}, random);
+    // Out of the way of the projectiles at the origin, which would hit it,
+    // and near enough to the player not to despawn.
+    MobHandle pig = createMob(MobKind::Pig, {40, 64, 40}, random);
     pig->base.entityId = s.takeEntityId(); // mobs take theirs when added
     s.mobs.push_back({std::move(pig)});
     s.paintings.push_back({});
@@ -95,6 +96,7 @@ TEST(WorldTick, NewEntitiesTakeIdsAtTheEndOfTheTickInListOrder) {
     s.items.push_back({});
     s.items.push_back({});
     ASSERT_TRUE(tickWorld(t.world));
+    ASSERT_EQ(s.mobs.size(), 1u);
     EXPECT_EQ(s.mobs[0].mob->base.entityId, 2u);
     EXPECT_EQ(s.items[0].base.entityId, 3u);
     EXPECT_EQ(s.items[1].base.entityId, 4u);

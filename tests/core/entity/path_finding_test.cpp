@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/entity/path_finding.h"
+#include "core/registry/block_ids.h"
+#include "core/living_world.h"
+
+namespace quarrow {
+namespace {
+
+using testing::kFloorY;
+using testing::LivingWorld;
+
+// A zombie's footprint: one block wide, two tall, standing on the floor.
+PathSearcher zombieAt(double x, double z) { return {x - 0.3, kFloorY + 1.0, z - 0.3, 0.6f, 1.8f}; }
+
+constexpr int kGround = kFloorY + 1;
+
+// Solid ground under the floor, so that pits have bottoms.
+struct PathWorld : LivingWorld {
+    PathWorld() { fill({-16, kFloorY - 10, -16}, {31, kFloorY - 1, 31}, block::kStone); }
+};
+
+std::vector<PathPoint> pointsOf(const std::optional<Path>& path) { return path ? path->points : std::vector<PathPoint>{}; }
+
+TEST(PathFinding, OpenGroundGivesOnePointPerBlockFromTheStart) {
+    PathWorld w;
+    const auto path = findPath(w.world, zombieAt(0.5, 0.5), {5.5, kGround, 0.5}, 16);
+    ASSERT_TRUE(path);
+    std::vector<PathPoint> want;
+    for (int x = 0; x <= 5; ++x) want.push_back({x, kGround, 0});
+    EXPECT_EQ(path->points, want);
+    EXPECT_EQ(path->current, 0u);
+}
+
+TEST(PathFinding, StepsUpOneBlockButNotTwo) {
+    PathWorld one;
+    one.fill({3, kGround, -16}, {8, kGround, 31}, block::kStone);
+    const auto up = findPath(one.world, zombieAt(0.5, 0.5), {5.5, kGround + 1, 0.5}, 16);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->points.back(), (PathPoint{5, kGround + 1, 0}));
+
+    PathWorld two;
+    two.fill({3, kGround, -16}, {8, kGround + 1, 31}, block::kStone);
+    const auto blocked = findPath(two.world, zombieAt(0.5, 0.5), {5.5, kGround + 2, 0.5}, 16);
+    ASSERT_TRUE(blocked); // to the nearest point it reached, at the foot of the wall
+    EXPECT_EQ(blocked->points.back(), (PathPoint{2, kGround, 0}));
+}
+
+// A pit across the whole floor, its bottom `depth` blocks below the ground.
+void digPit(LivingWorld& w, int depth) { w.fill({2, kGround - depth, -16}, {6, kFloorY, 31}, block::kAir); }
+
+TEST(PathFinding, DropsThreeBlocksButNeverFour) {
+    PathWorld three;
+    digPit(three, 3);
+    const auto down = findPath(three.world, zombieAt(0.5, 0.5), {4.5, kGround - 3, 0.5}, 16);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->points.back(), (PathPoint{4, kGround - 3, 0}));
+    EXPECT_EQ(down->points[2], (PathPoint{2, kGround - 3, 0})); // straight down from the edge
+
+    PathWorld four;
+    digPit(four, 4);
+    for (const PathPoint& p : pointsOf(findPath(four.world, zombieAt(0.5, 0.5), {4.5, kGround - 4, 0.5}, 16))) {
+        EXPECT_LT(p.x, 2);
+    }
+}
+
+// A trench one block deep across the floor with a liquid under it.
+void trench(LivingWorld& w, uint8_t liquid) {
+    w.fill({3, kFloorY, -16}, {3, kFloorY, 31}, block::kAir);
+    w.fill({3, kFloorY - 1, -16}, {3, kFloorY - 1, 31}, liquid);
+}
+
+TEST(PathFinding, NeverLandsOnLavaButMayLandOnWater) {
+    PathWorld lava;
+    trench(lava, block::kStillLava);
+    for (const PathPoint& p : pointsOf(findPath(lava.world, zombieAt(0.5, 0.5), {6.5, kGround, 0.5}, 16))) {
+        EXPECT_LT(p.x, 3);
+    }
+
+    PathWorld water;
+    trench(water, block::kStillWater);
+    const auto across = findPath(water.world, zombieAt(0.5, 0.5), {6.5, kGround, 0.5}, 16);
+    ASSERT_TRUE(across);
+    EXPECT_EQ(across->points.back(), (PathPoint{6, kGround, 0}));
+    EXPECT_EQ(across->points[3], (PathPoint{3, kFloorY, 0})); // on the water's surface
+}
+
+TEST(PathFinding, DoesNotWalkThroughWater) {
+    PathWorld w;
+    w.fill({3, kGround, -16}, {3, kGround + 2, 31}, block::kStillWater);
+    for (const PathPoint& p : pointsOf(findPath(w.world, zombieAt(0.5, 0.5), {6.5, kGround, 0.5}, 16))) {
+        EXPECT_LT(p.x, 3);
+    }
+}
+
+TEST(PathFinding, ATargetBeyondTheRangeGivesNoPath) {
+    PathWorld w;
+    EXPECT_FALSE(findPath(w.world, zombieAt(0.5, 0.5), {20.5, kGround, 0.5}, 16));
+    EXPECT_TRUE(findPath(w.world, zombieAt(0.5, 0.5), {14.5, kGround, 0.5}, 16));
+}
+
+// The giant's footprint is 4 by 4 blocks and 11 tall: a corridor of 4
+// lets it through, one of 3 does not.
+TEST(PathFinding, TheGiantNeedsACorridorFourBlocksWide) {
+    const PathSearcher giant{2 - 1.8, kGround, 2 - 1.8, 3.6f, 10.8f};
+    for (const int width : {4, 3}) {
+        SCOPED_TRACE(width);
+        PathWorld w;
+        w.fill({-2, kGround, -1}, {24, kGround + 12, -1}, block::kStone);
+        w.fill({-2, kGround, width}, {24, kGround + 12, width}, block::kStone);
+        const auto path = findPath(w.world, giant, {14, kGround, 2}, 16);
+        if (width == 4) {
+            ASSERT_TRUE(path);
+            EXPECT_EQ(path->points.back(), (PathPoint{12, kGround, 0}));
+        } else {
+            EXPECT_FALSE(path);
+        }
+    }
+}
+
+// Whether a footprint lands on lava is decided by the first blocking block
+// of a scan with x outermost: a giant whose leading slice stands on stone
+// lands even with lava under its far slice, and is turned back once the
+// lava is under its leading slice.
+TEST(PathFinding, TheFirstBlockOfTheScanDecidesWhetherAGiantLandsOnLava) {
+    PathWorld w;
+    w.fill({5, kFloorY, -16}, {5, kFloorY, 31}, block::kStillLava);
+    const PathSearcher giant{0, kGround, 0, 3.6f, 10.8f};
+    const auto path = findPath(w.world, giant, {14, kGround, 1.8}, 16);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->points.back(), (PathPoint{4, kGround, 0}));
+}
+
+TEST(PathFinding, ReachingAPointNeedsAPathEndingWithinOneAndAHalf) {
+    PathWorld w;
+    w.fill({3, kGround, -16}, {8, kGround + 1, 31}, block::kStone); // a wall two high
+    MobHandle zombie = createMob(MobKind::Zombie, {0.5, kGround, 0.5}, w.random);
+    EXPECT_TRUE(pathReachesPoint(w.world, *zombie, {1.5, kGround, 0.5}));
+    EXPECT_FALSE(pathReachesPoint(w.world, *zombie, {5.5, kGround + 2, 0.5})); // ends 3 short
+    EXPECT_FALSE(pathReachesPoint(w.world, *zombie, {0.5, kGround, 0.5}));     // a path of one point
+}
+
+// A goal that cannot be reached in a wide open field: the search stops at
+// its node limit and still returns the nearest point it found.
+TEST(PathFinding, ASearchStopsAtTheNodeLimit) {
+    LivingWorld w(false);
+    for (int cx = -4; cx <= 4; ++cx)
+        for (int cz = -4; cz <= 4; ++cz) getOrCreateChunk(w.world, cx, cz);
+    w.fill({-64, kFloorY, -64}, {79, kFloorY, 79}, block::kStone);
+    const auto path = findPath(w.world, zombieAt(0.5, 0.5), {8.5, 120, 8.5}, 200);
+    EXPECT_EQ(lastPathSearchNodes(), kMaxPathNodes);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->points.front(), (PathPoint{0, kGround, 0}));
+    EXPECT_EQ(path->points.back().y, kGround);
+}
+
+} // namespace
+} // namespace quarrow
