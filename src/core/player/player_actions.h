@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/blocks/container_click.h"
 #include "core/error.h"
@@ -77,6 +79,7 @@ struct PlayerActions {
     ServerLink* link = nullptr; // none in single player
     StatMap* stats = nullptr;   // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
+    std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server
 };
 
 } // namespace quarrow
