@@ -64,10 +64,19 @@ struct SignEditor {
     int32_t ticks = 0;
 };
 
+// The camera that flies apart from the player's body while it is on; the
+// client tick moves it with the movement keys.
+struct FreeCamera {
+    Vec3 pos, prevPos;
+    float yaw = 0, prevYaw = 0;
+    float pitch = 0, prevPitch = 0;
+    bool on = false;
+};
+
 struct ClientActionState {
     DigState dig;
     int32_t clickCooldown = 0; // ticks; set by a click on air
-    bool freeCamera = false;
+    FreeCamera freeCamera;
     ContainerSession containers; // the open container screen, the cursor and the crafting grids
     std::optional<SignEditor> signEditor;
 };
