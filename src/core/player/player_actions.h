@@ -77,6 +77,7 @@ struct ClientActionState {
     DigState dig;
     int32_t clickCooldown = 0; // ticks; set by a click on air
     FreeCamera freeCamera;
+    bool inventoryOpen = false;  // the player's own inventory screen
     ContainerSession containers; // the open container screen, the cursor and the crafting grids
     std::optional<SignEditor> signEditor;
 };
