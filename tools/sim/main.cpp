@@ -37,6 +37,7 @@
 #include "core/error.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/player/beds.h"
 #include "core/player/player.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
@@ -238,22 +239,32 @@ struct NightCount {
     int64_t timeBefore = 0, timeAfter = 0;
     uint64_t wokenByMonsters = 0;
     uint64_t bedsRebuilt = 0;
+    uint64_t respawns = 0;
     size_t sleepStep = 0;
     double sleepStepMs = 0;
 };
 
 // Before a tick: players a monster woke lie down again, in a new bed where
-// theirs is gone, until the night is skipped.
+// theirs is gone, and players killed in their sleep come back to their beds,
+// until the night is skipped.
 Result<void> lieDownAgain(World& world, NightCount& night) {
     if (night.skipTick >= 0) return kOk;
     for (PlayerEntity* player : world.playerEntities) {
-        if (player->sleeping || !player->bedPosition || player->health <= 0) continue;
+        bool respawned = false;
+        if (player->health <= 0 && player->bedPosition) {
+            const BlockPos bed = *player->bedPosition;
+            resetPlayerForRespawn(*player, {bed.x + 0.5, bed.y + 1.0, bed.z + 0.5});
+            player->bedPosition = bed;
+            ++night.respawns;
+            respawned = true;
+        }
+        if (player->sleeping || !player->bedPosition) continue;
         BlockPos head = *player->bedPosition;
         if (blockIdAt(world, head) != block::kBed) {
             auto rebuilt = makeBed(world, head.offset(0, 0, -1));
             if (!rebuilt) return std::unexpected(rebuilt.error());
             ++night.bedsRebuilt;
-        } else {
+        } else if (!respawned) {
             ++night.wokenByMonsters;
         }
         placeInBed(*player, world, head);
@@ -372,16 +383,18 @@ Result<void> runTicks(World& world, const Options& o) {
         for (const PlayerEntity* player : world.playerEntities) asleep += player->sleeping;
         if (night.skipTick >= 0) {
             std::printf("sleep: the night was skipped in tick %lld, time %lld to %lld (the sleeping step took %.3f ms "
-                        "then); monsters woke sleepers %llu times, %llu beds rebuilt; %zu asleep at the end\n",
+                        "then); monsters woke sleepers %llu times, %llu beds rebuilt, %llu killed sleepers back; %zu asleep at the end\n",
                         static_cast<long long>(night.skipTick + 1), static_cast<long long>(night.timeBefore),
                         static_cast<long long>(night.timeAfter), night.sleepStepMs,
                         static_cast<unsigned long long>(night.wokenByMonsters),
-                        static_cast<unsigned long long>(night.bedsRebuilt), asleep);
+                        static_cast<unsigned long long>(night.bedsRebuilt),
+                        static_cast<unsigned long long>(night.respawns), asleep);
         } else {
-            std::printf("sleep: the night was not skipped; monsters woke sleepers %llu times, %llu beds rebuilt; "
-                        "%zu asleep at the end\n",
+            std::printf("sleep: the night was not skipped; monsters woke sleepers %llu times, %llu beds rebuilt, "
+                        "%llu killed sleepers back; %zu asleep at the end\n",
                         static_cast<unsigned long long>(night.wokenByMonsters),
-                        static_cast<unsigned long long>(night.bedsRebuilt), asleep);
+                        static_cast<unsigned long long>(night.bedsRebuilt),
+                        static_cast<unsigned long long>(night.respawns), asleep);
         }
     }
     std::printf("ticks %lld, players %lld, mobs %lld: mean %.4f ms, p50 %.4f ms, p99 %.4f ms, max %.4f ms per tick\n",
