@@ -17,7 +17,7 @@ constexpr int32_t kHeadDz[4] = {-1, 0, 1, 0};
 constexpr int32_t kFootAreaDx[4] = {-1, -2, -1, 0};
 constexpr int32_t kFootAreaDz[4] = {0, -1, -2, -1};
 
-constexpr double kLyingHeight = 0.2;
+constexpr double kLyingSize = 0.2; // width and height of a player in bed
 constexpr double kBedTop = 0.9375;
 constexpr float kLyingOffset = 1.8f;
 
@@ -56,8 +56,8 @@ BlockPos bedFootFrom(BlockPos head, uint8_t metadata) {
 }
 
 void placeInBed(PlayerEntity& player, World& world, BlockPos head) {
-    player.base.width = kLyingHeight;
-    player.base.height = kLyingHeight;
+    player.base.width = kLyingSize;
+    player.base.height = kLyingSize;
     player.lyingOffsetX = player.lyingOffsetZ = 0;
     double x = head.x + 0.5, z = head.z + 0.5;
     const bool chunkMissing = inHeightRange(head.y) && chunkAt(world, head) == nullptr;
@@ -70,7 +70,7 @@ void placeInBed(PlayerEntity& player, World& world, BlockPos head) {
         default: x = head.x + 0.9; player.lyingOffsetX = -kLyingOffset; break;
         }
     }
-    player.base.pos = {x, head.y + kBedTop - kLyingHeight, z};
+    player.base.pos = {x, head.y + kBedTop - kLyingSize, z};
     player.base.motion = {};
     player.sleeping = true;
     player.sleepTimer = 0;
