@@ -8,6 +8,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,9 @@ inline constexpr size_t kMaxWorkerThreads = 64;
 // owner's thread first.
 inline constexpr int kWorkerNiceness = 10;
 
+// How long a worker that ran out of requests looks for more before it sleeps.
+inline constexpr std::chrono::microseconds kLookBeforeSleeping{2000};
+
 // Lowers the calling thread's priority by kWorkerNiceness where it can.
 void giveWayToTheOwner();
 
@@ -39,7 +44,9 @@ template <typename Key, typename Input, typename Output, typename Worker>
 class WorkPool {
 public:
     // threads is clamped to 1..kMaxWorkerThreads; at most maxRequests are
-    // waiting, running or finished and not picked up at once.
+    // waiting, running or finished and not picked up at once. Workers give
+    // way to the owner: on a busy processor the owner's own thread is what
+    // its callers wait for.
     WorkPool(const Worker& worker, size_t threads, size_t maxRequests) : worker_(worker), maxRequests_(maxRequests) {
         const size_t count = std::clamp<size_t>(threads, 1, kMaxWorkerThreads);
         workers_.reserve(count);
@@ -51,6 +58,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            stop_.store(true, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& worker : workers_) worker.join();
@@ -60,17 +68,24 @@ public:
 
     // Asks for the key's result, unless it is asked for already. False when
     // the pool holds maxRequests.
-    bool request(const Key& key, Input input) {
+    bool request(const Key& key, Input input) { return request(key, std::make_shared<const Input>(std::move(input))); }
+
+    // The same with an input the caller made shared, so that its deleter
+    // can keep the input's storage for the next request.
+    bool request(const Key& key, std::shared_ptr<const Input> input) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             if (requests_.contains(key)) return true;
             if (requests_.size() >= maxRequests_) return false;
             const uint64_t ticket = nextTicket_++;
-            requests_.emplace(key, Request{State::Waiting, ticket, std::make_shared<const Input>(std::move(input)),
-                                           std::nullopt});
+            requests_.emplace(key, Request{State::Waiting, ticket, std::move(input), std::nullopt});
             waiting_.emplace_back(key, ticket);
+            queued_.store(waiting_.size(), std::memory_order_release);
+            // A worker that looks for work takes it without being woken.
+            wake = looking_ == 0;
         }
-        wake_.notify_one();
+        if (wake) wake_.notify_one();
         return true;
     }
 
@@ -110,13 +125,6 @@ public:
         }
     }
 
-    // True when the key's result is finished and waits to be picked up.
-    bool ready(const Key& key) const {
-        std::lock_guard lock(mutex_);
-        auto it = requests_.find(key);
-        return it != requests_.end() && it->second.state == State::Finished;
-    }
-
     // Forgets a request that is no longer needed. A running one finishes
     // into nothing: its worker finds no ticket.
     void cancel(const Key& key) {
@@ -150,10 +158,12 @@ private:
         while (!waiting_.empty()) {
             auto [key, ticket] = std::move(waiting_.front());
             waiting_.pop_front();
+            queued_.store(waiting_.size(), std::memory_order_release);
             auto it = requests_.find(key);
             // Taken, cancelled or asked for again since it was queued.
             if (it == requests_.end() || it->second.ticket != ticket || it->second.state != State::Waiting) continue;
             it->second.state = State::Running;
+            queued_.store(waiting_.size(), std::memory_order_release);
             return Job{std::move(key), ticket, it->second.input};
         }
         return std::nullopt;
@@ -169,12 +179,26 @@ private:
         it->second.input.reset();
     }
 
+    // A worker that finished a request looks for the next one for a while
+    // before it sleeps: waking a sleeping thread cost the owner more than a
+    // request it hands over in a stream of them.
     void work(Worker worker) {
         giveWayToTheOwner();
         std::unique_lock lock(mutex_);
         for (;;) {
-            std::optional<Job> job;
-            wake_.wait(lock, [&] { return stopping_ || (job = startWaiting()).has_value(); });
+            std::optional<Job> job = startWaiting();
+            if (!job && !stopping_) {
+                ++looking_;
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+                while (queued_.load(std::memory_order_acquire) == 0 && !stop_.load(std::memory_order_acquire) &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+                lock.lock();
+                --looking_;
+                wake_.wait(lock, [&] { return stopping_ || (job = startWaiting()).has_value(); });
+            }
             if (stopping_) return;
             lock.unlock();
             Output output = worker(job->key, *job->input);
@@ -190,7 +214,10 @@ private:
     std::deque<std::pair<Key, uint64_t>> waiting_;
     std::unordered_map<Key, Request> requests_;
     uint64_t nextTicket_ = 1;
+    size_t looking_ = 0; // workers looking for a request before they sleep
+    std::atomic<size_t> queued_{0}; // waiting_'s size, for the workers that look without the mutex
     bool stopping_ = false;
+    std::atomic<bool> stop_{false}; // stopping_, for the same
     std::vector<std::thread> workers_;
 };
 

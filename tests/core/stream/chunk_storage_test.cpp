@@ -396,6 +396,33 @@ TEST(ChunkStorage, RunOfSavesWritesTheFilesOfSavingEachInTurn) {
     }
 }
 
+// A saved record is written straight from the chunk, without the compound
+// between; its bytes are those of serialising the chunk's compound: with
+// entities, with tile entities, with a block kind past the built-in ones,
+// and with none of them.
+TEST(ChunkStorage, StoredRecordIsTheSerialisedCompound) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    buildArea(s.world, 7);
+    getChunk(s.world, 0, 1)->blocks[5] = 200;
+    const std::pair<int32_t, int32_t> chunks[] = {{-1, -2}, {2, -5}, {0, 1}, {4, 4}};
+    for (auto [cx, cz] : chunks) {
+        SCOPED_TRACE(::testing::Message() << cx << "," << cz);
+        TagList entities{TagType::Compound, {}};
+        ASSERT_TRUE(s.world.entityStoreHook.writeEntities(cx, cz, entities.items).has_value());
+        TagList tiles{TagType::Compound, {}};
+        writeTileEntities(s.world, cx, cz, tiles);
+        auto expected = serializeRoot(buildChunkCompound(s.world, *getChunk(s.world, cx, cz), entities, tiles));
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(saveChunk(s.world, cx, cz), true);
+        auto stored = readRegionChunk(**regionFileFor(s.dir, cx, cz), cx, cz);
+        ASSERT_TRUE(stored.has_value() && stored->has_value());
+        auto bytes = decompressBuffer(Container::Zlib, (*stored)->payload, kStorageUnpackCap);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_TRUE(*bytes == *expected);
+    }
+}
+
 // A store that fails ends a run of saves with its error; the chunks whose
 // records were packed but not stored still count as changed.
 TEST(ChunkStorage, FailedRunOfSavesLeavesTheChunksChanged) {
