@@ -289,7 +289,10 @@ void queueChunksForSave(World& world) {
 
 Result<void> saveAllChunks(World& world, size_t* written) {
     if (written != nullptr) *written = 0;
-    if (!world.fileBacked || world.worldDir == nullptr) return kOk;
+    if (!world.fileBacked || world.worldDir == nullptr) {
+        world.saveQueue.clear();
+        return kOk;
+    }
     EntitySaveRun entities(world);
     RecordRun run(world);
     size_t count = 0;

@@ -50,10 +50,11 @@ void queueChunksForSave(World& world);
 // set to the records written. The first error stops it.
 //
 // A run of saves (this, an autosave step, a save step) serialises each chunk
-// on the calling thread, packs the records on a pool of saveThreads()
-// workers, and stores them on the calling thread in the order the chunks
-// were serialised: the region files see the writes of saving each chunk in
-// turn. It returns once every record is stored.
+// on the calling thread, packs the records in batches on a pool of
+// saveThreads() workers (a run shorter than a batch packs them itself), and
+// stores them on the calling thread in the order the chunks were
+// serialised: the region files see the writes of saving each chunk in turn.
+// It returns once every record is stored.
 Result<void> saveAllChunks(World& world, size_t* written = nullptr);
 
 // The most worker threads a run of saves packs on.
