@@ -33,7 +33,7 @@ inline constexpr size_t kMaxWorkerThreads = 64;
 inline constexpr int kWorkerNiceness = 10;
 
 // How long a worker that ran out of requests looks for more before it sleeps.
-inline constexpr std::chrono::microseconds kLookBeforeSleeping{2000};
+inline constexpr std::chrono::microseconds kLookBeforeSleeping{500};
 
 // Lowers the calling thread's priority by kWorkerNiceness where it can.
 void giveWayToTheOwner();

@@ -57,8 +57,10 @@ void queueChunksForSave(World& world);
 // It returns once every record is stored.
 Result<void> saveAllChunks(World& world, size_t* written = nullptr);
 
-// The most worker threads a run of saves packs on.
-inline constexpr size_t kMaxSaveThreads = 16;
+// The most worker threads a run of saves packs on: packing eight records
+// while the owner serialises and stores others keeps up with it, and more
+// threads only crowd a busy processor.
+inline constexpr size_t kMaxSaveThreads = 8;
 
 // Worker threads a run of saves packs on: one fewer than the processor's
 // cores, at least one, at most kMaxSaveThreads.
