@@ -68,7 +68,9 @@ bench: release
 	done
 	@if [ -x build/release/tools/quarrow-worldgen ]; then \
 	  echo "== quarrow-worldgen --radius 10 --threads 14"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --threads 14; \
-	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; fi
+	  echo "== quarrow-worldgen --radius 10 --nether"; build/release/tools/quarrow-worldgen --seed 1 --radius 10 --nether; \
+	  echo "== quarrow-worldgen --radius 10 --world (a fresh folder)"; rm -rf build/release/bench-world; \
+	  build/release/tools/quarrow-worldgen --seed 1 --radius 10 --world build/release/bench-world; fi
 	@if [ -x build/release/tools/quarrow-sim ]; then \
 	  for m in 100 1000; do \
 	    echo "== quarrow-sim --mobs $$m"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs $$m --ticks 1000; \

@@ -18,6 +18,7 @@
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
 #include "core/world/light.h"
+#include "core/world/region_file.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 
@@ -212,6 +213,125 @@ void BM_InflateVsZlib(benchmark::State& state) {
         });
 }
 
+// A load of each stored record as the provider does it (unpacking, parsing,
+// tick recovery and the column climate) against a plain zlib inflate of the
+// same record's payload.
+void BM_LoadVsRawInflate(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const int cx = i % kSide, cz = i / kSide;
+        auto region = regionFileFor(f.dir, cx, cz);
+        auto record = region ? readRegionChunk(**region, cx, cz) : std::unexpected(region.error());
+        if (!record || !*record) {
+            state.SkipWithError("no stored record");
+            return;
+        }
+        payloads.push_back(std::move((*record)->payload));
+    }
+    World reader;
+    resetWorld(reader);
+    installEntityStoreHook(reader);
+    reader.worldDir = &f.dir;
+    reader.fileBacked = true;
+    std::vector<uint8_t> out(kStorageUnpackCap);
+    using Clock = std::chrono::steady_clock;
+    double loadUs = 0, inflateUs = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const int n = static_cast<int>(i++ % payloads.size());
+        const int cx = n % kSide, cz = n / kSide;
+        reader.lastChunk = nullptr;
+        reader.chunks.erase(chunkKey(cx, cz));
+        const auto t0 = Clock::now();
+        auto loaded = loadStoredChunk(reader, f.generator, cx, cz);
+        const auto t1 = Clock::now();
+        uLongf size = static_cast<uLongf>(out.size());
+        const int z = uncompress(out.data(), &size, payloads[static_cast<size_t>(n)].data(),
+                                 static_cast<uLong>(payloads[static_cast<size_t>(n)].size()));
+        const auto t2 = Clock::now();
+        if (!loaded || !*loaded || z != Z_OK) state.SkipWithError("load or inflate failed");
+        loadUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        inflateUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_us"] = loadUs / n;
+    state.counters["zlib_inflate_us"] = inflateUs / n;
+    state.counters["load/inflate"] = loadUs / inflateUs;
+}
+
+constexpr int kSaveChunks = 1000;
+
+// 1000 changed chunks in a world folder of their own, their content copied
+// from the generated chunks.
+struct SaveFixture {
+    std::filesystem::path folder;
+    WorldDir dir;
+    World world;
+
+    SaveFixture() {
+        folder = std::filesystem::temp_directory_path() / ("quarrow-bench-save-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        dir = std::move(*openWorldDir(folder));
+        resetWorld(world);
+        installEntityStoreHook(world);
+        world.worldDir = &dir;
+        world.fileBacked = true;
+        Fixture& source = fixture();
+        for (int i = 0; i < kSaveChunks; ++i) {
+            const int cx = i % 40 - 20, cz = i / 40 - 12;
+            const Chunk& from = *getChunk(source.world, i % kSide, (i / kSide) % kSide);
+            Chunk& c = getOrCreateChunk(world, cx, cz);
+            c.blocks = from.blocks;
+            c.metadata = from.metadata;
+            c.skyLight = from.skyLight;
+            c.blockLight = from.blockLight;
+            c.heightMap = from.heightMap;
+        }
+    }
+    ~SaveFixture() {
+        closeRegionFiles(dir);
+        std::filesystem::remove_all(folder);
+    }
+    void changeAll() {
+        for (auto& [key, chunk] : world.chunks) chunk->modified = true;
+    }
+};
+
+// A save of 1000 changed chunks: the time the owner's thread is held by
+// saveAllChunks (serialising, packing on the pool, storing in order), the
+// same chunks saved one by one on the owner's thread alone (each saveChunk
+// packs its own record), and their ratio.
+void BM_SaveThousandChunks(benchmark::State& state) {
+    static SaveFixture f;
+    using Clock = std::chrono::steady_clock;
+    double heldMs = 0, aloneMs = 0;
+    for (auto _ : state) {
+        f.changeAll();
+        const auto t0 = Clock::now();
+        size_t written = 0;
+        auto saved = saveAllChunks(f.world, &written);
+        const auto t1 = Clock::now();
+        if (!saved || written != static_cast<size_t>(kSaveChunks)) state.SkipWithError("save failed");
+        f.changeAll();
+        const auto t2 = Clock::now();
+        {
+            EntitySaveRun run(f.world);
+            for (const auto& [key, chunk] : f.world.chunks) {
+                if (auto one = saveChunk(f.world, chunk->cx, chunk->cz); !one || !*one) state.SkipWithError("save failed");
+            }
+        }
+        const auto t3 = Clock::now();
+        heldMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        aloneMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["owner_held_ms"] = heldMs / n;
+    state.counters["one_by_one_ms"] = aloneMs / n;
+    state.counters["held/one_by_one"] = heldMs / aloneMs;
+    state.counters["threads"] = static_cast<double>(saveThreads());
+}
+
 BENCHMARK(BM_RawZlibCompress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveChunk)->Unit(benchmark::kMicrosecond);
@@ -219,6 +339,8 @@ BENCHMARK(BM_RawInflate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressVsZlib)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateVsZlib)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadVsRawInflate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveThousandChunks)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quarrow

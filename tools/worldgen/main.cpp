@@ -224,6 +224,7 @@ struct FolderFigures {
     double ms = 0;
     size_t held = 0;
     size_t written = 0; // records written: generated chunks and those holding tile entities
+    double saveMs = 0;  // the save alone, records written
 };
 
 // One dimension's square through a file-backed world: the provider loads
@@ -245,12 +246,9 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dime
             if (auto r = provideChunkFully(world, g, cx, cz); !r) return std::unexpected(r.error());
         }
     }
-    EntitySaveRun run(world);
-    for (const auto& [key, chunk] : world.chunks) {
-        auto saved = saveChunk(world, chunk->cx, chunk->cz);
-        if (!saved) return std::unexpected(saved.error());
-        if (*saved) ++f.written;
-    }
+    const auto saveStart = Clock::now();
+    if (auto r = saveAllChunks(world, &f.written); !r) return std::unexpected(r.error());
+    f.saveMs = msSince(saveStart);
     f.ms = msSince(start);
     f.held = world.chunks.size();
     return f;
@@ -271,9 +269,11 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
     for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
         auto f = keepDimension(dir, seed, dimension, ccx, ccz, o.radius);
         if (!f) return std::unexpected(f.error());
-        std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms\n",
+        std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms; save %.2f ms "
+                    "(%.4f ms per record, %zu packing threads)\n",
                     dimensionName(dimension), o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
-                    f->written, f->ms);
+                    f->written, f->ms, f->saveMs,
+                    f->written == 0 ? 0.0 : f->saveMs / static_cast<double>(f->written), saveThreads());
     }
     if (auto r = saveLevelDat(dir, info); !r) return r;
     closeRegionFiles(dir);

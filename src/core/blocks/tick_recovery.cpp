@@ -2,6 +2,8 @@
 #include "core/blocks/tick_recovery.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/registry/block_ids.h"
@@ -47,7 +49,18 @@ uint32_t pendingDelay(World& world, BlockPos p, uint8_t id, uint8_t m, uint8_t b
 }
 
 // Ids pendingDelay can answer non-zero for; every other cell is skipped
-// without a lookup.
+// without a lookup. Up to kListed of them are also kept as a list, so that
+// sixteen cells at a time are told apart from all of them at once.
+constexpr size_t kListed = 16;
+using Cells = uint8_t __attribute__((vector_size(16)));
+static_assert(kWorldHeight % sizeof(Cells) == 0);
+
+struct Candidates {
+    std::array<bool, 256> table{};
+    std::array<Cells, kListed> listed{}; // each id in all sixteen lanes
+    size_t count = 0;                    // listed ids; more than kListed: none listed
+};
+
 std::array<bool, 256> candidateIds() {
     std::array<bool, 256> table{};
     for (uint8_t id : {block::kButton, block::kDetectorRail, block::kStonePlate, block::kWoodPlate,
@@ -61,29 +74,53 @@ std::array<bool, 256> candidateIds() {
     return table;
 }
 
+Candidates makeCandidates() {
+    Candidates c;
+    c.table = candidateIds();
+    for (int id = 0; id < 256; ++id) {
+        if (!c.table[static_cast<size_t>(id)]) continue;
+        if (c.count < kListed) c.listed[c.count] = Cells{} + static_cast<uint8_t>(id);
+        ++c.count;
+    }
+    // The list is always tested whole: its unused places repeat the first id.
+    for (size_t i = c.count; i < kListed && c.count > 0; ++i) c.listed[i] = c.listed[0];
+    return c;
+}
+
+// True when one of the sixteen cells from `cells` may hold a candidate.
+bool anyCandidate(const uint8_t* cells, const Candidates& c) {
+    if (c.count > kListed || c.count == 0) return c.count != 0;
+    Cells v;
+    std::memcpy(&v, cells, sizeof v);
+    Cells hit{};
+    for (size_t i = 0; i < kListed; ++i) hit |= static_cast<Cells>(v == c.listed[i]);
+    uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 // Local columns lo..hi on each axis, both ends included.
 struct ColumnRange {
     int loX, hiX, loZ, hiZ;
 };
 
-// The first y at or above from whose id is a candidate; kWorldHeight when none.
-int nextCandidate(const uint8_t* column, int from, const std::array<bool, 256>& candidate) {
-    while (from < kWorldHeight && !candidate[column[from]]) ++from;
-    return from;
-}
-
+// Cells bottom to top, as the ticks were first scheduled.
 Result<void> rescheduleColumns(World& world, const Chunk& chunk, ColumnRange r) {
-    static const std::array<bool, 256> kCandidate = candidateIds();
+    static const Candidates kCandidates = makeCandidates();
     for (int lx = r.loX; lx <= r.hiX; ++lx) {
         for (int lz = r.loZ; lz <= r.hiZ; ++lz) {
             const int column = blockIndex(lx, 0, lz);
             const uint8_t* ids = chunk.blocks.data() + column;
-            for (int y = nextCandidate(ids, 0, kCandidate); y < kWorldHeight; y = nextCandidate(ids, y + 1, kCandidate)) {
-                const BlockPos p{chunk.cx * 16 + lx, y, chunk.cz * 16 + lz};
-                const uint8_t below = y > 0 ? ids[y - 1] : block::kAir;
-                const uint32_t delay = pendingDelay(world, p, ids[y], chunk.metadataAt(column + y), below);
-                if (delay == 0 || !blockTickAreaLoaded(world, p)) continue;
-                if (auto res = scheduleBlockTick(world, p, ids[y], delay); !res) return res;
+            for (int run = 0; run < kWorldHeight; run += static_cast<int>(sizeof(Cells))) {
+                if (!anyCandidate(ids + run, kCandidates)) continue;
+                for (int y = run; y < run + static_cast<int>(sizeof(Cells)); ++y) {
+                    if (!kCandidates.table[ids[y]]) continue;
+                    const BlockPos p{chunk.cx * 16 + lx, y, chunk.cz * 16 + lz};
+                    const uint8_t below = y > 0 ? ids[y - 1] : block::kAir;
+                    const uint32_t delay = pendingDelay(world, p, ids[y], chunk.metadataAt(column + y), below);
+                    if (delay == 0 || !blockTickAreaLoaded(world, p)) continue;
+                    if (auto res = scheduleBlockTick(world, p, ids[y], delay); !res) return res;
+                }
             }
         }
     }

@@ -11,21 +11,14 @@
 // before it provides them.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <tuple>
-#include <unordered_map>
-#include <vector>
 
 #include "core/gen/terrain_generator.h"
 #include "core/random.h"
 #include "core/types.h"
+#include "core/work_pool.h"
 #include "core/world/chunk.h"
 
 namespace quarrow {
@@ -36,12 +29,7 @@ namespace quarrow {
 inline constexpr size_t kMaxTerrainRequests = 1024;
 
 // The most worker threads a pool starts.
-inline constexpr size_t kMaxTerrainThreads = 64;
-
-// How much lower than the owner's a worker's scheduling priority is set,
-// where the system allows it (Linux niceness): a busy processor serves the
-// world's own thread first.
-inline constexpr int kWorkerNiceness = 10;
+inline constexpr size_t kMaxTerrainThreads = kMaxWorkerThreads;
 
 // A chunk's new terrain as generateNewChunk leaves it, with the generator's
 // running random as generating it left it (the nether's population goes on
@@ -59,7 +47,7 @@ public:
     // kMaxTerrainThreads.
     TerrainPool(const TerrainGenerator& generator, size_t threads);
     // Stops the workers; requests not picked up are dropped.
-    ~TerrainPool();
+    ~TerrainPool() = default;
     TerrainPool(const TerrainPool&) = delete;
     TerrainPool& operator=(const TerrainPool&) = delete;
 
@@ -80,33 +68,18 @@ public:
     void cancel(int32_t cx, int32_t cz);
 
     // Requests waiting, running or finished and not picked up.
-    size_t pending() const;
-    size_t threads() const { return workers_.size(); }
+    size_t pending() const { return pool_.pending(); }
+    size_t threads() const { return pool_.threads(); }
 
 private:
-    enum class State : uint8_t { Waiting, Running, Finished };
-    struct Request {
-        State state = State::Waiting;
-        uint64_t ticket = 0; // tells a request from a later one for the same chunk
-        NewTerrain terrain;
+    struct NoInput {};
+    // Each worker generates from its own copy of the generator.
+    struct Generate {
+        TerrainGenerator generator;
+        NewTerrain operator()(ChunkKey key, const NoInput&);
     };
 
-    void work(TerrainGenerator generator);
-    static NewTerrain generate(TerrainGenerator& generator, int32_t cx, int32_t cz);
-    // With the mutex held: the next waiting request, marked running.
-    std::optional<std::pair<ChunkKey, uint64_t>> startWaiting();
-    // With the mutex held: a running request's terrain, kept unless the
-    // request was taken or cancelled meanwhile.
-    void finish(ChunkKey key, uint64_t ticket, NewTerrain&& terrain);
-
-    TerrainGenerator generator_; // for chunks generated on the caller's thread
-    mutable std::mutex mutex_;
-    std::condition_variable wake_; // workers: a request is waiting, or stop
-    std::deque<std::pair<ChunkKey, uint64_t>> waiting_;
-    std::unordered_map<ChunkKey, Request> requests_;
-    uint64_t nextTicket_ = 1;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    WorkPool<ChunkKey, NoInput, NewTerrain, Generate> pool_;
 };
 
 } // namespace quarrow

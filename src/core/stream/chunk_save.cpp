@@ -1,8 +1,15 @@
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/registry/block_table.h"
 #include "core/blocks/tile_entity.h"
+#include "core/work_pool.h"
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
@@ -16,11 +23,23 @@ namespace quarrow {
 
 namespace {
 
+// Records are packed in batches, and this many batches are packed or being
+// packed at once, at most: each record holds a chunk's serialised bytes
+// (about 80 KiB) and its packed copy.
+constexpr size_t kRecordsPerBatch = 8;
+constexpr size_t kMaxBatchesInFlight = 16;
+constexpr size_t kMaxRecordsInFlight = kRecordsPerBatch * (kMaxBatchesInFlight + 1);
+constexpr size_t kChunkRecordReserve = 96 * 1024; // a serialised chunk is a little over 80 KiB
+
 // The built-in kinds need no palette entry: their ids are the same everywhere.
 std::vector<PaletteEntry> blockPalette(const Chunk& chunk) {
+    std::vector<PaletteEntry> palette;
+    // Most chunks hold built-in kinds alone; the highest id tells at once.
+    uint8_t highest = 0;
+    for (uint8_t id : chunk.blocks) highest = std::max(highest, id);
+    if (highest < kBlockKindCount) return palette;
     std::array<bool, 256> present{};
     for (uint8_t id : chunk.blocks) present[id] = true;
-    std::vector<PaletteEntry> palette;
     for (int id = kBlockKindCount; id < 256; ++id) {
         if (!present[static_cast<size_t>(id)]) continue;
         std::string_view name = blockInfo(static_cast<uint8_t>(id)).registryName;
@@ -29,30 +48,10 @@ std::vector<PaletteEntry> blockPalette(const Chunk& chunk) {
     return palette;
 }
 
-Result<void> writeRecord(World& world, int32_t cx, int32_t cz, const Compound& root) {
-    if (auto lock = checkSessionLock(*world.worldDir); !lock) return lock;
-    // Kept between saves: an 80 KiB buffer per chunk made the heap grow and shrink.
-    static thread_local std::vector<uint8_t> bytes;
-    if (auto r = serializeRootInto(bytes, root); !r) return r;
-    auto region = regionFileFor(*world.worldDir, cx, cz);
-    if (!region) return std::unexpected(region.error());
-    auto packed = compressBuffer(Container::Zlib, bytes);
-    if (!packed) return std::unexpected(packed.error());
-    return storeChunkData(**region, cx, cz, *packed);
-}
-
-} // namespace
-
-EntitySaveRun::EntitySaveRun(World& world) : world_(world) {
-    if (world_.entityStoreHook.beginSaveRun) world_.entityStoreHook.beginSaveRun();
-}
-
-EntitySaveRun::~EntitySaveRun() {
-    if (world_.entityStoreHook.endSaveRun) world_.entityStoreHook.endSaveRun();
-}
-
-Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
-    const ChunkRecord<TagList*> record{
+// The chunk as its record, the entity lists moved in when the record is walked.
+ChunkRecord<TagList*> chunkRecordOf(const World& world, const Chunk& chunk, TagList& entities,
+                                    TagList& tileEntities) {
+    return ChunkRecord<TagList*>{
         .x = chunk.cx,
         .z = chunk.cz,
         .lastUpdate = world.time,
@@ -66,6 +65,201 @@ Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, 
         .entities = &entities,
         .tileEntities = &tileEntities,
     };
+}
+
+// A chunk whose record is serialised and not yet stored: its flags change
+// only once the record is stored.
+struct RecordHead {
+    Chunk* chunk = nullptr;
+    bool holdsAny = false;
+};
+
+// Serialises the chunk's record into `bytes` when it changed or holds (or
+// held) entities or tile entities; none otherwise.
+Result<std::optional<RecordHead>> serialiseChunk(World& world, int32_t cx, int32_t cz, std::vector<uint8_t>& bytes) {
+    Chunk* chunk = getChunk(world, cx, cz);
+    if (chunk == nullptr) return std::optional<RecordHead>();
+    TagList entities{TagType::Compound, {}};
+    if (world.entityStoreHook.present()) {
+        if (auto r = world.entityStoreHook.writeEntities(cx, cz, entities.items); !r) return std::unexpected(r.error());
+    }
+    TagList tiles{TagType::Compound, {}};
+    writeTileEntities(world, cx, cz, tiles);
+    const bool holdsAny = !entities.items.empty() || !tiles.items.empty();
+    if (!chunk->modified && !chunk->hadEntities && !holdsAny) return std::optional<RecordHead>();
+
+    const ChunkRecord<TagList*> fields = chunkRecordOf(world, *chunk, entities, tiles);
+    if (auto r = streamRoot(bytes, fields, [](auto& v, auto& r) { walkChunkRoot(v, r); }); !r) {
+        return std::unexpected(r.error());
+    }
+    return std::optional<RecordHead>(RecordHead{chunk, holdsAny});
+}
+
+Result<std::vector<uint8_t>> packRecord(std::span<const uint8_t> bytes) { return compressBuffer(Container::Zlib, bytes); }
+
+// Stores a packed record in its region file; the chunk then counts as saved.
+Result<void> storeRecord(World& world, RecordHead head, std::span<const uint8_t> packed) {
+    if (auto lock = checkSessionLock(*world.worldDir); !lock) return lock;
+    Chunk& chunk = *head.chunk;
+    auto region = regionFileFor(*world.worldDir, chunk.cx, chunk.cz);
+    if (!region) return std::unexpected(region.error());
+    if (auto r = storeChunkData(**region, chunk.cx, chunk.cz, packed); !r) return r;
+    chunk.modified = false;
+    chunk.hadEntities = head.holdsAny;
+    return kOk;
+}
+
+// The buffers records are serialised into, handed back by whichever thread
+// lets go of one last: a fresh 80 KiB buffer for every chunk cost the owner
+// more in page faults than serialising.
+class BufferShelf {
+public:
+    std::vector<uint8_t> take() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) {
+            std::vector<uint8_t> fresh;
+            fresh.reserve(kChunkRecordReserve);
+            return fresh;
+        }
+        std::vector<uint8_t> buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+    void put(std::vector<uint8_t>&& buffer) {
+        buffer.clear();
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < kMaxRecordsInFlight) spare_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<uint8_t>> spare_;
+};
+
+// A run of saves: the owner serialises each chunk, a pool packs the records
+// in batches, and the owner stores them in the order they were serialised,
+// so the region files see the same writes in the same order as when each
+// chunk is saved in turn. Batches keep the hand-overs between threads few;
+// a run shorter than one batch packs on the owner's thread and starts no
+// pool.
+class RecordRun {
+public:
+    explicit RecordRun(World& world) : world_(world) {}
+
+    // True when the chunk needed a record; it is stored by the time finish returns.
+    Result<bool> add(int32_t cx, int32_t cz) {
+        Bytes bytes = shelf_.take();
+        auto head = serialiseChunk(world_, cx, cz, bytes);
+        if (!head || !*head) {
+            shelf_.put(std::move(bytes));
+            if (!head) return std::unexpected(head.error());
+            return false;
+        }
+        batch_.heads.push_back(**head);
+        batch_.bytes.push_back(std::move(bytes));
+        if (batch_.heads.size() == kRecordsPerBatch) {
+            if (auto r = submitBatch(); !r) return std::unexpected(r.error());
+        }
+        return true;
+    }
+
+    // Stores every record not yet stored, in order.
+    Result<void> finish() {
+        if (!batch_.heads.empty()) {
+            if (pool_) {
+                if (auto r = submitBatch(); !r) return r;
+            } else {
+                for (size_t i = 0; i < batch_.heads.size(); ++i) {
+                    auto packed = packRecord(batch_.bytes[i]);
+                    if (!packed) return std::unexpected(packed.error());
+                    if (auto r = storeRecord(world_, batch_.heads[i], *packed); !r) return r;
+                }
+                batch_ = {};
+            }
+        }
+        while (!inFlight_.empty()) {
+            if (auto r = storeFront(); !r) return r;
+        }
+        return kOk;
+    }
+
+private:
+    using Bytes = std::vector<uint8_t>;
+    using Batch = std::vector<Bytes>;
+    struct PackWork {
+        std::vector<Result<Bytes>> operator()(uint64_t, const Batch& batch) const {
+            std::vector<Result<Bytes>> packed;
+            packed.reserve(batch.size());
+            for (const Bytes& bytes : batch) packed.push_back(packRecord(bytes));
+            return packed;
+        }
+    };
+    // Puts a batch's buffers back on the shelf once no thread holds them.
+    struct ToShelf {
+        BufferShelf* shelf;
+        void operator()(const Batch* batch) const {
+            for (Bytes& bytes : *const_cast<Batch*>(batch)) shelf->put(std::move(bytes)); // made non-const here
+            delete batch;
+        }
+    };
+    struct Pending {
+        std::vector<RecordHead> heads;
+        Batch bytes;
+    };
+    struct InFlight {
+        uint64_t sequence;
+        std::vector<RecordHead> heads;
+    };
+    using PackPool = WorkPool<uint64_t, Batch, std::vector<Result<Bytes>>, PackWork>;
+
+    Result<void> submitBatch() {
+        if (!pool_) pool_.emplace(PackWork{}, saveThreads(), kMaxBatchesInFlight);
+        // A full window stores its oldest batch first; taking it packs it
+        // here when no worker got to it.
+        while (inFlight_.size() >= kMaxBatchesInFlight) {
+            if (auto r = storeFront(); !r) return r;
+        }
+        const uint64_t sequence = nextSequence_++;
+        std::shared_ptr<const Batch> shared(new Batch(std::move(batch_.bytes)), ToShelf{&shelf_});
+        inFlight_.push_back({sequence, std::move(batch_.heads)});
+        batch_ = {};
+        const bool queued = pool_->request(sequence, std::move(shared));
+        QUARROW_CHECK(queued, "the pool holds the whole window");
+        return kOk;
+    }
+
+    Result<void> storeFront() {
+        const InFlight front = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        std::optional<std::vector<Result<Bytes>>> packed = pool_->take(front.sequence);
+        QUARROW_CHECK(packed.has_value() && packed->size() == front.heads.size(), "every batch in flight was asked for");
+        for (size_t i = 0; i < front.heads.size(); ++i) {
+            if (!(*packed)[i]) return std::unexpected((*packed)[i].error());
+            if (auto r = storeRecord(world_, front.heads[i], *(*packed)[i]); !r) return r;
+        }
+        return kOk;
+    }
+
+    World& world_;
+    BufferShelf shelf_; // before the pool: the pool's workers hand buffers back until it is gone
+    Pending batch_;     // serialised, not yet handed to the pool
+    std::optional<PackPool> pool_;
+    std::deque<InFlight> inFlight_;
+    uint64_t nextSequence_ = 0;
+};
+
+} // namespace
+
+EntitySaveRun::EntitySaveRun(World& world) : world_(world) {
+    if (world_.entityStoreHook.beginSaveRun) world_.entityStoreHook.beginSaveRun();
+}
+
+EntitySaveRun::~EntitySaveRun() {
+    if (world_.entityStoreHook.endSaveRun) world_.entityStoreHook.endSaveRun();
+}
+
+Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, TagList tileEntities) {
+    const ChunkRecord<TagList*> record = chunkRecordOf(world, chunk, entities, tileEntities);
     Compound root;
     CompoundWriter writer(root);
     walkChunkRoot(writer, record);
@@ -74,23 +268,16 @@ Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, 
 
 Result<bool> saveChunk(World& world, int32_t cx, int32_t cz) {
     if (!world.fileBacked || world.worldDir == nullptr) return false;
-    Chunk* chunk = getChunk(world, cx, cz);
-    if (chunk == nullptr) return false;
-
-    TagList entities{TagType::Compound, {}};
-    if (world.entityStoreHook.present()) {
-        if (auto r = world.entityStoreHook.writeEntities(cx, cz, entities.items); !r) return std::unexpected(r.error());
-    }
-    TagList tiles{TagType::Compound, {}};
-    writeTileEntities(world, cx, cz, tiles);
-    const bool holdsAny = !entities.items.empty() || !tiles.items.empty();
-    if (!chunk->modified && !chunk->hadEntities && !holdsAny) return false;
-
-    Compound root = buildChunkCompound(world, *chunk, std::move(entities), std::move(tiles));
-    if (auto r = writeRecord(world, cx, cz, root); !r) return std::unexpected(r.error());
-    chunk->modified = false;
-    chunk->hadEntities = holdsAny;
+    RecordRun run(world);
+    auto added = run.add(cx, cz);
+    if (!added || !*added) return added;
+    if (auto r = run.finish(); !r) return std::unexpected(r.error());
     return true;
+}
+
+size_t saveThreads() {
+    const size_t cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, kMaxSaveThreads);
 }
 
 void queueChunksForSave(World& world) {
@@ -100,12 +287,23 @@ void queueChunksForSave(World& world) {
     for (const auto& [key, chunk] : world.chunks) world.saveQueue.push_back(key);
 }
 
-Result<void> saveAllChunks(World& world) {
-    EntitySaveRun run(world);
-    for (const auto& [key, chunk] : world.chunks) {
-        if (auto r = saveChunk(world, chunk->cx, chunk->cz); !r) return std::unexpected(r.error());
+Result<void> saveAllChunks(World& world, size_t* written) {
+    if (written != nullptr) *written = 0;
+    if (!world.fileBacked || world.worldDir == nullptr) {
+        world.saveQueue.clear();
+        return kOk;
     }
+    EntitySaveRun entities(world);
+    RecordRun run(world);
+    size_t count = 0;
+    for (const auto& [key, chunk] : world.chunks) {
+        auto added = run.add(chunk->cx, chunk->cz);
+        if (!added) return std::unexpected(added.error());
+        count += *added ? 1 : 0;
+    }
+    if (auto r = run.finish(); !r) return r;
     world.saveQueue.clear();
+    if (written != nullptr) *written = count;
     return kOk;
 }
 
@@ -113,16 +311,17 @@ namespace {
 
 // Takes keys from the end of the queue until `budget` records were written.
 Result<void> drainQueue(World& world, int budget) {
-    EntitySaveRun run(world);
+    EntitySaveRun entities(world);
+    RecordRun run(world);
     int written = 0;
     while (!world.saveQueue.empty() && written < budget) {
         const ChunkKey key = world.saveQueue.back();
         world.saveQueue.pop_back();
-        auto saved = saveChunk(world, chunkKeyX(key), chunkKeyZ(key));
+        auto saved = run.add(chunkKeyX(key), chunkKeyZ(key));
         if (!saved) return std::unexpected(saved.error());
         if (*saved) ++written;
     }
-    return kOk;
+    return run.finish();
 }
 
 } // namespace

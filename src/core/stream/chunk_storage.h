@@ -46,8 +46,25 @@ Result<bool> saveChunk(World& world, int32_t cx, int32_t cz);
 // Replaces the save queue by the keys of every loaded chunk.
 void queueChunksForSave(World& world);
 
-// Every loaded chunk, then the queue is emptied. The first error stops it.
-Result<void> saveAllChunks(World& world);
+// Every loaded chunk, then the queue is emptied; `written`, when given, is
+// set to the records written. The first error stops it.
+//
+// A run of saves (this, an autosave step, a save step) serialises each chunk
+// on the calling thread, packs the records in batches on a pool of
+// saveThreads() workers (a run shorter than a batch packs them itself), and
+// stores them on the calling thread in the order the chunks were
+// serialised: the region files see the writes of saving each chunk in turn.
+// It returns once every record is stored.
+Result<void> saveAllChunks(World& world, size_t* written = nullptr);
+
+// The most worker threads a run of saves packs on: packing eight records
+// while the owner serialises and stores others keeps up with it, and more
+// threads only crowd a busy processor.
+inline constexpr size_t kMaxSaveThreads = 8;
+
+// Worker threads a run of saves packs on: one fewer than the processor's
+// cores, at least one, at most kMaxSaveThreads.
+size_t saveThreads();
 
 using SaveLevelData = std::function<Result<void>()>;
 

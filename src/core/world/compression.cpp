@@ -68,12 +68,28 @@ Result<std::vector<uint8_t>> compressBuffer(Container container, std::span<const
     if (c.engine == nullptr) return std::unexpected(Error::OutOfMemory);
     const bool gzip = container == Container::Gzip;
     const size_t head = gzip ? sizeof kGzipHeader : sizeof kZlibHeader;
-    std::vector<uint8_t> out(head + libdeflate_deflate_compress_bound(c.engine, input.size()));
-    std::copy_n(gzip ? kGzipHeader : kZlibHeader, head, out.begin());
-    const size_t packed =
-        libdeflate_deflate_compress(c.engine, input.data(), input.size(), out.data() + head, out.size() - head);
-    if (packed == 0) return std::unexpected(Error::WriteFailed); // the bound always fits; a broken engine
-    out.resize(head + packed);
+    const uint8_t* header = gzip ? kGzipHeader : kZlibHeader;
+    const size_t bound = libdeflate_deflate_compress_bound(c.engine, input.size());
+    std::vector<uint8_t> out;
+    if (bound <= kStorageUnpackCap) {
+        // Packed into this thread's buffer and copied out at its size: a
+        // fresh buffer of the bound for each chunk cost more in page faults
+        // than the copy. The buffer stays as large as the storage cap.
+        thread_local std::vector<uint8_t> scratch;
+        if (scratch.size() < bound) scratch.resize(bound);
+        const size_t packed = libdeflate_deflate_compress(c.engine, input.data(), input.size(), scratch.data(), bound);
+        if (packed == 0) return std::unexpected(Error::WriteFailed); // the bound always fits; a broken engine
+        out.reserve(head + packed + 8);
+        out.insert(out.end(), header, header + head);
+        out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(packed));
+    } else {
+        out.resize(head + bound);
+        std::copy_n(header, head, out.begin());
+        const size_t packed =
+            libdeflate_deflate_compress(c.engine, input.data(), input.size(), out.data() + head, out.size() - head);
+        if (packed == 0) return std::unexpected(Error::WriteFailed);
+        out.resize(head + packed);
+    }
     if (gzip) {
         putLittle32(out, libdeflate_crc32(0, input.data(), input.size()));
         putLittle32(out, static_cast<uint32_t>(input.size()));

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "core/log.h"
 #include "core/world/file_io.h"
@@ -144,12 +146,15 @@ Result<RegionFile*> regionFileFor(WorldDir& dir, int32_t cx, int32_t cz) {
 }
 
 Result<void> writeRegionChunk(RegionFile& region, uint32_t firstSector, std::span<const uint8_t> payload) {
-    uint8_t head[kRecordHead];
-    putBig32(head, static_cast<uint32_t>(payload.size() + 1));
-    head[4] = kZlibStorage;
+    // Head and payload in one write: a save of many chunks makes one call
+    // fewer for each. The buffer is this thread's, kept between records.
+    thread_local std::vector<uint8_t> record;
+    record.resize(kRecordHead + payload.size());
+    putBig32(record.data(), static_cast<uint32_t>(payload.size() + 1));
+    record[4] = kZlibStorage;
+    std::copy(payload.begin(), payload.end(), record.begin() + kRecordHead);
     const uint64_t at = static_cast<uint64_t>(firstSector) * kSectorBytes;
-    if (auto r = pwriteAll(region.file.get(), head, sizeof head, at); !r) return r;
-    return pwriteAll(region.file.get(), payload.data(), payload.size(), at + kRecordHead);
+    return pwriteAll(region.file.get(), record.data(), record.size(), at);
 }
 
 Result<void> storeChunkData(RegionFile& region, int32_t cx, int32_t cz, std::span<const uint8_t> payload) {

@@ -1,7 +1,8 @@
 // Stored records with one field list for both directions, in the manner of
 // the packet codec's walk(): a record's walk names each key once, in file
-// order, and a CompoundWriter runs it to build the compound while a
-// CompoundReader runs it to fill the record, so the two cannot drift apart.
+// order, and a CompoundWriter runs it to build the compound (a
+// TagStreamWriter to write its bytes straight away) while a CompoundReader
+// runs it to fill the record, so the two cannot drift apart.
 //
 // The reader takes its compound as outside input. A key that is absent, or
 // holds another type, leaves the field as it was (the record's default) and
@@ -12,9 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -225,6 +228,175 @@ public:
 private:
     Compound& out_;
 };
+
+// The same walk written straight to the serialised form, without the tree
+// between: the bytes are those of building the compound with a
+// CompoundWriter and serialising it. A string too long for its tag, or a
+// list whose items are not compounds, leaves a fault (the first one) in
+// `status`; the bytes are then not to be used.
+class TagStreamWriter {
+public:
+    explicit TagStreamWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    Result<void> status() const { return status_; }
+
+    template <TagValue T>
+    void operator()(std::string_view key, const T& value, Need = Need::Optional) {
+        put(key, value);
+    }
+    template <typename S, typename F>
+    void operator()(std::string_view key, const F& value, const StoredAs<S, F>& as, Need = Need::Optional) {
+        put(key, as.store(value));
+    }
+    template <typename S, typename Also, typename F>
+    void operator()(std::string_view key, const F& value, CastTo<S, Also>, Need = Need::Optional) {
+        put(key, static_cast<S>(value));
+    }
+    template <TagValue T>
+    void constant(std::string_view key, const T& value) {
+        put(key, value);
+    }
+    void omitEmpty(std::string_view key, std::string_view value) {
+        if (!value.empty()) put(key, value);
+    }
+    void omitFalse(std::string_view key, bool value) {
+        if (value) put(key, int8_t{1});
+    }
+    template <typename Walk>
+    void writtenIf(bool when, Walk walk) {
+        if (when) walk(*this);
+    }
+    template <typename S, typename F>
+    void ifPresent(std::string_view key, bool present, const F& value, const StoredAs<S, F>& as) {
+        if (present) put(key, as.store(value));
+    }
+    void bytes(std::string_view key, std::span<const uint8_t> value, size_t, Need = Need::Optional) {
+        head(TagType::ByteArray, key);
+        if (value.size() > UINT32_MAX) return fail(Error::WriteFailed);
+        bigEndian(static_cast<uint32_t>(value.size()));
+        out_.insert(out_.end(), value.begin(), value.end());
+    }
+    void bytes(std::string_view key, const std::optional<std::span<const uint8_t>>& value) {
+        if (value) bytes(key, *value, 0);
+    }
+    template <typename Byte, size_t N>
+        requires(sizeof(Byte) == 1)
+    void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
+        const size_t n = std::min<size_t>(length, N);
+        put(key, std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+    }
+    template <typename T, typename... Rest>
+    void numbers(std::string_view key, const T& first, const Rest&... rest) {
+        static_assert((std::is_same_v<T, Rest> && ...), "one element type per list");
+        head(TagType::List, key);
+        out_.push_back(static_cast<uint8_t>(tag_fields::tagTypeOf<T>()));
+        bigEndian(static_cast<uint32_t>(1 + sizeof...(rest)));
+        number(first);
+        (number(rest), ...);
+    }
+    template <typename T, typename... Rest>
+    void wholeNumbers(std::string_view key, Need, const T& first, const Rest&... rest) {
+        numbers(key, first, rest...);
+    }
+    void optionalPos(const std::array<std::string_view, 3>& keys, const std::optional<BlockPos>& pos) {
+        if (!pos) return;
+        put(keys[0], pos->x);
+        put(keys[1], pos->y);
+        put(keys[2], pos->z);
+    }
+
+    template <typename R, typename Walk>
+    void compound(std::string_view key, const R& record, Walk walk, Need = Need::Optional) {
+        head(TagType::Compound, key);
+        walk(*this, record);
+        out_.push_back(0);
+    }
+    template <typename R, typename Walk>
+    void compound(std::string_view key, const std::optional<R>& record, Walk walk) {
+        if (record) compound(key, *record, walk);
+    }
+    template <typename Records, typename Walk, typename Accept = std::nullptr_t>
+    void list(std::string_view key, const Records& records, Walk walk, Accept = nullptr) {
+        head(TagType::List, key);
+        out_.push_back(static_cast<uint8_t>(TagType::Compound));
+        const size_t count = static_cast<size_t>(std::distance(std::begin(records), std::end(records)));
+        if (count > UINT32_MAX) return fail(Error::WriteFailed);
+        bigEndian(static_cast<uint32_t>(count));
+        for (const auto& record : records) {
+            walk(*this, record);
+            out_.push_back(0);
+        }
+    }
+    template <typename Records, typename Walk>
+    void omitEmptyList(std::string_view key, const Records& records, Walk walk) {
+        if (!std::empty(records)) list(key, records, walk);
+    }
+    void rawList(std::string_view key, TagList* owned) {
+        TagList items = owned ? std::move(*owned) : TagList{};
+        items.elementType = TagType::Compound;
+        head(TagType::List, key);
+        if (auto r = writeTagPayload(out_, Tag::list(std::move(items))); !r) fail(r.error());
+    }
+
+private:
+    void fail(Error e) {
+        if (status_) status_ = std::unexpected(e);
+    }
+    void head(TagType type, std::string_view key) {
+        out_.push_back(static_cast<uint8_t>(type));
+        if (auto r = writeTagString(out_, key); !r) fail(r.error());
+    }
+    template <typename U>
+    void bigEndian(U v) {
+        for (int shift = static_cast<int>(sizeof(U) * 8) - 8; shift >= 0; shift -= 8) {
+            out_.push_back(static_cast<uint8_t>(v >> shift));
+        }
+    }
+    template <typename T>
+    void number(T v) {
+        if constexpr (std::is_same_v<T, float>) bigEndian(std::bit_cast<uint32_t>(v));
+        else bigEndian(std::bit_cast<uint64_t>(v));
+    }
+    template <TagValue T>
+    void put(std::string_view key, const T& v) {
+        if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, bool>) {
+            head(TagType::Byte, key);
+            out_.push_back(static_cast<uint8_t>(std::is_same_v<T, bool> ? (v ? 1 : 0) : v));
+        } else if constexpr (std::is_same_v<T, int16_t>) {
+            head(TagType::Short, key);
+            bigEndian(static_cast<uint16_t>(v));
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+            head(TagType::Int, key);
+            bigEndian(static_cast<uint32_t>(v));
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+            head(TagType::Long, key);
+            bigEndian(static_cast<uint64_t>(v));
+        } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            head(std::is_same_v<T, float> ? TagType::Float : TagType::Double, key);
+            number(v);
+        } else {
+            head(TagType::String, key);
+            if (auto r = writeTagString(out_, v); !r) fail(r.error());
+        }
+    }
+
+    std::vector<uint8_t>& out_;
+    Result<void> status_ = kOk;
+};
+
+// A record walked straight into a root compound's serialised form (the root
+// has an empty name), in place of `out`'s contents.
+template <typename R, typename Walk>
+Result<void> streamRoot(std::vector<uint8_t>& out, const R& record, Walk walk) {
+    out.clear();
+    out.push_back(static_cast<uint8_t>(TagType::Compound));
+    out.push_back(0);
+    out.push_back(0);
+    TagStreamWriter writer(out);
+    walk(writer, record);
+    out.push_back(0);
+    return writer.status();
+}
 
 class CompoundReader {
 public:

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/blocks/block_update.h"
 #include "core/gen/terrain_generator.h"
+#include "core/registry/block_ids.h"
 #include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/light.h"
@@ -224,6 +226,44 @@ TEST(ChunkProvider, WorldIsTheSameWithAnyNumberOfWorkers) {
         expectSameWorld(alone, one);
         expectSameWorld(alone, eight);
         expectSameWorld(alone, eightOnDemand);
+    }
+}
+
+// A torch placed beside a chunk border waits in the changed positions while
+// the provider generates, populates and lights the chunks next to it, with
+// and without a pool: nothing there drops it, and the relight that follows
+// lights it on both sides of the border.
+TEST(ChunkProvider, ChangedPositionsOutliveGenerationNearby) {
+    for (size_t threads : {size_t{0}, size_t{2}}) {
+        SCOPED_TRACE(threads);
+        World w;
+        TerrainGenerator g = initTerrainGenerator(Dimension::Overworld, 8675309);
+        std::optional<TerrainPool> pool;
+        if (threads > 0) pool.emplace(g, threads);
+        TerrainPool* ask = pool ? &*pool : nullptr;
+        ASSERT_TRUE(provideChunkFully(w, g, 0, 0, nullptr, ask));
+        const Chunk& home = *getChunk(w, 0, 0);
+        const int top = home.heightMap[static_cast<size_t>(columnIndex(15, 8))];
+        ASSERT_LT(top + 1, kWorldHeight);
+        const BlockPos torch{15, top, 8};
+        ASSERT_TRUE(setBlockAndMetadata(w, torch, block::kTorch, 5));
+        ASSERT_EQ(w.changedPositions, std::vector<BlockPos>{torch});
+        for (auto [cx, cz] : {std::pair{1, 0}, {2, 0}, {1, 1}, {1, -1}}) {
+            ASSERT_TRUE(provideChunkFully(w, g, cx, cz, nullptr, ask));
+        }
+        // Population adds its own (springs), after the torch.
+        ASSERT_FALSE(w.changedPositions.empty());
+        EXPECT_EQ(w.changedPositions.front(), torch);
+        relightChangedPositions(w);
+        EXPECT_TRUE(w.changedPositions.empty());
+        EXPECT_EQ(getChunk(w, 0, 0)->blockLightAt(blockIndex(15, top, 8)), 14);
+        EXPECT_EQ(getChunk(w, 0, 0)->blockLightAt(blockIndex(15, top + 1, 8)), 13);
+        // Across the border, in the open above the neighbour's ground: one
+        // less for each step from the torch, up its open column then east.
+        const Chunk& east = *getChunk(w, 1, 0);
+        const int y = std::max<int>(top + 1, east.heightMap[static_cast<size_t>(columnIndex(0, 8))]);
+        ASSERT_LT(y, kWorldHeight);
+        EXPECT_EQ(east.blockLightAt(blockIndex(0, y, 8)), std::max(0, 13 - (y - top)));
     }
 }
 

@@ -362,6 +362,88 @@ TEST(ChunkStorage, LockTakenByAnotherProgramStopsTheSave) {
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "w" / "region" / "r.0.0.shr"));
 }
 
+// A run of saves packs on worker threads but stores in the order of saving
+// each chunk in turn: the region files come out byte for byte the same
+// (timestamps aside), at a first save and at a second one that reuses
+// sectors, and every chunk counts as saved.
+TEST(ChunkStorage, RunOfSavesWritesTheFilesOfSavingEachInTurn) {
+    TempFolder tmp;
+    StoredWorld run(tmp.path() / "run"), each(tmp.path() / "each");
+    for (uint32_t version : {7u, 8u}) {
+        SCOPED_TRACE(version);
+        buildArea(run.world, version);
+        buildArea(each.world, version);
+        size_t written = 0;
+        ASSERT_TRUE(saveAllChunks(run.world, &written).has_value());
+        EXPECT_EQ(written, run.world.chunks.size());
+        {
+            EntitySaveRun entities(each.world);
+            for (const auto& [key, chunk] : each.world.chunks) ASSERT_EQ(saveChunk(each.world, chunk->cx, chunk->cz), true);
+        }
+        for (const auto& [key, chunk] : run.world.chunks) {
+            EXPECT_FALSE(chunk->modified);
+            EXPECT_EQ(chunk->hadEntities, getChunk(each.world, chunk->cx, chunk->cz)->hadEntities);
+        }
+        size_t regions = 0;
+        for (const auto& file : std::filesystem::directory_iterator(tmp.path() / "run" / "region")) {
+            std::vector<uint8_t> a = test::fileBytes(file.path());
+            std::vector<uint8_t> b = test::fileBytes(tmp.path() / "each" / "region" / file.path().filename());
+            ASSERT_EQ(a.size(), b.size()) << file.path();
+            ASSERT_GE(a.size(), 2u * kSectorBytes);
+            std::fill(a.begin() + kSectorBytes, a.begin() + 2 * kSectorBytes, 0); // the timestamps
+            std::fill(b.begin() + kSectorBytes, b.begin() + 2 * kSectorBytes, 0);
+            EXPECT_TRUE(a == b) << file.path();
+            ++regions;
+        }
+        EXPECT_EQ(regions, 4u);
+    }
+}
+
+// A saved record is written straight from the chunk, without the compound
+// between; its bytes are those of serialising the chunk's compound: with
+// entities, with tile entities, with a block kind past the built-in ones,
+// and with none of them.
+TEST(ChunkStorage, StoredRecordIsTheSerialisedCompound) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    buildArea(s.world, 7);
+    getChunk(s.world, 0, 1)->blocks[5] = 200;
+    const std::pair<int32_t, int32_t> chunks[] = {{-1, -2}, {2, -5}, {0, 1}, {4, 4}};
+    for (auto [cx, cz] : chunks) {
+        SCOPED_TRACE(::testing::Message() << cx << "," << cz);
+        TagList entities{TagType::Compound, {}};
+        ASSERT_TRUE(s.world.entityStoreHook.writeEntities(cx, cz, entities.items).has_value());
+        TagList tiles{TagType::Compound, {}};
+        writeTileEntities(s.world, cx, cz, tiles);
+        auto expected = serializeRoot(buildChunkCompound(s.world, *getChunk(s.world, cx, cz), entities, tiles));
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(saveChunk(s.world, cx, cz), true);
+        auto stored = readRegionChunk(**regionFileFor(s.dir, cx, cz), cx, cz);
+        ASSERT_TRUE(stored.has_value() && stored->has_value());
+        auto bytes = decompressBuffer(Container::Zlib, (*stored)->payload, kStorageUnpackCap);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_TRUE(*bytes == *expected);
+    }
+}
+
+// A store that fails ends a run of saves with its error; the chunks whose
+// records were packed but not stored still count as changed.
+TEST(ChunkStorage, FailedRunOfSavesLeavesTheChunksChanged) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    for (int i = 0; i < 100; ++i) getOrCreateChunk(s.world, i, 0).modified = true;
+    auto other = openWorldDir(tmp.path() / "w");
+    ASSERT_TRUE(other.has_value());
+    auto r = saveAllChunks(s.world);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), Error::SaveInUse);
+    for (const auto& [key, chunk] : s.world.chunks) EXPECT_TRUE(chunk->modified);
+    auto step = autosaveWorld(s.world, nullptr);
+    ASSERT_FALSE(step.has_value());
+    EXPECT_EQ(step.error(), Error::SaveInUse);
+    for (const auto& [key, chunk] : s.world.chunks) EXPECT_TRUE(chunk->modified);
+}
+
 // Stores a raw chunk compound as the record of (cx, cz).
 void storeRecord(StoredWorld& s, int cx, int cz, const Compound& root) {
     auto bytes = serializeRoot(root);
