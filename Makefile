@@ -72,8 +72,11 @@ bench: release
 	  echo "== quarrow-worldgen --radius 10 --world (a fresh folder)"; rm -rf build/release/bench-world; \
 	  build/release/tools/quarrow-worldgen --seed 1 --radius 10 --world build/release/bench-world; fi
 	@if [ -x build/release/tools/quarrow-sim ]; then \
-	  for m in 100 1000; do \
+	  for m in 100 500 1000; do \
 	    echo "== quarrow-sim --mobs $$m"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs $$m --ticks 1000; \
+	  done; \
+	  for t in 100 1000; do \
+	    echo "== quarrow-sim --tnt $$t"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs 0 --ticks 200 --tnt $$t; \
 	  done; \
 	  for p in 1 16; do \
 	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
