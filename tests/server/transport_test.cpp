@@ -252,7 +252,8 @@ TEST(ServerFaults, MalformedInputTableWithPlayersInTheWorld) {
             }
         }
     });
-    EXPECT_EQ(connectionCounts(server.state()).open, players.size());
+    // Only the last cases' own connections are still going away.
+    EXPECT_TRUE(test::eventually([&] { return connectionCounts(server.state()).open == players.size(); }));
 }
 
 TEST(ServerWebSocket, FramesFromTheServerAreUnmaskedBinaryWithTheShortestLength) {

@@ -41,7 +41,7 @@ using namespace quarrow;
 namespace {
 
 struct HostOptions {
-    std::vector<std::string_view> serverArgs{"quarrow-load-host"};
+    std::vector<std::string_view> serverArgs; // without the program's name
     int statsEvery = 10;
     int chunks = 1000;
     int64_t round = 0;
@@ -125,6 +125,7 @@ int serve(const HostOptions& o, const ServerOptions& options) {
         stats.saves.push_back(ms(d));
     };
     std::atomic<bool> done{false};
+    const auto runStart = load::Clock::now();
     std::thread printer([&] {
         auto next = load::Clock::now();
         while (!done) {
@@ -139,6 +140,7 @@ int serve(const HostOptions& o, const ServerOptions& options) {
     {
         std::lock_guard guard(stats.lock);
         stats.ticks = stats.allTicks;
+        stats.since = runStart;
     }
     printStats(**state, stats, "total");
     const auto saveStart = load::Clock::now();

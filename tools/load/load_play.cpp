@@ -66,10 +66,18 @@ std::optional<int64_t> timeOf(const std::vector<PacketRecord>& first) {
     return std::nullopt;
 }
 
+// How many playing clients have had their whole view: until they all have,
+// the world round the spawn is still being made and ticks are long, so a
+// stalled client holds its pressure back, lest it only fill its input queue.
+struct Progress {
+    std::atomic<int> fullViews{0};
+    int players = 0;
+};
+
 class PlayClient {
 public:
-    PlayClient(const LoadOptions& o, ClientStats& stats, Clock::time_point deadline)
-        : o_(o), stats_(stats), deadline_(deadline) {}
+    PlayClient(const LoadOptions& o, ClientStats& stats, Progress& progress, Clock::time_point deadline)
+        : o_(o), stats_(stats), progress_(progress), deadline_(deadline) {}
 
     void run(Transport transport) {
         const auto start = Clock::now();
@@ -100,7 +108,10 @@ private:
         if (const auto* m = std::get_if<MapChunkPacket>(&p)) {
             seen_.insert(uint64_t(uint32_t(m->x >> 4)) << 32 | uint32_t(m->z >> 4));
             stats_.chunks = seen_.size();
-            if (seen_.size() == kFullView && stats_.fullViewMs < 0) stats_.fullViewMs = millisSince(loggedInAt_);
+            if (seen_.size() == kFullView && stats_.fullViewMs < 0) {
+                stats_.fullViewMs = millisSince(loggedInAt_);
+                ++progress_.fullViews;
+            }
         } else if (std::holds_alternative<NoopPacket>(p)) {
             ++stats_.keepAlives;
         } else if (std::holds_alternative<ChatPacket>(p)) {
@@ -123,6 +134,7 @@ private:
                 continue;
             }
             if (packet.error() == Error::ReadFailed) continue; // nothing came in time
+            if (quitting_ && packet.error() == Error::EndOfStream) return false;
             fail("receive: " + std::string(errorName(packet.error())));
             return false;
         }
@@ -162,6 +174,7 @@ private:
             next += kStep;
             if (!drainUntil(std::min(next, deadline_))) return;
         }
+        quitting_ = true;
         (void)client_.send(DisconnectPacket{"Quitting"});
         drainUntil(Clock::now() + Millis(200));
         client_.waitForEnd(Millis(5000));
@@ -171,8 +184,10 @@ private:
     // this client alone, so its output limit comes sooner.
     void stall() {
         auto next = Clock::now();
+        const auto pressFrom = Clock::now() + (deadline_ - Clock::now()) / 3;
         while (Clock::now() < deadline_) {
-            for (int i = 0; i < o_.stallPressure; ++i) {
+            const bool press = progress_.fullViews >= progress_.players || Clock::now() >= pressFrom;
+            for (int i = 0; press && i < o_.stallPressure; ++i) {
                 if (!client_.send(PlayerLookPacket{0, kRefusedPitch, true})) {
                     next = deadline_; // the server has shut the connection
                     break;
@@ -187,10 +202,12 @@ private:
 
     const LoadOptions& o_;
     ClientStats& stats_;
+    Progress& progress_;
     Clock::time_point deadline_;
     TestClient client_;
     Clock::time_point loggedInAt_;
     Spawn spawn_;
+    bool quitting_ = false;
     std::unordered_set<uint64_t> seen_;
 };
 
@@ -275,6 +292,8 @@ LoadReport runPlay(const LoadOptions& o) {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(o.seconds);
     std::vector<std::thread> threads;
+    Progress progress;
+    progress.players = o.clients;
     std::vector<TimeSample> samples;
     std::vector<std::string> probeErrors;
     std::thread probe(probeClock, std::cref(o), deadline, std::ref(samples), std::ref(probeErrors));
@@ -286,7 +305,9 @@ LoadReport runPlay(const LoadOptions& o) {
         const Transport transport =
             o.webSocketEvery > 0 && i % o.webSocketEvery == o.webSocketEvery - 1 ? Transport::WebSocket : Transport::Raw;
         if (s.late) std::this_thread::sleep_until(std::max(Clock::now(), start + (deadline - start) / 2));
-        threads.emplace_back([&o, &s, deadline, transport] { PlayClient(o, s, deadline).run(transport); });
+        threads.emplace_back([&o, &s, &progress, deadline, transport] {
+            PlayClient(o, s, progress, deadline).run(transport);
+        });
         std::this_thread::sleep_for(Millis(o.rampMillis));
     }
     for (std::thread& t : threads) t.join();

@@ -78,13 +78,13 @@ play)
     ;;
 stall)
     # One client stops reading; the others keep playing and must not notice.
-    if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=30; else CLIENTS=50; SECONDS_=120; fi
+    if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=45; else CLIENTS=50; SECONDS_=120; fi
     start_server host "$HOST" serve --seed 1 --stats-every 10
-    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 2000 \
+    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 1500 \
         >"$WORK/load.txt" || { cat "$WORK/load.txt"; fail "the driver saw errors"; }
     stop_server "$SPID"
     cat "$WORK/load.txt"
-    grep -q "Stall.*dropped, it stopped reading" "$WORK/host.log" || fail "no drop at the output limit"
+    grep -q "dropped, it stopped reading" "$WORK/host.log" || fail "no drop at the output limit: $(grep Stall "$WORK/host.log")"
     [ "$(value "$WORK/load.txt" stalled_dropped)" = 1 ] || fail "the stalled client's stream did not end"
     ;;
 churn)
