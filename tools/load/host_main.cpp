@@ -1,6 +1,6 @@
 // quarrow-load-host: the server, measured. Three modes:
 //
-//   serve [server options] [--stats-every S]
+//   serve [server options] [--stats-every S] [--warmup S]
 //       the server as quarrow-server runs it, printing tick times (p50, p99,
 //       max), ticks held per second, resident memory and save times every S
 //       seconds; stops on SIGINT or SIGTERM with the final save.
@@ -43,6 +43,7 @@ namespace {
 struct HostOptions {
     std::vector<std::string_view> serverArgs; // without the program's name
     int statsEvery = 10;
+    int warmup = 0; // seconds of ticks the total leaves out: logins and the world being made
     int chunks = 1000;
     int64_t round = 0;
 };
@@ -52,11 +53,12 @@ bool parseHost(int argc, char** argv, HostOptions& o) {
         const std::string_view a = argv[i];
         if (i + 1 >= argc) return false;
         int64_t v = 0;
-        if (a == "--stats-every" || a == "--chunks" || a == "--round") {
+        if (a == "--stats-every" || a == "--chunks" || a == "--round" || a == "--warmup") {
             if (!parseInt(argv[++i], v) || v < 0 || v > 1'000'000) return false;
             if (a == "--stats-every") o.statsEvery = static_cast<int>(std::max<int64_t>(v, 1));
             if (a == "--chunks") o.chunks = static_cast<int>(v);
             if (a == "--round") o.round = v;
+            if (a == "--warmup") o.warmup = static_cast<int>(v);
             continue;
         }
         o.serverArgs.push_back(a);
@@ -114,11 +116,12 @@ int serve(const HostOptions& o, const ServerOptions& options) {
     std::signal(SIGTERM, onStop);
     std::signal(SIGPIPE, SIG_IGN);
     TickStats stats;
+    const auto countFrom = load::Clock::now() + std::chrono::seconds(o.warmup);
     LoopObserver observer;
     observer.tickDone = [&](std::chrono::nanoseconds d) {
         std::lock_guard guard(stats.lock);
         stats.ticks.push_back(ms(d));
-        stats.allTicks.push_back(ms(d));
+        if (load::Clock::now() >= countFrom) stats.allTicks.push_back(ms(d));
     };
     observer.saveDone = [&](std::chrono::nanoseconds d, const Result<void>&) {
         std::lock_guard guard(stats.lock);
@@ -140,7 +143,7 @@ int serve(const HostOptions& o, const ServerOptions& options) {
     {
         std::lock_guard guard(stats.lock);
         stats.ticks = stats.allTicks;
-        stats.since = runStart;
+        stats.since = std::max(runStart, countFrom);
     }
     printStats(**state, stats, "total");
     const auto saveStart = load::Clock::now();

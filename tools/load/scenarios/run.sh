@@ -164,6 +164,25 @@ twoservers)
     (cd "$WORK" && "$SERVER" --port 0 --ticks 10 >"$WORK/third.log" 2>&1) || fail "restart: $(cat "$WORK/third.log")"
     say "SaveInUse refused the first server's save; the world folder was untouched and opens again"
     ;;
+figures)
+    # Tick times for 1, 10, 50 and 100 walking clients on one pre-generated
+    # world, then a newcomer's 289 chunks while 99 others play. For reading only.
+    start_server gen "$HOST" serve --seed 1
+    "$LOAD" --port "$PORT" --clients 1 --seconds 10 >/dev/null || true
+    stop_server "$SPID"
+    for n in 1 10 50 100; do
+        rm -rf "$WORK/saves.run"; cp -r "$WORK/saves" "$WORK/saves.run"
+        start_server "run$n" "$HOST" serve --warmup 15 --stats-every 600
+        "$LOAD" --port "$PORT" --clients "$n" --seconds 60 >"$WORK/load$n.txt" || true
+        stop_server "$SPID"
+        say "$n clients: $(grep '^total' "$WORK/run$n.log") $(grep -E '^(tick_rate|full_view_ms_max|bytes_per_client_p50)=' "$WORK/load$n.txt" | tr '\n' ' ')"
+        rm -rf "$WORK/saves"; mv "$WORK/saves.run" "$WORK/saves"
+    done
+    start_server late "$HOST" serve --warmup 15 --stats-every 600
+    "$LOAD" --port "$PORT" --clients 99 --late-joiners 1 --seconds 40 >"$WORK/late.txt" || true
+    stop_server "$SPID"
+    say "a newcomer among 99: $(grep -E '^late_full_view_ms_max=' "$WORK/late.txt")"
+    ;;
 malformed)
     # The malformed-input table, with players in the world who must notice nothing.
     if [ $SHORT = 1 ]; then REPEAT=1; else REPEAT=20; fi
