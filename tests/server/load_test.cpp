@@ -24,7 +24,11 @@ size_t openDescriptors() { return entriesIn("/proc/self/fd"); }
 size_t runningThreads() { return entriesIn("/proc/self/task"); }
 
 TEST(ServerLoad, FiftyClientsLogInAtOnce) {
-    RunningServer server;
+    // The first ticks make the world round the spawn; under a thread
+    // sanitizer they take longer than the login deadline, which is not what this tests.
+    ServerConfig config;
+    config.loginTimeout = std::chrono::minutes(5);
+    RunningServer server({}, config);
     ASSERT_TRUE(server.ok());
     constexpr int kClients = 50;
     std::vector<TestClient> clients(kClients);
