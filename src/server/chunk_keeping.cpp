@@ -7,7 +7,6 @@
 
 #include "core/log.h"
 #include "core/stream/chunk_storage.h"
-#include "core/world/world_dir.h"
 #include "server/chunk_streaming.h"
 #include "server/server_state.h"
 
@@ -51,9 +50,6 @@ std::vector<ChunkKey> idleChunks(ServerWorld& w, uint64_t now, const std::vector
 }
 
 void sweep(ServerState& state, ServerWorld& w) {
-    // A server whose world another one has since opened writes nothing more
-    // into it; the chunks stay loaded instead.
-    if (w.dir && !checkSessionLock(*w.dir)) return;
     const std::vector<ChunkKey> idle = idleChunks(w, state.tickCount, playerChunks(state, w));
     for (ChunkKey key : idle) {
         auto unloaded = unloadChunk(w.world, chunkKeyX(key), chunkKeyZ(key));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -142,7 +143,7 @@ private:
     }
 
     Result<void> step(int n) {
-        const double angle = n * 0.05 + stats_.name.size();
+        const double angle = n * 0.05 + static_cast<double>(std::hash<std::string>{}(stats_.name) % 628) / 100;
         const double x = spawn_.x + 0.5 + kWalkRadius * std::cos(angle);
         const double z = spawn_.z + 0.5 + kWalkRadius * std::sin(angle);
         const double y = spawn_.y;

@@ -154,7 +154,7 @@ twoservers)
     FIRST=$SPID
     (cd "$WORK" && "$SERVER" --port 0 --ticks 10 >"$WORK/second.log" 2>&1) || fail "second server: $(cat "$WORK/second.log")"
     before=$(cd "$WORK/saves/world" && find . -type f ! -name session.lock -exec md5sum {} + | sort)
-    # Long enough for the first server to unload the chunks its players left.
+    # Long enough for the first server to try to unload the chunks its players left.
     sleep 35
     stop_server "$FIRST"
     after=$(cd "$WORK/saves/world" && find . -type f ! -name session.lock -exec md5sum {} + | sort)
