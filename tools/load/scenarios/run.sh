@@ -66,7 +66,7 @@ play)
     # Clients that walk, dig, place, chat and open chests; the host prints tick times.
     if [ $SHORT = 1 ]; then CLIENTS=20; SECONDS_=30; else CLIENTS=100; SECONDS_=600; fi
     start_server host "$HOST" serve --seed 1 --stats-every 10
-    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --late-joiners 1 >"$WORK/load.txt" || {
+    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --late-joiners 1 --ramp-ms 100 >"$WORK/load.txt" || {
         cat "$WORK/load.txt"; fail "the driver saw errors"; }
     stop_server "$SPID"
     cat "$WORK/load.txt"; grep -E "^(stats|total|final)" "$WORK/host.log" || true
