@@ -4,10 +4,10 @@
 //       the server as quarrow-server runs it, printing tick times (p50, p99,
 //       max), ticks held per second, resident memory and save times every S
 //       seconds; stops on SIGINT or SIGTERM with the final save.
-//   save-loop [server options] --chunks N
+//   save-loop [server options] --chunks N [--round R]
 //       marks a block in each of N chunks and saves the world, round after
-//       round, printing "saved R" once save R has returned; meant to be
-//       killed at any moment.
+//       round from R + 1 on, printing "saved R" once save R has returned;
+//       meant to be killed at any moment.
 //   check [server options] --chunks N --round R
 //       opens the world as a restart would and checks that every one of the
 //       N chunks loads from its record and holds the marks of rounds 1 to R.
@@ -180,7 +180,7 @@ int saveLoop(const HostOptions& o, const ServerOptions& options) {
     }
     std::printf("ready chunks=%zu\n", world.chunks.size());
     std::fflush(stdout);
-    for (int64_t round = 1;; ++round) {
+    for (int64_t round = o.round + 1;; ++round) {
         for (int i = 0; i < o.chunks; ++i) {
             const auto [cx, cz] = markedChunk(i);
             if (auto r = setBlockAndMetadata(world, markOf(cx, cz, round), block::kGlass, 0); !r) return 1;

@@ -119,20 +119,21 @@ kill9)
     # Killed at random moments while saving 1000 marked chunks; each restart
     # must find every chunk whole and every mark of the last completed save.
     if [ $SHORT = 1 ]; then CHUNKS=100; KILLS=3; else CHUNKS=1000; KILLS=20; fi
-    k=0
+    # Rounds go on across the kills, so each check also covers every earlier run's marks.
+    k=0; base=0
     while [ $k -lt $KILLS ]; do
         k=$((k + 1))
         out=$WORK/loop-$k.txt
-        (cd "$WORK" && exec "$HOST" save-loop --seed 1 --chunks "$CHUNKS" >"$out" 2>&1) &
+        (cd "$WORK" && exec "$HOST" save-loop --seed 1 --chunks "$CHUNKS" --round "$base" >"$out" 2>&1) &
         lp=$!; PIDS="$PIDS $lp"
         i=0
-        while ! grep -q "^saved 1 " "$out" 2>/dev/null; do
+        while ! grep -q "^saved $((base + 1)) " "$out" 2>/dev/null; do
             i=$((i + 1)); [ $i -gt 3000 ] && fail "no first save: $(cat "$out")"
             kill -0 "$lp" 2>/dev/null || fail "save loop ended: $(cat "$out")"
             sleep 0.1
         done
         # Up to two saves' time past the first one.
-        last=$(sed -n 's/^saved 1 ms=\([0-9]*\).*/\1/p' "$out")
+        last=$(sed -n "s/^saved $((base + 1)) ms=\([0-9]*\).*/\1/p" "$out")
         delay=$(awk -v seed="$$$k" -v ms="$last" 'BEGIN { srand(seed); printf "%.3f", rand() * 2 * (ms + 50) / 1000 }')
         sleep "$delay"
         kill -9 "$lp"; wait "$lp" 2>/dev/null || true
@@ -140,6 +141,7 @@ kill9)
         (cd "$WORK" && "$HOST" check --chunks "$CHUNKS" --round "$round") >"$WORK/check-$k.txt" 2>&1 || {
             cat "$WORK/check-$k.txt"; fail "kill $k after save $round: the restart lost data"; }
         say "kill $k after ${delay}s: last completed save $round; $(cat "$WORK/check-$k.txt")"
+        base=$round
     done
     grep -h "^saved" "$WORK"/loop-*.txt | awk '{ split($3, a, "="); s += a[2]; n++ } END { if (n) printf "[kill9] saves: %d, mean %.1f ms\n", n, s / n }'
     # The real server opens the world the kills left.
