@@ -45,8 +45,8 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
                 failures[i] = "connect: " + std::string(errorName(client.error()));
                 return;
             }
-            // Ticks are long while the world around the players is made.
-            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(30'000));
+            // Ticks are long while the world around the players is made, longest in a sanitised build.
+            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(120'000));
             if (!packets || packets->size() != 8) {
                 failures[i] = packets ? "packets: " + std::to_string(packets->size())
                                       : "login: " + std::string(errorName(packets.error()));
