@@ -21,7 +21,7 @@ SERVER_TESTS=${QUARROW_SERVER_TESTS:-$ROOT/build/asan/tests/server_tests}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-load-$MODE.XXXXXX")
 PIDS=""
 # A small quarantine keeps an ASan build's memory figures close to a release's.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=0}
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
 
 cleanup() {
     for p in $PIDS; do kill -9 "$p" 2>/dev/null || true; done
