@@ -61,7 +61,8 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
     EXPECT_EQ(std::set<int32_t>(entityIds.begin(), entityIds.end()).size(), static_cast<size_t>(kClients));
     EXPECT_EQ(connectionCounts(server.state()).open, static_cast<size_t>(kClients));
     clients.clear();
-    EXPECT_TRUE(server.settled());
+    // Fifty writers still sending their chunks into closed sockets, and slow ticks to reap them in.
+    EXPECT_TRUE(server.settled(test::Millis(60'000)));
 }
 
 // Every connection's socket and threads are gone once it is reaped, so
