@@ -9,6 +9,7 @@ JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
 .PHONY: all deps build test check fuzz bench release server clean
+.PHONY: tsan loadtest
 
 all: build
 
@@ -36,8 +37,19 @@ check:
 # The fuzz targets run first, so the test summary is the last thing printed.
 test: check build
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory tsan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
+
+# The server's tests once more under ThreadSanitizer, in a tree of their own.
+build/tsan/build.ninja:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_TSAN=ON -DQUARROW_WERROR=ON
+
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target server_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 900
 
 build/fuzz/build.ninja:
 	CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -82,6 +94,12 @@ bench: release
 	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
 	    build/release/tools/quarrow-sim --seed 1 --players $$p --mobs 1000 --ticks 2000 --sleep 1; \
 	  done; fi
+
+# The load and fault scenarios at full length against the release programs
+# (a 10-minute run of 100 clients among them).
+LOAD_SCENARIOS ?= play stall churn abrupt kill9 twoservers malformed
+loadtest: release build
+	@set -e; for s in $(LOAD_SCENARIOS); do echo "== scenario $$s"; sh tools/load/scenarios/run.sh $$s; done
 
 # A release server on a default world kept beside the build: build/server-world/saves/world.
 SERVER_ARGS ?=

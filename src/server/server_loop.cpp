@@ -19,9 +19,20 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-void autosave(ServerState& state) {
+void autosave(ServerState& state, const LoopObserver* observer) {
     state.ticksSinceSave = 0;
-    if (auto r = saveServerWorld(state); !r) logError("autosave failed: " + std::string(errorName(r.error())));
+    const auto start = ServerClock::now();
+    const Result<void> saved = saveServerWorld(state);
+    if (!saved) logError("autosave failed: " + std::string(errorName(saved.error())));
+    if (observer && observer->saveDone) observer->saveDone(ServerClock::now() - start, saved);
+}
+
+Result<void> timedTick(ServerState& state, const LoopObserver* observer) {
+    if (!observer || !observer->tickDone) return serverTick(state);
+    const auto start = ServerClock::now();
+    Result<void> ticked = serverTick(state);
+    observer->tickDone(ServerClock::now() - start);
+    return ticked;
 }
 
 void stopAccepting(ServerState& state) {
@@ -82,7 +93,7 @@ void installStopSignals(ServerState& state) {
 
 void requestServerStop(ServerState& state) { state.running = false; }
 
-Result<void> runServerLoop(ServerState& state) {
+Result<void> runServerLoop(ServerState& state, const LoopObserver* observer) {
     auto previous = ServerClock::now();
     float accumulator = 0;
     if (!state.running) return kOk;
@@ -93,9 +104,9 @@ Result<void> runServerLoop(ServerState& state) {
         accumulator = static_cast<float>(accumulator + kTicksPerSecond * elapsed);
         const auto due = static_cast<int>(accumulator);
         for (int i = 0; i < std::min(due, kMaxTicksPerPass); ++i) {
-            if (auto r = serverTick(state); !r) return r;
+            if (auto r = timedTick(state, observer); !r) return r;
         }
-        if (state.ticksSinceSave >= kAutosaveTicks) autosave(state);
+        if (state.ticksSinceSave >= kAutosaveTicks) autosave(state, observer);
         if (state.options.tickLimit && state.tickCount >= *state.options.tickLimit) state.running = false;
         accumulator -= std::floor(accumulator); // ticks beyond a pass's ten are not made up later
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -3,6 +3,8 @@
 // save.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -11,8 +13,15 @@
 
 namespace quarrow {
 
+// What a measuring tool learns of each tick and autosave; the program
+// itself watches nothing.
+struct LoopObserver {
+    std::function<void(std::chrono::nanoseconds)> tickDone;
+    std::function<void(std::chrono::nanoseconds, const Result<void>&)> saveDone;
+};
+
 // Ticks until `running` is cleared. Fails at once with a tick's error.
-Result<void> runServerLoop(ServerState& state);
+Result<void> runServerLoop(ServerState& state, const LoopObserver* observer = nullptr);
 
 // Stops the accept thread, ends every connection (a WebSocket peer gets a
 // close frame), saves the world, reaps every connection and logs the stop

@@ -24,7 +24,11 @@ size_t openDescriptors() { return entriesIn("/proc/self/fd"); }
 size_t runningThreads() { return entriesIn("/proc/self/task"); }
 
 TEST(ServerLoad, FiftyClientsLogInAtOnce) {
-    RunningServer server;
+    // The first ticks make the world round the spawn; under a thread
+    // sanitizer they take longer than the login deadline, which is not what this tests.
+    ServerConfig config;
+    config.loginTimeout = std::chrono::minutes(5);
+    RunningServer server({}, config);
     ASSERT_TRUE(server.ok());
     constexpr int kClients = 50;
     std::vector<TestClient> clients(kClients);
@@ -41,8 +45,8 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
                 failures[i] = "connect: " + std::string(errorName(client.error()));
                 return;
             }
-            // Ticks are long while the world around the players is made.
-            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(30'000));
+            // Ticks are long while the world around the players is made, longest in a sanitised build.
+            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(120'000));
             if (!packets || packets->size() != 8) {
                 failures[i] = packets ? "packets: " + std::to_string(packets->size())
                                       : "login: " + std::string(errorName(packets.error()));
@@ -57,7 +61,8 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
     EXPECT_EQ(std::set<int32_t>(entityIds.begin(), entityIds.end()).size(), static_cast<size_t>(kClients));
     EXPECT_EQ(connectionCounts(server.state()).open, static_cast<size_t>(kClients));
     clients.clear();
-    EXPECT_TRUE(server.settled());
+    // Fifty writers still sending their chunks into closed sockets, and slow ticks to reap them in.
+    EXPECT_TRUE(server.settled(test::Millis(60'000)));
 }
 
 // Every connection's socket and threads are gone once it is reaped, so

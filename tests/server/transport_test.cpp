@@ -78,11 +78,9 @@ struct MalformedCase {
     std::function<void(TestClient&)> run;
 };
 
-TEST(ServerFaults, MalformedInputTable) {
-    RunningServer server;
-    ASSERT_TRUE(server.ok());
-    const std::vector<uint8_t> handshake = encoded(HandshakePacket{"Bo"});
-    const MalformedCase cases[] = {
+// Every input the server must survive. `handshake` outlives the cases.
+std::vector<MalformedCase> malformedCases(const std::vector<uint8_t>& handshake) {
+    return {
         {"unknown id", Transport::Raw,
          [](TestClient& c) {
              ASSERT_TRUE(c.sendBytes(hexBytes("1A 00 00")));
@@ -200,7 +198,12 @@ TEST(ServerFaults, MalformedInputTable) {
              expectHandshakeReply(c);
          }},
     };
-    for (const MalformedCase& c : cases) {
+}
+
+// Each case, then a client logs in as if nothing had happened, then `after`.
+void runMalformedTable(RunningServer& server, const std::function<void()>& after = [] {}) {
+    const std::vector<uint8_t> handshake = encoded(HandshakePacket{"Bo"});
+    for (const MalformedCase& c : malformedCases(handshake)) {
         SCOPED_TRACE(c.what);
         auto client = server.connect(c.transport);
         ASSERT_TRUE(client) << errorName(client.error());
@@ -211,7 +214,46 @@ TEST(ServerFaults, MalformedInputTable) {
         auto packets = next->logIn("Next");
         ASSERT_TRUE(packets) << errorName(packets.error());
         EXPECT_TRUE(std::holds_alternative<ChatPacket>(packets->back()));
+        after();
     }
+}
+
+TEST(ServerFaults, MalformedInputTable) {
+    RunningServer server;
+    ASSERT_TRUE(server.ok());
+    runMalformedTable(server);
+}
+
+// The same table while players are in the world: after every case each of
+// them still plays and hears every other's chat, in order.
+TEST(ServerFaults, MalformedInputTableWithPlayersInTheWorld) {
+    RunningServer server;
+    ASSERT_TRUE(server.ok());
+    std::vector<TestClient> players;
+    for (Transport transport : {Transport::Raw, Transport::WebSocket, Transport::Raw}) {
+        auto client = server.connect(transport);
+        ASSERT_TRUE(client && client->logIn("Stays" + std::to_string(players.size())));
+        players.push_back(std::move(*client));
+    }
+    int round = 0;
+    runMalformedTable(server, [&] {
+        ++round;
+        for (size_t i = 0; i < players.size(); ++i) {
+            ASSERT_TRUE(players[i].send(ChatPacket{"round " + std::to_string(round)}));
+        }
+        for (TestClient& player : players) {
+            size_t heard = 0;
+            while (heard < players.size()) {
+                auto packet = player.receiveSkippingWorld();
+                ASSERT_TRUE(packet) << errorName(packet.error());
+                ASSERT_FALSE(std::holds_alternative<DisconnectPacket>(*packet));
+                const auto* chat = std::get_if<ChatPacket>(&*packet);
+                if (chat && chat->message.ends_with("> round " + std::to_string(round))) ++heard;
+            }
+        }
+    });
+    // Only the last cases' own connections are still going away.
+    EXPECT_TRUE(test::eventually([&] { return connectionCounts(server.state()).open == players.size(); }));
 }
 
 TEST(ServerWebSocket, FramesFromTheServerAreUnmaskedBinaryWithTheShortestLength) {

@@ -47,6 +47,7 @@ TestClient& TestClient::operator=(TestClient&& other) noexcept {
         webSocket_ = other.webSocket_;
         ended_ = other.ended_;
         reset_ = other.reset_;
+        bytesReceived_ = other.bytesReceived_;
         wire_ = std::move(other.wire_);
         inbox_ = std::move(other.inbox_);
         closeFrame_ = std::move(other.closeFrame_);
@@ -64,6 +65,13 @@ void TestClient::finishSending() {
 void TestClient::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+void TestClient::abort() {
+    if (fd_ < 0) return;
+    const linger now{1, 0}; // a zero linger time makes the close send a reset
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close();
 }
 
 Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::string_view host) {
@@ -173,6 +181,7 @@ Result<bool> TestClient::readMore(Clock::time_point deadline) {
         reset_ = n < 0 && errno == ECONNRESET;
         return false;
     }
+    bytesReceived_ += static_cast<uint64_t>(n);
     wire_.insert(wire_.end(), buffer, buffer + n);
     if (!webSocket_) {
         inbox_.insert(inbox_.end(), wire_.begin(), wire_.end());

@@ -86,6 +86,8 @@ public:
     Result<std::vector<PacketRecord>> logIn(std::string_view name, int32_t protocol = 14, Millis wait = kDefaultWait);
 
     void close();
+    // Closes with a reset instead of an orderly end, as a crashed client would.
+    void abort();
     // Shuts the sending side: the server reads the end of the stream.
     void finishSending();
     // The stream ended with a reset rather than an orderly close.
@@ -93,6 +95,8 @@ public:
     bool webSocket() const { return webSocket_; }
     const std::optional<Frame>& closeFrame() const { return closeFrame_; }
     const std::vector<std::vector<uint8_t>>& pongs() const { return pongs_; }
+    // Every byte that came from the socket, frames and handshake included.
+    uint64_t bytesReceived() const { return bytesReceived_; }
 
 private:
     Result<bool> readMore(std::chrono::steady_clock::time_point deadline);
@@ -103,6 +107,7 @@ private:
     bool webSocket_ = false;
     bool ended_ = false;
     bool reset_ = false;
+    uint64_t bytesReceived_ = 0;
     std::vector<uint8_t> wire_;  // socket bytes not parsed yet (frames on a WebSocket)
     std::vector<uint8_t> inbox_; // game stream bytes not decoded yet
     std::optional<Frame> closeFrame_;

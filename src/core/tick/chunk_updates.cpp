@@ -106,11 +106,24 @@ Result<void> snowAndIce(World& world, Chunk& chunk) {
     return kOk;
 }
 
+// Most cells (stone, air, dirt, water) have nothing to do at a random tick.
+bool ticksAtRandom(uint8_t id) { return id == block::kLeaves || blockInfo(id).randomTickOp != RandomTickOp::None; }
+
+// The cells are drawn first and their memory fetched together, since 80
+// scattered reads one after the other dominate the tick of a crowded
+// server. Only the picks are made early: each block is read when its turn
+// comes, so a tick still sees what the ticks before it changed.
 Result<void> randomTicks(World& world, Chunk& chunk) {
-    for (int i = 0; i < kRandomTicksPerChunk; ++i) {
+    std::array<int, kRandomTicksPerChunk> cells;
+    for (int& index : cells) {
         const CellPick cell = pickCell(world);
-        const uint8_t id = chunk.blockAt(blockIndex(cell.x, cell.y, cell.z));
-        const BlockPos p = worldPos(chunk, cell);
+        index = blockIndex(cell.x, cell.y, cell.z);
+        __builtin_prefetch(chunk.blocks.data() + index);
+    }
+    for (const int index : cells) {
+        const uint8_t id = chunk.blockAt(index);
+        if (!ticksAtRandom(id)) continue;
+        const BlockPos p{chunk.cx * 16 + ((index >> 11) & 15), index & 127, chunk.cz * 16 + ((index >> 7) & 15)};
         auto r = id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
         if (!r) return r;
     }
