@@ -272,5 +272,113 @@ TEST(ServerPlayerUpdate, StandingInFireCatchesFireTwentyTicksLater) {
     EXPECT_LT(s.locked([&] { return s.connection("Stoker")->player->health; }), 20);
 }
 
+
+// A full portal timer carries the player across on this tick.
+void readyToCross(PlayerEntity& p, Vec3 at) {
+    p.base.pos = p.base.prevPos = at;
+    p.inPortal = true;
+    p.portalTime = 0.99f;
+    p.portalCooldown = 0;
+}
+
+bool portalNear(World& world, Vec3 at) {
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 3; ++dy) {
+            for (int dz = -2; dz <= 2; ++dz) {
+                const BlockPos b{static_cast<int>(std::floor(at.x)) + dx, static_cast<int>(std::floor(at.y)) + dy,
+                                 static_cast<int>(std::floor(at.z)) + dz};
+                if (inHeightRange(b.y) && blockIdAt(world, b) == kPortal) return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePortal) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    p.drain();
+    p.s.locked([&] { readyToCross(p.player("Al"), {800, 64, -160}); });
+    ASSERT_TRUE(p.s.tick());
+    const auto toAl = p.s.sentSoFar(p.al, "Al");
+    const Vec3 inNether = p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, -1);
+        EXPECT_TRUE(c.tracking.entities.empty());
+        const Vec3 at = c.player->base.pos;
+        EXPECT_NEAR(at.x, 100, 18);
+        EXPECT_NEAR(at.z, -20, 18);
+        EXPECT_TRUE(portalNear(p.s.state().nether.world, at));
+        EXPECT_EQ(p.s.state().overworld.world.playerEntities.size(), 1u);
+        EXPECT_EQ(p.s.state().nether.world.playerEntities.size(), 1u);
+        return at;
+    });
+    // What the client knew goes first, then the new dimension, place, time and inventory.
+    std::vector<PacketId> order;
+    for (const PacketRecord& r : toAl) {
+        const PacketId id = packetIdOf(r);
+        if (id == PacketId::Respawn || id == PacketId::PlayerPositionLook || id == PacketId::TimeUpdate ||
+            id == PacketId::WindowItems || (id == PacketId::DestroyEntity && order.empty())) {
+            if (order.empty() || order.back() != id) order.push_back(id);
+        }
+    }
+    EXPECT_EQ(order, (std::vector{PacketId::DestroyEntity, PacketId::Respawn, PacketId::PlayerPositionLook,
+                                  PacketId::TimeUpdate, PacketId::WindowItems}));
+    EXPECT_EQ(packetsOf<RespawnPacket>(toAl), (std::vector{RespawnPacket{-1}}));
+    EXPECT_EQ(of<DestroyEntityPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{DestroyEntityPacket{p.alId}}));
+
+    p.s.locked([&] { readyToCross(p.player("Al"), {100, 64, -20}); });
+    ASSERT_TRUE(p.s.tick());
+    const Vec3 home = p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, 0);
+        const Vec3 at = c.player->base.pos;
+        EXPECT_NEAR(at.x, 800, 18);
+        EXPECT_NEAR(at.z, -160, 18);
+        EXPECT_TRUE(portalNear(p.s.world(), at));
+        return at;
+    });
+    EXPECT_EQ(packetsOf<RespawnPacket>(p.s.sentSoFar(p.al, "Al")), (std::vector{RespawnPacket{0}}));
+    // Back through the new portal: the first one is found, no second is built.
+    p.s.locked([&] { readyToCross(p.player("Al"), home); });
+    ASSERT_TRUE(p.s.tick());
+    p.s.locked([&] {
+        const Vec3 again = p.player("Al").base.pos;
+        EXPECT_LT(std::hypot(again.x - inNether.x, again.z - inNether.z), 3.0);
+    });
+}
+
+TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, -1, {0.5, 70, 0.5}, false));
+        c.player->inventory[0] = ItemStack::of(kCobblestone, 5);
+        c.player->inventory[38] = ItemStack::of(item::kIronSword, 1);
+        c.window.cursor = ItemStack::of(kDirt, 2);
+        c.player->health = 0;
+    });
+    ASSERT_TRUE(p.s.tick());
+    ASSERT_TRUE(p.s.tick());
+    p.s.locked([&] {
+        EXPECT_EQ(p.s.state().nether.world.entities.items.size(), 3u);
+        for (const ItemEntity& item : p.s.state().nether.world.entities.items) EXPECT_NE(item.base.entityId, 0u);
+        EXPECT_FALSE(p.player("Al").inventory[0].present);
+        EXPECT_FALSE(p.s.connection("Al")->window.cursor.present);
+    });
+    (void)p.s.sentSoFar(p.al, "Al");
+    p.s.sendAndTick(p.al, "Al", {RespawnPacket{-1}});
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.player->health, 20);
+        const World& home = p.s.world();
+        EXPECT_EQ(c.player->base.pos, (Vec3{home.spawnX + 0.5, static_cast<double>(home.spawnY), home.spawnZ + 0.5}));
+        EXPECT_EQ(p.s.state().nether.world.playerEntities.size(), 0u);
+    });
+    EXPECT_EQ(packetsOf<RespawnPacket>(p.s.sentSoFar(p.al, "Al")), (std::vector{RespawnPacket{0}}));
+}
+
 } // namespace
 } // namespace quarrow
