@@ -18,6 +18,7 @@
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
 #include "server/server_dig.h"
+#include "server/server_interaction.h"
 #include "server/server_tick.h"
 #include "server/websocket.h"
 
@@ -214,6 +215,8 @@ struct PlayDispatch {
         return kOk;
     }
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }
+    Result<void> operator()(const PlaceBlockPacket& p) { return handlePlaceBlock(state, c, world, p); }
+    Result<void> operator()(const UseEntityPacket& p) { return handleUseEntity(state, c, world, p); }
     Result<void> operator()(const DisconnectPacket&) {
         c.loginState = LoginState::Closed; // a quit, not a kick: no reason goes back
         return kOk;
