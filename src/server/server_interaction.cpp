@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "core/entity/bed_rest.h"
 #include "core/entity/combat.h"
 #include "core/player/air_use.h"
 #include "core/player/attack_dig.h"
+#include "core/player/beds.h"
 #include "core/player/block_activation.h"
 #include "core/player/item_on_block.h"
 #include "core/player/item_use.h"
@@ -57,6 +59,25 @@ Result<void> useHeldItemInAir(Connection& c, World& world) {
     return useItemInAir(world, p, uncounted);
 }
 
+// The shared bed, with its messages as chat lines; a bed another player
+// sleeps in is taken.
+UseResult activateBed(Connection& c, World& world, BlockPos pos) {
+    PlayerEntity& p = *c.player;
+    const uint8_t m = blockMetadataAt(world, pos);
+    const BlockPos head = (m & kBedHead) != 0 ? pos : bedHeadFrom(pos, m);
+    if (world.dimension != Dimension::Nether && blockIdAt(world, head) == block::kBed &&
+        (blockMetadataAt(world, head) & kBedOccupied) != 0) {
+        for (const PlayerEntity* other : world.playerEntities) {
+            if (other == &p || !other->sleeping || other->bedPosition != head) continue;
+            if (auto r = sendPacket(c, ChatPacket{std::string(kBedOccupiedMessage)}); !r) return std::unexpected(r.error());
+            return Handled::Yes;
+        }
+    }
+    SharedActions shared(world, p);
+    shared.actions.showMessage = [&](std::string_view message) { (void)sendPacket(c, ChatPacket{std::string(message)}); };
+    return useBed(shared.actions, pos);
+}
+
 // The answer of the clicked block; Yes ends the click there.
 UseResult activateBlock(Connection& c, World& world, BlockPos pos) {
     const uint8_t id = blockIdAt(world, pos);
@@ -64,10 +85,7 @@ UseResult activateBlock(Connection& c, World& world, BlockPos pos) {
         if (auto r = openBlockWindow(c, world, pos); !r) return std::unexpected(r.error());
         return Handled::Yes;
     }
-    if (id == block::kBed) {
-        // Lying down in a bed joins here with the shared beds.
-        return Handled::Yes;
-    }
+    if (id == block::kBed) return activateBed(c, world, pos);
     return activateSharedBlock(world, *c.player, pos);
 }
 

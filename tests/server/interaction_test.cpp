@@ -6,6 +6,8 @@
 #include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
+#include "server/chunk_streaming.h"
+#include "server/player_update.h"
 #include "ticked_server.h"
 
 namespace quarrow {
@@ -144,6 +146,46 @@ TEST(BlockInteraction, SeedsBoneMealBlocksAndBuckets) {
     st.click(pool, 1);
     EXPECT_EQ(st.blockAt(pool).first, kAir);
     EXPECT_EQ(st.held().id, item::kWaterBucket);
+}
+
+TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
+    Stage st("Sleeper");
+    ASSERT_TRUE(st.s.ok());
+    const BlockPos foot{4, kFloor + 1, 6}, head = foot.offset(0, 0, 1); // facing 0: the head lies at z + 1
+    st.s.locked([&] { st.s.world().time = 1000; });
+    ASSERT_TRUE(st.s.tick());
+    (void)st.s.sentSoFar(st.client, st.name);
+    st.set(foot, kBed, 0);
+    st.set(head, kBed, 8);
+    st.click(foot, 1);
+    const auto lines = packetsOf<ChatPacket>(st.s.sentSoFar(st.client, st.name));
+    EXPECT_EQ(lines, (std::vector{ChatPacket{"You can only sleep at night"}}));
+    EXPECT_FALSE(st.s.locked([&] { return st.player().sleeping; }));
+
+    st.s.locked([&] {
+        Connection& c = *st.s.connection(st.name);
+        ASSERT_TRUE(moveToDimension(st.s.state(), c, -1, {4.5, kFloor + 1.0, 4.5}, false));
+        ASSERT_TRUE(provideStreamedChunk(st.s.state().nether, 0, 0));
+        World& nether = st.s.state().nether.world;
+        for (int x = 0; x < 9; ++x) {
+            for (int z = 0; z < 9; ++z) {
+                ASSERT_TRUE(setBlockAndMetadata(nether, {x, kFloor, z}, kStone, 0));
+                for (int y = kFloor + 1; y < kFloor + 4; ++y) ASSERT_TRUE(setBlockAndMetadata(nether, {x, y, z}, kAir, 0));
+            }
+        }
+        ASSERT_TRUE(setBlockAndMetadata(nether, foot, kBed, 0));
+        ASSERT_TRUE(setBlockAndMetadata(nether, head, kBed, 8));
+    });
+    st.click(foot, 1);
+    st.s.locked([&] {
+        World& nether = st.s.state().nether.world;
+        ASSERT_NE(chunkAt(nether, foot), nullptr);
+        EXPECT_NE(blockIdAt(nether, foot), kBed);
+        EXPECT_NE(blockIdAt(nether, head), kBed);
+    });
+    const auto blasts = packetsOf<ExplosionPacket>(st.s.sentSoFar(st.client, st.name));
+    ASSERT_EQ(blasts.size(), 1u);
+    EXPECT_EQ(blasts[0].radius, 5);
 }
 
 struct Duel {
