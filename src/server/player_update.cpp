@@ -6,6 +6,7 @@
 #include "core/entity/bed_rest.h"
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
+#include "core/entity/riding.h"
 #include "core/player/player.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -172,6 +173,9 @@ Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, V
     ServerWorld& from = connectionWorld(state, c);
     ServerWorld& to = target == state.nether.dimension ? state.nether : state.overworld;
     std::shared_ptr<PlayerEntity> keep = c.player;
+    // No ride goes along: the vehicle left behind forgets its rider.
+    unlinkEntity(from.world, id);
+    p.ridingEntityId = 0;
     unregisterPlayer(from.world, p);
     p.base.pos = p.base.prevPos = at;
     // The arrival's search sees every chunk it covers, so an existing portal is found.
