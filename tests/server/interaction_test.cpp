@@ -188,6 +188,35 @@ TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
     EXPECT_EQ(blasts[0].radius, 5);
 }
 
+// Eating shields like a hit without showing one; stew leaves its bowl.
+TEST(BlockInteraction, EatingIntoTheAirHealsWithoutAHurtStatus) {
+    Stage st("Eater");
+    ASSERT_TRUE(st.s.ok());
+    struct Case {
+        ItemStack food;
+        int32_t healthBefore, healthAfter;
+        ItemStack left;
+    };
+    const Case cases[] = {
+        {ItemStack::of(item::kApple, 2), 10, 14, ItemStack::of(item::kApple, 1)},
+        {ItemStack::of(item::kApple, 1), 20, 20, kEmptyStack},
+        {ItemStack::of(item::kMushroomStew, 1), 5, 15, ItemStack::of(item::kBowl, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.food.id);
+        st.hold(c.food);
+        st.s.locked([&] { st.player().health = c.healthBefore; });
+        st.click({-1, 255, -1}, 255);
+        st.s.locked([&] {
+            EXPECT_EQ(st.player().health, c.healthAfter);
+            EXPECT_EQ(st.player().hurtTime, 0);
+            const ItemStack held = st.player().inventory[0];
+            EXPECT_EQ(std::tuple(held.present, held.id, held.count), std::tuple(c.left.present, c.left.id, c.left.count));
+        });
+        EXPECT_TRUE(packetsOf<EntityStatusPacket>(st.s.sentSoFar(st.client, st.name)).empty());
+    }
+}
+
 struct Duel {
     TickedServer s;
     TestClient al, bo;
