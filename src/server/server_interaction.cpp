@@ -55,7 +55,7 @@ Result<void> useHeldItemInAir(Connection& c, World& world) {
     const ItemStack& held = p.heldStack();
     if (!held.present || !held.isItem) return kOk;
     StatMap uncounted;
-    if (held.id == item::kFishingRod) return useFishingRod(world, p, uncounted);
+    if (held.id == item::kFishingRod) return useFishingRod(world, p, uncounted, CatchScatter::Skipped);
     return useItemInAir(world, p, uncounted);
 }
 

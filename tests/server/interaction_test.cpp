@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <vector>
 
 #include "core/blocks/block_update.h"
@@ -215,6 +216,33 @@ TEST(BlockInteraction, EatingIntoTheAirHealsWithoutAHurtStatus) {
         });
         EXPECT_TRUE(packetsOf<EntityStatusPacket>(st.s.sentSoFar(st.client, st.name)).empty());
     }
+}
+
+// The server lands a fish without the scatter draws single player throws away.
+TEST(BlockInteraction, AFishLandsWithNoDiscardedDraws) {
+    Stage st("Angler");
+    ASSERT_TRUE(st.s.ok());
+    st.hold(ItemStack::of(item::kFishingRod, 1));
+    const GameRandom before = st.s.locked([&] {
+        FishingHookEntity hook;
+        hook.base = newEntityBase({4.5, kFloor + 1.0, 7.5}, 0.25, 0.25);
+        hook.base.entityId = st.s.world().entities.takeEntityId();
+        hook.ownerId = st.player().base.entityId;
+        hook.ticksCatchable = 5;
+        st.s.world().entities.fishingHooks.push_back(hook);
+        return st.s.world().random;
+    });
+    st.click({-1, 255, -1}, 255);
+    GameRandom expected = before;
+    const auto bob = static_cast<float>(expected.nextDouble() * 2.0 * std::numbers::pi);
+    st.s.locked([&] {
+        const auto& items = st.s.world().entities.items;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].stack.id, item::kRawFish);
+        EXPECT_EQ(items[0].bobPhase, bob);
+        EXPECT_TRUE(st.s.world().entities.fishingHooks.empty());
+        EXPECT_GT(st.player().inventory[0].damage, 0);
+    });
 }
 
 struct Duel {
