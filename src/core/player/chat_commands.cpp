@@ -48,6 +48,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void reply(ChatCommandContext& c, std::string_view text) { addChatLine(c.history, c.widths, text); }
 

@@ -111,5 +111,21 @@ TEST(NightSkip, AMonsterPlacedBesideASleeperCancelsTheSkip) {
     EXPECT_TRUE(b.w.world.raining);
 }
 
+// The second sleeper lies walled in, where no monster can reach it: the
+// first one's monster cancels the skip for both, and the second sleeps on.
+TEST(NightSkip, AMonsterBesideOneOfTwoSleepersLeavesTheOtherAsleep) {
+    Bedroom b(2, 2);
+    b.w.world.time = 30000;
+    const BlockPos walled = *b.players[1]->bedPosition;
+    b.w.fill(walled.offset(-2, 0, -3), walled.offset(2, 3, 2), block::kStone);
+    b.w.put(walled.offset(0, 0, -1), block::kBed, 0);
+    b.w.put(walled, block::kBed, kBedHead | kBedOccupied);
+    ASSERT_TRUE(skipNightWhenAllSleep(b.w.world));
+    EXPECT_EQ(b.w.world.entities.mobs.size(), 1u);
+    EXPECT_FALSE(b.players[0]->sleeping);
+    EXPECT_TRUE(b.players[1]->sleeping);
+    EXPECT_EQ(b.w.world.time, 30000);
+}
+
 } // namespace
 } // namespace quarrow
