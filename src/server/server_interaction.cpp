@@ -33,7 +33,9 @@ struct SharedActions {
     StatMap stats;
     PlayerActions actions;
 
-    SharedActions(World& world, PlayerEntity& player) : actions{world, player, client, nullptr, nullptr, {}} {}
+    SharedActions(World& world, PlayerEntity& player) : actions{world, player, client, nullptr, nullptr, {}} {
+        actions.grassWalkStop = GrassWalkStop::SolidCube;
+    }
 };
 
 bool withinReach(const PlayerEntity& p, Vec3 target) { return squaredDistance(p.base.pos, target) <= kBlockReachSquared; }

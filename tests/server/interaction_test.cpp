@@ -5,6 +5,7 @@
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/player/item_on_block.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "server/chunk_streaming.h"
@@ -243,6 +244,19 @@ TEST(BlockInteraction, AFishLandsWithNoDiscardedDraws) {
         EXPECT_TRUE(st.s.world().entities.fishingHooks.empty());
         EXPECT_GT(st.player().inventory[0].damage, 0);
     });
+}
+
+// Each side keeps its own stop for bone meal's walk across grass.
+TEST(BlockInteraction, GlassAndLeavesStopTheServersGrassWalkOnly) {
+    struct Case {
+        uint8_t block;
+        bool singlePlayer, server;
+    };
+    for (const Case c : {Case{kGlass, false, true}, Case{kLeaves, false, true}, Case{kStone, true, true},
+                         Case{kAir, false, false}, Case{kTorch, false, false}}) {
+        EXPECT_EQ(stopsGrassWalk(c.block, GrassWalkStop::NormalCube), c.singlePlayer) << int(c.block);
+        EXPECT_EQ(stopsGrassWalk(c.block, GrassWalkStop::SolidCube), c.server) << int(c.block);
+    }
 }
 
 struct Duel {
