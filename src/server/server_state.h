@@ -31,6 +31,7 @@
 #include "server/block_changes.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
+#include "server/tracked_entity.h"
 
 namespace quarrow {
 
@@ -74,16 +75,42 @@ inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"};
 
 inline constexpr size_t kMaxWindowSlots = 90;
 
-// What the client was last told about its open window (the inventory, id 0,
-// until containers open windows of their own).
+enum class WindowKind : uint8_t {
+    Inventory = 0,
+    CraftingTable = 1,
+    Chest = 2,
+    Furnace = 3,
+    Dispenser = 4,
+    StorageMinecart = 5,
+};
+
+// What the open window shows. The crafting table keeps its position too:
+// its window stays usable only while the table is within reach.
+struct WindowTarget {
+    WindowKind kind = WindowKind::Inventory;
+    BlockPos position;
+    BlockPos secondPosition; // the other half of a double chest
+    bool hasSecond = false;
+    uint32_t minecartId = 0; // the storage minecart's entity id
+    friend bool operator==(const WindowTarget&, const WindowTarget&) = default;
+};
+
+inline constexpr int16_t kFurnaceBarNotSent = -1;
+inline constexpr size_t kFurnaceBars = 3;
+
+// The open window and what the client was last told about it. Window 0 is
+// the own inventory; containers get ids 2 to 100, then 1 and on again.
 struct WindowState {
     uint8_t windowId = 0;
     uint8_t windowCounter = 1;
+    WindowTarget target;
     ItemStack cursor;
     std::array<ItemStack, 4> inventoryGrid{};
+    std::array<ItemStack, 9> tableGrid{};
     std::array<ItemStack, kMaxWindowSlots> sentWindowSlots{};
     uint64_t snapshotCount = 0;
     ItemStack sentCursor;
+    std::array<int16_t, kFurnaceBars> sentFurnaceProgress{kFurnaceBarNotSent, kFurnaceBarNotSent, kFurnaceBarNotSent};
 };
 
 // A block one player broke, shown to the others near it.
@@ -117,6 +144,9 @@ struct Connection {
     std::optional<BlockBreakEffect> pendingBreakEffect;
     std::optional<BlockPos> digStarted; // a finish counts only on the block whose start came last
     int32_t sentHealth = kHealthNotSent;
+    TrackingState tracking;
+    bool deathHandled = false; // the drops of the current death were made
+    uint64_t playerTicks = 0;  // the server's updates of this player
     LoginState loginState = LoginState::Handshake;
     int8_t dimension = 0;
     bool kicked = false;

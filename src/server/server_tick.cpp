@@ -9,6 +9,8 @@
 #include "core/world/world.h"
 #include "server/chunk_streaming.h"
 #include "server/connection.h"
+#include "server/entity_tracking.h"
+#include "server/player_update.h"
 
 namespace quarrow {
 
@@ -26,12 +28,6 @@ void checkLoginDeadline(ServerState& state, Connection& c, ServerClock::time_poi
     } else {
         endConnection(c, {kClosePolicy, std::string(kLoginTooSlow)});
     }
-}
-
-// The closing per-connection step: everything the tick encoded goes to the
-// writer threads. The per-player sends of entity tracking join it here.
-void updatePlayerStates(ServerState& state) {
-    for (auto& c : state.connections) flushConnectionWriter(*c);
 }
 
 // The sign written this tick, to everyone who has its chunk, the writer too.
@@ -68,8 +64,24 @@ void registerPlayer(World& world, const std::shared_ptr<PlayerEntity>& player) {
 
 void unregisterPlayer(World& world, const PlayerEntity& player) { removePlayer(world, player.base.entityId); }
 
-// The shared world tick; a dimension without players stands still.
-Result<void> tickDimension(ServerWorld& world) { return tickWorld(world.world); }
+// The shared world tick; a dimension without players stands still. The
+// server draws nothing, so the particles and pickup effects the tick made
+// go at once instead of piling up.
+// After a night skip every player of the dimension is told the new time.
+Result<void> tickDimension(ServerWorld& world) {
+    const int64_t before = world.world.time;
+    auto ticked = tickWorld(world.world);
+    world.world.entities.particles.clear();
+    world.world.entities.pickupEffects.clear();
+    if (world.world.time > before + 1 && world.server != nullptr) {
+        for (auto& c : world.server->connections) {
+            if (c->loginState == LoginState::Play && c->player && c->dimension == world.dimension) {
+                (void)sendPacket(*c, TimeUpdatePacket{world.world.time});
+            }
+        }
+    }
+    return ticked;
+}
 
 void dropConnection(ServerState& state, size_t index) {
     Connection& c = *state.connections[index];
@@ -135,6 +147,9 @@ Result<void> serverTick(ServerState& state) {
     state.nether.encodedChunks.clear();
     if (auto r = broadcastBlockChanges(state); !r) return r;
     unloadIdleChunks(state);
+    updateServerPlayers(state);
+    if (auto r = trackEntities(state, state.overworld); !r) return r;
+    if (auto r = trackEntities(state, state.nether); !r) return r;
     updatePlayerStates(state);
     ++state.ticksSinceSave;
     reapClosedConnections(state, ServerClock::now());

@@ -1,17 +1,23 @@
 // What the client is shown of its windows. The own inventory is window 0
 // with 45 slots: the crafting result, the 2 by 2 grid, the four armour
-// slots, the three storage rows and the hotbar.
+// slots, the three storage rows and the hotbar. A container window lists
+// its own slots first and then the player's 36; the result slot of a
+// crafting window holds no stack and shows the grid's recipe.
+#include <algorithm>
+
 #include "core/blocks/recipes.h"
+#include "core/blocks/tile_entity.h"
 #include "server/connection.h"
+#include "server/container_windows.h"
 #include "server/server_tick.h"
 
 namespace quarrow {
 
 namespace {
 
-constexpr size_t kInventoryWindowSlots = 45;
 constexpr uint8_t kCursorWindow = 255; // window -1 on the wire
 constexpr int16_t kCursorSlot = -1;
+constexpr int32_t kStatisticStep = 127;
 
 PacketItem wireStack(const ItemStack& s) {
     if (!s.present) return {};
@@ -20,33 +26,174 @@ PacketItem wireStack(const ItemStack& s) {
     return {id, static_cast<int16_t>(s.damage), s.count, true};
 }
 
-std::array<ItemStack, kInventoryWindowSlots> inventoryWindow(const Connection& c) {
-    std::array<ItemStack, kInventoryWindowSlots> slots{};
-    const auto& grid = c.window.inventoryGrid;
-    slots[0] = findRecipe(grid, 2).value_or(kEmptyStack);
-    for (size_t i = 0; i < 4; ++i) slots[1 + i] = grid[i];
-    const auto& inventory = c.player->inventory;
-    for (size_t i = 0; i < kArmorSlots; ++i) slots[5 + i] = inventory[kInventorySlots + i];
-    for (size_t i = 9; i < kInventorySlots; ++i) slots[i] = inventory[i];   // storage rows
-    for (size_t i = 0; i < 9; ++i) slots[36 + i] = inventory[i];             // hotbar
-    return slots;
+// A block and an item of the same low id differ; empty stacks are equal whatever their leftovers.
+bool sameAsSent(const ItemStack& a, const ItemStack& b) {
+    if (!a.present || !b.present) return a.present == b.present;
+    return a.id == b.id && a.isItem == b.isItem && a.count == b.count && a.damage == b.damage;
+}
+
+void appendStorage(SlotList& list, std::span<ItemStack> slots) {
+    for (ItemStack& s : slots) list.append({&s, SlotKind::ContainerStorage, std::nullopt});
+}
+
+void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
+    for (size_t i = kHotbarSlots; i < kInventorySlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
+    for (size_t i = 0; i < kHotbarSlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
+}
+
+template <typename Tile>
+Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
+    auto it = tiles.find(pos);
+    return it == tiles.end() ? nullptr : &it->second;
+}
+
+MinecartEntity* findStorageMinecart(World& world, uint32_t entityId) {
+    for (MinecartEntity& cart : world.entities.minecarts) {
+        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
+    }
+    return nullptr;
+}
+
+// The window's own slots; false when its target is gone.
+bool appendWindowSlots(SlotList& list, Connection& c, World& world) {
+    const WindowTarget& t = c.window.target;
+    switch (t.kind) {
+    case WindowKind::Inventory:
+        appendCraftingSlots(list, c.window.inventoryGrid.data(), 4, 2);
+        for (size_t a = 0; a < kArmorSlots; ++a) {
+            list.append({&c.player->inventory[kInventorySlots + a], SlotKind::Armor, static_cast<ArmorSlot>(a)});
+        }
+        return true;
+    case WindowKind::CraftingTable: appendCraftingSlots(list, c.window.tableGrid.data(), 9, 3); return true;
+    case WindowKind::Chest: {
+        ChestTile* first = findTile(world.chestTiles, t.position);
+        if (first == nullptr) return false;
+        appendStorage(list, first->slots);
+        ChestTile* second = t.hasSecond ? findTile(world.chestTiles, t.secondPosition) : nullptr;
+        if (second != nullptr) appendStorage(list, second->slots);
+        list.containerSlotCount = second != nullptr ? 54 : 27;
+        return true;
+    }
+    case WindowKind::Furnace: {
+        FurnaceTile* furnace = findTile(world.furnaceTiles, t.position);
+        if (furnace == nullptr) return false;
+        list.append({&furnace->slots[0], SlotKind::Plain, std::nullopt});
+        list.append({&furnace->slots[1], SlotKind::Plain, std::nullopt});
+        list.append({&furnace->slots[2], SlotKind::FurnaceOutput, std::nullopt});
+        list.containerSlotCount = 3;
+        return true;
+    }
+    case WindowKind::Dispenser: {
+        DispenserTile* dispenser = findTile(world.dispenserTiles, t.position);
+        if (dispenser == nullptr) return false;
+        appendStorage(list, dispenser->slots);
+        list.containerSlotCount = 9;
+        return true;
+    }
+    case WindowKind::StorageMinecart: {
+        MinecartEntity* cart = findStorageMinecart(world, t.minecartId);
+        if (cart == nullptr) return false;
+        appendStorage(list, cart->slots);
+        list.containerSlotCount = 27;
+        return true;
+    }
+    }
+    return false;
+}
+
+// The stack a slot shows: the recipe for a result slot.
+ItemStack shownStack(const SlotList& list, const SlotRef& slot) {
+    if (slot.kind == SlotKind::CraftingOutput) {
+        const std::span<const ItemStack> grid(list.grid, static_cast<size_t>(list.gridCells));
+        return findRecipe(grid, list.gridWidth).value_or(kEmptyStack);
+    }
+    return slot.stack != nullptr ? *slot.stack : kEmptyStack;
+}
+
+bool playing(const Connection& c) { return c.loginState == LoginState::Play && c.player; }
+
+Result<void> sendCursor(Connection& c) {
+    c.window.sentCursor = c.window.cursor;
+    return sendPacket(c, SetSlotPacket{kCursorWindow, kCursorSlot, wireStack(c.window.cursor)});
+}
+
+// Cook progress, fuel left and the fuel's whole burn time, each only when it changed.
+Result<void> syncFurnaceBars(Connection& c, World& world) {
+    auto& sent = c.window.sentFurnaceProgress;
+    if (c.window.target.kind != WindowKind::Furnace) {
+        sent.fill(kFurnaceBarNotSent);
+        return kOk;
+    }
+    const FurnaceTile* furnace = findTile(world.furnaceTiles, c.window.target.position);
+    if (furnace == nullptr) return kOk;
+    const std::array<int16_t, kFurnaceBars> bars{static_cast<int16_t>(furnace->cookTime),
+                                                 static_cast<int16_t>(furnace->burnTime),
+                                                 static_cast<int16_t>(furnace->fuelTotal)};
+    for (size_t bar = 0; bar < kFurnaceBars; ++bar) {
+        if (bars[bar] == sent[bar]) continue;
+        sent[bar] = bars[bar];
+        if (auto r = sendPacket(c, WindowProgressPacket{c.window.windowId, static_cast<int16_t>(bar), bars[bar]}); !r) {
+            return r;
+        }
+    }
+    return kOk;
 }
 
 } // namespace
 
-Result<void> sendWindowItems(Connection& c, World&) {
-    if (c.loginState != LoginState::Play || !c.player) return kOk;
-    const auto slots = inventoryWindow(c);
+SlotList containerSlotList(Connection& c, World& world) {
+    SlotList list;
+    if (!c.player) return list;
+    if (!appendWindowSlots(list, c, world)) return SlotList{};
+    appendPlayerSlots(list, *c.player);
+    return list;
+}
+
+Result<void> sendWindowItems(Connection& c, World& world) {
+    if (!playing(c)) return kOk;
+    const SlotList list = containerSlotList(c, world);
+    if (list.count == 0) return kOk;
     WindowItemsPacket items{c.window.windowId, {}};
-    items.items.reserve(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i) {
-        c.window.sentWindowSlots[i] = slots[i];
-        items.items.push_back(wireStack(slots[i]));
+    items.items.reserve(list.count);
+    for (size_t i = 0; i < list.count; ++i) {
+        const ItemStack shown = shownStack(list, list.entries[i]);
+        c.window.sentWindowSlots[i] = shown;
+        items.items.push_back(wireStack(shown));
     }
-    c.window.snapshotCount = slots.size();
+    c.window.snapshotCount = list.count;
     if (auto r = sendPacket(c, items); !r) return r;
-    c.window.sentCursor = c.window.cursor;
-    return sendPacket(c, SetSlotPacket{kCursorWindow, kCursorSlot, wireStack(c.window.cursor)});
+    return sendCursor(c);
+}
+
+Result<void> syncInventorySlots(Connection& c, World& world) {
+    if (!playing(c)) return kOk;
+    const SlotList list = containerSlotList(c, world);
+    if (list.count != c.window.snapshotCount) return sendWindowItems(c, world);
+    for (size_t i = 0; i < list.count; ++i) {
+        const ItemStack shown = shownStack(list, list.entries[i]);
+        if (sameAsSent(shown, c.window.sentWindowSlots[i])) continue;
+        c.window.sentWindowSlots[i] = shown;
+        if (auto r = sendPacket(c, SetSlotPacket{c.window.windowId, static_cast<int16_t>(i), wireStack(shown)}); !r) {
+            return r;
+        }
+    }
+    if (!sameAsSent(c.window.cursor, c.window.sentCursor)) {
+        if (auto r = sendCursor(c); !r) return r;
+    }
+    return syncFurnaceBars(c, world);
+}
+
+Result<void> sendStatistic(Connection& c, StatKey key, int32_t amount) {
+    if (!playing(c) || amount == 0) return kOk;
+    const auto id = static_cast<int32_t>(statId(key));
+    // Widened: subtracting a step from the lowest amount must not overflow.
+    int64_t left = amount;
+    while (left != 0) {
+        const int64_t step = std::clamp<int64_t>(left, -kStatisticStep, kStatisticStep);
+        if (auto r = sendPacket(c, StatisticPacket{id, static_cast<int8_t>(step)}); !r) return r;
+        left -= step;
+    }
+    return kOk;
 }
 
 } // namespace quarrow

@@ -113,23 +113,23 @@ UseResult pourBucket(PlayerActions& a, const BlockHit& hit, BucketContent conten
 }
 
 // One try of bone meal on grass: a walk of steps over grass that ends in air.
-bool walkOverGrass(World& world, BlockPos& p, int steps) {
+bool walkOverGrass(World& world, BlockPos& p, int steps, GrassWalkStop rule) {
     GameRandom& random = world.random;
     for (int s = 0; s < steps; ++s) {
         const int32_t a = random.nextInt(3), b = random.nextInt(3), c = random.nextInt(3), d = random.nextInt(3);
         p = p.offset(a - 1, ((b - 1) * c) / 2, d - 1);
         const BlockPos ground = below(p);
         if (!loadedInWorld(world, ground) || blockIdAt(world, ground) != kGrass) return false;
-        if (stopsGrassWalk(blockIdAt(world, p))) return false;
+        if (stopsGrassWalk(blockIdAt(world, p), rule)) return false;
     }
     return true;
 }
 
-Result<void> growGrassAround(World& world, BlockPos clicked) {
+Result<void> growGrassAround(World& world, BlockPos clicked, GrassWalkStop rule) {
     GameRandom& random = world.random;
     for (int t = 0; t < kGrassTries; ++t) {
         BlockPos p = above(clicked);
-        if (!walkOverGrass(world, p, t / kTriesPerStep) || blockIdAt(world, p) != kAir) continue;
+        if (!walkOverGrass(world, p, t / kTriesPerStep, rule) || blockIdAt(world, p) != kAir) continue;
         uint8_t plant = kTallGrass;
         uint8_t meta = 1; // the grass kind of tall grass
         if (random.nextInt(10) == 0) {
@@ -171,7 +171,10 @@ float degreesMod360(float yaw) {
 
 } // namespace
 
-bool stopsGrassWalk(uint8_t id) { return isNormalCube(id); }
+bool stopsGrassWalk(uint8_t id, GrassWalkStop rule) {
+    if (rule == GrassWalkStop::NormalCube) return isNormalCube(id);
+    return isSolidMaterial(blockInfo(id).material) && blockInfo(id).renderType == RenderType::Cube;
+}
 
 uint8_t signFacingFromYaw(float yaw) {
     return static_cast<uint8_t>(floorToInt<int64_t>((yaw + 180.0f) * 16.0f / 360.0f + 0.5f) & 15);
@@ -215,7 +218,7 @@ UseResult useBonemeal(PlayerActions& a, const BlockHit& hit) {
     if (!hit.present || !loadedInWorld(world, hit.pos)) return Handled::No;
     Result<void> grown = kOk;
     switch (blockIdAt(world, hit.pos)) {
-    case kGrass: grown = growGrassAround(world, hit.pos); break;
+    case kGrass: grown = growGrassAround(world, hit.pos, a.grassWalkStop); break;
     case kCrops: grown = setBlockMetadata(world, hit.pos, kRipeCrops); break;
     case kSapling: grown = growSapling(world, hit.pos); break;
     default: return Handled::No;

@@ -35,8 +35,10 @@ UseResult placeMinecart(PlayerActions& actions, const BlockHit& hit);
 UseResult placeHeldBlock(PlayerActions& actions, const BlockHit& hit, uint8_t blockId);
 UseResult placeDoor(PlayerActions& actions, const BlockHit& hit);
 
-// Whether a block ends the bone meal's walk across grass.
-bool stopsGrassWalk(uint8_t blockId);
+// Whether a block ends the bone meal's walk across grass: single player's
+// rule is a normal cube; a server's is a solid material drawn as a plain
+// cube, so glass and leaves stop its walk too.
+bool stopsGrassWalk(uint8_t blockId, GrassWalkStop rule = GrassWalkStop::NormalCube);
 
 // A slab set on a slab of its kind joins it into a double slab below.
 Result<void> mergeSlabs(World& world, BlockPos pos);

@@ -82,6 +82,9 @@ struct ClientActionState {
     std::optional<SignEditor> signEditor;
 };
 
+// Which blocks end the bone meal's walk across grass.
+enum class GrassWalkStop : bool { NormalCube, SolidCube };
+
 struct PlayerActions {
     World& world;
     PlayerEntity& player;
@@ -89,6 +92,7 @@ struct PlayerActions {
     ServerLink* link = nullptr; // none in single player
     StatMap* stats = nullptr;   // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
+    GrassWalkStop grassWalkStop = GrassWalkStop::NormalCube;
     std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server
 };
 

@@ -1,0 +1,115 @@
+// Opening a container window. Every window gets a fresh id so that a click
+// meant for a window that has since closed is recognised and ignored.
+#include "server/container_windows.h"
+
+#include "core/blocks/tile_entity.h"
+#include "core/player/block_activation.h"
+#include "core/registry/block_ids.h"
+#include "core/world/world.h"
+#include "server/connection.h"
+#include "server/server_limits.h"
+#include "server/server_tick.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr uint8_t kLastWindowId = 100;
+
+// The openWindow type byte the client picks its screen by.
+constexpr uint8_t kChestType = 0;
+constexpr uint8_t kCraftingType = 1;
+constexpr uint8_t kFurnaceType = 2;
+constexpr uint8_t kDispenserType = 3;
+
+void resetFurnaceBars(WindowState& w) { w.sentFurnaceProgress.fill(kFurnaceBarNotSent); }
+
+std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
+    switch (t.kind) {
+    case WindowKind::Inventory: return std::nullopt;
+    case WindowKind::CraftingTable:
+    case WindowKind::Chest:
+    case WindowKind::Furnace:
+    case WindowKind::Dispenser: return blockCentre(t.position);
+    case WindowKind::StorageMinecart:
+        for (const MinecartEntity& cart : world.entities.minecarts) {
+            if (cart.base.entityId == t.minecartId && !cart.dead) return cart.base.pos;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, uint8_t type,
+                           std::string_view title) {
+    WindowState& w = c.window;
+    w.target = target;
+    w.windowCounter = w.windowCounter < kLastWindowId ? static_cast<uint8_t>(w.windowCounter + 1) : 1;
+    w.windowId = w.windowCounter;
+    resetFurnaceBars(w);
+    const SlotList list = containerSlotList(c, world);
+    if (list.count == 0) {
+        w.target = {};
+        w.windowId = 0;
+        return kOk;
+    }
+    const OpenWindowPacket open{w.windowId, type, std::string(title), static_cast<uint8_t>(list.containerSlotCount)};
+    if (auto r = sendPacket(c, open); !r) return r;
+    return sendWindowItems(c, world);
+}
+
+bool opensWindow(uint8_t blockId) {
+    switch (blockId) {
+    case block::kDispenser:
+    case block::kChest:
+    case block::kWorkbench:
+    case block::kFurnace:
+    case block::kBurningFurnace: return true;
+    default: return false;
+    }
+}
+
+Result<void> openBlockWindow(Connection& c, World& world, BlockPos pos) {
+    switch (blockIdAt(world, pos)) {
+    case block::kDispenser:
+        dispenserAt(world, pos);
+        return openWindowFor(c, world, {WindowKind::Dispenser, pos, {}, false, 0}, kDispenserType, "Trap");
+    case block::kChest: return openChestWindow(c, world, pos);
+    case block::kWorkbench:
+        return openWindowFor(c, world, {WindowKind::CraftingTable, pos, {}, false, 0}, kCraftingType, "Crafting");
+    case block::kFurnace:
+    case block::kBurningFurnace:
+        furnaceAt(world, pos);
+        return openWindowFor(c, world, {WindowKind::Furnace, pos, {}, false, 0}, kFurnaceType, "Furnace");
+    default: return kOk;
+    }
+}
+
+// The clicked chest's slots come first, its neighbour's after them.
+Result<void> openChestWindow(Connection& c, World& world, BlockPos pos) {
+    if (isChestBlocked(world, pos)) return kOk;
+    const ChestPair pair = findChestPartner(world, pos);
+    WindowTarget target{WindowKind::Chest, pos, {}, false, 0};
+    if (pair.second) {
+        target.hasSecond = true;
+        target.secondPosition = pair.first == pos ? *pair.second : pair.first;
+    }
+    chestAt(world, pos);
+    if (target.hasSecond) chestAt(world, target.secondPosition);
+    return openWindowFor(c, world, target, kChestType, target.hasSecond ? "Large chest" : "Chest");
+}
+
+Result<void> openStorageMinecartWindow(Connection& c, World& world, uint32_t minecartId) {
+    return openWindowFor(c, world, {WindowKind::StorageMinecart, {}, {}, false, minecartId}, kChestType, "Minecart");
+}
+
+bool windowWithinReach(const Connection& c, World& world) {
+    if (!c.player) return false;
+    const std::optional<Vec3> at = targetPoint(c.window.target, world);
+    if (c.window.target.kind == WindowKind::Inventory) return true;
+    return at && squaredDistance(c.player->base.pos, *at) <= kBlockReachSquared;
+}
+
+} // namespace quarrow
