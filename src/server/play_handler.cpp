@@ -18,6 +18,7 @@
 #include "server/server_dig.h"
 #include "server/server_tick.h"
 #include "server/websocket.h"
+#include "server/window_clicks.h"
 
 namespace quarrow {
 
@@ -209,6 +210,8 @@ struct PlayDispatch {
         return kOk;
     }
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }
+    Result<void> operator()(const WindowClickPacket& p) { return handleWindowClick(c, world, p); }
+    Result<void> operator()(const CloseWindowPacket&) { return handleCloseWindow(c, world); }
     Result<void> operator()(const DisconnectPacket&) {
         c.loginState = LoginState::Closed; // a quit, not a kick: no reason goes back
         return kOk;

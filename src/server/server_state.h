@@ -38,6 +38,19 @@ using ServerClock = std::chrono::steady_clock;
 
 struct ServerState;
 
+inline constexpr int kMapColumns = 128;
+
+// One player carrying a map, and what of the map that player still lacks.
+struct MapTracker {
+    uint32_t entityId = 0;
+    std::vector<uint8_t> lastMarkers; // the marker bytes last sent
+    // Per column the lowest and highest row changed and not yet sent; -1 clean.
+    std::array<int32_t, kMapColumns> dirtyMin{};
+    std::array<int32_t, kMapColumns> dirtyMax{};
+    int32_t columnCursor = 0;
+    int32_t markerCountdown = 0;
+};
+
 struct ServerWorld {
     ServerState* server = nullptr;
     World world;
@@ -52,6 +65,8 @@ struct ServerWorld {
     // other ask for the same chunks, which are then compressed once. Emptied
     // when the tick ends; a chunk's entry goes when a block of it changes.
     std::unordered_map<ChunkKey, std::vector<uint8_t>> encodedChunks;
+    // By map id, the players of this dimension who carry the map.
+    std::unordered_map<uint16_t, std::vector<MapTracker>> mapTrackers;
 };
 
 enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };

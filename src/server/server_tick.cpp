@@ -9,6 +9,8 @@
 #include "core/world/world.h"
 #include "server/chunk_streaming.h"
 #include "server/connection.h"
+#include "server/container_windows.h"
+#include "server/held_maps.h"
 
 namespace quarrow {
 
@@ -31,7 +33,12 @@ void checkLoginDeadline(ServerState& state, Connection& c, ServerClock::time_poi
 // The closing per-connection step: everything the tick encoded goes to the
 // writer threads. The per-player sends of entity tracking join it here.
 void updatePlayerStates(ServerState& state) {
-    for (auto& c : state.connections) flushConnectionWriter(*c);
+    for (auto& c : state.connections) {
+        // Held maps belong to the player update; an error ends only this player's turn.
+        (void)updateHeldMaps(*c, connectionWorld(state, *c));
+        (void)syncInventorySlots(*c, connectionWorld(state, *c).world); // a failed encode has ended the connection
+        flushConnectionWriter(*c);
+    }
 }
 
 // The sign written this tick, to everyone who has its chunk, the writer too.
