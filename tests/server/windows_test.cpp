@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/stream/chunk_provider.h"
+#include "core/world/light.h"
 #include "core/world/map_data.h"
 #include "server/chunk_streaming.h"
 #include "server/container_windows.h"
+#include "server/held_maps.h"
 #include "server/window_clicks.h"
 #include "ticked_server.h"
 
@@ -47,6 +50,7 @@ protected:
             Chunk& chunk = *getChunk(s.world(), 0, 0);
             for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.blocks[i] = (i & 127) < 60 ? block::kStone : block::kAir;
             chunk.metadata.fill(0);
+            recomputeHeightMap(chunk);
         });
         client = s.join(kName);
         s.locked([&] {
@@ -486,6 +490,131 @@ TEST_F(Windows, CraftingAMapSpendsOneIdOnlyWhenTheMapIsMade) {
         EXPECT_TRUE(nether.world.mapCache.empty());
         EXPECT_EQ(peekNewMapId(maps), 2);
     });
+}
+
+// ---- Held maps ----
+
+constexpr uint16_t kMapId = 0;
+
+// Map 0 centred on the block under the player and carried in the given slot.
+MapData& carriedMap(TickedServer& s, Connection& c, uint8_t scale, int slot) {
+    MapData& map = **getMapData(s.state().overworld.world, kMapId);
+    map.xCenter = 8;
+    map.zCenter = 8;
+    map.scale = scale;
+    c.player->inventory[static_cast<size_t>(slot)] = mapNumbered(kMapId);
+    return map;
+}
+
+std::vector<int> changedColumns(const MapData& map) {
+    std::vector<int> columns;
+    for (int x = 0; x < kMapSize; ++x) {
+        for (int z = 0; z < kMapSize; ++z) {
+            if (map.colors[static_cast<size_t>(z * kMapSize + x)] != 0) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// Each pass colours only the columns of one residue modulo 16, inside the radius.
+TEST_F(Windows, AHeldMapExploresASixteenthOfItsColumnsAroundTheHolder) {
+    struct Case {
+        uint8_t scale;
+        std::vector<int> columns; // drawn by the first pass
+    };
+    const Case cases[] = {
+        {3, {49, 65}}, // radius 16 around column 64
+        {0, {1, 17, 33, 49, 65, 81, 97, 113}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.scale));
+        s.locked([&] {
+            s.state().overworld.world.mapCache.clear();
+            s.state().overworld.mapTrackers.clear();
+            (void)carriedMap(s, c(), k.scale, 0);
+        });
+        ASSERT_TRUE(s.tick());
+        s.locked([&] {
+            const MapData& map = **getMapData(s.state().overworld.world, kMapId);
+            EXPECT_EQ(map.updateCounter, 1);
+            EXPECT_TRUE(map.modified);
+            EXPECT_EQ(changedColumns(map), k.columns);
+            if (k.scale == 0) {
+                // Block (9, 9) of the stone floor: rock, level with its neighbours.
+                EXPECT_EQ(map.colors[65 * kMapSize + 65], 11 * 4 + 1);
+            }
+        });
+    }
+}
+
+// A carried map is not drawn; its carrier gets the markers first, then a
+// column a tick, and the unchanged markers give their turn to a column.
+TEST_F(Windows, ACarriedMapSendsMarkersThenColumns) {
+    s.locked([&] { (void)carriedMap(s, c(), 3, 1); });
+    std::vector<std::vector<uint8_t>> heads;
+    for (int i = 0; i < 6; ++i) {
+        const auto maps = packetsOf<MapDataPacket>(tickAndRead());
+        ASSERT_EQ(maps.size(), 1u);
+        EXPECT_EQ(std::tuple(maps[0].itemId, maps[0].mapId), std::tuple(int16_t{item::kMap}, int16_t{kMapId}));
+        const size_t head = std::min<size_t>(maps[0].data.size(), 4);
+        heads.emplace_back(maps[0].data.begin(), maps[0].data.begin() + static_cast<std::ptrdiff_t>(head));
+        if (i > 0) {
+            EXPECT_EQ(maps[0].data.size(), 3u + kMapSize); // the whole column is due
+        }
+    }
+    const std::vector<std::vector<uint8_t>> expected{
+        {1, 0, 0, 0}, // the holder's own marker, at the centre and facing yaw 0
+        {0, 0, 0, 0}, {0, 11, 0, 0}, {0, 22, 0, 0}, {0, 33, 0, 0}, {0, 44, 0, 0},
+    };
+    EXPECT_EQ(heads, expected);
+    s.locked([&] { EXPECT_EQ((**getMapData(s.state().overworld.world, kMapId)).updateCounter, 0); });
+}
+
+// Two carriers: both are tracked; one too far away has no marker; what the
+// holder draws is due for the other too.
+TEST_F(Windows, TwoCarriersOfOneMap) {
+    auto other = s.join("Other");
+    s.locked([&] {
+        Connection& o = *s.connection("Other");
+        o.player->base.pos = {kFeet.x + 70, kFeet.y, kFeet.z}; // 70 pixels east at scale 0
+        o.player->inventory[5] = mapNumbered(kMapId);
+        (void)carriedMap(s, c(), 0, 0);
+    });
+    ASSERT_TRUE(s.tick());
+    const auto first = packetsOf<MapDataPacket>(s.sentSoFar(client, kName));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].data, (std::vector<uint8_t>{1, 0, 1, 1})); // half a block off the centre: 2 x 0.5 + 0.5
+    (void)s.sentSoFar(other, "Other");
+    const uint32_t otherId = s.locked([&] { return s.connection("Other")->player->base.entityId; });
+    s.locked([&] {
+        auto& trackers = s.state().overworld.mapTrackers[kMapId];
+        ASSERT_EQ(trackers.size(), 2u);
+        for (MapTracker& t : trackers) {
+            if (t.entityId != otherId) continue;
+            t.dirtyMin.fill(-1);
+            t.dirtyMax.fill(-1);
+        }
+    });
+    ASSERT_TRUE(s.tick()); // the holder's second pass draws the columns of residue 2
+    // The other carrier was sent one of them this tick; the rest are still due.
+    const auto sent = packetsOf<MapDataPacket>(s.sentSoFar(other, "Other"));
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_GE(sent[0].data.size(), 2u);
+    EXPECT_EQ(sent[0].data[0], 0);
+    std::vector<int> due{sent[0].data[1]};
+    s.locked([&] {
+        for (const MapTracker& t : s.state().overworld.mapTrackers[kMapId]) {
+            if (t.entityId != otherId) continue;
+            for (int x = 0; x < kMapSize; ++x) {
+                if (t.dirtyMin[static_cast<size_t>(x)] >= 0) due.push_back(x);
+            }
+        }
+    });
+    std::sort(due.begin(), due.end());
+    EXPECT_EQ(due, (std::vector<int>{2, 18, 34, 50, 66, 82, 98, 114}));
 }
 
 } // namespace
