@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,14 @@ TEST_F(Windows, CraftingAMapSpendsOneIdOnlyWhenTheMapIsMade) {
     });
 }
 
+// The result slot holds no stack: it shows the grid's recipe as soon as the grid forms one.
+TEST_F(Windows, TheInventoryResultSlotFollowsItsGrid) {
+    s.locked([&] { c().window.inventoryGrid[0] = ItemStack::of(block::kLog, 1); });
+    EXPECT_EQ(packetsOf<SetSlotPacket>(tickAndRead()),
+              (std::vector<SetSlotPacket>{{0, 0, wire(ItemStack::of(block::kPlanks, 4))},
+                                          {0, 1, wire(ItemStack::of(block::kLog, 1))}}));
+}
+
 // ---- Held maps ----
 
 constexpr uint16_t kMapId = 0;
@@ -615,6 +624,26 @@ TEST_F(Windows, TwoCarriersOfOneMap) {
     });
     std::sort(due.begin(), due.end());
     EXPECT_EQ(due, (std::vector<int>{2, 18, 34, 50, 66, 82, 98, 114}));
+}
+
+// In the nether the radius is half as large and the picture is a fixed pattern of stone and dirt.
+TEST_F(Windows, ANetherMapShowsOnlyItsPattern) {
+    s.locked([&] {
+        MapData& map = carriedMap(s, c(), 0, 0);
+        map.dimension = Dimension::Nether;
+        c().dimension = -1;
+        EXPECT_TRUE(updateHeldMap(c(), s.state().nether, 0, kMapId));
+        c().dimension = 0;
+        EXPECT_EQ(changedColumns(map), (std::vector<int>{1, 17, 33, 49, 65, 81, 97, 113}));
+        std::set<uint8_t> shown(map.colors.begin(), map.colors.end());
+        EXPECT_EQ(shown, (std::set<uint8_t>{0, 10 * 4 + 1, 11 * 4 + 1})); // dirt and rock, level everywhere
+        // Column 1 is 63 pixels from the holder: only rows within 64 of it are drawn,
+        // and all of them lie on the rim, where every other pixel is left out.
+        for (int z = 0; z < kMapSize; ++z) {
+            const bool inside = 63 * 63 + (z - 64) * (z - 64) < 64 * 64;
+            EXPECT_EQ(map.colors[static_cast<size_t>(z * kMapSize + 1)] != 0, inside && z % 2 == 0) << z;
+        }
+    });
 }
 
 } // namespace
