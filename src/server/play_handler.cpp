@@ -15,7 +15,10 @@
 #include "core/registry/item_ids.h"
 #include "core/world/world.h"
 #include "server/connection.h"
+#include "server/entity_tracking.h"
+#include "server/player_update.h"
 #include "server/server_dig.h"
+#include "server/server_interaction.h"
 #include "server/server_tick.h"
 #include "server/websocket.h"
 #include "server/window_clicks.h"
@@ -133,15 +136,12 @@ Result<void> handleDigging(Connection& c, ServerWorld& world, const DiggingPacke
     }
 }
 
-Result<void> sendHealth(Connection& c) {
-    c.sentHealth = c.player->health;
-    return sendPacket(c, HealthUpdatePacket{static_cast<int16_t>(c.player->health)});
-}
-
-// Back at the bed's free spot or the world's spawn; the rest of the player stays.
-Result<void> respawnPlayer(Connection& c, World& world) {
+// Back at the bed's free spot or the world's spawn, always in the
+// overworld: a death in the nether comes home. The rest of the player stays.
+Result<void> respawnPlayer(ServerState& state, Connection& c) {
     PlayerEntity& p = *c.player;
     if (p.health > 0) return kOk;
+    World& world = state.overworld.world;
     BlockPos at{world.spawnX, world.spawnY, world.spawnZ};
     if (p.spawnPoint) {
         if (auto spot = findBedSpawnSpot(world, *p.spawnPoint, SkipFirst::No)) {
@@ -151,7 +151,8 @@ Result<void> respawnPlayer(Connection& c, World& world) {
             if (auto r = sendPacket(c, StateChangePacket{kBedMissing}); !r) return r;
         }
     }
-    p.base.pos = p.base.prevPos = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
+    const Vec3 spawn{at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
+    p.base.pos = p.base.prevPos = spawn;
     p.base.motion = {};
     p.base.width = kPlayerWidth;
     p.base.height = kPlayerHeight;
@@ -161,6 +162,10 @@ Result<void> respawnPlayer(Connection& c, World& world) {
     p.hurtTime = p.hurtResistance = 0;
     c.lastPlayerY = p.base.pos.y;
     c.sentHealth = kHealthNotSent;
+    if (c.dimension != state.overworld.dimension) {
+        if (auto r = moveToDimension(state, c, state.overworld.dimension, spawn, false); !r) return r;
+        return sendHealth(c);
+    }
     if (auto r = sendPlayerPlace(c); !r) return r;
     if (auto r = sendPacket(c, RespawnPacket{c.dimension}); !r) return r;
     return sendHealth(c);
@@ -184,11 +189,12 @@ Result<void> writeSign(Connection& c, World& world, const UpdateSignPacket& s) {
 }
 
 struct PlayDispatch {
+    ServerState& state;
     Connection& c;
     ServerWorld& world;
 
     Result<void> operator()(const ChatPacket& p) { return acceptChat(c, world, p.message); }
-    Result<void> operator()(const RespawnPacket&) { return respawnPlayer(c, world.world); }
+    Result<void> operator()(const RespawnPacket&) { return respawnPlayer(state, c); }
     Result<void> operator()(const PlayerOnGroundPacket& p) { return applyMove(c, {{}, {}, p.onGround}); }
     Result<void> operator()(const PlayerPositionPacket& p) { return applyMove(c, {Vec3{p.x, p.y, p.z}, {}, p.onGround}); }
     Result<void> operator()(const PlayerLookPacket& p) { return applyMove(c, {{}, std::pair{p.yaw, p.pitch}, p.onGround}); }
@@ -212,6 +218,8 @@ struct PlayDispatch {
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }
     Result<void> operator()(const WindowClickPacket& p) { return handleWindowClick(c, world, p); }
     Result<void> operator()(const CloseWindowPacket&) { return handleCloseWindow(c, world); }
+    Result<void> operator()(const PlaceBlockPacket& p) { return handlePlaceBlock(state, c, world, p); }
+    Result<void> operator()(const UseEntityPacket& p) { return handleUseEntity(state, c, world, p); }
     Result<void> operator()(const DisconnectPacket&) {
         c.loginState = LoginState::Closed; // a quit, not a kick: no reason goes back
         return kOk;
@@ -222,9 +230,9 @@ struct PlayDispatch {
 
 } // namespace
 
-Result<void> handlePlayPacket(ServerState&, Connection& c, ServerWorld& world, const PacketRecord& record) {
+Result<void> handlePlayPacket(ServerState& state, Connection& c, ServerWorld& world, const PacketRecord& record) {
     if (!c.player) return kOk;
-    return std::visit(PlayDispatch{c, world}, record);
+    return std::visit(PlayDispatch{state, c, world}, record);
 }
 
 } // namespace quarrow

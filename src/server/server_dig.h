@@ -1,8 +1,6 @@
-// The break of a block a player dug on the server. It is the single-player
-// break (harvest rule, tool wear, primed TNT, the block's records and the
-// drops), shared so that a tool wears and stone dug by hand drops nothing
-// in both. Until that shared break is in the tree, the body here takes the
-// plain road: the block's own drop, no wear, nothing counted as harvested.
+// The break of a block a player dug on the server: the single-player break
+// (harvest rule, tool wear, primed TNT, the block's records and the drops),
+// so that a tool wears and stone dug by hand drops nothing here too.
 #pragma once
 
 #include <cstdint>

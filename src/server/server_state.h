@@ -31,6 +31,7 @@
 #include "server/block_changes.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
+#include "server/tracked_entity.h"
 
 namespace quarrow {
 
@@ -158,6 +159,9 @@ struct Connection {
     std::optional<BlockBreakEffect> pendingBreakEffect;
     std::optional<BlockPos> digStarted; // a finish counts only on the block whose start came last
     int32_t sentHealth = kHealthNotSent;
+    TrackingState tracking;
+    bool deathHandled = false; // the drops of the current death were made
+    uint64_t playerTicks = 0;  // the server's updates of this player
     LoginState loginState = LoginState::Handshake;
     int8_t dimension = 0;
     bool kicked = false;

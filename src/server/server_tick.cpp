@@ -9,8 +9,8 @@
 #include "core/world/world.h"
 #include "server/chunk_streaming.h"
 #include "server/connection.h"
-#include "server/container_windows.h"
-#include "server/held_maps.h"
+#include "server/entity_tracking.h"
+#include "server/player_update.h"
 
 namespace quarrow {
 
@@ -27,17 +27,6 @@ void checkLoginDeadline(ServerState& state, Connection& c, ServerClock::time_poi
         (void)kickConnection(c, kLoginTooSlow);
     } else {
         endConnection(c, {kClosePolicy, std::string(kLoginTooSlow)});
-    }
-}
-
-// The closing per-connection step: everything the tick encoded goes to the
-// writer threads. The per-player sends of entity tracking join it here.
-void updatePlayerStates(ServerState& state) {
-    for (auto& c : state.connections) {
-        // Held maps belong to the player update; an error ends only this player's turn.
-        (void)updateHeldMaps(*c, connectionWorld(state, *c));
-        (void)syncInventorySlots(*c, connectionWorld(state, *c).world); // a failed encode has ended the connection
-        flushConnectionWriter(*c);
     }
 }
 
@@ -75,8 +64,15 @@ void registerPlayer(World& world, const std::shared_ptr<PlayerEntity>& player) {
 
 void unregisterPlayer(World& world, const PlayerEntity& player) { removePlayer(world, player.base.entityId); }
 
-// The shared world tick; a dimension without players stands still.
-Result<void> tickDimension(ServerWorld& world) { return tickWorld(world.world); }
+// The shared world tick; a dimension without players stands still. The
+// server draws nothing, so the particles and pickup effects the tick made
+// go at once instead of piling up.
+Result<void> tickDimension(ServerWorld& world) {
+    auto ticked = tickWorld(world.world);
+    world.world.entities.particles.clear();
+    world.world.entities.pickupEffects.clear();
+    return ticked;
+}
 
 void dropConnection(ServerState& state, size_t index) {
     Connection& c = *state.connections[index];
@@ -142,6 +138,9 @@ Result<void> serverTick(ServerState& state) {
     state.nether.encodedChunks.clear();
     if (auto r = broadcastBlockChanges(state); !r) return r;
     unloadIdleChunks(state);
+    updateServerPlayers(state);
+    if (auto r = trackEntities(state, state.overworld); !r) return r;
+    if (auto r = trackEntities(state, state.nether); !r) return r;
     updatePlayerStates(state);
     ++state.ticksSinceSave;
     reapClosedConnections(state, ServerClock::now());

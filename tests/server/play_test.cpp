@@ -140,6 +140,60 @@ TEST(PlayerDigs, FlintAndSteelMarksTntAndBreakingItPrimesIt) {
     });
 }
 
+// The server breaks a dug block as single player does: the harvest rule
+// decides the drop, the tool wears, and only a harvest counts as mined.
+TEST(PlayerDigs, ToolsWearAndOnlyAHarvestDrops) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Quarry");
+    (void)s.sentSoFar(client, "Quarry");
+    struct Case {
+        const char* what;
+        ItemStack held;
+        uint8_t block;
+        std::optional<uint16_t> dropped; // the item id on the ground
+        ItemStack heldAfter;
+    };
+    const ItemStack pick = ItemStack::of(item::kStonePickaxe, 1);
+    ItemStack pickWorn = pick;
+    pickWorn.damage = 1;
+    ItemStack swordWorn = ItemStack::of(item::kIronSword, 1);
+    swordWorn.damage = 2;
+    const Case cases[] = {
+        {"stone by hand", kEmptyStack, kStone, std::nullopt, kEmptyStack},
+        {"stone with a pickaxe", pick, kStone, kCobblestone, pickWorn},
+        {"dirt with a sword", ItemStack::of(item::kIronSword, 1), kDirt, kDirt, swordWorn},
+        {"a pickaxe on its last use", [&] { ItemStack p = pick; p.damage = 131; return p; }(), kStone, kCobblestone,
+         kEmptyStack},
+    };
+    const BlockPos at = s.locked([&] { return BlockPos{s.world().spawnX + 1, s.world().spawnY, s.world().spawnZ}; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.locked([&] {
+            s.world().entities.items.clear();
+            s.connection("Quarry")->player->inventory[0] = c.held;
+            s.connection("Quarry")->player->selectedSlot = 0;
+            ASSERT_TRUE(setBlockAndMetadata(s.world(), at, c.block, 0));
+        });
+        s.sendAndTick(client, "Quarry", {dig(0, at), dig(2, at)});
+        const auto stats = packetsOf<StatisticPacket>(s.sentSoFar(client, "Quarry"));
+        EXPECT_EQ(stats.size(), c.dropped ? 1u : 0u);
+        s.locked([&] {
+            EXPECT_EQ(blockIdAt(s.world(), at), kAir);
+            const auto& items = s.world().entities.items;
+            ASSERT_EQ(items.size(), c.dropped ? 1u : 0u);
+            if (c.dropped) {
+                EXPECT_EQ(items[0].stack.id, *c.dropped);
+            }
+            const ItemStack& held = s.connection("Quarry")->player->inventory[0];
+            EXPECT_EQ(held.present, c.heldAfter.present);
+            if (held.present) {
+                EXPECT_EQ(std::tuple(held.id, held.damage), std::tuple(c.heldAfter.id, c.heldAfter.damage));
+            }
+        });
+    }
+}
+
 TEST(PlayerState, HeldSlotSneakingAndASwingAreKept) {
     TickedServer s;
     ASSERT_TRUE(s.ok());

@@ -330,7 +330,29 @@ bool isWorldPacket(const PacketRecord& record) {
     case PacketId::BlockChange:
     case PacketId::BlockAction:
     case PacketId::WorldEffect:
-    case PacketId::UpdateSign: return true;
+    case PacketId::UpdateSign:
+    // The entities around the player and the state messages every tick ends with.
+    case PacketId::Noop:
+    case PacketId::HealthUpdate:
+    case PacketId::EntityEquipment:
+    case PacketId::SpawnPlayer:
+    case PacketId::SpawnItem:
+    case PacketId::CollectItem:
+    case PacketId::SpawnObject:
+    case PacketId::SpawnMob:
+    case PacketId::SpawnPainting:
+    case PacketId::EntityVelocity:
+    case PacketId::DestroyEntity:
+    case PacketId::EntityMove:
+    case PacketId::EntityLook:
+    case PacketId::EntityMoveLook:
+    case PacketId::EntityTeleport:
+    case PacketId::EntityStatus:
+    case PacketId::AttachEntity:
+    case PacketId::EntityMetadata:
+    case PacketId::Explosion:
+    case PacketId::Thunderbolt:
+    case PacketId::StateChange: return true;
     default: return false;
     }
 }

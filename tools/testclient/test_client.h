@@ -110,7 +110,9 @@ private:
 };
 
 // The world around the player: chunks and their signs, block changes,
-// world effects and block actions, which stream in between everything else.
+// world effects and block actions, the entities near it and the state
+// messages that close every tick (health, equipment, rain, keep-alive),
+// which stream in between everything else.
 bool isWorldPacket(const PacketRecord& record);
 
 // A readable one-line picture of a packet: its id and main fields.

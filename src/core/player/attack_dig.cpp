@@ -175,14 +175,21 @@ Result<void> spillContainer(World& world, TileMap<Tile>& map, BlockPos p) {
     return kOk;
 }
 
-// Furnace, dispenser and jukebox records go with their block and spill
-// what they hold; a chest screen on or beside the block closes.
-Result<void> removeTiles(PlayerActions& a, BlockPos p) {
+// A chest, furnace or dispenser screen showing the block (or, for a chest,
+// the block beside it) closes as the block goes.
+void closeScreensOf(PlayerActions& a, BlockPos p) {
     World& world = a.world;
     ContainerSession& screens = a.client.containers;
     if (world.furnaceTiles.contains(p)) closeIfShowing(screens.openFurnace, p);
-    if (auto r = spillContainer(world, world.furnaceTiles, p); !r) return r;
     if (world.dispenserTiles.contains(p)) closeIfShowing(screens.openDispenser, p);
+    const auto& chest = screens.openChest;
+    if (chest && chest->y == p.y && std::abs(chest->x - p.x) + std::abs(chest->z - p.z) < 2) screens.openChest.reset();
+}
+
+// Furnace, dispenser and jukebox records go with their block and spill
+// what they hold.
+Result<void> removeTiles(World& world, BlockPos p) {
+    if (auto r = spillContainer(world, world.furnaceTiles, p); !r) return r;
     if (auto r = spillContainer(world, world.dispenserTiles, p); !r) return r;
     if (auto it = world.jukeboxTiles.find(p); it != world.jukeboxTiles.end()) {
         const JukeboxTile jukebox = it->second;
@@ -192,8 +199,6 @@ Result<void> removeTiles(PlayerActions& a, BlockPos p) {
             if (auto r = ejectRecordItem(world.entities, p, record, world.random); !r) return r;
         }
     }
-    const auto& chest = screens.openChest;
-    if (chest && chest->y == p.y && std::abs(chest->x - p.x) + std::abs(chest->z - p.z) < 2) screens.openChest.reset();
     removeSign(world.signTiles, p);
     world.noteBlockTiles.erase(p);
     return kOk;
@@ -222,27 +227,34 @@ Result<void> dropHarvest(World& world, const ItemStack& held, BlockPos p, uint8_
 }
 
 Result<void> breakLocally(PlayerActions& a, BlockPos p, uint8_t id, uint8_t m) {
-    World& world = a.world;
-    const ItemStack held = a.player.heldStack();
+    closeScreensOf(a, p);
+    a.client.dig = {};
+    auto harvested = breakBlockAsPlayer(a.world, a.player, p, id, m, a.stats);
+    if (!harvested) return std::unexpected(harvested.error());
+    return kOk;
+}
+
+} // namespace
+
+Result<bool> breakBlockAsPlayer(World& world, PlayerEntity& player, BlockPos p, uint8_t id, uint8_t m, StatMap* stats) {
+    const ItemStack held = player.heldStack();
     const bool harvested = canHarvest(held, id);
     const bool ignites = id == kTnt && (m & 1) != 0;
-    if (auto r = setBlockAndMetadata(world, p, kAir, 0); !r) return r;
+    if (auto r = setBlockAndMetadata(world, p, kAir, 0); !r) return std::unexpected(r.error());
     if (ignites) {
         world.pendingTnt.push_back({p, kIgnitedTntFuse});
         playSound(world, "random.fuse", {p.x + 0.5, p.y + 0.5, p.z + 0.5}, 1.0f, 1.0f);
     }
-    if (auto r = removeTiles(a, p); !r) return r;
-    a.client.dig = {};
-    if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id), a.stats);
-    if (!harvested) return kOk;
-    if (a.stats != nullptr && blockHasMineStat({id, false})) {
-        incrementStat(*a.stats, StatKey::mined(static_cast<uint8_t>(statItemRef({id, false}).id)), 1);
+    if (auto r = removeTiles(world, p); !r) return std::unexpected(r.error());
+    if (held.present && held.isItem) damageHeldItem(player, toolWear(held, id), stats);
+    if (!harvested) return false;
+    if (stats != nullptr && blockHasMineStat({id, false})) {
+        incrementStat(*stats, StatKey::mined(static_cast<uint8_t>(statItemRef({id, false}).id)), 1);
     }
-    if (ignites) return kOk;
-    return dropHarvest(world, held, p, id, m);
+    if (ignites) return true;
+    if (auto r = dropHarvest(world, held, p, id, m); !r) return std::unexpected(r.error());
+    return true;
 }
-
-} // namespace
 
 int32_t meleeDamage(const ItemStack& held) {
     const auto tool = toolOf(held);

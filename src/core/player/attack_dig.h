@@ -15,6 +15,7 @@
 namespace quarrow {
 
 struct PlayerEntity;
+struct StatMap;
 struct World;
 
 inline constexpr int32_t kAirClickCooldown = 10; // ticks a click on air keeps further clicks off
@@ -46,6 +47,13 @@ Result<void> attackOrDig(PlayerActions& actions);
 // One client tick with the attack button held: starts or goes on digging
 // the block under the crosshair and breaks it at full progress.
 Result<void> continueDigging(PlayerActions& actions);
+
+// The break itself, shared with a server: the block becomes air (primed
+// TNT starts its fuse), its records go and spill their contents, the held
+// tool wears, and only a harvest drops anything and counts as mined (in
+// stats, when given). True when harvested.
+Result<bool> breakBlockAsPlayer(World& world, PlayerEntity& player, BlockPos pos, uint8_t blockId, uint8_t metadata,
+                                StatMap* stats);
 
 // The dug block breaks. While connected the server decides what becomes of it.
 Result<void> finishBreakingBlock(PlayerActions& actions, BlockPos pos, uint8_t blockId);

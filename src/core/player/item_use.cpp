@@ -147,8 +147,8 @@ UseResult interactWolf(PlayerActions& a, WolfMob& wolf) {
             feedWolfPork(wolf);
             consumeHeldItem(a.player);
             countUse(a, held.id);
-        } else {
-            toggleWolfSitting(wolf); // the client trusts that the clicking player is the owner
+        } else if (wolf.ownerName.view() == a.player.name.view()) {
+            toggleWolfSitting(wolf); // only for its owner
         }
         return Handled::Yes;
     }
@@ -177,29 +177,6 @@ UseResult interactMob(PlayerActions& a, MobEntry& entry) {
     case MobKind::PigZombie:
     case MobKind::Squid:
     case MobKind::Giant: return Handled::No;
-    }
-    return Handled::No;
-}
-
-UseResult useOnEntity(PlayerActions& a, EntityTarget target) {
-    World& world = a.world;
-    switch (target.kind) {
-    case TargetKind::Boat: {
-        BoatEntity* boat = findLive(world.entities.boats, target.entityId);
-        if (boat == nullptr) return Handled::No;
-        a.player.ridingEntityId = boat->base.entityId;
-        return Handled::Yes;
-    }
-    case TargetKind::Minecart: {
-        MinecartEntity* cart = findLive(world.entities.minecarts, target.entityId);
-        return cart == nullptr ? Handled::No : useMinecart(a, *cart);
-    }
-    case TargetKind::Mob: {
-        MobEntry* mob = findMob(world, target.entityId);
-        return mob == nullptr ? Handled::No : interactMob(a, *mob);
-    }
-    case TargetKind::Painting:
-    case TargetKind::Player: return Handled::No;
     }
     return Handled::No;
 }
@@ -237,6 +214,29 @@ UseResult tellServerOfBlock(PlayerActions& a, ServerLink& link) {
 }
 
 } // namespace
+
+UseResult useOnEntity(PlayerActions& a, EntityTarget target) {
+    World& world = a.world;
+    switch (target.kind) {
+    case TargetKind::Boat: {
+        BoatEntity* boat = findLive(world.entities.boats, target.entityId);
+        if (boat == nullptr) return Handled::No;
+        a.player.ridingEntityId = boat->base.entityId;
+        return Handled::Yes;
+    }
+    case TargetKind::Minecart: {
+        MinecartEntity* cart = findLive(world.entities.minecarts, target.entityId);
+        return cart == nullptr ? Handled::No : useMinecart(a, *cart);
+    }
+    case TargetKind::Mob: {
+        MobEntry* mob = findMob(world, target.entityId);
+        return mob == nullptr ? Handled::No : interactMob(a, *mob);
+    }
+    case TargetKind::Painting:
+    case TargetKind::Player: return Handled::No;
+    }
+    return Handled::No;
+}
 
 UseResult useItemOnTarget(PlayerActions& a) {
     const auto target = pickTarget(a.world, a.player, a.otherPlayers);

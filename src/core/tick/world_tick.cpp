@@ -133,32 +133,6 @@ Result<void> touchPortals(World& world) {
     return kOk;
 }
 
-template <typename List>
-void giveIds(EntityStore& store, List& list) {
-    for (auto& record : list) {
-        if (record.base.entityId == 0) record.base.entityId = store.takeEntityId();
-    }
-}
-
-// Records created during the tick with id 0 take their ids now, list by
-// list. Mobs, lightning and what a player places take theirs when made.
-Result<void> assignEntityIds(World& world) {
-    EntityStore& s = world.entities;
-    giveIds(s, s.items);
-    giveIds(s, s.arrows);
-    giveIds(s, s.fireballs);
-    giveIds(s, s.throwables);
-    giveIds(s, s.fallingBlocks);
-    giveIds(s, s.primedTnt);
-    giveIds(s, s.boats);
-    giveIds(s, s.minecarts);
-    giveIds(s, s.fishingHooks);
-    for (PaintingEntity& p : s.paintings) {
-        if (p.entityId == 0) p.entityId = s.takeEntityId();
-    }
-    return kOk;
-}
-
 Result<void> advanceTime(World& world) {
     world.time += 1;
     const uint8_t d = skyDarkeningAt(world.time, rainStrengthNow(world), thunderStrengthNow(world));
@@ -211,6 +185,36 @@ Result<void> runSteps(World& world, Run&& run) {
 }
 
 } // namespace
+
+namespace {
+
+template <typename List>
+void giveIds(EntityStore& store, List& list) {
+    for (auto& record : list) {
+        if (record.base.entityId == 0) record.base.entityId = store.takeEntityId();
+    }
+}
+
+} // namespace
+
+// Records created during the tick with id 0 take their ids now, list by
+// list. Mobs, lightning and what a player places take theirs when made.
+Result<void> assignEntityIds(World& world) {
+    EntityStore& s = world.entities;
+    giveIds(s, s.items);
+    giveIds(s, s.arrows);
+    giveIds(s, s.fireballs);
+    giveIds(s, s.throwables);
+    giveIds(s, s.fallingBlocks);
+    giveIds(s, s.primedTnt);
+    giveIds(s, s.boats);
+    giveIds(s, s.minecarts);
+    giveIds(s, s.fishingHooks);
+    for (PaintingEntity& p : s.paintings) {
+        if (p.entityId == 0) p.entityId = s.takeEntityId();
+    }
+    return kOk;
+}
 
 std::span<const WorldTickStep> worldTickSteps() { return kSteps; }
 

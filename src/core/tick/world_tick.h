@@ -18,6 +18,10 @@ struct World;
 
 Result<void> tickWorld(World& world);
 
+// The tick's step that gives records made with id 0 their ids; also for
+// what a server makes after the world tick, before it shows the entities.
+Result<void> assignEntityIds(World& world);
+
 // The steps in their order, by name.
 struct WorldTickStep {
     std::string_view name;

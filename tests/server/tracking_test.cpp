@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/blocks/block_update.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+#include "server/entity_tracking.h"
+#include "server/player_update.h"
+#include "ticked_server.h"
+
+namespace quarrow {
+namespace {
+
+using test::packetsOf;
+using test::TestClient;
+using test::TickedServer;
+using namespace block;
+
+// The packets of one kind about one entity: mobs near the spawn move too.
+template <typename T>
+std::vector<T> of(const std::vector<PacketRecord>& packets, int32_t entityId) {
+    std::vector<T> found;
+    for (const T& t : packetsOf<T>(packets)) {
+        if (t.entityId == entityId) found.push_back(t);
+    }
+    return found;
+}
+
+// Two players at the world's spawn, who see each other from their second tick on.
+struct Pair {
+    TickedServer s;
+    TestClient al, bo;
+    int32_t alId = 0, boId = 0;
+
+    Pair() {
+        al = s.join("Al");
+        bo = s.join("Bo");
+        s.locked([&] {
+            alId = static_cast<int32_t>(s.connection("Al")->player->base.entityId);
+            boId = static_cast<int32_t>(s.connection("Bo")->player->base.entityId);
+        });
+    }
+    PlayerEntity& player(const std::string& name) { return *s.connection(name)->player; }
+    // Ticks n times; what Bo was sent meanwhile.
+    std::vector<PacketRecord> ticksForBo(int n) {
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(s.tick());
+        return s.sentSoFar(bo, "Bo");
+    }
+    void drain() {
+        (void)s.sentSoFar(al, "Al");
+        (void)s.sentSoFar(bo, "Bo");
+    }
+    void moveAl(Vec3 to) { s.sendAndTick(al, "Al", {PlayerPositionPacket{to.x, to.y, to.y + 1.62, to.z, false}}); }
+};
+
+TEST(EntityTracking, PlayersSeeEachOtherSpawnMoveTeleportAndGo) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    const Vec3 start = p.s.locked([&] { return p.player("Al").base.pos; });
+    const auto spawned = packetsOf<SpawnPlayerPacket>(p.s.sentSoFar(p.bo, "Bo"));
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0].entityId, p.alId);
+    EXPECT_EQ(spawned[0].name, "Al");
+    EXPECT_EQ(spawned[0].x, wirePosition(start.x));
+    EXPECT_EQ(packetsOf<SpawnPlayerPacket>(p.s.sentSoFar(p.al, "Al")).size(), 1u); // Al sees Bo, not itself
+    // Both update ticks of the interval pass before the tally.
+    p.moveAl({start.x + 127.0 / 32, start.y, start.z});
+    auto sent = p.ticksForBo(1);
+    EXPECT_EQ(of<EntityMovePacket>(sent, p.alId), (std::vector{EntityMovePacket{p.alId, 127, 0, 0}}));
+    EXPECT_TRUE(of<EntityTeleportPacket>(sent, p.alId).empty());
+    p.moveAl({start.x + 127.0 / 32 + 4, start.y, start.z});
+    sent = p.ticksForBo(1);
+    const auto teleports = of<EntityTeleportPacket>(sent, p.alId);
+    ASSERT_EQ(teleports.size(), 1u);
+    EXPECT_EQ(teleports[0].x, wirePosition(start.x) + 127 + 128);
+    EXPECT_TRUE(of<EntityMovePacket>(sent, p.alId).empty());
+    // A small turn waits below 8/256 of a turn.
+    p.s.sendAndTick(p.al, "Al", {PlayerLookPacket{5, 0, false}});
+    EXPECT_TRUE(of<EntityLookPacket>(p.ticksForBo(1), p.alId).empty());
+    p.s.sendAndTick(p.al, "Al", {PlayerLookPacket{90, 0, false}});
+    EXPECT_EQ(of<EntityLookPacket>(p.ticksForBo(1), p.alId), (std::vector{EntityLookPacket{p.alId, 64, 0}}));
+    p.s.sendAndTick(p.al, "Al", {DisconnectPacket{"bye"}});
+    EXPECT_EQ(of<DestroyEntityPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{DestroyEntityPacket{p.alId}}));
+}
+
+TEST(EntityTracking, AKeepAliveEveryTwentyOneTicksInPlay) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Idle"); // its first tick in play
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < (round == 0 ? 19 : 20); ++i) ASSERT_TRUE(s.tick());
+        EXPECT_TRUE(packetsOf<NoopPacket>(s.sentSoFar(client, "Idle")).empty());
+        ASSERT_TRUE(s.tick());
+        EXPECT_EQ(packetsOf<NoopPacket>(s.sentSoFar(client, "Idle")).size(), 1u);
+    }
+}
+
+TEST(EntityTracking, AnItemIsSeenUpToSixtyFourBlocksAcrossWhateverTheHeight) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    const Vec3 start = p.s.locked([&] { return p.player("Al").base.pos; });
+    const int32_t itemId = p.s.locked([&] {
+        ItemEntity item = newItemEntity(start, ItemStack::of(kCobblestone, 3), {}, 0, 10);
+        item.base.entityId = p.s.world().entities.takeEntityId();
+        p.s.world().entities.items.push_back(item);
+        return static_cast<int32_t>(item.base.entityId);
+    });
+    p.drain();
+    struct Case {
+        const char* what;
+        Vec3 bo;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"64 blocks west and 60 up", {start.x - 64, start.y + 60, start.z}, true},
+        {"64.01 blocks west", {start.x - 64.01, start.y, start.z}, false},
+        {"64 blocks north", {start.x, start.y, start.z - 64}, true},
+    };
+    bool tracked = false; // made after the last tick
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.s.sendAndTick(p.bo, "Bo", {PlayerPositionPacket{c.bo.x, c.bo.y, c.bo.y + 1.62, c.bo.z, false}});
+        const auto sent = p.s.sentSoFar(p.bo, "Bo");
+        const auto spawns = packetsOf<SpawnItemPacket>(sent);
+        const auto destroys = of<DestroyEntityPacket>(sent, itemId);
+        EXPECT_EQ(spawns.size(), c.seen && !tracked ? 1u : 0u);
+        EXPECT_EQ(destroys, !c.seen && tracked ? std::vector{DestroyEntityPacket{itemId}} : std::vector<DestroyEntityPacket>{});
+        if (!spawns.empty()) {
+            EXPECT_EQ(std::tuple(spawns[0].entityId, spawns[0].count), std::tuple(itemId, 3));
+        }
+        tracked = c.seen;
+        p.s.locked([&] { EXPECT_EQ(p.s.connection("Bo")->tracking.entities.contains(itemId), c.seen); });
+    }
+}
+
+TEST(EntityTracking, HurtAndDeathReachThePlayerAndItsWatchersWithTheStatistics) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    p.drain();
+    p.s.locked([&] {
+        p.player("Al").health = 14;
+        p.player("Al").hurtTime = 10;
+    });
+    ASSERT_TRUE(p.s.tick());
+    auto toAl = p.s.sentSoFar(p.al, "Al");
+    EXPECT_EQ(packetsOf<HealthUpdatePacket>(toAl), (std::vector{HealthUpdatePacket{14}}));
+    EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 6}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
+    p.s.locked([&] { p.player("Al").health = 0; });
+    ASSERT_TRUE(p.s.tick());
+    toAl = p.s.sentSoFar(p.al, "Al");
+    EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 14}, StatisticPacket{2022, 1}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
+    ASSERT_TRUE(p.s.tick()); // dying is told once
+    EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.al, "Al"), p.alId).empty());
+    EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId).empty());
+}
+
+TEST(EntityTracking, WireFormsSaturateInsteadOfWrapping) {
+    struct Case {
+        double motion;
+        int16_t wire;
+    };
+    for (const Case c : {Case{0.5, 4000}, Case{-0.0001, 0}, Case{5, 32767}, Case{-5, -32768}, Case{1e300, 32767}}) {
+        EXPECT_EQ(wireVelocity(c.motion), c.wire) << c.motion;
+    }
+    struct Angle {
+        float degrees;
+        int8_t wire;
+    };
+    for (const Angle a : {Angle{0, 0}, Angle{90, 64}, Angle{-90, -64}, Angle{270, -64}, Angle{360, 0}, Angle{1.3f, 0}}) {
+        EXPECT_EQ(angleByte(a.degrees), a.wire) << a.degrees;
+    }
+    EXPECT_EQ(wirePosition(-0.01), -1);
+}
+
+TEST(ServerWorldTick, AnEmptyNetherStandsStillAndKeepsNoParticles) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Home");
+    const auto times = [&] { return s.locked([&] { return std::pair(s.state().overworld.world.time, s.state().nether.world.time); }); };
+    const auto before = times();
+    s.locked([&] { s.world().entities.particles.resize(3); });
+    ASSERT_TRUE(s.tick());
+    const auto after = times();
+    EXPECT_EQ(after.first, before.first + 1);
+    EXPECT_EQ(after.second, before.second);
+    EXPECT_TRUE(s.locked([&] { return s.world().entities.particles.empty(); }));
+}
+
+// The player's own step, one tick at a time: falls, breath and fire.
+TEST(ServerPlayerUpdate, FallsHurtPastThreeBlocks) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Faller");
+    const Vec3 ground = s.locked([&] { return s.connection("Faller")->player->base.pos; });
+    struct Case {
+        double height;
+        int32_t health;
+    };
+    for (const Case c : {Case{3.5, 19}, Case{3, 20}, Case{5.2, 17}}) {
+        SCOPED_TRACE(c.height);
+        s.locked([&] {
+            PlayerEntity& p = *s.connection("Faller")->player;
+            p.health = 20;
+            p.hurtResistance = 0;
+        });
+        const auto at = [&](double y, bool onGround) { return PlayerPositionPacket{ground.x, y, y + 1.62, ground.z, onGround}; };
+        s.sendAndTick(client, "Faller", {at(ground.y + c.height, false)});
+        s.sendAndTick(client, "Faller", {at(ground.y, false)});
+        s.sendAndTick(client, "Faller", {at(ground.y, true)});
+        s.locked([&] {
+            EXPECT_EQ(s.connection("Faller")->player->health, c.health);
+            EXPECT_EQ(s.connection("Faller")->player->fallDistance, 0);
+        });
+    }
+}
+
+TEST(ServerPlayerUpdate, HeldBreathRunsOutThenTwoDamageEveryTwentyTicks) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Diver");
+    s.locked([&] {
+        const PlayerEntity& p = *s.connection("Diver")->player;
+        const BlockPos feet{static_cast<int>(std::floor(p.base.pos.x)), static_cast<int>(std::floor(p.base.pos.y)),
+                            static_cast<int>(std::floor(p.base.pos.z))};
+        for (int dy = 0; dy < 3; ++dy) ASSERT_TRUE(setBlockAndMetadata(s.world(), feet.offset(0, dy, 0), kStillWater, 0));
+        s.connection("Diver")->player->air = -18;
+    });
+    const auto state = [&] {
+        return s.locked([&] {
+            const PlayerEntity& p = *s.connection("Diver")->player;
+            return std::pair(p.air, p.health);
+        });
+    };
+    ASSERT_TRUE(s.tick());
+    EXPECT_EQ(state(), std::pair(-19, 20));
+    ASSERT_TRUE(s.tick());
+    EXPECT_EQ(state(), std::pair(0, 18));
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(s.tick());
+    EXPECT_EQ(state(), std::pair(-19, 18));
+    ASSERT_TRUE(s.tick());
+    EXPECT_EQ(state(), std::pair(0, 16));
+}
+
+// High above the spawn, where nothing flows in.
+TEST(ServerPlayerUpdate, StandingInFireCatchesFireTwentyTicksLater) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Stoker");
+    s.locked([&] {
+        PlayerEntity& p = *s.connection("Stoker")->player;
+        const BlockPos feet{static_cast<int>(std::floor(p.base.pos.x)), 120, static_cast<int>(std::floor(p.base.pos.z))};
+        ASSERT_TRUE(setBlockAndMetadata(s.world(), feet.offset(0, -1, 0), kNetherrack, 0));
+        ASSERT_TRUE(setBlockAndMetadata(s.world(), feet, kFire, 0));
+        p.base.pos = p.base.prevPos = {feet.x + 0.5, 120.0, feet.z + 0.5};
+        s.connection("Stoker")->lastPlayerY = 120;
+        s.world().raining = false;
+        s.world().rainTimer = 100000;
+        p.fire = -20;
+    });
+    const auto fire = [&] { return s.locked([&] { return s.connection("Stoker")->player->fire; }); };
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(s.tick());
+    EXPECT_EQ(fire(), -1);
+    ASSERT_TRUE(s.tick());
+    EXPECT_EQ(fire(), 300);
+    EXPECT_LT(s.locked([&] { return s.connection("Stoker")->player->health; }), 20);
+}
+
+
+// A full portal timer carries the player across on this tick.
+void readyToCross(PlayerEntity& p, Vec3 at) {
+    p.base.pos = p.base.prevPos = at;
+    p.inPortal = true;
+    p.portalTime = 0.99f;
+    p.portalCooldown = 0;
+}
+
+bool portalNear(World& world, Vec3 at) {
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 3; ++dy) {
+            for (int dz = -2; dz <= 2; ++dz) {
+                const BlockPos b{static_cast<int>(std::floor(at.x)) + dx, static_cast<int>(std::floor(at.y)) + dy,
+                                 static_cast<int>(std::floor(at.z)) + dz};
+                if (inHeightRange(b.y) && blockIdAt(world, b) == kPortal) return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePortal) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    p.drain();
+    p.s.locked([&] { readyToCross(p.player("Al"), {800, 64, -160}); });
+    ASSERT_TRUE(p.s.tick());
+    const auto toAl = p.s.sentSoFar(p.al, "Al");
+    const Vec3 inNether = p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, -1);
+        EXPECT_TRUE(c.tracking.entities.empty());
+        const Vec3 at = c.player->base.pos;
+        EXPECT_NEAR(at.x, 100, 18);
+        EXPECT_NEAR(at.z, -20, 18);
+        EXPECT_TRUE(portalNear(p.s.state().nether.world, at));
+        EXPECT_EQ(p.s.state().overworld.world.playerEntities.size(), 1u);
+        EXPECT_EQ(p.s.state().nether.world.playerEntities.size(), 1u);
+        return at;
+    });
+    // What the client knew goes first, then the new dimension, place, time and inventory.
+    std::vector<PacketId> order;
+    for (const PacketRecord& r : toAl) {
+        const PacketId id = packetIdOf(r);
+        if (id == PacketId::Respawn || id == PacketId::PlayerPositionLook || id == PacketId::TimeUpdate ||
+            id == PacketId::WindowItems || (id == PacketId::DestroyEntity && order.empty())) {
+            if (order.empty() || order.back() != id) order.push_back(id);
+        }
+    }
+    EXPECT_EQ(order, (std::vector{PacketId::DestroyEntity, PacketId::Respawn, PacketId::PlayerPositionLook,
+                                  PacketId::TimeUpdate, PacketId::WindowItems}));
+    EXPECT_EQ(packetsOf<RespawnPacket>(toAl), (std::vector{RespawnPacket{-1}}));
+    EXPECT_EQ(of<DestroyEntityPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{DestroyEntityPacket{p.alId}}));
+
+    p.s.locked([&] { readyToCross(p.player("Al"), {100, 64, -20}); });
+    ASSERT_TRUE(p.s.tick());
+    const Vec3 home = p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, 0);
+        const Vec3 at = c.player->base.pos;
+        EXPECT_NEAR(at.x, 800, 18);
+        EXPECT_NEAR(at.z, -160, 18);
+        EXPECT_TRUE(portalNear(p.s.world(), at));
+        return at;
+    });
+    EXPECT_EQ(packetsOf<RespawnPacket>(p.s.sentSoFar(p.al, "Al")), (std::vector{RespawnPacket{0}}));
+    // Back through the new portal: the first one is found, no second is built.
+    p.s.locked([&] { readyToCross(p.player("Al"), home); });
+    ASSERT_TRUE(p.s.tick());
+    p.s.locked([&] {
+        const Vec3 again = p.player("Al").base.pos;
+        EXPECT_LT(std::hypot(again.x - inNether.x, again.z - inNether.z), 3.0);
+    });
+}
+
+TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, -1, {0.5, 70, 0.5}, false));
+        c.player->inventory[0] = ItemStack::of(kCobblestone, 5);
+        c.player->inventory[38] = ItemStack::of(item::kIronSword, 1);
+        c.window.cursor = ItemStack::of(kDirt, 2);
+        c.player->health = 0;
+    });
+    ASSERT_TRUE(p.s.tick());
+    ASSERT_TRUE(p.s.tick());
+    p.s.locked([&] {
+        EXPECT_EQ(p.s.state().nether.world.entities.items.size(), 3u);
+        for (const ItemEntity& item : p.s.state().nether.world.entities.items) EXPECT_NE(item.base.entityId, 0u);
+        EXPECT_FALSE(p.player("Al").inventory[0].present);
+        EXPECT_FALSE(p.s.connection("Al")->window.cursor.present);
+    });
+    (void)p.s.sentSoFar(p.al, "Al");
+    p.s.sendAndTick(p.al, "Al", {RespawnPacket{-1}});
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.player->health, 20);
+        const World& home = p.s.world();
+        EXPECT_EQ(c.player->base.pos, (Vec3{home.spawnX + 0.5, static_cast<double>(home.spawnY), home.spawnZ + 0.5}));
+        EXPECT_EQ(p.s.state().nether.world.playerEntities.size(), 0u);
+    });
+    EXPECT_EQ(packetsOf<RespawnPacket>(p.s.sentSoFar(p.al, "Al")), (std::vector{RespawnPacket{0}}));
+}
+
+} // namespace
+} // namespace quarrow
