@@ -158,6 +158,31 @@ TEST_F(Windows, SlotNumberingOfEachWindowKind) {
     }
 }
 
+// The right click opens the window only within reach, and the window then closes with the client's packet.
+TEST_F(Windows, ARightClickOpensAContainerWithinReach) {
+    struct Case {
+        const char* what;
+        BlockPos at;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"two blocks away", kBeside, true},
+        {"seven blocks away", {15, 60, 8}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        setBlock(k.at, block::kFurnace);
+        s.sendAndTick(client, kName, {PlaceBlockPacket{k.at.x, static_cast<uint8_t>(k.at.y), k.at.z, 1, {}}});
+        const auto opened = packetsOf<OpenWindowPacket>(s.sentSoFar(client, kName));
+        EXPECT_EQ(opened.size(), k.opens ? 1u : 0u);
+        s.locked([&] {
+            EXPECT_EQ(c().window.target.kind, k.opens ? WindowKind::Furnace : WindowKind::Inventory);
+        });
+        s.sendAndTick(client, kName, {CloseWindowPacket{0}});
+        (void)s.sentSoFar(client, kName);
+    }
+}
+
 // The own inventory: result, the 2 by 2 grid, the armour, then the player's 36.
 TEST_F(Windows, TheInventoryWindowAfterAClose) {
     s.locked([&] {
