@@ -25,6 +25,7 @@
 
 #include "core/registry/item_stack.h"
 #include "core/records/player_entity.h"
+#include "core/world/map_data.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 #include "net/packets.h"
@@ -39,15 +40,13 @@ using ServerClock = std::chrono::steady_clock;
 
 struct ServerState;
 
-inline constexpr int kMapColumns = 128;
-
 // One player carrying a map, and what of the map that player still lacks.
 struct MapTracker {
     uint32_t entityId = 0;
     std::vector<uint8_t> lastMarkers; // the marker bytes last sent
     // Per column the lowest and highest row changed and not yet sent; -1 clean.
-    std::array<int32_t, kMapColumns> dirtyMin{};
-    std::array<int32_t, kMapColumns> dirtyMax{};
+    std::array<int32_t, kMapSize> dirtyMin{};
+    std::array<int32_t, kMapSize> dirtyMax{};
     int32_t columnCursor = 0;
     int32_t markerCountdown = 0;
 };
