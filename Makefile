@@ -72,6 +72,10 @@ bench: release
 	@if [ -x build/release/tools/quarrow-sim ]; then \
 	  for m in 100 1000; do \
 	    echo "== quarrow-sim --mobs $$m"; build/release/tools/quarrow-sim --seed 1 --players 1 --mobs $$m --ticks 1000; \
+	  done; \
+	  for p in 1 16; do \
+	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
+	    build/release/tools/quarrow-sim --seed 1 --players $$p --mobs 1000 --ticks 2000 --sleep 1; \
 	  done; fi
 
 # A release server on a default world kept beside the build: build/server-world/saves/world.

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "core/blocks/random_ticks.h"
+#include "core/entity/bed_rest.h"
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
+#include "core/entity/riding.h"
 #include "core/player/player.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -30,6 +32,7 @@ constexpr int32_t kDrownDamage = 2;
 constexpr int32_t kFireCatchTicks = 300;
 constexpr int32_t kPutOut = -20;
 constexpr float kSafeFall = 3;
+constexpr uint8_t kStillNight = 3; // sky darkening above this keeps a sleeper in bed
 
 void damage(PlayerEntity& p, World& world, int32_t amount) { damagePlayer(p, world, amount, std::nullopt); }
 
@@ -88,6 +91,24 @@ Result<void> dropEverything(Connection& c, World& world) {
     return drop(c.window.cursor);
 }
 
+// A sleeper gets up by daylight (the bed becomes its spawn) or at once when
+// the bed is gone, and is told where it stands.
+Result<void> updateBed(Connection& c, World& world) {
+    PlayerEntity& p = *c.player;
+    const bool sleeping = p.sleeping;
+    updateSleepTimer(p);
+    if (!sleeping) return kOk;
+    const std::optional<BlockPos> bed = p.bedPosition;
+    const bool bedThere = bed && inHeightRange(bed->y) && chunkAt(world, *bed) != nullptr &&
+                          blockIdAt(world, *bed) == block::kBed;
+    if (bedThere && world.skyDarkening > kStillNight) return kOk;
+    TRY(wakeUpPlayer(p, world, bedThere ? WakeImmediately::No : WakeImmediately::Yes,
+                     bedThere ? SetSpawn::Yes : SetSpawn::No));
+    c.lastPlayerY = p.base.pos.y;
+    return sendPacket(c, PlayerPositionLookPacket{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight, p.base.pos.y,
+                                                  p.base.pos.z, p.yaw, p.pitch, false});
+}
+
 Result<void> updatePlayer(ServerState& state, Connection& c) {
     PlayerEntity& p = *c.player;
     World& world = connectionWorld(state, c).world;
@@ -126,8 +147,7 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
     updateFireAndWetness(p, world, box);
     if (p.hurtTime > 0) --p.hurtTime;
     if (p.hurtResistance > 0) --p.hurtResistance;
-    // The bed's wake by daylight or when the bed is gone joins here with the
-    // shared wake of a sleeping player.
+    TRY(updateBed(c, world));
     TRY(updateHeldMaps(c, connectionWorld(state, c)));
     if (p.health > 0) {
         c.deathHandled = false;
@@ -155,6 +175,9 @@ Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, V
     ServerWorld& from = connectionWorld(state, c);
     ServerWorld& to = target == state.nether.dimension ? state.nether : state.overworld;
     std::shared_ptr<PlayerEntity> keep = c.player;
+    // No ride goes along: the vehicle left behind forgets its rider.
+    unlinkEntity(from.world, id);
+    p.ridingEntityId = 0;
     unregisterPlayer(from.world, p);
     p.base.pos = p.base.prevPos = at;
     // The arrival's search sees every chunk it covers, so an existing portal is found.

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "core/entity/bed_rest.h"
 #include "core/entity/combat.h"
 #include "core/player/air_use.h"
 #include "core/player/attack_dig.h"
+#include "core/player/beds.h"
 #include "core/player/block_activation.h"
 #include "core/player/item_on_block.h"
 #include "core/player/item_use.h"
@@ -22,6 +24,8 @@ namespace quarrow {
 
 namespace {
 
+constexpr double kSightSlack = 1e-6;
+
 // The single-player actions, run for this player with no screens of its own
 // and no statistics counted.
 struct SharedActions {
@@ -34,14 +38,16 @@ struct SharedActions {
 
 bool withinReach(const PlayerEntity& p, Vec3 target) { return squaredDistance(p.base.pos, target) <= kBlockReachSquared; }
 
-// Nothing solid between the player's eye and the point.
+// Nothing solid between the player's eye and the point; the block an
+// entity stands on, met right at the point, is not in the way.
 bool inSight(World& world, const PlayerEntity& p, Vec3 target) {
     const Vec3 eye = eyePoint(p);
     const Vec3 d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (length == 0) return true;
     const Vec3 unit{d.x / length, d.y / length, d.z / length};
-    return !rayTraceBlocks(world, eye, unit, length, RayBlocks::Collidable, RayLiquids::PassThrough).present;
+    const BlockHit hit = rayTraceBlocks(world, eye, unit, length, RayBlocks::Collidable, RayLiquids::PassThrough);
+    return !hit.present || hit.distance >= length - kSightSlack;
 }
 
 Result<void> useHeldItemInAir(Connection& c, World& world) {
@@ -49,8 +55,27 @@ Result<void> useHeldItemInAir(Connection& c, World& world) {
     const ItemStack& held = p.heldStack();
     if (!held.present || !held.isItem) return kOk;
     StatMap uncounted;
-    if (held.id == item::kFishingRod) return useFishingRod(world, p, uncounted);
+    if (held.id == item::kFishingRod) return useFishingRod(world, p, uncounted, CatchScatter::Skipped);
     return useItemInAir(world, p, uncounted);
+}
+
+// The shared bed, with its messages as chat lines; a bed another player
+// sleeps in is taken.
+UseResult activateBed(Connection& c, World& world, BlockPos pos) {
+    PlayerEntity& p = *c.player;
+    const uint8_t m = blockMetadataAt(world, pos);
+    const BlockPos head = (m & kBedHead) != 0 ? pos : bedHeadFrom(pos, m);
+    if (world.dimension != Dimension::Nether && blockIdAt(world, head) == block::kBed &&
+        (blockMetadataAt(world, head) & kBedOccupied) != 0) {
+        for (const PlayerEntity* other : world.playerEntities) {
+            if (other == &p || !other->sleeping || other->bedPosition != head) continue;
+            if (auto r = sendPacket(c, ChatPacket{std::string(kBedOccupiedMessage)}); !r) return std::unexpected(r.error());
+            return Handled::Yes;
+        }
+    }
+    SharedActions shared(world, p);
+    shared.actions.showMessage = [&](std::string_view message) { (void)sendPacket(c, ChatPacket{std::string(message)}); };
+    return useBed(shared.actions, pos);
 }
 
 // The answer of the clicked block; Yes ends the click there.
@@ -60,10 +85,7 @@ UseResult activateBlock(Connection& c, World& world, BlockPos pos) {
         if (auto r = openBlockWindow(c, world, pos); !r) return std::unexpected(r.error());
         return Handled::Yes;
     }
-    if (id == block::kBed) {
-        // Lying down in a bed joins here with the shared beds.
-        return Handled::Yes;
-    }
+    if (id == block::kBed) return activateBed(c, world, pos);
     return activateSharedBlock(world, *c.player, pos);
 }
 

@@ -67,10 +67,19 @@ void unregisterPlayer(World& world, const PlayerEntity& player) { removePlayer(w
 // The shared world tick; a dimension without players stands still. The
 // server draws nothing, so the particles and pickup effects the tick made
 // go at once instead of piling up.
+// After a night skip every player of the dimension is told the new time.
 Result<void> tickDimension(ServerWorld& world) {
+    const int64_t before = world.world.time;
     auto ticked = tickWorld(world.world);
     world.world.entities.particles.clear();
     world.world.entities.pickupEffects.clear();
+    if (world.world.time > before + 1 && world.server != nullptr) {
+        for (auto& c : world.server->connections) {
+            if (c->loginState == LoginState::Play && c->player && c->dimension == world.dimension) {
+                (void)sendPacket(*c, TimeUpdatePacket{world.world.time});
+            }
+        }
+    }
     return ticked;
 }
 

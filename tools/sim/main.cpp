@@ -1,7 +1,7 @@
 // quarrow-sim: runs world ticks headless and prints how long each tick and
 // each of its steps takes.
 //
-//   quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N]
+//   quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N] [--sleep 1]
 //
 // Without --world a fresh overworld is generated in memory from the seed;
 // with it the world folder is opened (its seed and spawn are used, and what
@@ -10,6 +10,10 @@
 // --tnt places a block of N primed TNT on the ground at the spawn, all lit
 // at once, and reports the blasts, the tick they went off in and whether
 // every block drop they queued became a dropped item.
+// --sleep 1 starts at midnight with every player lying in a bed of its own
+// where it stands; the tool stands in for the client tick (the sleep timer)
+// and for the players, who lie down again when a monster wakes them. It
+// reports the tick of the night skip and the monsters that woke sleepers.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/blocks/block_update.h"
+#include "core/entity/bed_rest.h"
 #include "core/entity/chunk_entities.h"
 #include "core/entity/tnt_lightning.h"
 #include "core/entity/mob_kinds.h"
@@ -31,8 +37,10 @@
 #include "core/error.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/player/beds.h"
 #include "core/player/player.h"
 #include "core/random.h"
+#include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
@@ -51,6 +59,7 @@ struct Options {
     int64_t mobs = 100;
     int64_t ticks = 200;
     int64_t tnt = 0;
+    bool sleep = false;
 };
 
 constexpr int64_t kMaxPlayers = 1000;
@@ -85,6 +94,8 @@ Result<Options> parseOptions(int argc, char** argv) {
             o.ticks = v;
         } else if (name == "--tnt" && v >= 0 && v <= kMaxTnt) {
             o.tnt = v;
+        } else if (name == "--sleep" && (v == 0 || v == 1)) {
+            o.sleep = v == 1;
         } else {
             return std::unexpected(Error::UnknownArgument);
         }
@@ -195,6 +206,82 @@ struct BlastCount {
     uint64_t particles = 0;
 };
 
+constexpr int64_t kMidnight = 18000;
+
+// A bed facing +z with its foot at the block; its head.
+Result<BlockPos> makeBed(World& world, BlockPos foot) {
+    const BlockPos head = foot.offset(0, 0, 1);
+    if (auto r = setBlockAndMetadata(world, foot, block::kBed, 0); !r) return std::unexpected(r.error());
+    if (auto r = setBlockAndMetadata(world, head, block::kBed, kBedHead | kBedOccupied); !r) {
+        return std::unexpected(r.error());
+    }
+    return head;
+}
+
+// Each player gets a bed where it stands.
+Result<void> putPlayersToBed(World& world) {
+    world.time = kMidnight;
+    for (PlayerEntity* player : world.playerEntities) {
+        const BlockPos foot{static_cast<int32_t>(std::floor(player->base.pos.x)),
+                            static_cast<int32_t>(std::floor(player->base.pos.y)),
+                            static_cast<int32_t>(std::floor(player->base.pos.z))};
+        auto head = makeBed(world, foot);
+        if (!head) return std::unexpected(head.error());
+        placeInBed(*player, world, *head);
+    }
+    return kOk;
+}
+
+// What the night did: when it was skipped, how often a monster woke a
+// sleeper and how many beds were blown up or broken under one.
+struct NightCount {
+    int64_t skipTick = -1;
+    int64_t timeBefore = 0, timeAfter = 0;
+    uint64_t wokenByMonsters = 0;
+    uint64_t bedsRebuilt = 0;
+    uint64_t respawns = 0;
+    size_t sleepStep = 0;
+    double sleepStepMs = 0;
+};
+
+// Before a tick: players a monster woke lie down again, in a new bed where
+// theirs is gone, and players killed in their sleep come back to their beds,
+// until the night is skipped.
+Result<void> lieDownAgain(World& world, NightCount& night) {
+    if (night.skipTick >= 0) return kOk;
+    for (PlayerEntity* player : world.playerEntities) {
+        bool respawned = false;
+        if (player->health <= 0 && player->bedPosition) {
+            const BlockPos bed = *player->bedPosition;
+            resetPlayerForRespawn(*player, {bed.x + 0.5, bed.y + 1.0, bed.z + 0.5});
+            player->bedPosition = bed;
+            ++night.respawns;
+            respawned = true;
+        }
+        if (player->sleeping || !player->bedPosition) continue;
+        BlockPos head = *player->bedPosition;
+        if (blockIdAt(world, head) != block::kBed) {
+            auto rebuilt = makeBed(world, head.offset(0, 0, -1));
+            if (!rebuilt) return std::unexpected(rebuilt.error());
+            ++night.bedsRebuilt;
+        } else if (!respawned) {
+            ++night.wokenByMonsters;
+        }
+        placeInBed(*player, world, head);
+    }
+    return kOk;
+}
+
+// After a tick: the client tick's sleep timer, and the jump of the clock.
+void afterSleepTick(World& world, NightCount& night, int64_t timeBefore, int64_t tick) {
+    for (PlayerEntity* player : world.playerEntities) updateSleepTimer(*player);
+    if (night.skipTick < 0 && world.time - timeBefore > 1) {
+        night.skipTick = tick;
+        night.timeBefore = timeBefore;
+        night.timeAfter = world.time;
+    }
+}
+
 double toMs(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -259,11 +346,24 @@ Result<void> runTicks(World& world, const Options& o) {
     tickMs.reserve(static_cast<size_t>(o.ticks));
     BlastCount blasts;
     const StepWatch watch = watchDrops(world, blasts);
+    NightCount night;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].name == "sleeping") night.sleepStep = i;
+    }
     for (int64_t t = 0; t < o.ticks; ++t) {
+        if (o.sleep) {
+            if (auto r = lieDownAgain(world, night); !r) return r;
+        }
+        const int64_t timeBefore = world.time;
+        const std::chrono::nanoseconds sleepBefore = stepTimes[night.sleepStep];
         const auto start = std::chrono::steady_clock::now();
         if (auto r = tickWorldTimed(world, stepTimes, watch); !r) return r;
         tickMs.push_back(toMs(std::chrono::steady_clock::now() - start));
         countBlasts(world, blasts, t);
+        if (o.sleep) {
+            if (night.skipTick < 0) night.sleepStepMs = toMs(stepTimes[night.sleepStep] - sleepBefore);
+            afterSleepTick(world, night, timeBefore, t);
+        }
     }
     for (size_t i = 0; i < steps.size(); ++i) {
         std::printf("step %-20.*s mean %.5f ms\n", static_cast<int>(steps[i].name.size()), steps[i].name.data(),
@@ -278,6 +378,25 @@ Result<void> runTicks(World& world, const Options& o) {
     for (const MobEntry& e : s.mobs) inWater += e.mob->base.inWater;
     std::printf("at the end: mobs %zu (in water %zu), dropped items %zu\n", s.mobs.size(), inWater, s.items.size());
     printBlasts(world, o, blasts, unsortedMs);
+    if (o.sleep) {
+        size_t asleep = 0;
+        for (const PlayerEntity* player : world.playerEntities) asleep += player->sleeping;
+        if (night.skipTick >= 0) {
+            std::printf("sleep: the night was skipped in tick %lld, time %lld to %lld (the sleeping step took %.3f ms "
+                        "then); monsters woke sleepers %llu times, %llu beds rebuilt, %llu killed sleepers back; %zu asleep at the end\n",
+                        static_cast<long long>(night.skipTick + 1), static_cast<long long>(night.timeBefore),
+                        static_cast<long long>(night.timeAfter), night.sleepStepMs,
+                        static_cast<unsigned long long>(night.wokenByMonsters),
+                        static_cast<unsigned long long>(night.bedsRebuilt),
+                        static_cast<unsigned long long>(night.respawns), asleep);
+        } else {
+            std::printf("sleep: the night was not skipped; monsters woke sleepers %llu times, %llu beds rebuilt, "
+                        "%llu killed sleepers back; %zu asleep at the end\n",
+                        static_cast<unsigned long long>(night.wokenByMonsters),
+                        static_cast<unsigned long long>(night.bedsRebuilt),
+                        static_cast<unsigned long long>(night.respawns), asleep);
+        }
+    }
     std::printf("ticks %lld, players %lld, mobs %lld: mean %.4f ms, p50 %.4f ms, p99 %.4f ms, max %.4f ms per tick\n",
                 static_cast<long long>(o.ticks), static_cast<long long>(o.players), static_cast<long long>(o.mobs),
                 sum / static_cast<double>(tickMs.size()), percentile(tickMs, 0.5), percentile(tickMs, 0.99),
@@ -290,6 +409,9 @@ Result<void> simulate(World& world, const Options& o, uint64_t seed) {
     if (auto r = provideArea(world, *world.generator); !r) return r;
     auto players = placeEntities(world, o, seed);
     placeTnt(world, o.tnt);
+    if (o.sleep) {
+        if (auto r = putPlayersToBed(world); !r) return r;
+    }
     return runTicks(world, o);
 }
 
@@ -343,7 +465,7 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N]\n");
+        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N] [--sleep 1]\n");
         return 1;
     }
     auto r = options->world.empty() ? quarrow::runFresh(*options) : quarrow::runInFolder(*options);

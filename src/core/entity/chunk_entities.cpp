@@ -375,6 +375,17 @@ Result<void> EntityChunkIndex::write(const EntityStore& store, int32_t cx, int32
     return kOk;
 }
 
+void removeStoredEntities(EntityStore& store, int32_t cx, int32_t cz) {
+    const ChunkKey key = chunkKey(cx, cz);
+    auto here = [key](Vec3 pos) { return chunkOf(pos) == key; };
+    std::erase_if(store.mobs, [&](const MobEntry& m) { return m.mob && here(m.mob->base.pos); });
+    std::erase_if(store.items, [&](const ItemEntity& e) { return here(e.base.pos); });
+    std::erase_if(store.arrows, [&](const ArrowEntity& e) { return here(e.base.pos); });
+    std::erase_if(store.paintings, [&](const PaintingEntity& p) { return here(p.pos); });
+    std::erase_if(store.boats, [&](const BoatEntity& e) { return here(e.base.pos); });
+    std::erase_if(store.minecarts, [&](const MinecartEntity& e) { return here(e.base.pos); });
+}
+
 void installEntityStoreHook(World& world) {
     EntityStore* store = &world.entities;
     auto index = std::make_shared<EntityChunkIndex>();
@@ -385,6 +396,7 @@ void installEntityStoreHook(World& world) {
     hook.loadEntity = [store](const Compound& entity) { return entityFromTag(*store, entity); };
     hook.beginSaveRun = [store, index] { index->build(*store); };
     hook.endSaveRun = [index] { index->clear(); };
+    hook.releaseEntities = [store](int32_t cx, int32_t cz) { removeStoredEntities(*store, cx, cz); };
 }
 
 } // namespace quarrow

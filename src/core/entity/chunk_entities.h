@@ -40,6 +40,11 @@ Result<EntityLoad> entityFromTag(EntityStore& store, const Compound& entity);
 // out. Walks every list: a run of saves uses EntityChunkIndex instead.
 Result<void> writeEntityListTag(const EntityStore& store, int32_t cx, int32_t cz, std::vector<Tag>& out);
 
+// Takes out of the store every entity writeEntityListTag would consider for
+// chunk (cx, cz), the dead ones it leaves out included; mobs go through
+// their kind's destroy operation. The lists keep their order.
+void removeStoredEntities(EntityStore& store, int32_t cx, int32_t cz);
+
 // The store's stored entities sorted by chunk once, so that each chunk of a
 // run of saves costs only its own entities. Valid while the store's lists
 // keep the lengths they had when it was built; a write after they changed

@@ -107,25 +107,27 @@ void throwHeld(World& world, PlayerEntity& player, StatMap& stats) {
 }
 
 // The catch flies from the hook toward the player, higher the longer the line.
-void landCatch(World& world, const PlayerEntity& player, const FishingHookEntity& hook) {
+void landCatch(World& world, const PlayerEntity& player, const FishingHookEntity& hook, CatchScatter scatter) {
     const Vec3 p = player.base.pos, h = hook.base.pos;
     const double dx = p.x - h.x, dy = p.y - h.y, dz = p.z - h.z;
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     const Vec3 motion{dx * kCatchPull, dy * kCatchPull + std::sqrt(distance) * kCatchLift, dz * kCatchPull};
     GameRandom& r = world.random;
-    r.nextFloat(); // a dropped item's scatter, which the pull replaces
-    r.nextFloat();
+    if (scatter == CatchScatter::Drawn) {
+        r.nextFloat(); // a dropped item's scatter, which the pull replaces
+        r.nextFloat();
+    }
     const auto bob = static_cast<float>(r.nextDouble() * 2.0 * std::numbers::pi);
     world.entities.items.push_back(newItemEntity(h, ItemStack::of(item::kRawFish, 1), motion, bob, 0));
 }
 
-void reelIn(World& world, PlayerEntity& player, StatMap& stats, size_t index) {
+void reelIn(World& world, PlayerEntity& player, StatMap& stats, size_t index, CatchScatter scatter) {
     std::vector<FishingHookEntity>& hooks = world.entities.fishingHooks;
     FishingHookEntity& hook = hooks[index];
     hook.dead = true;
     int32_t wear = hook.inGround ? kSnaggedWear : 0;
     if (hook.ticksCatchable > 0) {
-        landCatch(world, player, hook);
+        landCatch(world, player, hook, scatter);
         incrementStat(stats, StatKey::general(GeneralStat::FishCaught), 1);
         wear = kCatchWear;
     }
@@ -181,13 +183,13 @@ Result<void> useItemInAir(World& world, PlayerEntity& player, StatMap& stats) {
     return kOk;
 }
 
-Result<void> useFishingRod(World& world, PlayerEntity& player, StatMap& stats) {
+Result<void> useFishingRod(World& world, PlayerEntity& player, StatMap& stats, CatchScatter scatter) {
     std::vector<FishingHookEntity>& hooks = world.entities.fishingHooks;
     const auto own = std::find_if(hooks.begin(), hooks.end(), [&](const FishingHookEntity& h) {
         return !h.dead && h.ownerId == player.base.entityId;
     });
     if (own != hooks.end()) {
-        reelIn(world, player, stats, static_cast<size_t>(own - hooks.begin()));
+        reelIn(world, player, stats, static_cast<size_t>(own - hooks.begin()), scatter);
     } else {
         cast(world, player);
     }

@@ -26,8 +26,13 @@ Result<void> useItemInAir(World& world, PlayerEntity& player, StatMap& stats);
 // A bow's arrow leaves the player's eye along the look, shot by the player.
 void shootArrow(std::vector<ArrowEntity>& arrows, const PlayerEntity& player, GameRandom& random);
 
+// Single player draws, and throws away, the scatter of a dropped item
+// before the pull of a landed fish; a server draws none.
+enum class CatchScatter : bool { Drawn, Skipped };
+
 // Reels in the player's hook (a fish when one bites), or casts a new one;
 // either way the arm swings and the click counts as handled.
-Result<void> useFishingRod(World& world, PlayerEntity& player, StatMap& stats);
+Result<void> useFishingRod(World& world, PlayerEntity& player, StatMap& stats,
+                           CatchScatter scatter = CatchScatter::Drawn);
 
 } // namespace quarrow

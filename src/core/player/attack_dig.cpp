@@ -322,7 +322,7 @@ Result<void> swingArm(PlayerActions& a) {
 }
 
 Result<void> attackOrDig(PlayerActions& a) {
-    if (a.client.freeCamera || a.client.clickCooldown != 0) return kOk;
+    if (a.client.freeCamera.on || a.client.clickCooldown != 0) return kOk;
     if (auto r = swingArm(a); !r) return r;
     if (const auto target = pickTarget(a.world, a.player, a.otherPlayers)) return hitEntity(a, *target);
     const BlockHit hit = pickBlock(a.world, a.player);

@@ -1,21 +1,32 @@
-// Beds as places to come back to: the search for a free standing spot next
-// to a bed, where a player who slept in it wakes and respawns.
+// Beds from the player's side: the right click on a bed, the lift that moves
+// a respawn position up until the player fits, and the respawn reset.
 #pragma once
 
-#include <optional>
+#include <string_view>
 
+#include "core/entity/bed_rest.h"
+#include "core/player/use_result.h"
 #include "core/types.h"
 
 namespace quarrow {
 
+struct PlayerActions;
+struct PlayerEntity;
 struct World;
 
-enum class SkipFirst : bool { No, Yes };
+inline constexpr std::string_view kBedOccupiedMessage = "This bed is occupied";
+inline constexpr std::string_view kSleepOnlyAtNightMessage = "You can only sleep at night";
 
-// A column by the bed, head area first, then the foot area, whose block
-// below is an opaque cube and whose two blocks at the head's height are air;
-// its position at that height. None when the head is no bed. With SkipFirst
-// the first such column is passed over.
-std::optional<BlockPos> findBedSpawnSpot(World& world, BlockPos head, SkipFirst skipFirst);
+// The right click on either half of a bed. Handled unless an error ends it,
+// so a refused bed never goes on to use the held item.
+UseResult useBed(PlayerActions& actions, BlockPos clicked);
+
+// The feet position over the block's centre, raised a block at a time until a
+// player's box there meets no block.
+Vec3 liftUntilFree(World& world, BlockPos p);
+
+// A new player's values at the point, keeping the entity id, the spawn
+// point, the ridden entity, the look and the inventory.
+void resetPlayerForRespawn(PlayerEntity& player, Vec3 point);
 
 } // namespace quarrow

@@ -12,6 +12,7 @@
 #include "core/entity/block_contact.h"
 #include "core/entity/item_drops.h"
 #include "core/entity/world_effects.h"
+#include "core/player/beds.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
@@ -133,7 +134,7 @@ UseResult activateClickedBlock(PlayerActions& a, BlockPos p) {
     ContainerSession& screens = a.client.containers;
     switch (blockIdAt(world, p)) {
     case kDispenser: openDispenser(world, screens, p); return Handled::Yes;
-    case kBed: return Handled::Yes; // lying down comes with sleeping
+    case kBed: return useBed(a, p);
     case kChest: openChest(world, screens, p); return Handled::Yes; // a blocked lid still takes the click
     case kWorkbench: screens.craftingTableOpen = true; return Handled::Yes;
     case kFurnace:

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/blocks/container_click.h"
 #include "core/error.h"
@@ -62,10 +64,20 @@ struct SignEditor {
     int32_t ticks = 0;
 };
 
+// The camera that flies apart from the player's body while it is on; the
+// client tick moves it with the movement keys.
+struct FreeCamera {
+    Vec3 pos, prevPos;
+    float yaw = 0, prevYaw = 0;
+    float pitch = 0, prevPitch = 0;
+    bool on = false;
+};
+
 struct ClientActionState {
     DigState dig;
     int32_t clickCooldown = 0; // ticks; set by a click on air
-    bool freeCamera = false;
+    FreeCamera freeCamera;
+    bool inventoryOpen = false;  // the player's own inventory screen
     ContainerSession containers; // the open container screen, the cursor and the crafting grids
     std::optional<SignEditor> signEditor;
 };
@@ -77,6 +89,7 @@ struct PlayerActions {
     ServerLink* link = nullptr; // none in single player
     StatMap* stats = nullptr;   // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
+    std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server
 };
 
 } // namespace quarrow

@@ -17,6 +17,7 @@
 #include "core/player/command_args.h"
 #include "core/player/json_reader.h"
 #include "core/player/stat_constants.h"
+#include "core/world/file_io.h"
 #include "core/world/world_dir.h"
 
 namespace quarrow {
@@ -75,17 +76,13 @@ std::optional<std::pair<uint32_t, int32_t>> statEntry(const JsonValue& element) 
 
 // Opens only a regular file and never waits: a FIFO in the file's place
 // would block a plain open for ever.
-Result<FileHandle> openRegular(int folder, const char* name, int flags) {
-    FileHandle f(openat(folder, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
-    if (!f.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
-    struct stat st {};
-    if (fstat(f.get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(Error::ReadFailed);
-    return f;
-}
+// The stats files are opened only as regular files of their own: a FIFO, a
+// device or a folder in their place is refused, and so is a symbolic link,
+// which could point the writer at any file of the user's.
+constexpr int kNoLink = O_NOFOLLOW;
 
 Result<std::vector<uint8_t>> readStatsBytes(int folder, StatsFile which) {
-    auto f = openRegular(folder, statsFileName(which).data(), O_RDONLY);
+    auto f = openRegularFile(folder, statsFileName(which).data(), O_RDONLY | kNoLink);
     if (!f) return std::unexpected(f.error());
     struct stat st {};
     if (fstat(f->get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
@@ -132,8 +129,8 @@ Result<FileHandle> openStatsFolder(const std::filesystem::path& baseDir, bool cr
 
 Result<void> writeTemporary(int folder, std::string_view text) {
     const char* name = statsFileName(StatsFile::Temporary).data();
-    auto f = openRegular(folder, name, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!f) return std::unexpected(f.error() == Error::ReadFailed ? Error::WriteFailed : f.error());
+    auto f = openRegularFile(folder, name, O_WRONLY | O_CREAT | O_TRUNC | kNoLink);
+    if (!f) return std::unexpected(f.error());
     if (auto r = pwriteAll(f->get(), text.data(), text.size(), 0); !r) {
         unlinkat(folder, name, 0); // a partial file of ours; the others are untouched
         return r;

@@ -42,6 +42,15 @@ bool anyEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz) {
            anyBaseIn(store.lightningBolts, cx, cz);
 }
 
+bool anyUnstorableEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz) {
+    for (const MinecartEntity& cart : store.minecarts) {
+        if (cart.riderId != 0 && inChunk(cart.base.pos, cx, cz)) return true;
+    }
+    return anyBaseIn(store.fireballs, cx, cz) || anyBaseIn(store.throwables, cx, cz) ||
+           anyBaseIn(store.fallingBlocks, cx, cz) || anyBaseIn(store.primedTnt, cx, cz) ||
+           anyBaseIn(store.fishingHooks, cx, cz) || anyBaseIn(store.lightningBolts, cx, cz);
+}
+
 void freeEntityStore(EntityStore& store) {
     release(store.items);
     release(store.arrows);

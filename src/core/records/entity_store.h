@@ -78,4 +78,9 @@ void freeEntityStore(EntityStore& store);
 // event records) stands in chunk (cx, cz).
 bool anyEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz);
 
+// Whether an entity that is never stored with its chunk stands in chunk
+// (cx, cz), or a minecart that carries a rider: flying, falling and fused
+// things end soon, and a rider goes with its seat.
+bool anyUnstorableEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz);
+
 } // namespace quarrow

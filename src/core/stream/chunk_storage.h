@@ -68,9 +68,10 @@ Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel);
 
 // Saves chunk (cx, cz) and takes it out of the world with its tile
 // entities, so that a world whose players roam does not keep every chunk it
-// ever held. True when it was unloaded; false when it stays: not loaded,
-// the world is not file-backed, or entities stand in it (they are not
-// stored with their chunk, and would lose their ground).
+// ever held; the entities stored with it leave the world too. True when it
+// was unloaded; false when it stays: not loaded, the world is not
+// file-backed, or a player, a ridden minecart or an entity that is never
+// stored stands in it.
 Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz);
 
 // Loads chunk (cx, cz) from its region file into the world. False when it

@@ -82,11 +82,15 @@ Material materialAt(World& world, int32_t x, int32_t y, int32_t z) {
 
 bool spotFits(World& world, SpawnCategory category, int32_t x, int32_t y, int32_t z) {
     if (category == SpawnCategory::Water) return isLiquid(materialAt(world, x, y, z)) && !opaqueAt(world, x, y + 1, z);
-    return opaqueAt(world, x, y - 1, z) && !opaqueAt(world, x, y, z) && !isLiquid(materialAt(world, x, y, z)) &&
-           !opaqueAt(world, x, y + 1, z);
+    return isStandingSpot(world, {x, y, z});
 }
 
 } // namespace
+
+bool isStandingSpot(World& world, BlockPos p) {
+    return opaqueAt(world, p.x, p.y - 1, p.z) && !opaqueAt(world, p.x, p.y, p.z) &&
+           !isLiquid(materialAt(world, p.x, p.y, p.z)) && !opaqueAt(world, p.x, p.y + 1, p.z);
+}
 
 bool isTooNearPlayerOrSpawn(const World& world, Vec3 p) {
     for (const PlayerView& v : world.playerViews) {

@@ -50,6 +50,10 @@ std::vector<ChunkKey> eligibleSpawnChunks(const World& world);
 // The creature list a chunk's corner climate gives (forest and taiga add wolves).
 std::span<const SpawnEntry> creatureSpawnsFor(float temperature, float humidity);
 
+// Where a walking mob may appear: an opaque cube below, neither an opaque
+// cube nor a liquid at the spot, no opaque cube above.
+bool isStandingSpot(World& world, BlockPos p);
+
 // Closer than 24 blocks to a player, or to the world spawn (that one in 32-bit floats).
 bool isTooNearPlayerOrSpawn(const World& world, Vec3 spot);
 

@@ -27,6 +27,7 @@
 #include "core/tick/chunk_updates.h"
 #include "core/tick/mob_loop.h"
 #include "core/tick/natural_spawning.h"
+#include "core/tick/sleeping.h"
 #include "core/tick/tile_ticks.h"
 #include "core/tick/weather.h"
 #include "core/world/world.h"
@@ -35,7 +36,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int64_t kDayLength = 24000;
 constexpr int32_t kPortalHoldCooldown = 10; // touching a portal while cooling down keeps it cooling
 
 // The three player lists change only together; a tick on lists out of step
@@ -168,6 +168,7 @@ constexpr std::array kSteps = {
     WorldTickStep{"world effects", &drainWorldEffects},
     WorldTickStep{"player views again", &refreshPlayerViews},
     WorldTickStep{"mobs", &tickMobs},
+    WorldTickStep{"sleeping", &skipNightWhenAllSleep},
     WorldTickStep{"natural spawning", &spawnMobsNaturally},
     WorldTickStep{"paintings", &tickPaintings},
     WorldTickStep{"entity ids", &assignEntityIds},

@@ -71,6 +71,9 @@ struct EntityStoreHook {
     // The store must not change in between.
     std::function<void()> beginSaveRun;
     std::function<void()> endSaveRun;
+    // Takes out of the store the entities writeEntities gives for the chunk,
+    // once they are saved, so that they leave the world with their chunk.
+    std::function<void(int32_t cx, int32_t cz)> releaseEntities;
     bool present() const { return static_cast<bool>(writeEntities); }
 };
 

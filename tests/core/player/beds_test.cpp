@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+#include <string>
+#include <vector>
+
+#include "core/living_world.h"
+#include "core/player/player_actions.h"
+#include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
@@ -62,6 +68,162 @@ TEST(BedSpawnSpot, NoneWithoutABedOrAFloorOrHeadroom) {
         }
     }
     EXPECT_EQ(findBedSpawnSpot(b.world, b.head, SkipFirst::No), std::nullopt);
+}
+
+// A bed facing 0 with its foot at the origin and its head at (0, 64, 1), a
+// player beside it by night, and the chat lines it was shown.
+struct BedRoom {
+    testing::LivingWorld w;
+    std::shared_ptr<PlayerEntity> player = w.addPlayerAt({1.5, 64, 0.5});
+    ClientActionState client;
+    std::vector<std::string> messages;
+    PlayerActions actions{w.world, *player, client};
+    BlockPos foot{0, 64, 0};
+    BlockPos head{0, 64, 1};
+
+    BedRoom() {
+        w.put(foot, kBed, 0);
+        w.put(head, kBed, 8);
+        w.world.skyDarkening = 4;
+        actions.showMessage = [this](std::string_view m) { messages.emplace_back(m); };
+    }
+    uint8_t meta(BlockPos p) { return blockMetadataAt(w.world, p); }
+};
+
+TEST(UseBed, CasesByNightDayDistanceAndOccupant) {
+    struct Case {
+        const char* name;
+        void (*setup)(BedRoom&);
+        bool clickFoot;
+        bool sleeps;
+        const char* message; // nullptr: none
+        uint8_t headMeta;
+    };
+    const Case cases[] = {
+        {"head by night", [](BedRoom&) {}, false, true, nullptr, 8 | 4},
+        {"foot by night", [](BedRoom&) {}, true, true, nullptr, 8 | 4},
+        {"by day", [](BedRoom& r) { r.w.world.skyDarkening = 3; }, false, false, "You can only sleep at night", 8},
+        {"occupied by someone else", [](BedRoom& r) { r.w.put(r.head, kBed, 8 | 4); }, true, true, nullptr, 8 | 4},
+        {"4 blocks from the head", [](BedRoom& r) { r.player->base.pos = {4.0, 64, 0.5}; }, false, false, nullptr, 8},
+        {"dead", [](BedRoom& r) { r.player->health = 0; }, false, false, nullptr, 8},
+    };
+    for (const Case& c : cases) {
+        BedRoom r;
+        c.setup(r);
+        auto used = useBed(r.actions, c.clickFoot ? r.foot : r.head);
+        ASSERT_TRUE(used) << c.name;
+        EXPECT_EQ(*used, Handled::Yes) << c.name;
+        EXPECT_EQ(r.player->sleeping, c.sleeps) << c.name;
+        EXPECT_EQ(r.meta(r.head), c.headMeta) << c.name;
+        if (c.message) {
+            EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
+        } else {
+            EXPECT_TRUE(r.messages.empty()) << c.name;
+        }
+        if (c.sleeps) {
+            EXPECT_EQ(r.player->bedPosition, r.head) << c.name;
+            // Facing 0: near the head's +z edge, drawn shifted back along z.
+            EXPECT_DOUBLE_EQ(r.player->base.pos.x, 0.5) << c.name;
+            EXPECT_DOUBLE_EQ(r.player->base.pos.y, 64 + 0.9375 - 0.2) << c.name;
+            EXPECT_DOUBLE_EQ(r.player->base.pos.z, 1.9) << c.name;
+            EXPECT_FLOAT_EQ(r.player->lyingOffsetZ, -1.8f) << c.name;
+            EXPECT_DOUBLE_EQ(r.player->base.height, 0.2) << c.name;
+        }
+    }
+}
+
+TEST(UseBed, TheOwnOccupiedBedSaysSoAndTheNetherBlowsItUp) {
+    BedRoom r;
+    ASSERT_TRUE(useBed(r.actions, r.head));
+    ASSERT_TRUE(useBed(r.actions, r.foot));
+    EXPECT_EQ(r.messages, std::vector<std::string>{"This bed is occupied"});
+    EXPECT_EQ(r.meta(r.head), 8 | 4);
+
+    BedRoom nether;
+    nether.w.world.dimension = Dimension::Nether;
+    ASSERT_TRUE(useBed(nether.actions, nether.foot));
+    EXPECT_FALSE(nether.player->sleeping);
+    EXPECT_NE(blockIdAt(nether.w.world, nether.head), kBed);
+    EXPECT_NE(blockIdAt(nether.w.world, nether.foot), kBed);
+    EXPECT_LT(nether.player->health, kPlayerMaxHealth); // it stood in the blast
+}
+
+TEST(WakeUpPlayer, BesideTheBedOrOnTopOfItWithTheTimerAndSpawnAsAsked) {
+    BedRoom r;
+    ASSERT_TRUE(useBed(r.actions, r.head));
+    ASSERT_TRUE(wakeUpPlayer(*r.player, r.w.world, WakeImmediately::No, SetSpawn::Yes));
+    EXPECT_FALSE(r.player->sleeping);
+    EXPECT_EQ(r.player->sleepTimer, 100);
+    EXPECT_EQ(r.player->spawnPoint, r.head);
+    EXPECT_EQ(r.meta(r.head), 8);
+    EXPECT_DOUBLE_EQ(r.player->base.height, kPlayerHeight);
+    // The first free column of the head area, x-major.
+    EXPECT_DOUBLE_EQ(r.player->base.pos.x, -0.5);
+    EXPECT_DOUBLE_EQ(r.player->base.pos.y, 64.1);
+    EXPECT_DOUBLE_EQ(r.player->base.pos.z, 0.5);
+
+    BedRoom walled;
+    walled.w.fill({-2, 64, -2}, {2, 65, 3}, kGlass);
+    walled.w.put(walled.foot, kBed, 0);
+    walled.w.put(walled.head, kBed, 8);
+    ASSERT_TRUE(useBed(walled.actions, walled.head));
+    walled.player->spawnPoint = BlockPos{7, 7, 7};
+    ASSERT_TRUE(wakeUpPlayer(*walled.player, walled.w.world, WakeImmediately::Yes, SetSpawn::No));
+    EXPECT_EQ(walled.player->sleepTimer, 0);
+    EXPECT_EQ(walled.player->spawnPoint, (BlockPos{7, 7, 7}));
+    EXPECT_DOUBLE_EQ(walled.player->base.pos.x, 0.5);
+    EXPECT_DOUBLE_EQ(walled.player->base.pos.y, 65.1);
+    EXPECT_DOUBLE_EQ(walled.player->base.pos.z, 1.5);
+}
+
+TEST(LiftUntilFree, RisesOutOfAPillarToTheFirstFreeHeight) {
+    testing::LivingWorld w;
+    w.fill({2, 64, 2}, {2, 70, 2}, kStone);
+    const Vec3 lifted = liftUntilFree(w.world, {2, 64, 2});
+    EXPECT_DOUBLE_EQ(lifted.x, 2.5);
+    EXPECT_DOUBLE_EQ(lifted.z, 2.5);
+    // From 64 + 1 - 1.62 up by whole blocks to the first height at or above the pillar's top, 71.
+    EXPECT_DOUBLE_EQ(lifted.y, 64 + 1 - 1.62 + 8);
+    const Vec3 open = liftUntilFree(w.world, {5, 64, 5});
+    EXPECT_DOUBLE_EQ(open.y, 64 + 1 - 1.62 + 1); // the feet start inside the floor block
+}
+
+TEST(ResetPlayerForRespawn, NewValuesButTheIdSpawnRideLookAndInventoryKept) {
+    PlayerEntity p;
+    p.base.entityId = 9;
+    p.base.motion = {1, 2, 3};
+    p.base.width = 0.2;
+    p.health = 0;
+    p.air = 3;
+    p.fire = 40;
+    p.deathTime = 20;
+    p.sleeping = p.wakeRequested = true;
+    p.sleepTimer = 50;
+    p.bedPosition = BlockPos{1, 2, 3};
+    p.spawnPoint = BlockPos{4, 5, 6};
+    p.ridingEntityId = 12;
+    p.yaw = 90;
+    p.lyingOffsetX = 1.8f;
+    p.inventory[3] = ItemStack::of(1, 5);
+    resetPlayerForRespawn(p, {10, 70, 10});
+    EXPECT_EQ(p.base.entityId, 9u);
+    EXPECT_EQ(p.base.pos, (Vec3{10, 70, 10}));
+    EXPECT_EQ(p.base.prevPos, (Vec3{10, 70, 10}));
+    EXPECT_EQ(p.base.motion, (Vec3{}));
+    EXPECT_DOUBLE_EQ(p.base.width, kPlayerWidth);
+    EXPECT_DOUBLE_EQ(p.base.stepHeight, kPlayerStepHeight);
+    EXPECT_EQ(p.health, kPlayerMaxHealth);
+    EXPECT_EQ(p.air, kFullAir);
+    EXPECT_EQ(p.fire, 0);
+    EXPECT_EQ(p.deathTime, 0);
+    EXPECT_FALSE(p.sleeping || p.wakeRequested);
+    EXPECT_EQ(p.sleepTimer, 0);
+    EXPECT_EQ(p.bedPosition, std::nullopt);
+    EXPECT_FLOAT_EQ(p.lyingOffsetX, 0);
+    EXPECT_EQ(p.spawnPoint, (BlockPos{4, 5, 6}));
+    EXPECT_EQ(p.ridingEntityId, 12u);
+    EXPECT_FLOAT_EQ(p.yaw, 90);
+    EXPECT_EQ(p.inventory[3], ItemStack::of(1, 5));
 }
 
 } // namespace

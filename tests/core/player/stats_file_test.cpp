@@ -301,6 +301,25 @@ TEST_F(StatsFolder, FifoInPlaceOfTheFileDoesNotBlock) {
     EXPECT_TRUE(map.changed);
 }
 
+// A link in place of a stats file is not followed, neither to read a file
+// elsewhere nor to write over it.
+TEST_F(StatsFolder, ALinkInPlaceOfTheFileIsNotFollowed) {
+    std::filesystem::create_directories(folder());
+    const std::filesystem::path elsewhere = base.path() / "elsewhere";
+    const std::string text = statsFileText(mapOf({{2010, 9}})).value();
+    test::writeBytes(elsewhere, std::vector<uint8_t>(text.begin(), text.end()));
+    std::filesystem::create_symlink(elsewhere, file(StatsFile::Current));
+    putMap(StatsFile::Backup, {{2010, 4}});
+    EXPECT_EQ(readStatsFile(base.path()).source, StatsFile::Backup);
+
+    std::filesystem::create_symlink(elsewhere, file(StatsFile::Temporary));
+    const std::vector<uint8_t> before = test::fileBytes(elsewhere);
+    StatMap map = mapOf({{2010, 5}});
+    EXPECT_FALSE(writeStatsFile(base.path(), map));
+    EXPECT_TRUE(map.changed);
+    EXPECT_EQ(test::fileBytes(elsewhere), before);
+}
+
 TEST_F(StatsFolder, FailedWriteIsReportedAndKeepsTheFiles) {
     putMap(StatsFile::Current, {{1000, 1}});
     const std::string before = read(StatsFile::Current);

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "core/blocks/tile_entity.h"
 #include "core/entity/chunk_entities.h"
 #include "core/entity/mob_kinds.h"
 #include "core/gen/terrain_generator.h"
 #include "core/random.h"
+#include "core/records/player_entity.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
@@ -513,18 +516,63 @@ TEST(ChunkUnload, SavedThenGoneWithItsTilesAndBackAsItWas) {
     EXPECT_EQ(s.world.chestTiles.at({2 * 16 + 3, 40, -3 * 16}).slots[0].count, 9);
 }
 
-TEST(ChunkUnload, StaysWhenEntitiesStandInItOrTheWorldHasNoFolder) {
+// Stored entities leave with their chunk and come back with it; what is
+// never stored, a rider's seat or a player keeps the chunk loaded.
+TEST(ChunkUnload, StoredEntitiesLeaveWithTheChunkOthersKeepIt) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");
     fillChunk(getOrCreateChunk(s.world, 0, 0), 1);
-    s.world.entities.boats.push_back(BoatEntity{});
-    s.world.entities.boats.back().base.pos = {15.9, 70, 0.1};
-    auto kept = unloadChunk(s.world, 0, 0);
-    ASSERT_TRUE(kept);
-    EXPECT_FALSE(*kept);
-    EXPECT_NE(getChunk(s.world, 0, 0), nullptr);
-    s.world.entities.boats.back().base.pos = {16.0, 70, 0.1}; // in the next chunk now
+    GameRandom random(1);
+    EntityStore& store = s.world.entities;
+    store.mobs.push_back({createMob(MobKind::Cow, {3.5, 65, 3.5}, random)});
+    store.boats.push_back(BoatEntity{});
+    store.boats.back().base.pos = {15.9, 70, 0.1};
+    store.boats.push_back(BoatEntity{});
+    store.boats.back().base.pos = {16.0, 70, 0.1}; // the next chunk's: stays
+    ItemEntity item;
+    item.base.pos = {1.5, 64, 14.5};
+    item.stack = ItemStack::of(4, 3);
+    store.items.push_back(item);
+
+    struct Keeper {
+        const char* name;
+        std::function<void(World&)> add, remove;
+    };
+    const Keeper keepers[] = {
+        {"a fireball", [](World& w) { w.entities.fireballs.push_back({}); w.entities.fireballs.back().base.pos = {8, 70, 8}; },
+         [](World& w) { w.entities.fireballs.clear(); }},
+        {"a ridden minecart", [](World& w) {
+             w.entities.minecarts.push_back({});
+             w.entities.minecarts.back().base.pos = {8, 70, 8};
+             w.entities.minecarts.back().riderId = 99;
+         }, [](World& w) { w.entities.minecarts.clear(); }},
+        {"a player", [](World& w) {
+             auto p = std::make_shared<PlayerEntity>();
+             p->base.pos = {2, 65, 2};
+             addPlayer(w, p);
+         }, [](World& w) { removePlayer(w, w.playerEntities.front()->base.entityId); }},
+    };
+    for (const Keeper& k : keepers) {
+        SCOPED_TRACE(k.name);
+        k.add(s.world);
+        auto kept = unloadChunk(s.world, 0, 0);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(*kept);
+        EXPECT_NE(getChunk(s.world, 0, 0), nullptr);
+        EXPECT_EQ(store.mobs.size() + store.boats.size() + store.items.size(), 4u);
+        k.remove(s.world);
+    }
+
     ASSERT_TRUE(unloadChunk(s.world, 0, 0).value_or(false));
+    EXPECT_TRUE(store.mobs.empty() && store.items.empty());
+    ASSERT_EQ(store.boats.size(), 1u);
+    EXPECT_EQ(store.boats[0].base.pos.x, 16.0);
+    ASSERT_TRUE(loadChunk(s.world, 0, 0).value_or(false));
+    ASSERT_EQ(store.mobs.size(), 1u);
+    EXPECT_EQ(store.mobs[0].kind(), MobKind::Cow);
+    EXPECT_EQ(store.boats.size(), 2u);
+    ASSERT_EQ(store.items.size(), 1u);
+    EXPECT_EQ(store.items[0].stack, ItemStack::of(4, 3));
 
     World memoryOnly;
     fillChunk(getOrCreateChunk(memoryOnly, 0, 0), 1);

@@ -25,8 +25,8 @@ TEST(WorldTickSteps, TheEntityStepsRunInTheirPlaces) {
         "arrows",          "fireballs",      "throwables",    "dropped items",     "primed tnt",
         "falling blocks",  "weather",        "chunk updates", "lightning strikes", "lightning bolts",
         "walking",         "touching",       "portal contact", "scheduled ticks",  "tile entities",
-        "world effects",   "player views again", "mobs",      "natural spawning",  "paintings",
-        "entity ids",
+        "world effects",   "player views again", "mobs",      "sleeping",          "natural spawning",
+        "paintings",       "entity ids",
         "time and sky",
     };
     EXPECT_EQ(names, expected);
