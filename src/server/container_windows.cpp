@@ -107,8 +107,8 @@ Result<void> openStorageMinecartWindow(Connection& c, World& world, uint32_t min
 
 bool windowWithinReach(const Connection& c, World& world) {
     if (!c.player) return false;
-    const std::optional<Vec3> at = targetPoint(c.window.target, world);
     if (c.window.target.kind == WindowKind::Inventory) return true;
+    const std::optional<Vec3> at = targetPoint(c.window.target, world);
     return at && squaredDistance(c.player->base.pos, *at) <= kBlockReachSquared;
 }
 

@@ -21,6 +21,7 @@
 #include "server/server_interaction.h"
 #include "server/server_tick.h"
 #include "server/websocket.h"
+#include "server/window_clicks.h"
 
 namespace quarrow {
 
@@ -215,6 +216,8 @@ struct PlayDispatch {
         return kOk;
     }
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }
+    Result<void> operator()(const WindowClickPacket& p) { return handleWindowClick(c, world, p); }
+    Result<void> operator()(const CloseWindowPacket&) { return handleCloseWindow(c, world); }
     Result<void> operator()(const PlaceBlockPacket& p) { return handlePlaceBlock(state, c, world, p); }
     Result<void> operator()(const UseEntityPacket& p) { return handleUseEntity(state, c, world, p); }
     Result<void> operator()(const DisconnectPacket&) {

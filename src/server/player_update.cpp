@@ -16,6 +16,7 @@
 #include "core/world/collision.h"
 #include "core/world/world.h"
 #include "server/connection.h"
+#include "server/held_maps.h"
 #include "server/server_tick.h"
 
 namespace quarrow {
@@ -147,6 +148,7 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
     if (p.hurtTime > 0) --p.hurtTime;
     if (p.hurtResistance > 0) --p.hurtResistance;
     TRY(updateBed(c, world));
+    TRY(updateHeldMaps(c, connectionWorld(state, c)));
     if (p.health > 0) {
         c.deathHandled = false;
         if (updatePortalTime(p)) {

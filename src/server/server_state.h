@@ -25,6 +25,7 @@
 
 #include "core/registry/item_stack.h"
 #include "core/records/player_entity.h"
+#include "core/world/map_data.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 #include "net/packets.h"
@@ -38,6 +39,17 @@ namespace quarrow {
 using ServerClock = std::chrono::steady_clock;
 
 struct ServerState;
+
+// One player carrying a map, and what of the map that player still lacks.
+struct MapTracker {
+    uint32_t entityId = 0;
+    std::vector<uint8_t> lastMarkers; // the marker bytes last sent
+    // Per column the lowest and highest row changed and not yet sent; -1 clean.
+    std::array<int32_t, kMapSize> dirtyMin{};
+    std::array<int32_t, kMapSize> dirtyMax{};
+    int32_t columnCursor = 0;
+    int32_t markerCountdown = 0;
+};
 
 struct ServerWorld {
     ServerState* server = nullptr;
@@ -53,6 +65,8 @@ struct ServerWorld {
     // other ask for the same chunks, which are then compressed once. Emptied
     // when the tick ends; a chunk's entry goes when a block of it changes.
     std::unordered_map<ChunkKey, std::vector<uint8_t>> encodedChunks;
+    // By map id, the players of this dimension who carry the map.
+    std::unordered_map<uint16_t, std::vector<MapTracker>> mapTrackers;
 };
 
 enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };

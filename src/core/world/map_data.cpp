@@ -178,20 +178,30 @@ Result<void> saveMapData(World& world) {
     return kOk;
 }
 
+namespace {
+
+void loadMapIdCounter(World& world) {
+    if (world.mapIdsLoaded) return;
+    world.nextMapId = 0;
+    world.mapIdsLoaded = true;
+    if (!folderBacked(world)) return;
+    auto root = readDataFile(*world.worldDir, "idcounts", Gzipped::No);
+    if (!root || root->as<Compound>() == nullptr) return;
+    IdCounts counts;
+    CompoundReader reader(*root->as<Compound>());
+    walkIdCounts(reader, counts);
+    world.nextMapId = static_cast<uint16_t>(static_cast<uint16_t>(counts.lastMapId) + 1);
+}
+
+} // namespace
+
+uint16_t peekNewMapId(World& world) {
+    loadMapIdCounter(world);
+    return world.nextMapId;
+}
+
 Result<uint16_t> takeNewMapId(World& world) {
-    if (!world.mapIdsLoaded) {
-        world.nextMapId = 0;
-        world.mapIdsLoaded = true;
-        if (folderBacked(world)) {
-            auto root = readDataFile(*world.worldDir, "idcounts", Gzipped::No);
-            if (root && root->as<Compound>() != nullptr) {
-                IdCounts counts;
-                CompoundReader reader(*root->as<Compound>());
-                walkIdCounts(reader, counts);
-                world.nextMapId = static_cast<uint16_t>(static_cast<uint16_t>(counts.lastMapId) + 1);
-            }
-        }
-    }
+    loadMapIdCounter(world);
     const uint16_t id = world.nextMapId;
     world.nextMapId = static_cast<uint16_t>(id + 1);
     if (folderBacked(world)) {

@@ -61,5 +61,8 @@ Result<void> saveMapData(World& world);
 
 // The next map id; the counter file keeps the last one handed out.
 Result<uint16_t> takeNewMapId(World& world);
+// The id takeNewMapId hands out next, not taken: a click that may or may
+// not make a map learns the id first and takes it only for a map made.
+uint16_t peekNewMapId(World& world);
 
 } // namespace quarrow
