@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_server_start.h"
 #include "net/packet_codec.h"
 #include "server/server_loop.h"
 #include "server/server_startup.h"
@@ -64,13 +65,7 @@ void BM_ServerTick(benchmark::State& bench) {
     const int players = static_cast<int>(bench.range(0));
     const auto saves = std::filesystem::temp_directory_path() / ("quarrow-bench-tick-" + std::to_string(::getpid()));
     std::filesystem::remove_all(saves);
-    ServerOptions options;
-    options.port = 0;
-    options.seed = 1;
-    ServerConfig config;
-    config.savesFolder = saves;
-    config.listenAddress = "127.0.0.1";
-    auto started = startServer(options, config);
+    auto started = bench::startBenchServer(saves);
     if (!started) {
         bench.SkipWithError("the server did not start");
         return;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "world_folder_fixture.h"
+
 #include "core/entity/chunk_entities.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
@@ -27,22 +29,12 @@ namespace {
 
 constexpr int kSide = 8; // 64 generated chunks
 
-struct Fixture {
-    std::filesystem::path folder;
-    WorldDir dir;
-    World world;
+struct Fixture : bench::WorldFolderFixture {
     TerrainGenerator generator;
     std::vector<std::vector<uint8_t>> rawArrays; // the 80 KiB of each chunk, end to end
     std::vector<std::vector<uint8_t>> packed;
 
-    Fixture() {
-        folder = std::filesystem::temp_directory_path() / ("quarrow-bench-storage-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        dir = std::move(*openWorldDir(folder));
-        resetWorld(world);
-        installEntityStoreHook(world);
-        world.worldDir = &dir;
-        world.fileBacked = true;
+    Fixture() : WorldFolderFixture("quarrow-bench-storage") {
         generator = initTerrainGenerator(Dimension::Overworld, 42);
         for (int cx = 0; cx < kSide; ++cx) {
             for (int cz = 0; cz < kSide; ++cz) {
@@ -67,10 +59,6 @@ struct Fixture {
         }
         for (auto& [key, chunk] : world.chunks) chunk->modified = true;
         (void)saveAllChunks(world);
-    }
-    ~Fixture() {
-        closeRegionFiles(dir);
-        std::filesystem::remove_all(folder);
     }
 };
 
@@ -264,19 +252,9 @@ constexpr int kSaveChunks = 1000;
 
 // 1000 changed chunks in a world folder of their own, their content copied
 // from the generated chunks.
-struct SaveFixture {
-    std::filesystem::path folder;
-    WorldDir dir;
-    World world;
+struct SaveFixture : bench::WorldFolderFixture {
 
-    SaveFixture() {
-        folder = std::filesystem::temp_directory_path() / ("quarrow-bench-save-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        dir = std::move(*openWorldDir(folder));
-        resetWorld(world);
-        installEntityStoreHook(world);
-        world.worldDir = &dir;
-        world.fileBacked = true;
+    SaveFixture() : WorldFolderFixture("quarrow-bench-save") {
         Fixture& source = fixture();
         for (int i = 0; i < kSaveChunks; ++i) {
             const int cx = i % 40 - 20, cz = i / 40 - 12;
@@ -288,10 +266,6 @@ struct SaveFixture {
             c.blockLight = from.blockLight;
             c.heightMap = from.heightMap;
         }
-    }
-    ~SaveFixture() {
-        closeRegionFiles(dir);
-        std::filesystem::remove_all(folder);
     }
     void changeAll() {
         for (auto& [key, chunk] : world.chunks) chunk->modified = true;

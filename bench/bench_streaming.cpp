@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "bench_server_start.h"
 #include "server/server_limits.h"
 #include "server/server_loop.h"
 #include "server/server_startup.h"
@@ -29,13 +30,7 @@ constexpr size_t kSquare = (2 * kStreamRadius + 1) * (2 * kStreamRadius + 1);
 class BenchServer {
 public:
     explicit BenchServer(const std::filesystem::path& saves) {
-        ServerOptions options;
-        options.port = 0;
-        options.seed = 1;
-        ServerConfig config;
-        config.savesFolder = saves;
-        config.listenAddress = "127.0.0.1";
-        auto started = startServer(options, config);
+        auto started = bench::startBenchServer(saves);
         if (!started) return;
         state_ = std::move(*started);
         loop_ = std::thread([this] {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "world_folder_fixture.h"
+
 #include "core/entity/chunk_entities.h"
 #include "core/entity/mob_kinds.h"
 #include "core/gen/overworld_terrain.h"
@@ -87,21 +89,11 @@ BENCHMARK(BM_ChunkUpdatePass)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillise
 constexpr int32_t kSaveChunks = 1000; // 40 by 25
 constexpr int kStoredEntities = 2000; // a mob and a dropped item in every chunk
 
-struct SaveFixture {
-    std::filesystem::path folder;
-    WorldDir dir;
-    World world;
+struct SaveFixture : bench::WorldFolderFixture {
     std::vector<MobEntry> mobs;
     std::vector<ItemEntity> items;
 
-    SaveFixture() {
-        folder = std::filesystem::temp_directory_path() / ("quarrow-bench-world-time-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        dir = std::move(*openWorldDir(folder));
-        resetWorld(world);
-        installEntityStoreHook(world);
-        world.worldDir = &dir;
-        world.fileBacked = true;
+    SaveFixture() : WorldFolderFixture("quarrow-bench-world-time") {
         TerrainGenerator generator = initTerrainGenerator(Dimension::Overworld, 7);
         for (int32_t i = 0; i < kSaveChunks; ++i) {
             Chunk& c = getOrCreateChunk(world, i % 40, i / 40);
@@ -119,10 +111,6 @@ struct SaveFixture {
             item.stack = ItemStack::of(280, 5);
             items.push_back(item);
         }
-    }
-    ~SaveFixture() {
-        closeRegionFiles(dir);
-        std::filesystem::remove_all(folder);
     }
     void holdEntities(bool hold) {
         if (hold == !world.entities.items.empty()) return;

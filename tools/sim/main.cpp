@@ -34,6 +34,7 @@
 #include "core/entity/tnt_lightning.h"
 #include "core/entity/mob_kinds.h"
 #include "cli_args.h"
+#include "tool_world_folder.h"
 #include "core/error.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -424,16 +425,10 @@ Result<void> saveFolder(World& world, WorldDir& dir, LevelInfo info) {
 }
 
 Result<void> runInFolder(const Options& o) {
-    auto opened = openWorldDir(std::filesystem::path(o.world));
-    if (!opened) return std::unexpected(opened.error());
-    WorldDir dir = std::move(*opened);
-    auto level = openLevel(dir);
-    if (!level) return std::unexpected(level.error());
-    LevelInfo info = level->value_or(LevelInfo{});
-    if (!level->has_value()) {
-        info.worldSeed = static_cast<int64_t>(o.seed);
-        info.levelName = std::filesystem::path(o.world).filename().string();
-    }
+    auto folder = openToolWorldFolder(o.world, o.seed);
+    if (!folder) return std::unexpected(folder.error());
+    WorldDir& dir = folder->dir;
+    LevelInfo& info = folder->info;
     if (auto r = switchRegionDir(dir, Dimension::Overworld); !r) return r;
     const auto seed = static_cast<uint64_t>(info.worldSeed);
     World world;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "tool_world_folder.h"
 #include "core/entity/chunk_entities.h"
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
@@ -255,16 +256,10 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dime
 }
 
 Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
-    auto opened = openWorldDir(std::filesystem::path(o.world));
-    if (!opened) return std::unexpected(opened.error());
-    WorldDir dir = std::move(*opened);
-    auto level = openLevel(dir);
-    if (!level) return std::unexpected(level.error());
-    LevelInfo info = level->value_or(LevelInfo{});
-    if (!level->has_value()) {
-        info.worldSeed = static_cast<int64_t>(o.seed);
-        info.levelName = std::filesystem::path(o.world).filename().string();
-    }
+    auto folder = openToolWorldFolder(o.world, o.seed);
+    if (!folder) return std::unexpected(folder.error());
+    WorldDir& dir = folder->dir;
+    LevelInfo& info = folder->info;
     const auto seed = static_cast<uint64_t>(info.worldSeed);
     for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
         auto f = keepDimension(dir, seed, dimension, ccx, ccz, o.radius);
