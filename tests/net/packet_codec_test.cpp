@@ -24,6 +24,7 @@ struct WireCase {
 // One packet of every id, with values that tell the fields apart. Each case
 // is built by its own small function, which keeps the compiler's work small.
 using MakeWireCase = WireCase (*)();
+// clang-format off
 constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{NoopPacket{}, "00"}; },
     [] { return WireCase{LoginPacket{14, "Bob", 0x0102030405060708, -1}, "01 0000000E 0003 0042 006F 0062 0102030405060708 FF"}; },
@@ -100,6 +101,7 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{StatisticPacket{1000, -5}, "C8 000003E8 FB"}; },
     [] { return WireCase{DisconnectPacket{"Bye"}, "FF 0003 0042 0079 0065"}; },
 };
+// clang-format on
 static_assert(std::size(kWireCases) == kPacketKindCount);
 
 // Not constexpr on purpose: the compiler would otherwise try to evaluate the

@@ -63,6 +63,7 @@ constexpr ShapelessRecipe shapeless(RecipeCell result, uint8_t count, std::initi
 
 } // namespace
 
+// clang-format off
 constexpr std::array<ShapedRecipe, 115> shapedRecipes = {
     shaped(cell(item::kWoodSword), 1, {"A", "A", "B"}, {{'A', cell(block::kPlanks)}, {'B', cell(item::kStick)}}), // 0
     shaped(cell(item::kStoneSword), 1, {"A", "A", "B"}, {{'A', cell(block::kCobblestone)}, {'B', cell(item::kStick)}}), // 1
@@ -180,7 +181,9 @@ constexpr std::array<ShapedRecipe, 115> shapedRecipes = {
     shaped(cell(item::kDiamond), 9, {"A"}, {{'A', cell(block::kDiamondBlock)}}), // 113
     shaped(cell(item::kDye, 4), 9, {"A"}, {{'A', cell(block::kLapisBlock)}}), // 114
 };
+// clang-format on
 
+// clang-format off
 constexpr std::array<ShapelessRecipe, 31> shapelessRecipes = {
     shapeless(cell(block::kWool, 15), 1, {cell(item::kDye, 0), cell(block::kWool, 0)}), // 0
     shapeless(cell(block::kWool, 14), 1, {cell(item::kDye, 1), cell(block::kWool, 0)}), // 1
@@ -214,6 +217,7 @@ constexpr std::array<ShapelessRecipe, 31> shapelessRecipes = {
     shapeless(cell(item::kDye, 13), 3, {cell(item::kDye, 4), cell(item::kDye, 1), cell(item::kDye, 9)}), // 29
     shapeless(cell(item::kDye, 13), 4, {cell(item::kDye, 4), cell(item::kDye, 1), cell(item::kDye, 1), cell(item::kDye, 15)}), // 30
 };
+// clang-format on
 
 namespace {
 

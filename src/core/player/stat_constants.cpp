@@ -5,6 +5,7 @@
 namespace quarrow {
 
 // 468 lines, 19982 bytes.
+// clang-format off
 const std::string_view statConstantTable =
     "1000,582fe27df67dabaf8e5dce7aa90bea61\r\n"
     "1001,170ef97e1ca9823faa58cc7b04560f09\r\n"
@@ -475,5 +476,6 @@ const std::string_view statConstantTable =
     "16974170,7ac5b74f66927598026231afde1902c\r\n"
     "16974183,dd23ba86032395d9bc757dfb4dc990c5\r\n"
     ;
+// clang-format on
 
 } // namespace quarrow

@@ -77,6 +77,7 @@ constexpr BlockInfo defaultRow() {
 
 // Rows whose six textures are all 0 (the cross plants, the cobweb) take their
 // tiles from the mesher.
+// clang-format off
 constexpr BlockInfo kBlockRows[] = {
     /*  0 */ row("", "air", Material::Air, StepSound::Default, 0.0f, 0.0f, 0, R,
                 RenderType::Cube, 0.0f, {0, 0, 0, 0, 0, 0}, kCubeShape, RandomTickOp::None, NeighborChangeOp::None),
@@ -273,6 +274,7 @@ constexpr BlockInfo kBlockRows[] = {
     /* 96 */ row("Trapdoor", "trapdoor", Material::Wood, StepSound::Wood, 3.0f, 3.0f, 0, 0,
                 RenderType::Trapdoor, 0.0f, {84, 84, 84, 84, 84, 84}, kTrapdoorShape, RandomTickOp::None, NeighborChangeOp::None),
 };
+// clang-format on
 static_assert(std::size(kBlockRows) == kBlockKindCount);
 
 constexpr std::array<BlockInfo, 256> buildBlockTable() {

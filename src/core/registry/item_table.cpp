@@ -34,6 +34,7 @@ constexpr ItemRow row(uint16_t id, std::string_view registryName, std::string_vi
 }
 
 // id, registry name, display name, icon, stack size, then what the item has.
+// clang-format off
 constexpr ItemRow kItemRows[] = {
     row(256, "shovel_iron", "Iron Shovel", 82, 1).damage(250).tool(ToolKind::Shovel, ToolMaterial::Iron),
     row(257, "pickaxe_iron", "Iron Pickaxe", 98, 1).damage(250).tool(ToolKind::Pickaxe, ToolMaterial::Iron),
@@ -142,6 +143,7 @@ constexpr ItemRow kItemRows[] = {
     row(2256, "record_13", "Music Disc", 240, 1).record("13"),
     row(2257, "record_cat", "Music Disc", 241, 1).record("cat"),
 };
+// clang-format on
 static_assert(std::size(kItemRows) == 106);
 
 constexpr std::array<ItemInfo, kItemTableSize> buildItemTable() {
