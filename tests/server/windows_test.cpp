@@ -479,6 +479,14 @@ TEST_F(Windows, LeavingThrowsTheGridsAndTheCursorIntoTheWorld) {
     });
 }
 
+// A server that stops throws them too, before its last save.
+TEST_F(Windows, StoppingTheServerThrowsTheCursorBeforeTheSave) {
+    s.locked([&] { c().window.cursor = kDiamonds; });
+    ASSERT_TRUE(s.server().stop());
+    const auto& items = world().entities.items;
+    EXPECT_EQ(std::ranges::count_if(items, [](const ItemEntity& e) { return e.stack == kDiamonds; }), 1);
+}
+
 // A click outside the window with the right button drops one item; the statistic counts one drop.
 TEST_F(Windows, ClickingOutsideDropsFromTheCursor) {
     s.locked([&] { c().window.cursor = ItemStack::of(item::kCoal, 10); });
