@@ -37,9 +37,12 @@ void widen(ChunkChangeRecord& r, uint8_t x, uint8_t y, uint8_t z) {
     r.maxZ = std::max(r.maxZ, z);
 }
 
-BlockChangePacket singleChange(World& world, int32_t cx, int32_t cz, const ChunkChangeRecord& r) {
-    const BlockPos p{cx * 16 + r.minX, r.minY, cz * 16 + r.minZ};
+BlockChangePacket blockChangeAt(World& world, BlockPos p) {
     return {p.x, static_cast<uint8_t>(p.y), p.z, blockIdAt(world, p), blockMetadataAt(world, p)};
+}
+
+BlockChangePacket singleChange(World& world, int32_t cx, int32_t cz, const ChunkChangeRecord& r) {
+    return blockChangeAt(world, {cx * 16 + r.minX, r.minY, cz * 16 + r.minZ});
 }
 
 MultiBlockChangePacket multiChange(World& world, int32_t cx, int32_t cz, const ChunkChangeRecord& r) {
@@ -186,6 +189,11 @@ void sendToChunkWatchers(ServerWorld& w, ChunkKey key, const PacketRecord& recor
         if (c->dimension != w.dimension || c->loginState != LoginState::Play || !c->loadedChunks.contains(key)) continue;
         sendEncoded(*c, encoded);
     }
+}
+
+Result<void> resendBlock(Connection& c, World& world, BlockPos pos) {
+    if (!inHeightRange(pos.y) || !c.loadedChunks.contains(chunkKey(pos.x >> 4, pos.z >> 4))) return kOk;
+    return sendPacket(c, blockChangeAt(world, pos));
 }
 
 Result<void> broadcastBlockChanges(ServerState& state) {

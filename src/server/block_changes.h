@@ -14,8 +14,10 @@
 
 namespace quarrow {
 
+struct Connection;
 struct ServerState;
 struct ServerWorld;
+struct World;
 
 inline constexpr size_t kMaxRecordedChanges = 10;
 
@@ -45,6 +47,10 @@ void broadcastBlockAction(ServerWorld& world, BlockPos pos, uint8_t first, uint8
 // The packet, encoded once, to every playing connection of the world's
 // dimension that has the chunk.
 void sendToChunkWatchers(ServerWorld& world, ChunkKey key, const PacketRecord& record);
+
+// The block as it is now, to one connection that has its chunk: what a
+// client predicted wrongly is put right.
+Result<void> resendBlock(Connection& c, World& world, BlockPos pos);
 
 // The tick step after both world ticks: every record of both worlds as a
 // block change, a multi-block change or a region of the chunk, read from

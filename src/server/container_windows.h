@@ -42,6 +42,10 @@ bool windowWithinReach(const Connection& c, World& world);
 // for every connection.
 Result<void> syncInventorySlots(Connection& c, World& world);
 
+// The selected hotbar slot as the server holds it, as slot of the own
+// inventory (window 0), whatever window is open.
+Result<void> resendHeldSlot(Connection& c);
+
 // Sends an increment in steps of at most 127 either way.
 Result<void> sendStatistic(Connection& c, StatKey key, int32_t amount);
 

@@ -17,6 +17,7 @@
 #include "core/registry/item_ids.h"
 #include "core/world/ray_trace.h"
 #include "core/world/world.h"
+#include "server/block_changes.h"
 #include "server/connection.h"
 #include "server/container_windows.h"
 
@@ -91,9 +92,10 @@ UseResult activateBlock(Connection& c, World& world, BlockPos pos) {
     return activateSharedBlock(world, *c.player, pos);
 }
 
-Result<void> useOnBlock(Connection& c, World& world, BlockPos pos, uint8_t face) {
+// Whether the held stack did anything on the block.
+Result<bool> useOnBlock(Connection& c, World& world, BlockPos pos, uint8_t face) {
     PlayerEntity& p = *c.player;
-    if (!p.heldStack().present) return kOk;
+    if (!p.heldStack().present) return false;
     SharedActions shared(world, p);
     const size_t carts = world.entities.minecarts.size();
     const bool cartHeld = p.heldStack().isItem && (p.heldStack().id == item::kMinecart ||
@@ -107,7 +109,16 @@ Result<void> useOnBlock(Connection& c, World& world, BlockPos pos, uint8_t face)
         MinecartEntity& cart = world.entities.minecarts.back();
         cart.base.pos.y = cart.base.prevPos.y = pos.y + 0.5;
     }
-    return kOk;
+    return *used == Handled::Yes;
+}
+
+// The client may already show what it guessed the click would do; a
+// refused click puts back the clicked block, the one a placement would
+// have filled and the held slot as the server has them.
+Result<void> resendTrueState(Connection& c, World& world, BlockPos pos, uint8_t face) {
+    TRY(resendBlock(c, world, pos));
+    TRY(resendBlock(c, world, faceNeighbor(pos, face)));
+    return resendHeldSlot(c);
 }
 
 template <typename Record>
@@ -209,13 +220,15 @@ Result<void> handlePlaceBlock(ServerState&, Connection& c, ServerWorld& w, const
     if (packet.face == kClickIntoAir) return useHeldItemInAir(c, world);
     if (packet.face > 5) return kOk;
     const BlockPos pos{packet.x, packet.y, packet.z};
-    if (!withinReach(*c.player, blockCentre(pos))) return kOk;
+    if (!withinReach(*c.player, blockCentre(pos))) return resendTrueState(c, world, pos, packet.face);
     if (inHeightRange(pos.y) && chunkAt(world, pos) != nullptr) {
         auto answered = activateBlock(c, world, pos);
         if (!answered) return std::unexpected(answered.error());
         if (*answered == Handled::Yes) return kOk;
     }
-    return useOnBlock(c, world, pos, packet.face);
+    auto used = useOnBlock(c, world, pos, packet.face);
+    if (!used) return std::unexpected(used.error());
+    return *used ? kOk : resendTrueState(c, world, pos, packet.face);
 }
 
 Result<void> handleUseEntity(ServerState& state, Connection& c, ServerWorld& w, const UseEntityPacket& packet) {

@@ -3,7 +3,8 @@
 // decides alone, on its own copy of the held stack, and only within reach
 // and sight at the moment of the click; what changes reaches the clients
 // through the block broadcast, entity tracking and the inventory sync, and
-// a refused click changes nothing, so the next sync shows the true state.
+// a refused click changes nothing and resends that client the true blocks
+// and held slot.
 #pragma once
 
 #include "core/error.h"

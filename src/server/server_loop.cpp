@@ -12,6 +12,7 @@
 #include "server/connection.h"
 #include "server/server_startup.h"
 #include "server/server_tick.h"
+#include "server/window_clicks.h"
 
 namespace quarrow {
 
@@ -49,6 +50,7 @@ void endAllConnections(ServerState& state) {
     const auto now = ServerClock::now();
     for (auto& c : state.connections) {
         if (c->player) {
+            throwWindowStacks(*c, connectionWorld(state, *c).world); // saved with the world below
             unregisterPlayer(connectionWorld(state, *c).world, *c->player);
             c->player.reset();
         }

@@ -11,6 +11,7 @@
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
+#include "server/window_clicks.h"
 
 namespace quarrow {
 
@@ -89,6 +90,7 @@ void dropConnection(ServerState& state, size_t index) {
     flushConnectionWriter(c);
     endConnection(c, {kCloseNormal, ""});
     if (c.player) {
+        throwWindowStacks(c, connectionWorld(state, c).world);
         unregisterPlayer(connectionWorld(state, c).world, *c.player);
         c.player.reset();
         c.loginState = LoginState::Closed;

@@ -109,9 +109,8 @@ Result<void> handleWindowClick(Connection& c, ServerWorld& w, const WindowClickP
     return answer(c, world, p, cursorAsExpected(c.window.cursor, p.clickedItem));
 }
 
-Result<void> handleCloseWindow(Connection& c, ServerWorld& w) {
-    if (!c.player) return kOk;
-    World& world = w.world;
+void throwWindowStacks(Connection& c, World& world) {
+    if (!c.player) return;
     std::vector<ItemStack*> held;
     for (ItemStack& s : c.window.inventoryGrid) held.push_back(&s);
     for (ItemStack& s : c.window.tableGrid) held.push_back(&s);
@@ -121,6 +120,12 @@ Result<void> handleCloseWindow(Connection& c, ServerWorld& w) {
         const ItemStack thrown = std::exchange(*s, kEmptyStack);
         dropPlayerItem(world.entities, *c.player, thrown, world.random);
     }
+}
+
+Result<void> handleCloseWindow(Connection& c, ServerWorld& w) {
+    if (!c.player) return kOk;
+    World& world = w.world;
+    throwWindowStacks(c, world);
     c.window.target = {};
     c.window.windowId = 0;
     c.window.sentFurnaceProgress.fill(kFurnaceBarNotSent);

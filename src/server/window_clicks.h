@@ -13,5 +13,7 @@ namespace quarrow {
 Result<void> handleWindowClick(Connection& c, ServerWorld& world, const WindowClickPacket& packet);
 // Throws both crafting grids and the cursor into the world and shows the own inventory.
 Result<void> handleCloseWindow(Connection& c, ServerWorld& world);
+// The throwing alone, for a player who leaves: what it held there is not lost.
+void throwWindowStacks(Connection& c, World& world);
 
 } // namespace quarrow

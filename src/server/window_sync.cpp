@@ -18,6 +18,7 @@ namespace {
 constexpr uint8_t kCursorWindow = 255; // window -1 on the wire
 constexpr int16_t kCursorSlot = -1;
 constexpr int32_t kStatisticStep = 127;
+constexpr size_t kInventoryHotbarSlot = 36; // the hotbar's first slot in the own inventory
 
 PacketItem wireStack(const ItemStack& s) {
     if (!s.present) return {};
@@ -181,6 +182,14 @@ Result<void> syncInventorySlots(Connection& c, World& world) {
         if (auto r = sendCursor(c); !r) return r;
     }
     return syncFurnaceBars(c, world);
+}
+
+Result<void> resendHeldSlot(Connection& c) {
+    if (!playing(c)) return kOk;
+    const ItemStack& held = c.player->heldStack();
+    const size_t slot = kInventoryHotbarSlot + c.player->selectedSlot;
+    if (c.window.windowId == 0 && slot < c.window.snapshotCount) c.window.sentWindowSlots[slot] = held;
+    return sendPacket(c, SetSlotPacket{0, static_cast<int16_t>(slot), wireStack(held)});
 }
 
 Result<void> sendStatistic(Connection& c, StatKey key, int32_t amount) {

@@ -150,6 +150,50 @@ TEST(BlockInteraction, SeedsBoneMealBlocksAndBuckets) {
     EXPECT_EQ(st.held().id, item::kWaterBucket);
 }
 
+TEST(BlockInteraction, ARefusedClickResendsTheBlocksAndTheHeldSlot) {
+    Stage st("Mason");
+    ASSERT_TRUE(st.s.ok());
+    const PacketItem noStack{};
+    struct Case {
+        const char* what;
+        ItemStack held;
+        BlockPos clicked;
+        uint8_t face;
+    };
+    const Case cases[] = {
+        {"out of reach", ItemStack::of(kCobblestone, 4), {4, kFloor, 11}, 1},
+        {"nothing held", kEmptyStack, {3, kFloor, 4}, 1},
+        {"a cactus on stone", ItemStack::of(kCactus, 2), {3, kFloor, 4}, 1},
+        {"into the side of a block below the floor", ItemStack::of(kCobblestone, 4), {3, kFloor, 4}, 0},
+    };
+    st.set({3, kFloor - 1, 4}, kStone, 0);
+    st.set({4, kFloor, 11}, kStone, 0);
+    ASSERT_TRUE(st.s.tick());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st.hold(c.held);
+        (void)st.s.sentSoFar(st.client, st.name);
+        st.click(c.clicked, c.face);
+        const auto sent = st.s.sentSoFar(st.client, st.name);
+        const BlockPos into = faceNeighbor(c.clicked, c.face);
+        const auto [intoId, intoMeta] = st.blockAt(into);
+        EXPECT_EQ(packetsOf<BlockChangePacket>(sent),
+                  (std::vector<BlockChangePacket>{
+                      {c.clicked.x, static_cast<uint8_t>(c.clicked.y), c.clicked.z, kStone, 0},
+                      {into.x, static_cast<uint8_t>(into.y), into.z, static_cast<uint8_t>(intoId), static_cast<uint8_t>(intoMeta)}}));
+        const PacketItem shown = c.held.present ? PacketItem{static_cast<int16_t>(c.held.id), 0, c.held.count, true} : noStack;
+        EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector{SetSlotPacket{0, 36, shown}}));
+        EXPECT_EQ(st.held(), c.held);
+    }
+    // An accepted placement is told only through the broadcast and the slot sync.
+    st.hold(ItemStack::of(kCobblestone, 4));
+    (void)st.s.sentSoFar(st.client, st.name);
+    st.click({3, kFloor, 4}, 1);
+    const auto sent = st.s.sentSoFar(st.client, st.name);
+    EXPECT_EQ(packetsOf<BlockChangePacket>(sent), (std::vector<BlockChangePacket>{{3, kFloor + 1, 4, kCobblestone, 0}}));
+    EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector{SetSlotPacket{0, 36, {kCobblestone, 0, 3, true}}}));
+}
+
 TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
     Stage st("Sleeper");
     ASSERT_TRUE(st.s.ok());

@@ -136,6 +136,49 @@ TEST(EntityTracking, AnItemIsSeenUpToSixtyFourBlocksAcrossWhateverTheHeight) {
     }
 }
 
+TEST(EntityTracking, AStackTooBigForOnePlayerIsSharedAndNothingIsLost) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    // Room for 4 with Al and 6 with Bo: the first offered takes its room, the other the rest.
+    const std::pair<std::string, int> rooms[] = {{"Al", 4}, {"Bo", 6}};
+    const Vec3 at = p.s.locked([&] {
+        const Vec3 pos = p.player("Al").base.pos;
+        p.player("Bo").base.pos = p.player("Bo").base.prevPos = pos;
+        p.s.connection("Bo")->lastPlayerY = pos.y;
+        for (const auto& [name, room] : rooms) {
+            PlayerEntity& player = p.player(name);
+            for (size_t i = 0; i < kInventorySlots; ++i) player.inventory[i] = ItemStack::of(kStone, 64);
+            player.inventory[0] = ItemStack::of(kCobblestone, static_cast<uint8_t>(64 - room));
+        }
+        return pos;
+    });
+    ASSERT_TRUE(p.s.tick());
+    p.drain();
+    const int32_t itemId = p.s.locked([&] {
+        ItemEntity item = newItemEntity(at, ItemStack::of(kCobblestone, 10), {}, 0, 2);
+        item.base.entityId = p.s.world().entities.takeEntityId();
+        p.s.world().entities.items.push_back(item);
+        return static_cast<int32_t>(item.base.entityId);
+    });
+    ASSERT_TRUE(p.s.tick()); // seen
+    ASSERT_TRUE(p.s.tick()); // taken
+    // The pickup is told once, for the one who took the last of it.
+    const auto collector = p.s.locked([&] {
+        EXPECT_TRUE(p.s.world().entities.items.empty());
+        const auto& players = p.s.world().playerEntities;
+        EXPECT_EQ(players.size(), 2u);
+        return static_cast<int32_t>(players.back()->base.entityId);
+    });
+    for (const auto& [name, room] : rooms) {
+        SCOPED_TRACE(name);
+        TestClient& client = name == "Al" ? p.al : p.bo;
+        const auto sent = p.s.sentSoFar(client, name);
+        EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector{SetSlotPacket{0, 36, {kCobblestone, 0, 64, true}}}));
+        EXPECT_EQ(packetsOf<CollectItemPacket>(sent), (std::vector{CollectItemPacket{itemId, collector}}));
+        EXPECT_EQ(p.s.locked([&] { return p.player(name).inventory[0]; }), ItemStack::of(kCobblestone, 64));
+    }
+}
+
 TEST(EntityTracking, HurtAndDeathReachThePlayerAndItsWatchersWithTheStatistics) {
     Pair p;
     ASSERT_TRUE(p.s.ok());

@@ -458,6 +458,35 @@ TEST_F(Windows, ClosingDropsTheGridsAndTheCursor) {
     EXPECT_EQ(items[0].windowId, 0);
 }
 
+// A player who leaves with stacks in the grids or on the cursor leaves them in the world.
+TEST_F(Windows, LeavingThrowsTheGridsAndTheCursorIntoTheWorld) {
+    setBlock(kBeside, block::kWorkbench);
+    (void)open(kBeside);
+    const size_t before = s.locked([&] {
+        c().window.tableGrid[4] = kCoal;
+        c().window.inventoryGrid[0] = kSticks;
+        c().window.cursor = kDiamonds;
+        return world().entities.items.size();
+    });
+    s.sendAndTick(client, kName, {DisconnectPacket{"bye"}});
+    s.locked([&] {
+        EXPECT_EQ(s.connection(kName), nullptr);
+        const auto& items = world().entities.items;
+        ASSERT_EQ(items.size(), before + 3);
+        for (const ItemStack& thrown : {kCoal, kSticks, kDiamonds}) {
+            EXPECT_EQ(std::ranges::count_if(items, [&](const ItemEntity& e) { return e.stack == thrown; }), 1) << thrown.id;
+        }
+    });
+}
+
+// A server that stops throws them too, before its last save.
+TEST_F(Windows, StoppingTheServerThrowsTheCursorBeforeTheSave) {
+    s.locked([&] { c().window.cursor = kDiamonds; });
+    ASSERT_TRUE(s.server().stop());
+    const auto& items = world().entities.items;
+    EXPECT_EQ(std::ranges::count_if(items, [](const ItemEntity& e) { return e.stack == kDiamonds; }), 1);
+}
+
 // A click outside the window with the right button drops one item; the statistic counts one drop.
 TEST_F(Windows, ClickingOutsideDropsFromTheCursor) {
     s.locked([&] { c().window.cursor = ItemStack::of(item::kCoal, 10); });
