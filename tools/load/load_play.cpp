@@ -194,7 +194,9 @@ private:
                     break;
                 }
             }
-            next += kStep;
+            // A step missed on a busy machine is not made up in a burst: the
+            // server's intake queue would fill before its output limit.
+            next = std::max(next + kStep, Clock::now());
             std::this_thread::sleep_until(std::min(next, deadline_));
         }
         // A client the server dropped sees its stream end once it reads again.

@@ -78,9 +78,11 @@ play)
     ;;
 stall)
     # One client stops reading; the others keep playing and must not notice.
-    if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=45; else CLIENTS=50; SECONDS_=120; fi
+    # The pressure stays well under the server's intake queue (4096 packets) even
+    # when its ticks run long, so the output limit is what ends the stalled client.
+    if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=60; else CLIENTS=50; SECONDS_=120; fi
     start_server host "$HOST" serve --seed 1 --stats-every 10
-    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 1500 \
+    "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 500 \
         >"$WORK/load.txt" || { cat "$WORK/load.txt"; fail "the driver saw errors"; }
     stop_server "$SPID"
     cat "$WORK/load.txt"
