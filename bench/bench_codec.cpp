@@ -49,9 +49,7 @@ std::vector<PacketRecord> entityPackets(int count) {
     std::vector<PacketRecord> out;
     for (int i = 0; i < count; ++i) {
         switch (i % 4) {
-        case 0:
-            out.push_back(SpawnMobPacket{i, 90, i * 32, 2048, 0, 0, 0, {{0, int8_t{0}}, {16, int8_t{1}}}});
-            break;
+        case 0: out.push_back(SpawnMobPacket{i, 90, i * 32, 2048, 0, 0, 0, {{0, int8_t{0}}, {16, int8_t{1}}}}); break;
         case 1:
             out.push_back(EntityMetadataPacket{i, {{0, int8_t{2}}, {16, int8_t{-1}}, {17, std::string("Steve")}}});
             break;
@@ -66,7 +64,8 @@ std::vector<PacketRecord> chatPackets(int count) {
     std::vector<PacketRecord> out;
     for (int i = 0; i < count; ++i) {
         std::string text = i % 3 ? "<Player" + std::to_string(i) + "> anyone seen the way back to spawn? it is night"
-                                 : "\xC2\xA7" "eWelcome, caf\xC3\xA9 regulars \xE2\x80\x94 the server restarts in 5 minutes";
+                                 : "\xC2\xA7"
+                                   "eWelcome, caf\xC3\xA9 regulars \xE2\x80\x94 the server restarts in 5 minutes";
         out.push_back(ChatPacket{text});
     }
     return out;

@@ -6,10 +6,10 @@
 #include "core/gen/caves.h"
 #include "core/gen/generation_stages.h"
 #include "core/gen/noise.h"
-#include "core/gen/wide_forms.h"
 #include "core/gen/overworld_population.h"
 #include "core/gen/overworld_terrain.h"
 #include "core/gen/terrain_generator.h"
+#include "core/gen/wide_forms.h"
 #include "core/world/chunk.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
@@ -154,8 +154,7 @@ const std::vector<Neighbourhood>& neighbourhoods() {
 
 // Each iteration: the next area copied into the world untimed, then
 // prepare(centre) untimed and step(centre) timed.
-template <typename Prepare, typename Step>
-void onEachArea(benchmark::State& state, Prepare&& prepare, Step&& step) {
+template <typename Prepare, typename Step> void onEachArea(benchmark::State& state, Prepare&& prepare, Step&& step) {
     const auto& areas = neighbourhoods();
     World world;
     size_t i = 0;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
+#include "core/registry/block_ids.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -50,7 +50,8 @@ void BM_RelightChunk(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["chunks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["chunks/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RelightChunk)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +68,8 @@ void BM_SetBlockAndMetadata(benchmark::State& state) {
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SetBlockAndMetadata);
 

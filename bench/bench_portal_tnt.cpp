@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/explosion.h"
 #include "core/gen/terrain_generator.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
 #include "core/stream/portal.h"
 #include "core/world/world.h"
 
@@ -21,7 +21,8 @@ void fillNether(World& w) {
             Chunk* c = &getOrCreateChunk(w, cx, cz);
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 16; ++z)
-                    for (int y = 0; y < 64; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kNetherrack;
+                    for (int y = 0; y < 64; ++y)
+                        c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kNetherrack;
         }
 }
 
@@ -30,15 +31,15 @@ void BM_FindPortal(benchmark::State& state) {
     fillNether(w);
     const bool withPortal = state.range(0) != 0;
     if (withPortal) {
-        for (int y = 64; y < 67; ++y) getChunk(w, 5, 5)->blocks[static_cast<size_t>(blockIndex(3, y, 3))] = block::kPortal;
+        for (int y = 64; y < 67; ++y)
+            getChunk(w, 5, 5)->blocks[static_cast<size_t>(blockIndex(3, y, 3))] = block::kPortal;
     }
     for (auto _ : state) {
         auto at = findPortal(w, {0.5, 70, 0.5});
         benchmark::DoNotOptimize(at);
     }
     state.SetLabel(withPortal ? "one portal" : "no portal");
-    state.counters["columns/s"] =
-        benchmark::Counter(257.0 * 257.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["columns/s"] = benchmark::Counter(257.0 * 257.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FindPortal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -54,8 +55,10 @@ void BM_TntChain(benchmark::State& state) {
             for (int cz = -2; cz <= 2; ++cz) getOrCreateChunk(w, cx, cz);
         for (int x = -8; x < 120; ++x)
             for (int z = -8; z <= 8; ++z)
-                for (int y = 30; y < 40; ++y) getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = block::kStone;
-        for (int x = 0; x < 100; ++x) getChunk(w, x >> 4, 0)->blocks[static_cast<size_t>(blockIndexOf({x, 40, 0}))] = block::kTnt;
+                for (int y = 30; y < 40; ++y)
+                    getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = block::kStone;
+        for (int x = 0; x < 100; ++x)
+            getChunk(w, x >> 4, 0)->blocks[static_cast<size_t>(blockIndexOf({x, 40, 0}))] = block::kTnt;
         state.ResumeTiming();
         std::vector<PendingTnt> queue{{{0, 40, 0}, 0}};
         getChunk(w, 0, 0)->blocks[static_cast<size_t>(blockIndexOf({0, 40, 0}))] = 0;
@@ -65,7 +68,8 @@ void BM_TntChain(benchmark::State& state) {
             PendingTnt t = *next;
             queue.erase(next);
             w.pendingTnt.clear();
-            if (!explode(w, w.playerEntities, {t.pos.x + 0.5, t.pos.y + 0.5, t.pos.z + 0.5}, 4.0f, ExplosionFire::No, w.random)) {
+            if (!explode(w, w.playerEntities, {t.pos.x + 0.5, t.pos.y + 0.5, t.pos.z + 0.5}, 4.0f, ExplosionFire::No,
+                         w.random)) {
                 state.SkipWithError("explosion failed");
                 return;
             }
@@ -81,7 +85,6 @@ void BM_TntChain(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(blasts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TntChain)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 
 // Arrival in a nether never visited: the whole search area is generated,
 // populated and lit before the searches run.

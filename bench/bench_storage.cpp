@@ -142,8 +142,7 @@ void BM_LoadChunk(benchmark::State& state) {
 }
 
 // Microseconds spent in each of two steps run alternately, and their ratio.
-template <typename First, typename Second>
-void timeBoth(benchmark::State& state, First&& first, Second&& second) {
+template <typename First, typename Second> void timeBoth(benchmark::State& state, First&& first, Second&& second) {
     using Clock = std::chrono::steady_clock;
     double firstUs = 0, secondUs = 0;
     size_t i = 0;
@@ -292,7 +291,8 @@ void BM_SaveThousandChunks(benchmark::State& state) {
         {
             EntitySaveRun run(f.world);
             for (const auto& [key, chunk] : f.world.chunks) {
-                if (auto one = saveChunk(f.world, chunk->cx, chunk->cz); !one || !*one) state.SkipWithError("save failed");
+                if (auto one = saveChunk(f.world, chunk->cx, chunk->cz); !one || !*one)
+                    state.SkipWithError("save failed");
             }
         }
         const auto t3 = Clock::now();

@@ -79,10 +79,11 @@ void BM_ChunkUpdatePass(benchmark::State& state) {
     }
     for (const auto& p : records) removePlayer(world, p->base.entityId);
     state.SetLabel(std::to_string(visits) + " chunk visits per pass");
-    state.counters["visits/s"] = benchmark::Counter(static_cast<double>(visits), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["us/visit"] = benchmark::Counter(static_cast<double>(visits) * 1e-6,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["visits/s"] =
+        benchmark::Counter(static_cast<double>(visits), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["us/visit"] =
+        benchmark::Counter(static_cast<double>(visits) * 1e-6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChunkUpdatePass)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -56,7 +56,8 @@ std::string_view errorName(Error error) {
 }
 
 void checkFailed(const char* condition, const char* message, const char* file, int line) {
-    logError(std::string("check failed: ") + message + " (" + condition + ", " + file + ":" + std::to_string(line) + ")");
+    logError(std::string("check failed: ") + message + " (" + condition + ", " + file + ":" + std::to_string(line) +
+             ")");
     std::abort();
 }
 

@@ -73,8 +73,7 @@ enum class Error {
 // The error's name as logs and screens show it ("SaveInUse").
 std::string_view errorName(Error error);
 
-template <typename T = void>
-using Result = std::expected<T, Error>;
+template <typename T = void> using Result = std::expected<T, Error>;
 
 // The success value of a Result<void>.
 inline constexpr Result<void> kOk{};
@@ -85,16 +84,16 @@ inline constexpr Result<void> kOk{};
 } // namespace quarrow
 
 // Stops the program when a caller contract is broken; always on.
-#define QUARROW_CHECK(condition, message)                                    \
-    do {                                                                     \
-        if (!(condition)) [[unlikely]] {                                     \
-            ::quarrow::checkFailed(#condition, message, __FILE__, __LINE__); \
-        }                                                                    \
+#define QUARROW_CHECK(condition, message)                                                                              \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]] {                                                                               \
+            ::quarrow::checkFailed(#condition, message, __FILE__, __LINE__);                                           \
+        }                                                                                                              \
     } while (0)
 
 // Returns a failed Result's error from the enclosing function, whatever the
 // value types of the two Results.
-#define TRY(expr)                                                                           \
-    do {                                                                                    \
-        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error()); \
+#define TRY(expr)                                                                                                      \
+    do {                                                                                                               \
+        if (auto tryResult = (expr); !tryResult) return std::unexpected(tryResult.error());                            \
     } while (0)

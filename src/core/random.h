@@ -53,8 +53,7 @@ public:
     bool nextBool() { return next(1) != 0; }
     float nextFloat() { return static_cast<float>(next(24)) / static_cast<float>(1 << 24); }
     double nextDouble() {
-        uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(next(26))) << 27) +
-                     static_cast<uint32_t>(next(27));
+        uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(next(26))) << 27) + static_cast<uint32_t>(next(27));
         return static_cast<double>(v) * 0x1.0p-53;
     }
     // Polar method; the second value of each pair is kept for the next call.

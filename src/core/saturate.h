@@ -9,8 +9,7 @@
 
 namespace quarrow {
 
-template <typename Int = int32_t, typename Float>
-constexpr Int saturatingCast(Float v) {
+template <typename Int = int32_t, typename Float> constexpr Int saturatingCast(Float v) {
     static_assert(std::numeric_limits<Int>::is_integer);
     if (v != v) return 0;
     constexpr Float lo = static_cast<Float>(std::numeric_limits<Int>::min());
@@ -21,8 +20,7 @@ constexpr Int saturatingCast(Float v) {
 }
 
 // Floor to int, saturating (NaN gives 0).
-template <typename Int = int32_t, typename Float>
-inline Int floorToInt(Float v) {
+template <typename Int = int32_t, typename Float> inline Int floorToInt(Float v) {
     return saturatingCast<Int>(std::floor(v));
 }
 

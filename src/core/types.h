@@ -40,8 +40,7 @@ struct Box {
     friend constexpr bool operator==(const Box&, const Box&) = default;
     // Strict overlap: boxes that only touch do not intersect.
     constexpr bool intersects(const Box& o) const {
-        return o.maxX > minX && o.minX < maxX && o.maxY > minY && o.minY < maxY && o.maxZ > minZ &&
-               o.minZ < maxZ;
+        return o.maxX > minX && o.minX < maxX && o.maxY > minY && o.minY < maxY && o.maxZ > minZ && o.minZ < maxZ;
     }
 };
 
@@ -94,5 +93,4 @@ struct BlockPosHash {
 
 } // namespace quarrow
 
-template <>
-struct std::hash<quarrow::BlockPos> : quarrow::BlockPosHash {};
+template <> struct std::hash<quarrow::BlockPos> : quarrow::BlockPosHash {};

@@ -40,8 +40,7 @@ void giveWayToTheOwner();
 
 // Worker is copied into each thread and once more for the owner's thread;
 // it is called as Output(const Key&, const Input&) on one thread at a time.
-template <typename Key, typename Input, typename Output, typename Worker>
-class WorkPool {
+template <typename Key, typename Input, typename Output, typename Worker> class WorkPool {
 public:
     // threads is clamped to 1..kMaxWorkerThreads; at most maxRequests are
     // waiting, running or finished and not picked up at once. Workers give
@@ -143,9 +142,9 @@ private:
     enum class State : uint8_t { Waiting, Running, Finished };
     struct Request {
         State state = State::Waiting;
-        uint64_t ticket = 0; // tells a request from a later one for the same key
+        uint64_t ticket = 0;                // tells a request from a later one for the same key
         std::shared_ptr<const Input> input; // shared with the worker running it
-        std::optional<Output> output; // once finished
+        std::optional<Output> output;       // once finished
     };
     struct Job {
         Key key;
@@ -214,7 +213,7 @@ private:
     std::deque<std::pair<Key, uint64_t>> waiting_;
     std::unordered_map<Key, Request> requests_;
     uint64_t nextTicket_ = 1;
-    size_t looking_ = 0; // workers looking for a request before they sleep
+    size_t looking_ = 0;            // workers looking for a request before they sleep
     std::atomic<size_t> queued_{0}; // waiting_'s size, for the workers that look without the mutex
     bool stopping_ = false;
     std::atomic<bool> stop_{false}; // stopping_, for the same

@@ -38,7 +38,8 @@ constexpr std::array<IdInfo, 256> kIdTable = [] {
         ((table[static_cast<uint8_t>(std::variant_alternative_t<I, PacketRecord>::kId)] =
               IdInfo{true, static_cast<uint8_t>(I), directionOf(std::variant_alternative_t<I, PacketRecord>::kTravel)}),
          ...);
-    }(std::make_index_sequence<kPacketKindCount>{});
+    }
+    (std::make_index_sequence<kPacketKindCount>{});
     return table;
 }();
 
@@ -49,14 +50,16 @@ constexpr bool idsAscendAndAreDistinct() {
         for (size_t i = 1; i < ids.size(); ++i)
             if (ids[i] <= ids[i - 1]) return false;
         return true;
-    }(std::make_index_sequence<kPacketKindCount>{});
+    }
+    (std::make_index_sequence<kPacketKindCount>{});
 }
 static_assert(idsAscendAndAreDistinct(), "PacketRecord lists the packets in id order, each once");
 
 constexpr size_t countTravel(PacketTravel travel) {
     return []<size_t... I>(PacketTravel t, std::index_sequence<I...>) {
         return ((std::variant_alternative_t<I, PacketRecord>::kTravel == t ? 1u : 0u) + ...);
-    }(travel, std::make_index_sequence<kPacketKindCount>{});
+    }
+    (travel, std::make_index_sequence<kPacketKindCount>{});
 }
 static_assert(countTravel(PacketTravel::Both) == 14 && countTravel(PacketTravel::ToClient) == 36 &&
               countTravel(PacketTravel::ToServer) == 7);
@@ -71,8 +74,7 @@ public:
 
     std::optional<Error> error;
 
-    template <WireFixed T>
-    void operator()(T& value) {
+    template <WireFixed T> void operator()(T& value) {
         if (error) return;
         if (auto r = readFixed<T>(in)) value = *r;
         else error = r.error();
@@ -163,8 +165,7 @@ private:
 
     void fail(Error e) { error = e; }
 
-    template <typename T>
-    void assign(T& target, Result<T>&& r) {
+    template <typename T> void assign(T& target, Result<T>&& r) {
         if (r) target = std::move(*r);
         else error = r.error();
     }
@@ -187,8 +188,7 @@ public:
 
     std::optional<Error> error;
 
-    template <WireFixed T>
-    void operator()(const T& value) {
+    template <WireFixed T> void operator()(const T& value) {
         if (!error) writeFixed(out, value);
     }
     void string16(const std::string& text, uint16_t maxUnits) { check(writeString16(out, text, maxUnits)); }
@@ -209,8 +209,7 @@ public:
     void blockChanges(const std::vector<uint16_t>& positions, const std::vector<uint8_t>& blockIds,
                       const std::vector<uint8_t>& metadata) {
         // One count announces all three arrays.
-        if (positions.size() > UINT16_MAX || blockIds.size() != positions.size() ||
-            metadata.size() != positions.size())
+        if (positions.size() > UINT16_MAX || blockIds.size() != positions.size() || metadata.size() != positions.size())
             return fail(Error::MalformedPacket);
         (*this)(static_cast<uint16_t>(positions.size()));
         if (error) return;
@@ -569,14 +568,11 @@ template <typename V> void walk(V& v, Is<StatisticPacket> auto& p) {
     v(p.statId);
     v(p.amount);
 }
-template <typename V> void walk(V& v, Is<DisconnectPacket> auto& p) {
-    v.string16(p.reason, kMaxDisconnectReasonUnits);
-}
+template <typename V> void walk(V& v, Is<DisconnectPacket> auto& p) { v.string16(p.reason, kMaxDisconnectReasonUnits); }
 
 // ---------------------------------------------------------------------------
 
-template <typename P>
-Result<PacketRecord> decodeAs(ByteReader& in) {
+template <typename P> Result<PacketRecord> decodeAs(ByteReader& in) {
     // The record is local until complete: on failure its destructor releases
     // whatever was read, and nothing partial leaves this function.
     P packet;
@@ -590,7 +586,8 @@ using Decoder = Result<PacketRecord> (*)(ByteReader&);
 
 constexpr auto kDecoders = []<size_t... I>(std::index_sequence<I...>) {
     return std::array<Decoder, kPacketKindCount>{&decodeAs<std::variant_alternative_t<I, PacketRecord>>...};
-}(std::make_index_sequence<kPacketKindCount>{});
+}
+(std::make_index_sequence<kPacketKindCount>{});
 
 } // namespace
 

@@ -598,15 +598,14 @@ struct DisconnectPacket {
 
 // One alternative per packet, in id order.
 using PacketRecord = std::variant<
-    NoopPacket, LoginPacket, HandshakePacket, ChatPacket, TimeUpdatePacket, EntityEquipmentPacket,
-    SpawnPositionPacket, UseEntityPacket, HealthUpdatePacket, RespawnPacket, PlayerOnGroundPacket,
-    PlayerPositionPacket, PlayerLookPacket, PlayerPositionLookPacket, DiggingPacket, PlaceBlockPacket,
-    HeldSlotPacket, UseBedPacket, AnimationPacket, EntityActionPacket, SpawnPlayerPacket, SpawnItemPacket,
-    CollectItemPacket, SpawnObjectPacket, SpawnMobPacket, SpawnPaintingPacket, ReservedInputPacket,
-    EntityVelocityPacket, DestroyEntityPacket, EntityNoopPacket, EntityMovePacket, EntityLookPacket,
-    EntityMoveLookPacket, EntityTeleportPacket, EntityStatusPacket, AttachEntityPacket, EntityMetadataPacket,
-    PreChunkPacket, MapChunkPacket, MultiBlockChangePacket, BlockChangePacket, BlockActionPacket,
-    ExplosionPacket, WorldEffectPacket, StateChangePacket, ThunderboltPacket, OpenWindowPacket,
+    NoopPacket, LoginPacket, HandshakePacket, ChatPacket, TimeUpdatePacket, EntityEquipmentPacket, SpawnPositionPacket,
+    UseEntityPacket, HealthUpdatePacket, RespawnPacket, PlayerOnGroundPacket, PlayerPositionPacket, PlayerLookPacket,
+    PlayerPositionLookPacket, DiggingPacket, PlaceBlockPacket, HeldSlotPacket, UseBedPacket, AnimationPacket,
+    EntityActionPacket, SpawnPlayerPacket, SpawnItemPacket, CollectItemPacket, SpawnObjectPacket, SpawnMobPacket,
+    SpawnPaintingPacket, ReservedInputPacket, EntityVelocityPacket, DestroyEntityPacket, EntityNoopPacket,
+    EntityMovePacket, EntityLookPacket, EntityMoveLookPacket, EntityTeleportPacket, EntityStatusPacket,
+    AttachEntityPacket, EntityMetadataPacket, PreChunkPacket, MapChunkPacket, MultiBlockChangePacket, BlockChangePacket,
+    BlockActionPacket, ExplosionPacket, WorldEffectPacket, StateChangePacket, ThunderboltPacket, OpenWindowPacket,
     CloseWindowPacket, WindowClickPacket, SetSlotPacket, WindowItemsPacket, WindowProgressPacket,
     WindowTransactionPacket, UpdateSignPacket, MapDataPacket, StatisticPacket, DisconnectPacket>;
 

@@ -20,10 +20,11 @@ inline constexpr uint16_t kMaxChatUnits = 119;
 
 inline constexpr uint16_t kMaxString8Bytes = 64; // window titles are short
 
-inline constexpr size_t kMaxChunkDataBytes = size_t{1} << 20; // a compressed region is far smaller; a peer may not pin more
-inline constexpr size_t kMaxMetadataEntries = 32;             // one entry per index is all a sender needs
-inline constexpr int32_t kMaxExplosionRecords = 0x100000;     // three bytes each: 3 MiB at most
-inline constexpr int16_t kMaxWindowItems = 256;               // more slots than any container has
+inline constexpr size_t kMaxChunkDataBytes = size_t{1}
+                                             << 20;       // a compressed region is far smaller; a peer may not pin more
+inline constexpr size_t kMaxMetadataEntries = 32;         // one entry per index is all a sender needs
+inline constexpr int32_t kMaxExplosionRecords = 0x100000; // three bytes each: 3 MiB at most
+inline constexpr int16_t kMaxWindowItems = 256;           // more slots than any container has
 
 // mapData announces its length in one byte.
 inline constexpr size_t kMaxMapDataBytes = 255;

@@ -221,8 +221,7 @@ Result<void> checkMetadataEntry(const MetadataEntry& entry) {
 
 struct MetadataValueWriter {
     ByteWriter& out;
-    template <WireFixed T>
-    Result<void> operator()(T v) {
+    template <WireFixed T> Result<void> operator()(T v) {
         writeFixed(out, v);
         return kOk;
     }

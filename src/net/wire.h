@@ -65,8 +65,8 @@ private:
 // The fixed-width field types of the wire.
 template <typename T>
 concept WireFixed = std::same_as<T, bool> || std::same_as<T, int8_t> || std::same_as<T, uint8_t> ||
-                    std::same_as<T, int16_t> || std::same_as<T, uint16_t> || std::same_as<T, int32_t> ||
-                    std::same_as<T, int64_t> || std::same_as<T, float> || std::same_as<T, double>;
+    std::same_as<T, int16_t> || std::same_as<T, uint16_t> || std::same_as<T, int32_t> || std::same_as<T, int64_t> ||
+    std::same_as<T, float> || std::same_as<T, double>;
 
 namespace wire_detail {
 template <size_t N> struct UnsignedOf;
@@ -76,8 +76,7 @@ template <> struct UnsignedOf<4> { using Type = uint32_t; };
 template <> struct UnsignedOf<8> { using Type = uint64_t; };
 } // namespace wire_detail
 
-template <WireFixed T>
-constexpr T loadBigEndian(const uint8_t* p) {
+template <WireFixed T> constexpr T loadBigEndian(const uint8_t* p) {
     if constexpr (std::same_as<T, bool>) {
         return p[0] != 0; // any non-zero byte is true
     } else {
@@ -88,8 +87,7 @@ constexpr T loadBigEndian(const uint8_t* p) {
     }
 }
 
-template <WireFixed T>
-constexpr void storeBigEndian(uint8_t* p, T value) {
+template <WireFixed T> constexpr void storeBigEndian(uint8_t* p, T value) {
     if constexpr (std::same_as<T, bool>) {
         p[0] = value ? 1 : 0;
     } else {
@@ -102,17 +100,13 @@ constexpr void storeBigEndian(uint8_t* p, T value) {
     }
 }
 
-template <WireFixed T>
-Result<T> readFixed(ByteReader& in) {
+template <WireFixed T> Result<T> readFixed(ByteReader& in) {
     auto bytes = in.take(sizeof(T));
     if (!bytes) return std::unexpected(bytes.error());
     return loadBigEndian<T>(bytes->data());
 }
 
-template <WireFixed T>
-void writeFixed(ByteWriter& out, T value) {
-    storeBigEndian(out.extend(sizeof(T)), value);
-}
+template <WireFixed T> void writeFixed(ByteWriter& out, T value) { storeBigEndian(out.extend(sizeof(T)), value); }
 
 // An item stack inside a packet. Not present: every field zero.
 struct PacketItem {

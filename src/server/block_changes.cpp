@@ -150,7 +150,8 @@ void markBlockChanged(ServerWorld& w, BlockPos pos) {
         }
     }
     ChunkChangeRecord& r = it->second;
-    const auto x = static_cast<uint8_t>(pos.x & 15), y = static_cast<uint8_t>(pos.y), z = static_cast<uint8_t>(pos.z & 15);
+    const auto x = static_cast<uint8_t>(pos.x & 15), y = static_cast<uint8_t>(pos.y),
+               z = static_cast<uint8_t>(pos.z & 15);
     widen(r, x, y, z);
     if (r.count == kMaxRecordedChanges) return; // from here on the box alone tells
     const uint16_t packed = packPosition(x, y, z);
@@ -186,7 +187,8 @@ void sendToChunkWatchers(ServerWorld& w, ChunkKey key, const PacketRecord& recor
         return;
     }
     for (auto& c : w.server->connections) {
-        if (c->dimension != w.dimension || c->loginState != LoginState::Play || !c->loadedChunks.contains(key)) continue;
+        if (c->dimension != w.dimension || c->loginState != LoginState::Play || !c->loadedChunks.contains(key))
+            continue;
         sendEncoded(*c, encoded);
     }
 }

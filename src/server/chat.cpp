@@ -15,7 +15,8 @@ namespace {
 constexpr size_t kMaxChatTextBytes = 100;
 constexpr std::string_view kChatTooLong = "Chat message too long";
 constexpr std::string_view kIllegalCharacters = "Illegal characters in chat";
-constexpr std::string_view kYellow = "\xC2\xA7" "e"; // the section sign and the colour code
+constexpr std::string_view kYellow = "\xC2\xA7"
+                                     "e"; // the section sign and the colour code
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -53,7 +53,7 @@ Result<std::vector<uint8_t>> encodeMapChunk(const Chunk& chunk) {
     fillChunkPayload(chunk, payload);
     auto packed = compressBuffer(Container::Zlib, payload);
     if (!packed) return std::unexpected(packed.error());
-    const MapChunkPacket map{chunk.cx * 16, 0, chunk.cz * 16, 16, static_cast<uint8_t>(kWorldHeight), 16,
+    const MapChunkPacket map{chunk.cx * 16,     0, chunk.cz * 16, 16, static_cast<uint8_t>(kWorldHeight), 16,
                              std::move(*packed)};
     std::vector<uint8_t> encoded;
     ByteWriter out(encoded);
@@ -89,8 +89,8 @@ bool sendChunk(ServerWorld& w, Connection& c, const Chunk& chunk) {
 void noteProvideFailure(ServerWorld& w, int32_t cx, int32_t cz, Error error) {
     if (w.streamFailure == error) return;
     w.streamFailure = error;
-    logWarning("could not provide chunk " + std::to_string(cx) + "," + std::to_string(cz) + " for streaming: " +
-               std::string(errorName(error)));
+    logWarning("could not provide chunk " + std::to_string(cx) + "," + std::to_string(cz) +
+               " for streaming: " + std::string(errorName(error)));
 }
 
 Streamed streamChunk(ServerWorld& w, Connection& c, int32_t x, int32_t z) {

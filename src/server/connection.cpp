@@ -94,12 +94,10 @@ void registerConnection(ServerState& state, int fd, std::string peer) {
     std::thread reader, writer;
     try {
         reader = std::thread(readerMain, std::ref(state), std::ref(c));
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     try {
         writer = std::thread(writerMain, std::ref(state), std::ref(c));
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     std::lock_guard guard(state.lock);
     const bool started = reader.joinable() && writer.joinable();
     if (!reader.joinable()) {
@@ -126,8 +124,8 @@ Result<void> sendPacket(Connection& c, const PacketRecord& record) {
     ByteWriter out(c.pendingOutput);
     auto encoded = encodePacket(out, record);
     if (!encoded) {
-        logInfo(c.logName + ": could not encode packet " +
-                std::to_string(static_cast<int>(packetIdOf(record))) + ": " + std::string(errorName(encoded.error())));
+        logInfo(c.logName + ": could not encode packet " + std::to_string(static_cast<int>(packetIdOf(record))) + ": " +
+                std::string(errorName(encoded.error())));
         endConnection(c, {kCloseGoingAway, "Server error"});
     }
     return encoded;
@@ -144,8 +142,7 @@ void sendEncoded(Connection& c, std::span<const uint8_t> bytes) {
 void flushConnectionWriter(Connection& c) {
     if (c.pendingOutput.empty()) return;
     if (c.outgoing.size() + c.pendingOutput.size() > kMaxUnsentOutputBytes) {
-        logInfo(c.logName + ": dropped, it stopped reading (" + std::to_string(c.outgoing.size()) +
-                " bytes unsent)");
+        logInfo(c.logName + ": dropped, it stopped reading (" + std::to_string(c.outgoing.size()) + " bytes unsent)");
         c.pendingOutput.clear();
         endConnection(c, {kClosePolicy, "Not reading"});
         return;

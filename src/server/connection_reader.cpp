@@ -260,8 +260,8 @@ ReadResult readConnection(Reader& r) {
 
 // What the WebSocket peer is told when its input was at fault.
 CloseFrame closeFrameFor(Error error) {
-    const uint16_t code = error == Error::PayloadTooLong || error == Error::QueueFull ? kCloseTooBig
-                                                                                       : kCloseProtocolError;
+    const uint16_t code =
+        error == Error::PayloadTooLong || error == Error::QueueFull ? kCloseTooBig : kCloseProtocolError;
     return {code, std::string(errorName(error))};
 }
 

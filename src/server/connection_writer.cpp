@@ -61,7 +61,7 @@ Result<void> runWriter(ServerState& state, Connection& c) {
     if (webSocket) {
         lk.lock();
         // The server may stop before the shutdown marks this connection.
-        const CloseFrame frame = c.closeFrame ? *c.closeFrame
+        const CloseFrame frame = c.closeFrame    ? *c.closeFrame
                                  : state.running ? CloseFrame{kCloseNormal, ""}
                                                  : stoppingFrame();
         lk.unlock();

@@ -25,7 +25,18 @@ constexpr uint8_t kStatusDead = 3;
 constexpr uint8_t kAnimationLeaveBed = 3;
 
 enum class TrackKind : uint8_t {
-    Player, Mob, Item, Arrow, Fireball, Throwable, FallingBlock, PrimedTnt, Boat, Minecart, FishingHook, Painting,
+    Player,
+    Mob,
+    Item,
+    Arrow,
+    Fireball,
+    Throwable,
+    FallingBlock,
+    PrimedTnt,
+    Boat,
+    Minecart,
+    FishingHook,
+    Painting,
 };
 
 struct KindRule {
@@ -34,16 +45,16 @@ struct KindRule {
 };
 
 constexpr KindRule kRules[] = {
-    {512, 2}, {160, 3}, {64, 20}, {64, 20}, {64, 10}, {64, 10}, {160, 20}, {160, 10}, {160, 5}, {160, 5}, {64, 5},
-    {160, kNeverUpdated},
+    {512, 2},  {160, 3},  {64, 20}, {64, 20}, {64, 10}, {64, 10},
+    {160, 20}, {160, 10}, {160, 5}, {160, 5}, {64, 5},  {160, kNeverUpdated},
 };
 
 const KindRule& ruleOf(TrackKind k) { return kRules[static_cast<size_t>(k)]; }
 
-using TrackRecord = std::variant<const PlayerEntity*, const MobEntry*, const ItemEntity*, const ArrowEntity*,
-                                 const FireballEntity*, const ThrowableEntity*, const FallingBlock*, const PrimedTnt*,
-                                 const BoatEntity*, const MinecartEntity*, const FishingHookEntity*,
-                                 const PaintingEntity*>;
+using TrackRecord =
+    std::variant<const PlayerEntity*, const MobEntry*, const ItemEntity*, const ArrowEntity*, const FireballEntity*,
+                 const ThrowableEntity*, const FallingBlock*, const PrimedTnt*, const BoatEntity*,
+                 const MinecartEntity*, const FishingHookEntity*, const PaintingEntity*>;
 
 // One entity as this tick's pass sees it.
 struct TrackRef {
@@ -59,8 +70,7 @@ struct TrackRef {
     bool sendsVelocity = false;
 };
 
-template <typename R>
-TrackRef moving(const R& r, TrackKind kind, float yaw, float pitch, bool velocity) {
+template <typename R> TrackRef moving(const R& r, TrackKind kind, float yaw, float pitch, bool velocity) {
     return {&r, kind, static_cast<int32_t>(r.base.entityId), r.base.pos, r.base.motion, yaw, pitch, 0, {}, 0, velocity};
 }
 
@@ -142,8 +152,8 @@ Result<void> sendSpawn(Connection& c, const TrackRef& r, TrackedEntity& e) {
     }
     case TrackKind::Mob: {
         const MobEntry& m = *std::get<const MobEntry*>(r.record);
-        TRY(sendPacket(c, SpawnMobPacket{r.id, mobTypeId(mobKindInfo(m.kind()).typeWord), x, y, z, yaw, pitch,
-                                         mobMetadata(m)}));
+        TRY(sendPacket(
+            c, SpawnMobPacket{r.id, mobTypeId(mobKindInfo(m.kind()).typeWord), x, y, z, yaw, pitch, mobMetadata(m)}));
         if (auto bytes = encodedMetadata(r.id, m)) storeMetadata(e, *bytes);
         return kOk;
     }
@@ -167,8 +177,8 @@ Result<void> sendSpawn(Connection& c, const TrackRef& r, TrackedEntity& e) {
     case TrackKind::PrimedTnt: return sendObject(c, r, 50, 0);
     case TrackKind::Boat: return sendObject(c, r, 1, 0);
     case TrackKind::Minecart:
-        return sendObject(c, r, static_cast<uint8_t>(10 + static_cast<int>(std::get<const MinecartEntity*>(r.record)->kind)),
-                          0);
+        return sendObject(
+            c, r, static_cast<uint8_t>(10 + static_cast<int>(std::get<const MinecartEntity*>(r.record)->kind)), 0);
     case TrackKind::FishingHook: return sendObject(c, r, 90, 0);
     case TrackKind::Painting: {
         const PaintingEntity& p = *std::get<const PaintingEntity*>(r.record);
@@ -321,10 +331,11 @@ void sendWorldEvents(ServerState& state, ServerWorld& w) {
     s.explosionEvents.clear();
     s.explodedBlockOffsets.clear();
     for (const LightningEvent& l : s.lightningEvents) {
-        const ThunderboltPacket packet{static_cast<int32_t>(l.entityId), 1, wirePosition(l.pos.x), wirePosition(l.pos.y),
-                                       wirePosition(l.pos.z)};
+        const ThunderboltPacket packet{static_cast<int32_t>(l.entityId), 1, wirePosition(l.pos.x),
+                                       wirePosition(l.pos.y), wirePosition(l.pos.z)};
         for (auto& c : state.connections) {
-            if (playingIn(*c, w) && distance(c->player->base.pos, l.pos) <= 512.0000305175781) (void)sendPacket(*c, packet);
+            if (playingIn(*c, w) && distance(c->player->base.pos, l.pos) <= 512.0000305175781)
+                (void)sendPacket(*c, packet);
         }
     }
     s.lightningEvents.clear();

@@ -95,7 +95,8 @@ void refreshTrackers(std::vector<MapTracker>& trackers, World& world, uint16_t m
     });
     for (const PlayerEntity* p : world.playerEntities) {
         if (p->health <= 0 || !carries(*p, mapId)) continue;
-        const bool known = std::ranges::any_of(trackers, [&](const MapTracker& t) { return t.entityId == p->base.entityId; });
+        const bool known =
+            std::ranges::any_of(trackers, [&](const MapTracker& t) { return t.entityId == p->base.entityId; });
         if (!known) trackers.push_back(newTracker(p->base.entityId));
     }
 }
@@ -303,7 +304,8 @@ Result<void> sendMapPacket(Connection& c, MapTracker& t, const MapData& map) {
     }
     std::vector<uint8_t> column = nextColumn(t, map);
     if (column.empty()) return kOk;
-    return sendPacket(c, MapDataPacket{static_cast<int16_t>(item::kMap), static_cast<int16_t>(map.mapId), std::move(column)});
+    return sendPacket(
+        c, MapDataPacket{static_cast<int16_t>(item::kMap), static_cast<int16_t>(map.mapId), std::move(column)});
 }
 
 } // namespace

@@ -41,7 +41,8 @@ bool withinReach(const PlayerEntity& p, BlockPos target) {
 bool insideWorld(double v) { return std::isfinite(v) && std::fabs(v) <= kWorldCoordinateLimit; }
 
 bool saneLook(float yaw, float pitch) {
-    return std::isfinite(yaw) && std::fabs(yaw) <= kMaxAbsYaw && std::isfinite(pitch) && std::fabs(pitch) <= kMaxAbsPitch;
+    return std::isfinite(yaw) && std::fabs(yaw) <= kMaxAbsYaw && std::isfinite(pitch) &&
+           std::fabs(pitch) <= kMaxAbsPitch;
 }
 
 bool saneStep(const PlayerEntity& p, Vec3 to) {
@@ -81,7 +82,8 @@ bool holds(const PlayerEntity& p, uint16_t itemId) {
 Result<void> putOutFire(World& world, BlockPos at) {
     if (!inHeightRange(at.y) || blockIdAt(world, at) != block::kFire) return kOk;
     const float a = world.random.nextFloat(), b = world.random.nextFloat();
-    if (world.soundHook.present()) world.soundHook.playSound("random.fizz", blockCentre(at), 0.5f, 2.6f + (a - b) * 0.8f);
+    if (world.soundHook.present())
+        world.soundHook.playSound("random.fizz", blockCentre(at), 0.5f, 2.6f + (a - b) * 0.8f);
     return setBlockAndMetadata(world, at, block::kAir, 0);
 }
 
@@ -196,8 +198,12 @@ struct PlayDispatch {
     Result<void> operator()(const ChatPacket& p) { return acceptChat(c, world, p.message); }
     Result<void> operator()(const RespawnPacket&) { return respawnPlayer(state, c); }
     Result<void> operator()(const PlayerOnGroundPacket& p) { return applyMove(c, {{}, {}, p.onGround}); }
-    Result<void> operator()(const PlayerPositionPacket& p) { return applyMove(c, {Vec3{p.x, p.y, p.z}, {}, p.onGround}); }
-    Result<void> operator()(const PlayerLookPacket& p) { return applyMove(c, {{}, std::pair{p.yaw, p.pitch}, p.onGround}); }
+    Result<void> operator()(const PlayerPositionPacket& p) {
+        return applyMove(c, {Vec3{p.x, p.y, p.z}, {}, p.onGround});
+    }
+    Result<void> operator()(const PlayerLookPacket& p) {
+        return applyMove(c, {{}, std::pair{p.yaw, p.pitch}, p.onGround});
+    }
     Result<void> operator()(const PlayerPositionLookPacket& p) {
         return applyMove(c, {Vec3{p.x, p.y, p.z}, std::pair{p.yaw, p.pitch}, p.onGround});
     }

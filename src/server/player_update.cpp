@@ -10,8 +10,8 @@
 #include "core/player/player.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
-#include "core/saturate.h"
 #include "core/registry/block_table.h"
+#include "core/saturate.h"
 #include "core/stream/portal.h"
 #include "core/world/collision.h"
 #include "core/world/world.h"
@@ -42,7 +42,8 @@ void updateFall(PlayerEntity& p, World& world, double dy) {
             const auto hurt = static_cast<int32_t>(std::ceil(p.fallDistance - kSafeFall));
             if (hurt > 0) {
                 damage(p, world, hurt);
-                const BlockPos below{floorToInt(p.base.pos.x), floorToInt(p.base.pos.y - 0.2), floorToInt(p.base.pos.z)};
+                const BlockPos below{floorToInt(p.base.pos.x), floorToInt(p.base.pos.y - 0.2),
+                                     floorToInt(p.base.pos.z)};
                 if (inHeightRange(below.y) && chunkAt(world, below) != nullptr) {
                     if (const uint8_t id = blockIdAt(world, below); id != block::kAir) {
                         const StepSound step = blockInfo(id).stepSound;
@@ -99,8 +100,8 @@ Result<void> updateBed(Connection& c, World& world) {
     updateSleepTimer(p);
     if (!sleeping) return kOk;
     const std::optional<BlockPos> bed = p.bedPosition;
-    const bool bedThere = bed && inHeightRange(bed->y) && chunkAt(world, *bed) != nullptr &&
-                          blockIdAt(world, *bed) == block::kBed;
+    const bool bedThere =
+        bed && inHeightRange(bed->y) && chunkAt(world, *bed) != nullptr && blockIdAt(world, *bed) == block::kBed;
     if (bedThere && world.skyDarkening > kStillNight) return kOk;
     TRY(wakeUpPlayer(p, world, bedThere ? WakeImmediately::No : WakeImmediately::Yes,
                      bedThere ? SetSpawn::Yes : SetSpawn::No));
@@ -193,8 +194,8 @@ Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, V
     c.window.windowId = 0;
     c.window.sentFurnaceProgress.fill(kFurnaceBarNotSent);
     TRY(sendPacket(c, RespawnPacket{c.dimension}));
-    TRY(sendPacket(c, PlayerPositionLookPacket{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight, p.base.pos.y, p.base.pos.z,
-                                               p.yaw, p.pitch, false}));
+    TRY(sendPacket(c, PlayerPositionLookPacket{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight, p.base.pos.y,
+                                               p.base.pos.z, p.yaw, p.pitch, false}));
     TRY(sendPacket(c, TimeUpdatePacket{to.world.time}));
     return sendWindowItems(c, to.world);
 }

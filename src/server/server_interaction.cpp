@@ -39,7 +39,9 @@ struct SharedActions {
     }
 };
 
-bool withinReach(const PlayerEntity& p, Vec3 target) { return squaredDistance(p.base.pos, target) <= kBlockReachSquared; }
+bool withinReach(const PlayerEntity& p, Vec3 target) {
+    return squaredDistance(p.base.pos, target) <= kBlockReachSquared;
+}
 
 // Nothing solid between the player's eye and the point; the block an
 // entity stands on, met right at the point, is not in the way.
@@ -72,12 +74,15 @@ UseResult activateBed(Connection& c, World& world, BlockPos pos) {
         (blockMetadataAt(world, head) & kBedOccupied) != 0) {
         for (const PlayerEntity* other : world.playerEntities) {
             if (other == &p || !other->sleeping || other->bedPosition != head) continue;
-            if (auto r = sendPacket(c, ChatPacket{std::string(kBedOccupiedMessage)}); !r) return std::unexpected(r.error());
+            if (auto r = sendPacket(c, ChatPacket{std::string(kBedOccupiedMessage)}); !r)
+                return std::unexpected(r.error());
             return Handled::Yes;
         }
     }
     SharedActions shared(world, p);
-    shared.actions.showMessage = [&](std::string_view message) { (void)sendPacket(c, ChatPacket{std::string(message)}); };
+    shared.actions.showMessage = [&](std::string_view message) {
+        (void)sendPacket(c, ChatPacket{std::string(message)});
+    };
     return useBed(shared.actions, pos);
 }
 
@@ -98,9 +103,9 @@ Result<bool> useOnBlock(Connection& c, World& world, BlockPos pos, uint8_t face)
     if (!p.heldStack().present) return false;
     SharedActions shared(world, p);
     const size_t carts = world.entities.minecarts.size();
-    const bool cartHeld = p.heldStack().isItem && (p.heldStack().id == item::kMinecart ||
-                                                   p.heldStack().id == item::kChestMinecart ||
-                                                   p.heldStack().id == item::kFurnaceMinecart);
+    const bool cartHeld =
+        p.heldStack().isItem && (p.heldStack().id == item::kMinecart || p.heldStack().id == item::kChestMinecart ||
+                                 p.heldStack().id == item::kFurnaceMinecart);
     const BlockHit hit{0, pos, face, true};
     auto used = useHeldItem(shared.actions, hit);
     if (!used) return std::unexpected(used.error());
@@ -121,8 +126,7 @@ Result<void> resendTrueState(Connection& c, World& world, BlockPos pos, uint8_t 
     return resendHeldSlot(c);
 }
 
-template <typename Record>
-Record* findLive(std::vector<Record>& list, EntityId id) {
+template <typename Record> Record* findLive(std::vector<Record>& list, EntityId id) {
     for (Record& r : list) {
         if (!r.dead && r.base.entityId == id) return &r;
     }
@@ -143,7 +147,8 @@ Result<void> attackTarget(Connection& c, World& world, EntityId id, bool pvp) {
     const DamageSource source{attacker.base.pos, attacker.base.entityId, 0, std::nullopt, true};
     if (PlayerEntity* target = findPlayer(world, id)) {
         if (target == &attacker || !withinReach(attacker, target->base.pos)) return kOk;
-        if (!inSight(world, attacker, {target->base.pos.x, target->base.pos.y + kPlayerEyeHeight, target->base.pos.z})) {
+        if (!inSight(world, attacker,
+                     {target->base.pos.x, target->base.pos.y + kPlayerEyeHeight, target->base.pos.z})) {
             return kOk;
         }
         if (!pvp) return kOk; // no hit, nothing dealt

@@ -65,8 +65,8 @@ inline constexpr uint64_t kUnloadAfterTicks = 600; // 30 seconds without a playe
 inline constexpr size_t kMaxUnloadsPerSweep = 64;
 
 // Reach and hearing on the server.
-inline constexpr double kBlockReachSquared = 36;     // 6 blocks from the feet to a block's centre
-inline constexpr double kEventRangeSquared = 4096;   // world events and break effects: closer than 64 blocks
+inline constexpr double kBlockReachSquared = 36;               // 6 blocks from the feet to a block's centre
+inline constexpr double kEventRangeSquared = 4096;             // world events and break effects: closer than 64 blocks
 inline constexpr double kBlockActionRange = 64.00000381469727; // the double 64 + 2^-18, inclusive
 
 // Movement a client reports. The longest honest step in one packet is a

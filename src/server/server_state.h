@@ -23,8 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/registry/item_stack.h"
 #include "core/records/player_entity.h"
+#include "core/registry/item_stack.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"

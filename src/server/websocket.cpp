@@ -35,8 +35,15 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 bool sendableCloseCode(uint16_t code) {
     if (code >= 3000 && code <= 4999) return true;
     switch (code) {
-    case 1000: case 1001: case 1002: case 1003: case 1007: case 1008: case 1009: case 1010: case 1011:
-        return true;
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1003:
+    case 1007:
+    case 1008:
+    case 1009:
+    case 1010:
+    case 1011: return true;
     default: return false;
     }
 }

@@ -30,7 +30,8 @@ World& mapWorld(ServerWorld& w) { return w.server != nullptr ? w.server->overwor
 
 bool gridMakesMap(const SlotList& list) {
     if (list.grid == nullptr) return false;
-    const auto made = findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
+    const auto made =
+        findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
     return made && made->isItem && made->id == item::kMap;
 }
 
@@ -61,7 +62,9 @@ ContainerSession sessionFor(Connection& c) {
     ContainerSession s;
     s.cursor = c.window.cursor;
     s.dimension = dimensionFromCode(c.dimension);
-    s.stats.addCrafted = [&c](ItemRef made, int32_t amount) { return sendStatistic(c, StatKey::crafted(made), amount); };
+    s.stats.addCrafted = [&c](ItemRef made, int32_t amount) {
+        return sendStatistic(c, StatKey::crafted(made), amount);
+    };
     s.stats.addItemsDropped = [&c](int32_t amount) {
         return sendStatistic(c, StatKey::general(GeneralStat::ItemsDropped), amount);
     };
@@ -93,7 +96,8 @@ Result<void> handleWindowClick(Connection& c, ServerWorld& w, const WindowClickP
     if (list.count == 0) return kOk;
     if (!slotInWindow(list, p.slot) || !windowWithinReach(c, world)) return answer(c, world, p, false);
     // A map id is spent only when this click takes a map from the result slot.
-    const bool onResult = p.slot != kOutsideSlot && list.entries[static_cast<size_t>(p.slot)].kind == SlotKind::CraftingOutput;
+    const bool onResult =
+        p.slot != kOutsideSlot && list.entries[static_cast<size_t>(p.slot)].kind == SlotKind::CraftingOutput;
     const bool mapOffered = onResult && gridMakesMap(list);
     if (mapOffered) list.newMapId = peekNewMapId(mapWorld(w));
     const std::vector<ItemStack> gridBefore = gridCopy(list);

@@ -38,12 +38,12 @@ void appendStorage(SlotList& list, std::span<ItemStack> slots) {
 }
 
 void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
-    for (size_t i = kHotbarSlots; i < kInventorySlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
+    for (size_t i = kHotbarSlots; i < kInventorySlots; ++i)
+        list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
     for (size_t i = 0; i < kHotbarSlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
 }
 
-template <typename Tile>
-Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
+template <typename Tile> Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
     auto it = tiles.find(pos);
     return it == tiles.end() ? nullptr : &it->second;
 }

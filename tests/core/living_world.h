@@ -53,8 +53,7 @@ struct LivingWorld {
     }
 
     // A new mob with the next entity id, appended to the mob list.
-    template <typename Record = MobBase>
-    Record& addMob(MobKind kind, Vec3 pos) {
+    template <typename Record = MobBase> Record& addMob(MobKind kind, Vec3 pos) {
         MobHandle mob = createMob(kind, pos, random);
         mob->base.entityId = world.entities.takeEntityId();
         auto* record = static_cast<Record*>(mob.get());

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto loaded = loadChunkRecord(world, 0, 0, compression, payload);
     if (!loaded) std::abort(); // damaged data is never reported as an error
     const EntityStore& s = world.entities;
-    bool empty = world.chunks.empty() && s.mobs.empty() && s.items.empty() && s.arrows.empty() &&
-                 s.paintings.empty() && s.boats.empty() && s.minecarts.empty();
+    bool empty = world.chunks.empty() && s.mobs.empty() && s.items.empty() && s.arrows.empty() && s.paintings.empty() &&
+                 s.boats.empty() && s.minecarts.empty();
     forEachTileKind([&](const auto& kind) { empty = empty && (world.*kind.map).empty(); });
     if (!*loaded && !empty) std::abort();
     if (*loaded && getChunk(world, 0, 0) == nullptr) std::abort();

@@ -22,8 +22,7 @@ namespace {
 using namespace quarrow;
 
 size_t countStored(const EntityStore& s) {
-    return s.mobs.size() + s.items.size() + s.arrows.size() + s.paintings.size() + s.boats.size() +
-           s.minecarts.size();
+    return s.mobs.size() + s.items.size() + s.arrows.size() + s.paintings.size() + s.boats.size() + s.minecarts.size();
 }
 
 void requireUsable(Vec3 p) {

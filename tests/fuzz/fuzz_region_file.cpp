@@ -26,8 +26,8 @@ namespace {
 using namespace quarrow;
 
 std::filesystem::path& folder() {
-    static std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                        ("quarrow-fuzz-region-" + std::to_string(::getpid()));
+    static std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quarrow-fuzz-region-" + std::to_string(::getpid()));
     return path;
 }
 

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!map) return 0;
     auto text = quarrow::statsFileText(*map);
     if (!text) std::abort();
-    auto again = quarrow::parseStatsFile(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text->data()), text->size()));
+    auto again =
+        quarrow::parseStatsFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text->data()), text->size()));
     if (!again || !sameNonZero(*map, *again)) std::abort();
     return 0;
 }

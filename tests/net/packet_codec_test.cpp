@@ -182,7 +182,7 @@ TEST(PacketCodec, EveryPrefixOfAPacketIsIncompleteAndConsumesNothing) {
 TEST(PacketCodec, OnlyTheFiftySevenIdsArePackets) {
     const std::set<int> both{0, 1, 2, 3, 9, 10, 11, 12, 13, 18, 101, 106, 130, 255};
     const std::set<int> toServerOnly{7, 14, 15, 16, 19, 27, 102};
-    const std::set<int> toClientOnly{4,  5,  6,  8,  17, 20, 21, 22, 23, 24, 25,  28,  29,  30,  31,  32,  33, 34,
+    const std::set<int> toClientOnly{4,  5,  6,  8,  17, 20, 21, 22, 23, 24, 25, 28, 29,  30,  31,  32,  33,  34,
                                      38, 39, 40, 50, 51, 52, 53, 54, 60, 61, 70, 71, 100, 103, 104, 105, 131, 200};
     ASSERT_EQ(both.size() + toServerOnly.size() + toClientOnly.size(), kPacketKindCount);
     for (int byte = 0; byte < 256; ++byte) {
@@ -289,12 +289,9 @@ TEST(MapChunk, DataLengthIsBoundedBeforeAnythingIsAllocated) {
         size_t dataBytes;
         Error error;
     } cases[] = {
-        {-1, 0, Error::NegativeLength},
-        {INT32_MIN, 0, Error::NegativeLength},
-        {kMax + 1, 0, Error::StringTooLong},
-        {kMax + 1, kMaxChunkDataBytes + 1, Error::StringTooLong},
-        {INT32_MAX, 0, Error::StringTooLong},
-        {100, 99, Error::EndOfStream},
+        {-1, 0, Error::NegativeLength},       {INT32_MIN, 0, Error::NegativeLength},
+        {kMax + 1, 0, Error::StringTooLong},  {kMax + 1, kMaxChunkDataBytes + 1, Error::StringTooLong},
+        {INT32_MAX, 0, Error::StringTooLong}, {100, 99, Error::EndOfStream},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodedWhole(mapChunkWithLength(c.length, c.dataBytes)), std::unexpected(c.error)) << c.length;
@@ -394,8 +391,7 @@ TEST(UpdateSign, FailureOnTheFourthLineKeepsNothing) {
         const char* line4;
         Error error;
     } cases[] = {
-        {"0010 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061",
-         Error::StringTooLong},
+        {"0010 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061 0061", Error::StringTooLong},
         {"FFF0", Error::NegativeLength},
         {"0002 0064 DC00", Error::InvalidUtf16},
         {"0003 0064 0064", Error::EndOfStream},
@@ -430,12 +426,11 @@ TEST(Encoder, RecordsWhoseWireFormWouldBeAmbiguousAreRefused) {
         Error error;
     } cases[] = {
         {"map data over 255 bytes", MapDataPacket{1, 2, std::vector<uint8_t>(256)}, Error::MalformedPacket},
-        {"block ids shorter than positions", MultiBlockChangePacket{0, 0, {1, 2}, {1}, {1, 2}},
-         Error::MalformedPacket},
+        {"block ids shorter than positions", MultiBlockChangePacket{0, 0, {1, 2}, {1}, {1, 2}}, Error::MalformedPacket},
         {"metadata longer than positions", MultiBlockChangePacket{0, 0, {1}, {1}, {1, 2}}, Error::MalformedPacket},
-        {"more positions than the count holds", MultiBlockChangePacket{0, 0, std::vector<uint16_t>(65536),
-                                                                       std::vector<uint8_t>(65536),
-                                                                       std::vector<uint8_t>(65536)},
+        {"more positions than the count holds",
+         MultiBlockChangePacket{0, 0, std::vector<uint16_t>(65536), std::vector<uint8_t>(65536),
+                                std::vector<uint8_t>(65536)},
          Error::MalformedPacket},
         {"metadata float at index 31", EntityMetadataPacket{1, {{31, 0.5f}}}, Error::MalformedPacket},
         {"malformed sign line", UpdateSignPacket{0, 0, 0, "a", "b", "c", "\xED\xA0\x80"}, Error::InvalidUtf8},

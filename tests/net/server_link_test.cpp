@@ -47,8 +47,7 @@ TEST(ServerLinkBytes, ARightClickOnABlockOrOnNothingSendsPlaceBlock) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"dirt on the floor", ItemStack::of(block::kDirt, 4), true,
-         "0F FF FF FF FF 3F 00 00 00 02 01 00 03 04 00 00"},
+        {"dirt on the floor", ItemStack::of(block::kDirt, 4), true, "0F FF FF FF FF 3F 00 00 00 02 01 00 03 04 00 00"},
         {"a worn shovel on the floor", ItemStack::of(item::kIronShovel, 1, 5), true,
          "0F FF FF FF FF 3F 00 00 00 02 01 01 00 01 00 05"},
         {"dirt in the air", ItemStack::of(block::kDirt, 4), false, "0F FF FF FF FF FF FF FF FF FF FF 00 03 04 00 00"},

@@ -97,8 +97,7 @@ TEST(String16, NonAsciiAtEveryOffsetOfAsciiRuns) {
             for (size_t at = 0; at < length; ++at) {
                 std::string text;
                 for (size_t i = 0; i < length; ++i) text += i == at ? c.utf8 : "q";
-                std::vector<uint8_t> bytes =
-                    written([&](ByteWriter& w) { ASSERT_TRUE(writeString16(w, text, 119)); });
+                std::vector<uint8_t> bytes = written([&](ByteWriter& w) { ASSERT_TRUE(writeString16(w, text, 119)); });
                 ASSERT_EQ(bytes.size(), 2 + 2 * length);
                 EXPECT_EQ(bytes[2 + 2 * at], c.high);
                 EXPECT_EQ(bytes[3 + 2 * at], c.low);
@@ -184,16 +183,11 @@ TEST(String16, MalformedUtf8WritesNothing) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"lone continuation byte", "a\x80"},
-        {"overlong two-byte nul", "\xC0\x80"},
-        {"overlong two-byte", "\xC1\xBF"},
-        {"overlong three-byte", "\xE0\x80\x80"},
-        {"overlong four-byte", "\xF0\x80\x80\x80"},
-        {"encoded surrogate", "\xED\xA0\x80"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80"},
-        {"lead byte 11111xxx", "\xF8\x88\x80\x80\x80"},
-        {"cut off at the end", "ab\xE2\x82"},
-        {"missing continuation", "\xE2\x28\xA1"},
+        {"lone continuation byte", "a\x80"},        {"overlong two-byte nul", "\xC0\x80"},
+        {"overlong two-byte", "\xC1\xBF"},          {"overlong three-byte", "\xE0\x80\x80"},
+        {"overlong four-byte", "\xF0\x80\x80\x80"}, {"encoded surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},     {"lead byte 11111xxx", "\xF8\x88\x80\x80\x80"},
+        {"cut off at the end", "ab\xE2\x82"},       {"missing continuation", "\xE2\x28\xA1"},
         {"after an ascii run", "abcdefghij\xFF"},
     };
     for (const Case& c : cases) {
@@ -270,8 +264,8 @@ TEST(Metadata, EveryTypeWithItsHeader) {
         {12, MetadataItem{-1, 7, 5}},
         {31, MetadataVector{1, -1, 2}},
     };
-    std::vector<uint8_t> expected = hexBytes(
-        "00 FF  23 1234  50 FFFFFFFE  7E 3F800000  82 0002 0048 0069  AC FFFF 05 0007  DF 00000001 FFFFFFFF 00000002  7F");
+    std::vector<uint8_t> expected = hexBytes("00 FF  23 1234  50 FFFFFFFE  7E 3F800000  82 0002 0048 0069  AC FFFF 05 "
+                                             "0007  DF 00000001 FFFFFFFF 00000002  7F");
     EXPECT_EQ(written([&](ByteWriter& w) { ASSERT_TRUE(writeEntityMetadata(w, entries)); }), expected);
     ByteReader in(expected);
     EXPECT_EQ(readEntityMetadata(in), entries);

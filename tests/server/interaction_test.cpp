@@ -35,7 +35,8 @@ struct Stage {
             for (int x = 0; x < 9; ++x) {
                 for (int z = 0; z < 9; ++z) {
                     EXPECT_TRUE(setBlockAndMetadata(s.world(), {x, kFloor, z}, kStone, 0));
-                    for (int y = kFloor + 1; y < kFloor + 4; ++y) EXPECT_TRUE(setBlockAndMetadata(s.world(), {x, y, z}, kAir, 0));
+                    for (int y = kFloor + 1; y < kFloor + 4; ++y)
+                        EXPECT_TRUE(setBlockAndMetadata(s.world(), {x, y, z}, kAir, 0));
                 }
             }
             placeAt(*s.connection(name), {4.5, kFloor + 1.0, 4.5});
@@ -60,9 +61,12 @@ struct Stage {
         s.locked([&] { ASSERT_TRUE(setBlockAndMetadata(s.world(), pos, id, metadata)); });
     }
     std::pair<int, int> blockAt(BlockPos pos) {
-        return s.locked([&] { return std::pair<int, int>(blockIdAt(s.world(), pos), blockMetadataAt(s.world(), pos)); });
+        return s.locked(
+            [&] { return std::pair<int, int>(blockIdAt(s.world(), pos), blockMetadataAt(s.world(), pos)); });
     }
-    ItemStack held() { return s.locked([&] { return player().inventory[0]; }); }
+    ItemStack held() {
+        return s.locked([&] { return player().inventory[0]; });
+    }
 };
 
 TEST(BlockInteraction, LeversDoorsAndTheReachOfTheClick) {
@@ -177,11 +181,13 @@ TEST(BlockInteraction, ARefusedClickResendsTheBlocksAndTheHeldSlot) {
         const auto sent = st.s.sentSoFar(st.client, st.name);
         const BlockPos into = faceNeighbor(c.clicked, c.face);
         const auto [intoId, intoMeta] = st.blockAt(into);
-        EXPECT_EQ(packetsOf<BlockChangePacket>(sent),
-                  (std::vector<BlockChangePacket>{
-                      {c.clicked.x, static_cast<uint8_t>(c.clicked.y), c.clicked.z, kStone, 0},
-                      {into.x, static_cast<uint8_t>(into.y), into.z, static_cast<uint8_t>(intoId), static_cast<uint8_t>(intoMeta)}}));
-        const PacketItem shown = c.held.present ? PacketItem{static_cast<int16_t>(c.held.id), 0, c.held.count, true} : noStack;
+        EXPECT_EQ(
+            packetsOf<BlockChangePacket>(sent),
+            (std::vector<BlockChangePacket>{{c.clicked.x, static_cast<uint8_t>(c.clicked.y), c.clicked.z, kStone, 0},
+                                            {into.x, static_cast<uint8_t>(into.y), into.z, static_cast<uint8_t>(intoId),
+                                             static_cast<uint8_t>(intoMeta)}}));
+        const PacketItem shown =
+            c.held.present ? PacketItem{static_cast<int16_t>(c.held.id), 0, c.held.count, true} : noStack;
         EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector{SetSlotPacket{0, 36, shown}}));
         EXPECT_EQ(st.held(), c.held);
     }
@@ -190,7 +196,8 @@ TEST(BlockInteraction, ARefusedClickResendsTheBlocksAndTheHeldSlot) {
     (void)st.s.sentSoFar(st.client, st.name);
     st.click({3, kFloor, 4}, 1);
     const auto sent = st.s.sentSoFar(st.client, st.name);
-    EXPECT_EQ(packetsOf<BlockChangePacket>(sent), (std::vector<BlockChangePacket>{{3, kFloor + 1, 4, kCobblestone, 0}}));
+    EXPECT_EQ(packetsOf<BlockChangePacket>(sent),
+              (std::vector<BlockChangePacket>{{3, kFloor + 1, 4, kCobblestone, 0}}));
     EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector{SetSlotPacket{0, 36, {kCobblestone, 0, 3, true}}}));
 }
 
@@ -216,7 +223,8 @@ TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
         for (int x = 0; x < 9; ++x) {
             for (int z = 0; z < 9; ++z) {
                 ASSERT_TRUE(setBlockAndMetadata(nether, {x, kFloor, z}, kStone, 0));
-                for (int y = kFloor + 1; y < kFloor + 4; ++y) ASSERT_TRUE(setBlockAndMetadata(nether, {x, y, z}, kAir, 0));
+                for (int y = kFloor + 1; y < kFloor + 4; ++y)
+                    ASSERT_TRUE(setBlockAndMetadata(nether, {x, y, z}, kAir, 0));
             }
         }
         ASSERT_TRUE(setBlockAndMetadata(nether, foot, kBed, 0));
@@ -257,7 +265,8 @@ TEST(BlockInteraction, EatingIntoTheAirHealsWithoutAHurtStatus) {
             EXPECT_EQ(st.player().health, c.healthAfter);
             EXPECT_EQ(st.player().hurtTime, 0);
             const ItemStack held = st.player().inventory[0];
-            EXPECT_EQ(std::tuple(held.present, held.id, held.count), std::tuple(c.left.present, c.left.id, c.left.count));
+            EXPECT_EQ(std::tuple(held.present, held.id, held.count),
+                      std::tuple(c.left.present, c.left.id, c.left.count));
         });
         EXPECT_TRUE(packetsOf<EntityStatusPacket>(st.s.sentSoFar(st.client, st.name)).empty());
     }
@@ -308,7 +317,12 @@ struct Duel {
     TestClient al, bo;
     int32_t boId = 0;
 
-    explicit Duel(bool pvp) : s([&] { ServerOptions o; o.pvp = pvp; return o; }()) {
+    explicit Duel(bool pvp)
+        : s([&] {
+              ServerOptions o;
+              o.pvp = pvp;
+              return o;
+          }()) {
         al = s.join("Al");
         bo = s.join("Bo");
         s.locked([&] {

@@ -15,11 +15,18 @@ using test::RunningServer;
 using test::TestClient;
 using test::Transport;
 
-std::string joinLine(const std::string& name) { return "\xC2\xA7" "e" + name + " joined the game."; }
-std::string leaveLine(const std::string& name) { return "\xC2\xA7" "e" + name + " left the game."; }
+std::string joinLine(const std::string& name) {
+    return "\xC2\xA7"
+           "e" +
+           name + " joined the game.";
+}
+std::string leaveLine(const std::string& name) {
+    return "\xC2\xA7"
+           "e" +
+           name + " left the game.";
+}
 
-template <typename T>
-const T& as(const PacketRecord& record) {
+template <typename T> const T& as(const PacketRecord& record) {
     const T* p = std::get_if<T>(&record);
     EXPECT_NE(p, nullptr) << "packet id " << static_cast<int>(packetIdOf(record));
     static const T empty{};

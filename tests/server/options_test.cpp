@@ -74,8 +74,13 @@ TEST(ServerOptions, DefaultsAndLastValueWins) {
     EXPECT_FALSE(defaults->seed);
     EXPECT_FALSE(defaults->tickLimit);
 
-    std::vector<std::string_view> args{"--seed", "-9223372036854775808", "--difficulty", "hard", "--pvp", "false",
-                                       "--ticks", "1_000", "--port", "1", "--port", "2", "--world", "my world"};
+    std::vector<std::string_view> args{"--seed",       "-9223372036854775808",
+                                       "--difficulty", "hard",
+                                       "--pvp",        "false",
+                                       "--ticks",      "1_000",
+                                       "--port",       "1",
+                                       "--port",       "2",
+                                       "--world",      "my world"};
     auto options = parseServerOptions(args);
     ASSERT_TRUE(options);
     EXPECT_EQ(*options->seed, INT64_MIN);

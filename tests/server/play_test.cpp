@@ -41,11 +41,13 @@ TEST(PlayerMoves, InsaneMovesAreRefusedAndThePlayerIsSetBack) {
     const float nanF = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"not a number", PlayerPositionPacket{kNaN, at.y, at.y + 1.62, at.z, true}, false},
-        {"infinite z", PlayerPositionPacket{at.x, at.y, at.y + 1.62, std::numeric_limits<double>::infinity(), true}, false},
+        {"infinite z", PlayerPositionPacket{at.x, at.y, at.y + 1.62, std::numeric_limits<double>::infinity(), true},
+         false},
         {"1000 blocks at once", PlayerPositionPacket{at.x + 1000, at.y, at.y + 1.62, at.z, true}, false},
         {"yaw not a number", PlayerLookPacket{nanF, 0, true}, false},
         {"pitch past straight down", PlayerLookPacket{0, 90.5f, true}, false},
-        {"a good place with a bad look", PlayerPositionLookPacket{at.x + 1, at.y, at.y + 1.62, at.z, 0, nanF, true}, false},
+        {"a good place with a bad look", PlayerPositionLookPacket{at.x + 1, at.y, at.y + 1.62, at.z, 0, nanF, true},
+         false},
         {"99 blocks at once", PlayerPositionPacket{at.x + 99, at.y, at.y + 1.62, at.z, true}, true},
         {"a look", PlayerLookPacket{720, -90, false}, true},
     };
@@ -94,10 +96,16 @@ TEST(PlayerDigs, ReachStartsUnbreakableBlocksAndTheHeightOfTheWorld) {
         {"a start and a finish", {{beside, kDirt}}, {dig(0, beside), dig(2, beside)}, beside, kAir},
         {"a start on another block", {{beside, kDirt}, {other, kDirt}}, {dig(0, other), dig(2, beside)}, beside, kDirt},
         {"bedrock", {{beside, kBedrock}}, {dig(0, beside), dig(2, beside)}, beside, kBedrock},
-        {"6.5 blocks away", {{feet.offset(6, 0, 0), kDirt}}, {dig(0, feet.offset(6, 0, 0)), dig(2, feet.offset(6, 0, 0))},
-         feet.offset(6, 0, 0), kDirt},
-        {"fire on the dug face goes out", {{beside, kStone}, {beside.offset(0, 1, 0), kFire}}, {dig(0, beside, 1)},
-         beside.offset(0, 1, 0), kAir},
+        {"6.5 blocks away",
+         {{feet.offset(6, 0, 0), kDirt}},
+         {dig(0, feet.offset(6, 0, 0)), dig(2, feet.offset(6, 0, 0))},
+         feet.offset(6, 0, 0),
+         kDirt},
+        {"fire on the dug face goes out",
+         {{beside, kStone}, {beside.offset(0, 1, 0), kFire}},
+         {dig(0, beside, 1)},
+         beside.offset(0, 1, 0),
+         kAir},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +171,13 @@ TEST(PlayerDigs, ToolsWearAndOnlyAHarvestDrops) {
         {"stone by hand", kEmptyStack, kStone, std::nullopt, kEmptyStack},
         {"stone with a pickaxe", pick, kStone, kCobblestone, pickWorn},
         {"dirt with a sword", ItemStack::of(item::kIronSword, 1), kDirt, kDirt, swordWorn},
-        {"a pickaxe on its last use", [&] { ItemStack p = pick; p.damage = 131; return p; }(), kStone, kCobblestone,
-         kEmptyStack},
+        {"a pickaxe on its last use",
+         [&] {
+             ItemStack p = pick;
+             p.damage = 131;
+             return p;
+         }(),
+         kStone, kCobblestone, kEmptyStack},
     };
     const BlockPos at = s.locked([&] { return BlockPos{s.world().spawnX + 1, s.world().spawnY, s.world().spawnZ}; });
     for (const Case& c : cases) {
@@ -226,7 +239,9 @@ TEST(PlayerRespawns, OnlyWhenDeadAtTheWorldSpawnOrBesideTheBed) {
         Vec3 expected;
         bool bedMissing;
     };
-    const Vec3 spawn = s.locked([&] { return Vec3{s.world().spawnX + 0.5, double(s.world().spawnY), s.world().spawnZ + 0.5}; });
+    const Vec3 spawn = s.locked([&] {
+        return Vec3{s.world().spawnX + 0.5, double(s.world().spawnY), s.world().spawnZ + 0.5};
+    });
     const Case cases[] = {
         {"no bed", false, false, spawn, false},
         {"a bed with no floor around it", true, false, spawn, true},
@@ -282,14 +297,15 @@ TEST(PlayerSigns, WrittenLinesAreCutOnACharacterAndReachEveryoneWithTheChunk) {
     s.sendAndTick(writer, "Scribe",
                   {UpdateSignPacket{post.x, static_cast<int16_t>(post.y), post.z, std::string(15, 'w'),
                                     fourteen + "\xC3\xA9", sun + book + sun + book + sun + book, ""}});
-    const UpdateSignPacket expected{post.x, static_cast<int16_t>(post.y), post.z, std::string(15, 'w'), fourteen,
-                                    sun + book + sun + book + sun, ""};
+    const UpdateSignPacket expected{post.x,   static_cast<int16_t>(post.y),  post.z, std::string(15, 'w'),
+                                    fourteen, sun + book + sun + book + sun, ""};
     EXPECT_EQ(packetsOf<UpdateSignPacket>(s.sentSoFar(writer, "Scribe")), std::vector{expected});
     EXPECT_EQ(packetsOf<UpdateSignPacket>(s.sentSoFar(reader, "Onlooker")), std::vector{expected});
     // Text for a block that is no sign is not kept.
     const BlockPos stone = post.offset(0, 0, 1);
     s.locked([&] { ASSERT_TRUE(setBlockAndMetadata(s.world(), stone, kStone, 0)); });
-    s.sendAndTick(writer, "Scribe", {UpdateSignPacket{stone.x, static_cast<int16_t>(stone.y), stone.z, "x", "", "", ""}});
+    s.sendAndTick(writer, "Scribe",
+                  {UpdateSignPacket{stone.x, static_cast<int16_t>(stone.y), stone.z, "x", "", "", ""}});
     EXPECT_TRUE(packetsOf<UpdateSignPacket>(s.sentSoFar(writer, "Scribe")).empty());
     EXPECT_FALSE(s.locked([&] { return s.world().signTiles.contains(stone); }));
 }

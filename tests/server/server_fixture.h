@@ -93,16 +93,16 @@ public:
         return eventually([&] { return tick() && condition(); }, wait);
     }
 
-    Result<TestClient> connect(Transport transport = Transport::Raw) {
-        return TestClient::connect(port(), transport);
-    }
+    Result<TestClient> connect(Transport transport = Transport::Raw) { return TestClient::connect(port(), transport); }
 
     // Waits until no connection is open or waiting to be reaped.
     bool settled(Millis wait = Millis(10'000)) {
-        return eventually([&] {
-            ConnectionCounts n = connectionCounts(*state_);
-            return n.open == 0 && n.closed == 0;
-        }, wait);
+        return eventually(
+            [&] {
+                ConnectionCounts n = connectionCounts(*state_);
+                return n.open == 0 && n.closed == 0;
+            },
+            wait);
     }
 
 private:
@@ -163,12 +163,14 @@ public:
     void signal(int number) const { ::kill(pid_, number); }
     // The exit status; nullopt when it did not end in time (it is then killed).
     std::optional<int> wait(Millis wait = Millis(60'000)) {
-        const bool ended = eventually([&] {
-            int s = 0;
-            if (::waitpid(pid_, &s, WNOHANG) != pid_) return false;
-            status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-            return true;
-        }, wait);
+        const bool ended = eventually(
+            [&] {
+                int s = 0;
+                if (::waitpid(pid_, &s, WNOHANG) != pid_) return false;
+                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+                return true;
+            },
+            wait);
         if (!ended) return std::nullopt;
         return status_;
     }

@@ -8,8 +8,8 @@
 #include "core/registry/block_ids.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/compression.h"
-#include "server/chunk_streaming.h"
 #include "offline_server.h"
+#include "server/chunk_streaming.h"
 #include "ticked_server.h"
 
 namespace quarrow {
@@ -81,7 +81,8 @@ TEST(ChunkStreaming, PayloadIsTheChunksArraysInOrder) {
         ASSERT_TRUE(provideStreamedChunk(s.state().overworld, 0, 0)); // nothing later populates into it
         Chunk& chunk = *getChunk(s.world(), 0, 0);
         paintChunk(chunk);
-        for (const auto* part : {chunk.blocks.data(), chunk.metadata.data(), chunk.blockLight.data(), chunk.skyLight.data()}) {
+        for (const auto* part :
+             {chunk.blocks.data(), chunk.metadata.data(), chunk.blockLight.data(), chunk.skyLight.data()}) {
             const size_t n = part == chunk.blocks.data() ? chunk.blocks.size() : chunk.metadata.size();
             expected.insert(expected.end(), part, part + n);
         }
@@ -122,9 +123,9 @@ TEST(ChunkStreaming, SignsFollowTheirChunkAndABrokenLineStopsNothing) {
     auto client = s.join("Reader");
     const auto packets = s.sentSoFar(client, "Reader");
     size_t at = 0;
-    while (at < packets.size() && !(std::holds_alternative<MapChunkPacket>(packets[at]) &&
-                                    std::get<MapChunkPacket>(packets[at]).x == 16 &&
-                                    std::get<MapChunkPacket>(packets[at]).z == -16)) {
+    while (at < packets.size() &&
+           !(std::holds_alternative<MapChunkPacket>(packets[at]) && std::get<MapChunkPacket>(packets[at]).x == 16 &&
+             std::get<MapChunkPacket>(packets[at]).z == -16)) {
         ++at;
     }
     ASSERT_LT(at + 2, packets.size()) << "chunk (1, -1) and its signs";
@@ -199,10 +200,11 @@ TEST(ChunkKeeping, ChunksNoPlayerComesNearAreSavedAndUnloaded) {
         unloadIdleChunks(*s.state);
     };
     sweepAt(kUnloadSweepTicks);
-    EXPECT_NE(getChunk(world, 0, 0), nullptr); // not yet idle for long
+    EXPECT_NE(getChunk(world, 0, 0), nullptr);          // not yet idle for long
     sweepAt(kUnloadSweepTicks + kUnloadAfterTicks - 1); // not a sweep tick
     EXPECT_NE(getChunk(world, 0, 0), nullptr);
-    for (uint64_t tick = kUnloadSweepTicks * 2; tick <= kUnloadSweepTicks + kUnloadAfterTicks * 2; tick += kUnloadSweepTicks) {
+    for (uint64_t tick = kUnloadSweepTicks * 2; tick <= kUnloadSweepTicks + kUnloadAfterTicks * 2;
+         tick += kUnloadSweepTicks) {
         sweepAt(tick);
     }
     EXPECT_EQ(getChunk(world, 0, 0), nullptr);

@@ -26,8 +26,7 @@ public:
     World& world() { return state().overworld.world; }
     Result<void> tick() { return server_.tick(); }
 
-    template <typename F>
-    auto locked(F&& f) {
+    template <typename F> auto locked(F&& f) {
         std::lock_guard guard(state().lock);
         return f();
     }
@@ -99,8 +98,7 @@ private:
     RunningServer server_;
 };
 
-template <typename T>
-std::vector<T> packetsOf(const std::vector<PacketRecord>& packets) {
+template <typename T> std::vector<T> packetsOf(const std::vector<PacketRecord>& packets) {
     std::vector<T> found;
     for (const PacketRecord& p : packets) {
         if (const T* t = std::get_if<T>(&p)) found.push_back(*t);

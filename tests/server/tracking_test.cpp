@@ -19,8 +19,7 @@ using test::TickedServer;
 using namespace block;
 
 // The packets of one kind about one entity: mobs near the spawn move too.
-template <typename T>
-std::vector<T> of(const std::vector<PacketRecord>& packets, int32_t entityId) {
+template <typename T> std::vector<T> of(const std::vector<PacketRecord>& packets, int32_t entityId) {
     std::vector<T> found;
     for (const T& t : packetsOf<T>(packets)) {
         if (t.entityId == entityId) found.push_back(t);
@@ -127,7 +126,8 @@ TEST(EntityTracking, AnItemIsSeenUpToSixtyFourBlocksAcrossWhateverTheHeight) {
         const auto spawns = packetsOf<SpawnItemPacket>(sent);
         const auto destroys = of<DestroyEntityPacket>(sent, itemId);
         EXPECT_EQ(spawns.size(), c.seen && !tracked ? 1u : 0u);
-        EXPECT_EQ(destroys, !c.seen && tracked ? std::vector{DestroyEntityPacket{itemId}} : std::vector<DestroyEntityPacket>{});
+        EXPECT_EQ(destroys,
+                  !c.seen && tracked ? std::vector{DestroyEntityPacket{itemId}} : std::vector<DestroyEntityPacket>{});
         if (!spawns.empty()) {
             EXPECT_EQ(std::tuple(spawns[0].entityId, spawns[0].count), std::tuple(itemId, 3));
         }
@@ -216,7 +216,8 @@ TEST(EntityTracking, WireFormsSaturateInsteadOfWrapping) {
         float degrees;
         int8_t wire;
     };
-    for (const Angle a : {Angle{0, 0}, Angle{90, 64}, Angle{-90, -64}, Angle{270, -64}, Angle{360, 0}, Angle{1.3f, 0}}) {
+    for (const Angle a :
+         {Angle{0, 0}, Angle{90, 64}, Angle{-90, -64}, Angle{270, -64}, Angle{360, 0}, Angle{1.3f, 0}}) {
         EXPECT_EQ(angleByte(a.degrees), a.wire) << a.degrees;
     }
     EXPECT_EQ(wirePosition(-0.01), -1);
@@ -226,7 +227,9 @@ TEST(ServerWorldTick, AnEmptyNetherStandsStillAndKeepsNoParticles) {
     TickedServer s;
     ASSERT_TRUE(s.ok());
     auto client = s.join("Home");
-    const auto times = [&] { return s.locked([&] { return std::pair(s.state().overworld.world.time, s.state().nether.world.time); }); };
+    const auto times = [&] {
+        return s.locked([&] { return std::pair(s.state().overworld.world.time, s.state().nether.world.time); });
+    };
     const auto before = times();
     s.locked([&] { s.world().entities.particles.resize(3); });
     ASSERT_TRUE(s.tick());
@@ -253,7 +256,9 @@ TEST(ServerPlayerUpdate, FallsHurtPastThreeBlocks) {
             p.health = 20;
             p.hurtResistance = 0;
         });
-        const auto at = [&](double y, bool onGround) { return PlayerPositionPacket{ground.x, y, y + 1.62, ground.z, onGround}; };
+        const auto at = [&](double y, bool onGround) {
+            return PlayerPositionPacket{ground.x, y, y + 1.62, ground.z, onGround};
+        };
         s.sendAndTick(client, "Faller", {at(ground.y + c.height, false)});
         s.sendAndTick(client, "Faller", {at(ground.y, false)});
         s.sendAndTick(client, "Faller", {at(ground.y, true)});
@@ -272,7 +277,8 @@ TEST(ServerPlayerUpdate, HeldBreathRunsOutThenTwoDamageEveryTwentyTicks) {
         const PlayerEntity& p = *s.connection("Diver")->player;
         const BlockPos feet{static_cast<int>(std::floor(p.base.pos.x)), static_cast<int>(std::floor(p.base.pos.y)),
                             static_cast<int>(std::floor(p.base.pos.z))};
-        for (int dy = 0; dy < 3; ++dy) ASSERT_TRUE(setBlockAndMetadata(s.world(), feet.offset(0, dy, 0), kStillWater, 0));
+        for (int dy = 0; dy < 3; ++dy)
+            ASSERT_TRUE(setBlockAndMetadata(s.world(), feet.offset(0, dy, 0), kStillWater, 0));
         s.connection("Diver")->player->air = -18;
     });
     const auto state = [&] {
@@ -298,7 +304,8 @@ TEST(ServerPlayerUpdate, StandingInFireCatchesFireTwentyTicksLater) {
     auto client = s.join("Stoker");
     s.locked([&] {
         PlayerEntity& p = *s.connection("Stoker")->player;
-        const BlockPos feet{static_cast<int>(std::floor(p.base.pos.x)), 120, static_cast<int>(std::floor(p.base.pos.z))};
+        const BlockPos feet{static_cast<int>(std::floor(p.base.pos.x)), 120,
+                            static_cast<int>(std::floor(p.base.pos.z))};
         ASSERT_TRUE(setBlockAndMetadata(s.world(), feet.offset(0, -1, 0), kNetherrack, 0));
         ASSERT_TRUE(setBlockAndMetadata(s.world(), feet, kFire, 0));
         p.base.pos = p.base.prevPos = {feet.x + 0.5, 120.0, feet.z + 0.5};
@@ -314,7 +321,6 @@ TEST(ServerPlayerUpdate, StandingInFireCatchesFireTwentyTicksLater) {
     EXPECT_EQ(fire(), 300);
     EXPECT_LT(s.locked([&] { return s.connection("Stoker")->player->health; }), 20);
 }
-
 
 // A full portal timer carries the player across on this tick.
 void readyToCross(PlayerEntity& p, Vec3 at) {

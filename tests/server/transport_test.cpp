@@ -191,9 +191,9 @@ std::vector<MalformedCase> malformedCases(const std::vector<uint8_t>& handshake)
          [&](TestClient& c) {
              const std::span<const uint8_t> all(handshake);
              ASSERT_TRUE(c.sendFrame(kOpBinary, all.subspan(0, 1), FrameOptions{false, true}));
-             ASSERT_TRUE(c.sendFrame(kOpContinuation, all.subspan(1, 2)));          // message ends mid-packet
+             ASSERT_TRUE(c.sendFrame(kOpContinuation, all.subspan(1, 2))); // message ends mid-packet
              ASSERT_TRUE(c.sendFrame(kOpBinary, all.subspan(3, 2), FrameOptions{false, true}));
-             ASSERT_TRUE(c.sendFrame(kOpPing, {}));                                  // inside the message
+             ASSERT_TRUE(c.sendFrame(kOpPing, {})); // inside the message
              ASSERT_TRUE(c.sendFrame(kOpContinuation, all.subspan(5)));
              expectHandshakeReply(c);
          }},
@@ -201,7 +201,8 @@ std::vector<MalformedCase> malformedCases(const std::vector<uint8_t>& handshake)
 }
 
 // Each case, then a client logs in as if nothing had happened, then `after`.
-void runMalformedTable(RunningServer& server, const std::function<void()>& after = [] {}) {
+void runMalformedTable(
+    RunningServer& server, const std::function<void()>& after = [] {}) {
     const std::vector<uint8_t> handshake = encoded(HandshakePacket{"Bo"});
     for (const MalformedCase& c : malformedCases(handshake)) {
         SCOPED_TRACE(c.what);

@@ -55,12 +55,17 @@ TEST(WebSocket, HandshakeLines) {
         Result<HandshakeReader::Step> expected;
     };
     const Case cases[] = {
-        {"plain", {"GET / HTTP/1.1\r\n", "Sec-WebSocket-Key: " + key + "\r\n", "\r\n"}, HandshakeReader::Step::Complete},
-        {"bare line feeds", {"GET / HTTP/1.1\n", "Sec-WebSocket-Key: " + key + "\n", "\n"},
+        {"plain",
+         {"GET / HTTP/1.1\r\n", "Sec-WebSocket-Key: " + key + "\r\n", "\r\n"},
          HandshakeReader::Step::Complete},
-        {"capitals and blanks", {"GET /\r\n", "SEC-WEBSOCKET-KEY \t:  " + key + " \t\r\n", "\r\n"},
+        {"bare line feeds",
+         {"GET / HTTP/1.1\n", "Sec-WebSocket-Key: " + key + "\n", "\n"},
          HandshakeReader::Step::Complete},
-        {"23-byte key", {"GET /\r\n", "Sec-WebSocket-Key: " + key.substr(1) + "\r\n"},
+        {"capitals and blanks",
+         {"GET /\r\n", "SEC-WEBSOCKET-KEY \t:  " + key + " \t\r\n", "\r\n"},
+         HandshakeReader::Step::Complete},
+        {"23-byte key",
+         {"GET /\r\n", "Sec-WebSocket-Key: " + key.substr(1) + "\r\n"},
          std::unexpected(Error::MalformedKey)},
         {"empty key", {"GET /\r\n", "Sec-WebSocket-Key:\r\n"}, std::unexpected(Error::MalformedKey)},
         {"no key", {"GET /\r\n", "Host: x\r\n", "\r\n"}, std::unexpected(Error::MissingKey)},

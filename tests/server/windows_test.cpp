@@ -24,8 +24,8 @@ namespace quarrow {
 namespace {
 
 using test::packetsOf;
-using test::TickedServer;
 using test::TestClient;
+using test::TickedServer;
 
 constexpr const char* kName = "Keeper";
 // The player stands on stone in chunk (0, 0); the containers are beside it.
@@ -49,7 +49,8 @@ protected:
         s.locked([&] {
             ASSERT_TRUE(provideStreamedChunk(s.state().overworld, 0, 0));
             Chunk& chunk = *getChunk(s.world(), 0, 0);
-            for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.blocks[i] = (i & 127) < 60 ? block::kStone : block::kAir;
+            for (size_t i = 0; i < chunk.blocks.size(); ++i)
+                chunk.blocks[i] = (i & 127) < 60 ? block::kStone : block::kAir;
             chunk.metadata.fill(0);
             recomputeHeightMap(chunk);
         });
@@ -94,7 +95,7 @@ protected:
 TEST_F(Windows, SlotNumberingOfEachWindowKind) {
     struct Case {
         const char* what;
-        uint8_t blockId; // 0: a storage minecart
+        uint8_t blockId;         // 0: a storage minecart
         OpenWindowPacket opened; // the window id is filled in below
         size_t total;
     };
@@ -175,9 +176,7 @@ TEST_F(Windows, ARightClickOpensAContainerWithinReach) {
         s.sendAndTick(client, kName, {PlaceBlockPacket{k.at.x, static_cast<uint8_t>(k.at.y), k.at.z, 1, {}}});
         const auto opened = packetsOf<OpenWindowPacket>(s.sentSoFar(client, kName));
         EXPECT_EQ(opened.size(), k.opens ? 1u : 0u);
-        s.locked([&] {
-            EXPECT_EQ(c().window.target.kind, k.opens ? WindowKind::Furnace : WindowKind::Inventory);
-        });
+        s.locked([&] { EXPECT_EQ(c().window.target.kind, k.opens ? WindowKind::Furnace : WindowKind::Inventory); });
         s.sendAndTick(client, kName, {CloseWindowPacket{0}});
         (void)s.sentSoFar(client, kName);
     }
@@ -261,8 +260,7 @@ TEST_F(Windows, AnAcceptedClickAndARefusedOne) {
 
     auto sent = clickAndTick({id, 4, 0, 1, false, wire(kDiamonds)});
     EXPECT_EQ(packetsOf<WindowTransactionPacket>(sent), (std::vector<WindowTransactionPacket>{{id, 1, true}}));
-    EXPECT_EQ(packetsOf<SetSlotPacket>(sent),
-              (std::vector<SetSlotPacket>{{id, 4, {}}, {255, -1, wire(kDiamonds)}}));
+    EXPECT_EQ(packetsOf<SetSlotPacket>(sent), (std::vector<SetSlotPacket>{{id, 4, {}}, {255, -1, wire(kDiamonds)}}));
     EXPECT_TRUE(packetsOf<WindowItemsPacket>(sent).empty());
     s.locked([&] {
         EXPECT_FALSE(chestAt(world(), kBeside).slots[4].present);
@@ -416,9 +414,11 @@ TEST_F(Windows, OneChangedSlotIsOneSetSlot) {
         std::optional<SetSlotPacket> sent;
     };
     const Case cases[] = {
-        {"one item into an empty slot", ItemStack::of(block::kCobblestone, 5), SetSlotPacket{id, 3, wire(ItemStack::of(block::kCobblestone, 5))}},
+        {"one item into an empty slot", ItemStack::of(block::kCobblestone, 5),
+         SetSlotPacket{id, 3, wire(ItemStack::of(block::kCobblestone, 5))}},
         {"the same again", ItemStack::of(block::kCobblestone, 5), std::nullopt},
-        {"one more of it", ItemStack::of(block::kCobblestone, 6), SetSlotPacket{id, 3, wire(ItemStack::of(block::kCobblestone, 6))}},
+        {"one more of it", ItemStack::of(block::kCobblestone, 6),
+         SetSlotPacket{id, 3, wire(ItemStack::of(block::kCobblestone, 6))}},
         // Block 4 and item 4 share the low id byte but are different stacks.
         {"an item with the block's low id", ItemStack{4, true, 0, 6, true}, SetSlotPacket{id, 3, {4, 0, 6, true}}},
     };
@@ -474,7 +474,8 @@ TEST_F(Windows, LeavingThrowsTheGridsAndTheCursorIntoTheWorld) {
         const auto& items = world().entities.items;
         ASSERT_EQ(items.size(), before + 3);
         for (const ItemStack& thrown : {kCoal, kSticks, kDiamonds}) {
-            EXPECT_EQ(std::ranges::count_if(items, [&](const ItemEntity& e) { return e.stack == thrown; }), 1) << thrown.id;
+            EXPECT_EQ(std::ranges::count_if(items, [&](const ItemEntity& e) { return e.stack == thrown; }), 1)
+                << thrown.id;
         }
     });
 }
@@ -493,8 +494,9 @@ TEST_F(Windows, ClickingOutsideDropsFromTheCursor) {
     const size_t before = s.locked([&] { return world().entities.items.size(); });
     const auto sent = clickAndTick({0, kOutsideSlot, 1, 1, false, wire(ItemStack::of(item::kCoal, 9))});
     EXPECT_EQ(packetsOf<WindowTransactionPacket>(sent), (std::vector<WindowTransactionPacket>{{0, 1, true}}));
-    EXPECT_EQ(packetsOf<StatisticPacket>(sent),
-              (std::vector<StatisticPacket>{{static_cast<int32_t>(statId(StatKey::general(GeneralStat::ItemsDropped))), 1}}));
+    EXPECT_EQ(
+        packetsOf<StatisticPacket>(sent),
+        (std::vector<StatisticPacket>{{static_cast<int32_t>(statId(StatKey::general(GeneralStat::ItemsDropped))), 1}}));
     s.locked([&] {
         EXPECT_EQ(world().entities.items.size(), before + 1);
         EXPECT_EQ(c().window.cursor.count, 9);

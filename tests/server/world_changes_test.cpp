@@ -72,9 +72,9 @@ TEST(BlockChanges, OneTwoToNineAndTenChangesOfAChunkTravelAsOnePacket) {
         {"one block twice and another",
          {{{1, 101, 1}, kGlass}, {{2, 101, 2}, kGlass}, {{1, 101, 1}, kObsidian}},
          MultiBlockChangePacket{0, 0, {packed(1, 101, 1), packed(2, 101, 2)}, {kObsidian, kGlass}, {0, 0}}},
-        {"nine",
-         nine,
-         MultiBlockChangePacket{0, 0,
+        {"nine", nine,
+         MultiBlockChangePacket{0,
+                                0,
                                 {packed(0, 102, 0), packed(1, 102, 0), packed(2, 102, 0), packed(3, 102, 0),
                                  packed(4, 102, 0), packed(5, 102, 0), packed(6, 102, 0), packed(7, 102, 0),
                                  packed(8, 102, 0)},
@@ -87,7 +87,8 @@ TEST(BlockChanges, OneTwoToNineAndTenChangesOfAChunkTravelAsOnePacket) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         s.locked([&] {
-            for (const Change& change : c.changes) ASSERT_TRUE(setBlockAndMetadata(s.world(), change.pos, change.id, 0));
+            for (const Change& change : c.changes)
+                ASSERT_TRUE(setBlockAndMetadata(s.world(), change.pos, change.id, 0));
         });
         ASSERT_TRUE(s.tick());
         const auto changes = spawnChunkChanges(s.sentSoFar(client, "Watcher"));
@@ -96,7 +97,8 @@ TEST(BlockChanges, OneTwoToNineAndTenChangesOfAChunkTravelAsOnePacket) {
             const auto* got = std::get_if<MapChunkPacket>(&changes[0]);
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(std::tuple(got->x, got->y, got->z), std::tuple(want->x, want->y, want->z));
-            EXPECT_EQ(std::tuple(got->sizeX, got->sizeY, got->sizeZ), std::tuple(want->sizeX, want->sizeY, want->sizeZ));
+            EXPECT_EQ(std::tuple(got->sizeX, got->sizeY, got->sizeZ),
+                      std::tuple(want->sizeX, want->sizeY, want->sizeZ));
             const size_t cells = size_t{want->sizeX} * want->sizeY * want->sizeZ;
             auto raw = decompressBuffer(Container::Zlib, got->data, cells * 3);
             ASSERT_TRUE(raw);
@@ -161,7 +163,8 @@ struct Pair {
     }
     // Bo stands this far east of the centre of the dug block.
     void moveBo(double east) {
-        s.sendAndTick(bo, "Bo", {PlayerPositionPacket{dug.x + 0.5 + east, dug.y + 0.5, dug.y + 2.12, dug.z + 0.5, false}});
+        s.sendAndTick(bo, "Bo",
+                      {PlayerPositionPacket{dug.x + 0.5 + east, dug.y + 0.5, dug.y + 2.12, dug.z + 0.5, false}});
         drain();
     }
 };
@@ -172,8 +175,9 @@ TEST(WorldEvents, ADigReachesTheOthersAsABlockChangeAndABreakEffect) {
     p.s.locked([&] { ASSERT_TRUE(setBlockAndMetadata(p.s.world(), p.dug, kDirt, 0)); });
     ASSERT_TRUE(p.s.tick());
     p.drain();
-    p.s.sendAndTick(p.al, "Al", {DiggingPacket{0, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1},
-                                 DiggingPacket{2, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1}});
+    p.s.sendAndTick(p.al, "Al",
+                    {DiggingPacket{0, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1},
+                     DiggingPacket{2, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1}});
     const BlockChangePacket gone{p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, kAir, 0};
     const auto toBo = p.s.sentSoFar(p.bo, "Bo");
     const std::vector<WorldEffectPacket> effects{

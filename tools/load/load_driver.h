@@ -21,15 +21,15 @@ struct LoadOptions {
     uint16_t port = 0;
     int clients = 10;
     int seconds = 30;
-    int webSocketEvery = 2;   // every n-th client speaks WebSocket; 0: none
-    int stalled = 0;          // clients that stop reading once logged in
-    int stallPressure = 0;    // refused looks a stalled client sends per step; each is answered to it alone
-    int lateJoiners = 0;      // clients that join halfway, timed on their own
-    int rampMillis = 20;      // between two clients' starts
-    int probeMillis = 5000;   // between two clock probes
-    int cycles = 500;         // churn: connections in all
-    int parallel = 4;         // churn: connections at once
-    int rounds = 4;           // abrupt: repeats of every login stage
+    int webSocketEvery = 2; // every n-th client speaks WebSocket; 0: none
+    int stalled = 0;        // clients that stop reading once logged in
+    int stallPressure = 0;  // refused looks a stalled client sends per step; each is answered to it alone
+    int lateJoiners = 0;    // clients that join halfway, timed on their own
+    int rampMillis = 20;    // between two clients' starts
+    int probeMillis = 5000; // between two clock probes
+    int cycles = 500;       // churn: connections in all
+    int parallel = 4;       // churn: connections at once
+    int rounds = 4;         // abrupt: repeats of every login stage
 };
 
 // Hard bounds on what the command line may ask, so a typo cannot run for a day.

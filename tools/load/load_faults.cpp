@@ -117,9 +117,9 @@ enum class Stage : uint8_t {
     UpgradeOnly,       // a WebSocket request and nothing more
     HalfFrame,         // a WebSocket frame header without its payload
 };
-constexpr Stage kStages[] = {Stage::Connected,     Stage::HalfHandshake, Stage::HandshakeSent,
-                             Stage::HandshakeAnswered, Stage::LoginSent, Stage::Playing,
-                             Stage::HalfPacketInPlay, Stage::UpgradeOnly,  Stage::HalfFrame};
+constexpr Stage kStages[] = {Stage::Connected,         Stage::HalfHandshake, Stage::HandshakeSent,
+                             Stage::HandshakeAnswered, Stage::LoginSent,     Stage::Playing,
+                             Stage::HalfPacketInPlay,  Stage::UpgradeOnly,   Stage::HalfFrame};
 
 // Whether the server may have made a player of it: then it owes one leave line.
 enum class Owed : uint8_t { None, AtMostOne, One };
@@ -197,7 +197,8 @@ struct LineCounts {
 
 // The watcher stays the whole run and counts every join and leave line.
 void watch(TestClient& watcher, LineCounts& counts, const std::atomic<bool>& done) {
-    static constexpr std::string_view kColour = "\xC2\xA7" "e";
+    static constexpr std::string_view kColour = "\xC2\xA7"
+                                                "e";
     static constexpr std::string_view kJoined = " joined the game.", kLeft = " left the game.";
     while (!done) {
         auto packet = watcher.receive(Millis(100));
@@ -258,7 +259,7 @@ LoadReport runAbrupt(const LoadOptions& o) {
             const std::string name = nameFor(stage, round);
             const int joins = counts.joins[name], leaves = counts.leaves[name];
             const Owed owed = owedFor(stage);
-            const bool right = joins == leaves && (owed == Owed::One       ? leaves == 1
+            const bool right = joins == leaves && (owed == Owed::One         ? leaves == 1
                                                    : owed == Owed::AtMostOne ? leaves <= 1
                                                                              : leaves == 0);
             owedLines += leaves;

@@ -21,11 +21,11 @@ using testclient::Transport;
 
 namespace {
 
-constexpr Millis kStep{50};                 // one client step, the length of a server tick
-constexpr Millis kLoginWait{30'000};        // a loaded server makes the world around a newcomer first
-constexpr size_t kFullView = 17 * 17;       // every chunk a player at rest is sent
-constexpr double kWalkRadius = 3;           // blocks round the spawn
-constexpr float kRefusedPitch = 1000;       // a look the server answers with the player's place
+constexpr Millis kStep{50};           // one client step, the length of a server tick
+constexpr Millis kLoginWait{30'000};  // a loaded server makes the world around a newcomer first
+constexpr size_t kFullView = 17 * 17; // every chunk a player at rest is sent
+constexpr double kWalkRadius = 3;     // blocks round the spawn
+constexpr float kRefusedPitch = 1000; // a look the server answers with the player's place
 constexpr int16_t kDirt = 3;
 
 struct ClientStats {
@@ -34,10 +34,10 @@ struct ClientStats {
     bool stalled = false;
     bool late = false;
     bool droppedAfterStall = false;
-    std::string error;            // empty when everything went as asked
+    std::string error; // empty when everything went as asked
     uint64_t bytes = 0;
     double loginMs = 0;
-    double fullViewMs = -1;       // login to the last of the 289 chunks
+    double fullViewMs = -1; // login to the last of the 289 chunks
     size_t chunks = 0;
     size_t keepAlives = 0;
     size_t chatLines = 0;
@@ -305,12 +305,12 @@ LoadReport runPlay(const LoadOptions& o) {
         s.stalled = i >= o.clients && i < o.clients + o.stalled;
         s.late = i >= o.clients + o.stalled;
         s.name = (s.stalled ? "Stall" : s.late ? "Late" : "Load") + std::to_string(i);
-        const Transport transport =
-            o.webSocketEvery > 0 && i % o.webSocketEvery == o.webSocketEvery - 1 ? Transport::WebSocket : Transport::Raw;
+        const Transport transport = o.webSocketEvery > 0 && i % o.webSocketEvery == o.webSocketEvery - 1
+                                        ? Transport::WebSocket
+                                        : Transport::Raw;
         if (s.late) std::this_thread::sleep_until(std::max(Clock::now(), start + (deadline - start) / 2));
-        threads.emplace_back([&o, &s, &progress, deadline, transport] {
-            PlayClient(o, s, progress, deadline).run(transport);
-        });
+        threads.emplace_back(
+            [&o, &s, &progress, deadline, transport] { PlayClient(o, s, progress, deadline).run(transport); });
         std::this_thread::sleep_for(Millis(o.rampMillis));
     }
     for (std::thread& t : threads) t.join();

@@ -28,13 +28,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli_args.h"
 #include "core/blocks/block_update.h"
 #include "core/entity/bed_rest.h"
 #include "core/entity/chunk_entities.h"
-#include "core/entity/tnt_lightning.h"
 #include "core/entity/mob_kinds.h"
-#include "cli_args.h"
-#include "tool_world_folder.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/error.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
@@ -49,6 +48,7 @@
 #include "core/tick/world_tick.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "tool_world_folder.h"
 
 namespace quarrow {
 namespace {
@@ -67,10 +67,9 @@ constexpr int64_t kMaxPlayers = 1000;
 constexpr int64_t kMaxMobs = 100000;
 constexpr int64_t kMaxTicks = 1000000;
 constexpr int64_t kMaxTnt = 100000;
-constexpr int32_t kAreaChunks = 4;      // chunks provided around the spawn chunk on each side
+constexpr int32_t kAreaChunks = 4;       // chunks provided around the spawn chunk on each side
 constexpr int32_t kPlacementRadius = 48; // blocks around the spawn where entities are placed
 constexpr int kPlacementTries = 20;
-
 
 Result<Options> parseOptions(int argc, char** argv) {
     Options o;
@@ -336,8 +335,7 @@ void printBlasts(const World& world, const Options& o, const BlastCount& c, cons
                 static_cast<unsigned long long>(c.particles), world.entities.primedTnt.size());
     std::printf("block drops queued %llu, dropped items made of them %llu, lost %lld, still queued %zu\n",
                 static_cast<unsigned long long>(c.dropsQueued), static_cast<unsigned long long>(c.itemsMade),
-                static_cast<long long>(c.dropsQueued) - static_cast<long long>(c.itemsMade),
-                world.pendingDrops.size());
+                static_cast<long long>(c.dropsQueued) - static_cast<long long>(c.itemsMade), world.pendingDrops.size());
 }
 
 Result<void> runTicks(World& world, const Options& o) {
@@ -384,7 +382,8 @@ Result<void> runTicks(World& world, const Options& o) {
         for (const PlayerEntity* player : world.playerEntities) asleep += player->sleeping;
         if (night.skipTick >= 0) {
             std::printf("sleep: the night was skipped in tick %lld, time %lld to %lld (the sleeping step took %.3f ms "
-                        "then); monsters woke sleepers %llu times, %llu beds rebuilt, %llu killed sleepers back; %zu asleep at the end\n",
+                        "then); monsters woke sleepers %llu times, %llu beds rebuilt, %llu killed sleepers back; %zu "
+                        "asleep at the end\n",
                         static_cast<long long>(night.skipTick + 1), static_cast<long long>(night.timeBefore),
                         static_cast<long long>(night.timeAfter), night.sleepStepMs,
                         static_cast<unsigned long long>(night.wokenByMonsters),
@@ -460,7 +459,9 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N] [--sleep 1]\n");
+        std::fprintf(
+            stderr,
+            "usage: quarrow-sim [--seed S] [--world DIR] [--players P] [--mobs M] [--ticks T] [--tnt N] [--sleep 1]\n");
         return 1;
     }
     auto r = options->world.empty() ? quarrow::runFresh(*options) : quarrow::runInFolder(*options);

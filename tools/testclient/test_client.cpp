@@ -26,7 +26,11 @@ int millisUntil(Clock::time_point deadline) {
     return static_cast<int>(std::max<int64_t>(left, 0));
 }
 
-std::string joinLine(std::string_view name) { return "\xC2\xA7" "e" + std::string(name) + " joined the game."; }
+std::string joinLine(std::string_view name) {
+    return "\xC2\xA7"
+           "e" +
+           std::string(name) + " joined the game.";
+}
 
 } // namespace
 
@@ -380,15 +384,16 @@ std::string describePacket(const PacketRecord& record) {
     } else if (const auto* p = std::get_if<TimeUpdatePacket>(&record)) {
         text += " time: " + std::to_string(p->time);
     } else if (const auto* p = std::get_if<WindowItemsPacket>(&record)) {
-        text += " window items: window " + std::to_string(p->windowId) + ", " + std::to_string(p->items.size()) +
-                " slots";
+        text +=
+            " window items: window " + std::to_string(p->windowId) + ", " + std::to_string(p->items.size()) + " slots";
     } else if (const auto* p = std::get_if<DisconnectPacket>(&record)) {
         text += " disconnect: " + p->reason;
     } else if (const auto* p = std::get_if<PreChunkPacket>(&record)) {
-        text += " pre-chunk: " + std::to_string(p->chunkX) + "," + std::to_string(p->chunkZ) + (p->load ? " load" : " drop");
+        text += " pre-chunk: " + std::to_string(p->chunkX) + "," + std::to_string(p->chunkZ) +
+                (p->load ? " load" : " drop");
     } else if (const auto* p = std::get_if<MapChunkPacket>(&record)) {
-        text += " map chunk: " + std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->z) +
-                ", " + std::to_string(p->data.size()) + " bytes";
+        text += " map chunk: " + std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->z) + ", " +
+                std::to_string(p->data.size()) + " bytes";
     }
     return text;
 }

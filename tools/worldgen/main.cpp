@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "cli_args.h"
-#include "tool_world_folder.h"
 #include "core/entity/chunk_entities.h"
 #include "core/error.h"
 #include "core/gen/generation_stages.h"
@@ -39,6 +38,7 @@
 #include "core/stream/level_file.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "tool_world_folder.h"
 
 namespace quarrow {
 namespace {
@@ -54,7 +54,6 @@ struct Options {
 };
 
 constexpr int32_t kMaxRadius = 200; // 160801 chunks: beyond that memory, not speed, is measured
-
 
 // Every option takes one value; a missing or bad value or an unknown option fails.
 Result<Options> parseOptions(int argc, char** argv) {
@@ -138,15 +137,11 @@ public:
         const auto* p = static_cast<const uint8_t*>(data);
         for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     }
-    template <typename T>
-    void value(const T& v) {
-        bytes(&v, sizeof v);
-    }
+    template <typename T> void value(const T& v) { bytes(&v, sizeof v); }
     uint64_t h = 0xCBF29CE484222325ull;
 };
 
-template <typename Tile, typename Each>
-void hashTiles(WorldHash& hash, const TileMap<Tile>& tiles, Each&& each) {
+template <typename Tile, typename Each> void hashTiles(WorldHash& hash, const TileMap<Tile>& tiles, Each&& each) {
     std::vector<BlockPos> positions;
     for (const auto& [pos, tile] : tiles) positions.push_back(pos);
     std::sort(positions.begin(), positions.end(),
@@ -198,8 +193,8 @@ uint64_t worldHash(const World& world) {
 // x outer, z inner. The watch, when given, times the provider's stages. With
 // a pool, the chunks the provider will make present are asked for ahead, in
 // the order it makes them, as far as the pool takes requests.
-Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius,
-                                     StageWatch* watch, TerrainPool* pool) {
+Result<ProvideFigures> provideSquare(TerrainGenerator& g, int32_t ccx, int32_t ccz, int32_t radius, StageWatch* watch,
+                                     TerrainPool* pool) {
     World world;
     world.dimension = g.dimension;
     std::vector<std::pair<int32_t, int32_t>> square;
@@ -267,8 +262,8 @@ Result<void> keepWorldFolder(const Options& o, int32_t ccx, int32_t ccz) {
         std::printf("%s of %s (seed %llu): %zu chunks held, %zu records written, %.2f ms; save %.2f ms "
                     "(%.4f ms per record, %zu packing threads)\n",
                     dimensionName(dimension), o.world.c_str(), static_cast<unsigned long long>(seed), f->held,
-                    f->written, f->ms, f->saveMs,
-                    f->written == 0 ? 0.0 : f->saveMs / static_cast<double>(f->written), saveThreads());
+                    f->written, f->ms, f->saveMs, f->written == 0 ? 0.0 : f->saveMs / static_cast<double>(f->written),
+                    saveThreads());
     }
     if (auto r = saveLevelDat(dir, info); !r) return r;
     closeRegionFiles(dir);
@@ -335,7 +330,8 @@ int run(const Options& o) {
                     "thread; world hash %016llx (%s)\n",
                     o.threads, pooled->ms, static_cast<double>(pooled->provided) * 1000.0 / pooled->ms,
                     pooled->ms / static_cast<double>(pooled->provided), figures->ms / pooled->ms,
-                    static_cast<unsigned long long>(pooled->hash), pooled->hash == figures->hash ? "same" : "DIFFERENT");
+                    static_cast<unsigned long long>(pooled->hash),
+                    pooled->hash == figures->hash ? "same" : "DIFFERENT");
         if (pooled->hash != figures->hash) return 1;
     }
     if (!o.world.empty()) {
@@ -354,7 +350,9 @@ int main(int argc, char** argv) {
     auto options = quarrow::parseOptions(argc, argv);
     if (!options) {
         quarrow::logError(quarrow::errorName(options.error()));
-        std::fprintf(stderr, "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--threads T] [--world DIR]\n");
+        std::fprintf(
+            stderr,
+            "usage: quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--threads T] [--world DIR]\n");
         return 1;
     }
     return quarrow::run(*options);

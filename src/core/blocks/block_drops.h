@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/registry/item_stack.h"
 #include "core/random.h"
+#include "core/registry/item_stack.h"
 
 namespace quarrow {
 

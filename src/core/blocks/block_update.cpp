@@ -1,12 +1,12 @@
 #include "core/blocks/block_update.h"
 
 #include "core/blocks/block_drops.h"
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/fluids.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/neighbor_dispatch.h"
 #include "core/blocks/tile_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -155,7 +155,8 @@ bool portalStillFramed(World& world, BlockPos p) {
     if (portalX && portalZ) return false;
     const uint8_t ahead = idAt(p.offset(bx, 0, bz));
     const uint8_t behind = idAt(p.offset(-bx, 0, -bz));
-    return (ahead == block::kObsidian && behind == block::kPortal) || (behind == block::kObsidian && ahead == block::kPortal);
+    return (ahead == block::kObsidian && behind == block::kPortal) ||
+           (behind == block::kObsidian && ahead == block::kPortal);
 }
 
 // Faces away from a lone opaque neighbour; the x test wins over z.

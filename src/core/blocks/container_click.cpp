@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/item_ids.h"
 #include "core/blocks/inventory.h"
-#include "core/registry/item_table.h"
 #include "core/blocks/recipes.h"
 #include "core/blocks/tile_entity.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+#include "core/registry/item_table.h"
 #include "core/saturate.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
@@ -39,7 +39,8 @@ void appendStorage(SlotList& list, std::span<ItemStack> slots) {
 }
 
 void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
-    for (int i = 9; i < kInventorySlots; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
+    for (int i = 9; i < kInventorySlots; ++i)
+        list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
     for (int i = 0; i < 9; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
 }
 
@@ -145,7 +146,8 @@ Result<void> addCrafted(ContainerSession& s, const ItemStack& item, int amount) 
 
 std::optional<ItemStack> craftingResult(const SlotList& list) {
     if (list.grid == nullptr) return std::nullopt;
-    std::optional<ItemStack> r = findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
+    std::optional<ItemStack> r =
+        findRecipe(std::span<const ItemStack>(list.grid, static_cast<size_t>(list.gridCells)), list.gridWidth);
     if (r && r->isItem && r->id == item::kMap && list.newMapId) r->damage = *list.newMapId;
     return r;
 }
@@ -258,8 +260,8 @@ Destinations shiftDestinations(const SlotList& list, size_t entry) {
     const size_t playerStart = n >= kPlayerEntries ? n - kPlayerEntries : 0;
     const SlotKind kind = list.entries[entry].kind;
     if (entry < playerStart) {
-        bool reverse = kind == SlotKind::CraftingOutput || kind == SlotKind::FurnaceOutput ||
-                       kind == SlotKind::ContainerStorage;
+        bool reverse =
+            kind == SlotKind::CraftingOutput || kind == SlotKind::FurnaceOutput || kind == SlotKind::ContainerStorage;
         appendRange(out, list, playerStart, n, reverse);
     } else if (list.containerSlotCount != 0) {
         appendRange(out, list, 0, std::min<size_t>(static_cast<size_t>(list.containerSlotCount), n), false);

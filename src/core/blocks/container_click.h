@@ -16,10 +16,10 @@
 #include <span>
 #include <string_view>
 
-#include "core/registry/item_kinds.h"
-#include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/gui_scale.h"
+#include "core/registry/item_kinds.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {
@@ -125,12 +125,12 @@ SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& pl
 
 // One click of the mouse on an open container screen.
 Result<void> containerSlotClick(ContainerSession& session, World& world, PlayerEntity& player,
-                                std::span<const SlotPosition> slotPositions, MouseButton button,
-                                float panelHeight, ClickMode mode);
+                                std::span<const SlotPosition> slotPositions, MouseButton button, float panelHeight,
+                                ClickMode mode);
 
 // The entry a click applies to (or kOutsideSlot), applied to a slot list
 // already built; containerSlotClick is the hit test, this and the report.
-Result<void> applySlotClick(ContainerSession& session, World& world, PlayerEntity& player, SlotList& list,
-                            int entry, MouseButton button, ClickMode mode);
+Result<void> applySlotClick(ContainerSession& session, World& world, PlayerEntity& player, SlotList& list, int entry,
+                            MouseButton button, ClickMode mode);
 
 } // namespace quarrow

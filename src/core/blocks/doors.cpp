@@ -1,8 +1,8 @@
 // Opening and closing doors and trapdoors, by hand or by power.
 #include "core/blocks/doors.h"
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -5,15 +5,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_drops.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
-#include "core/random.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/world/particles.h"
 #include "core/world/ray_trace.h"
@@ -23,10 +23,10 @@ namespace quarrow {
 
 namespace {
 
-constexpr int kRayGrid = 16;             // rays leave through the surface of a 16-cube
-constexpr double kRayStep = 0.3;         // blocks per step of a ray
+constexpr int kRayGrid = 16;     // rays leave through the surface of a 16-cube
+constexpr double kRayStep = 0.3; // blocks per step of a ray
 constexpr float kRayStepCost = 0.3f * 0.75f;
-constexpr float kDropSurvival = 0.3f;    // each dropped item survives a blast with this chance
+constexpr float kDropSurvival = 0.3f;        // each dropped item survives a blast with this chance
 constexpr float kMinSampleStep = 1.0f / 128; // a damaged entity size must not make sampling endless
 
 // The blocks a blast reaches, each once, in the order first reached. Every
@@ -142,8 +142,7 @@ void push(Vec3& motion, const Exposure& e) {
 }
 
 // A blast hit has no attacker.
-void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
-                  GameRandom& random) {
+void hurtEntities(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power, GameRandom& random) {
     const float radius = 2 * power;
     // Indexed and re-bounded every step: nothing here may invalidate the walk.
     for (size_t i = 0; i < world.entities.mobs.size(); ++i) {
@@ -283,8 +282,8 @@ std::optional<Exposure> explosionExposure(World& world, Vec3 centre, float radiu
     return e;
 }
 
-Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
-                     ExplosionFire fire, GameRandom& random) {
+Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power, ExplosionFire fire,
+                     GameRandom& random) {
     Affected affected(centre, power);
     castRays(world, centre, power, random, affected);
     hurtEntities(world, players, centre, power, random);

@@ -20,8 +20,8 @@ struct World;
 enum class ExplosionFire : bool { No = false, Yes = true };
 
 // Primed TNT uses power 4, fireballs 1 with fire, creepers their own power.
-Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power,
-                     ExplosionFire fire, GameRandom& random);
+Result<void> explode(World& world, std::span<PlayerEntity* const> players, Vec3 centre, float power, ExplosionFire fire,
+                     GameRandom& random);
 
 // An entity's share of a blast within radius: the impact (0..1, by distance
 // and by how much of its box sees the centre) and the unit push direction.

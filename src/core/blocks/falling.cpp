@@ -1,9 +1,9 @@
 // The scheduled tick of blocks that fall.
 #include "core/blocks/falling.h"
 
+#include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
-#include "core/blocks/block_update.h"
 #include "core/world/world.h"
 
 namespace quarrow {

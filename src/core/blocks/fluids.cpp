@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
-#include "core/blocks/block_update.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -68,8 +68,8 @@ int renewedLevel(World& world, BlockPos p, Liquid liquid, int levelStepSize) {
     if (liquid == Liquid::Water && n.sources >= 2) {
         const BlockPos under = below(p);
         const uint8_t underId = blockIdAt(world, under);
-        const bool restsOnSource = (underId == block::kFlowingWater || underId == block::kStillWater) &&
-                                   blockMetadataAt(world, under) == 0;
+        const bool restsOnSource =
+            (underId == block::kFlowingWater || underId == block::kStillWater) && blockMetadataAt(world, under) == 0;
         if (isSolidMaterial(blockInfo(underId).material) || restsOnSource) level = 0;
     }
     return level;

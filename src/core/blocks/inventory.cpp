@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numbers>
 
-#include "core/registry/item_table.h"
-#include "core/records/entity_store.h"
 #include "core/random.h"
+#include "core/records/entity_store.h"
+#include "core/registry/item_table.h"
 #include "core/sine_table.h"
 
 namespace quarrow {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/records/player_entity.h"
+#include "core/registry/item_stack.h"
 
 namespace quarrow {
 

@@ -1,10 +1,10 @@
 #include "core/blocks/neighbor_dispatch.h"
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/tile_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/world.h"
 
 namespace quarrow {

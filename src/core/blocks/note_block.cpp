@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
-#include "core/blocks/tile_entity.h"
 #include "core/world/world.h"
 
 namespace quarrow {

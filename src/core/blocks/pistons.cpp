@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/tile_kinds.h"
 #include "core/world/world.h"
 
@@ -40,9 +40,8 @@ bool isPistonPowered(World& world, BlockPos p, uint8_t facing) {
         int dx, dy, dz, d, skipFacing;
     };
     static constexpr Probe kProbes[] = {
-        {0, -1, 0, 0, 0}, {0, 1, 0, 1, 1},  {0, 0, -1, 2, 2},  {0, 0, 1, 3, 3},
-        {1, 0, 0, 5, 5},  {-1, 0, 0, 4, 4}, {0, 0, 0, 0, -1},  {0, 2, 0, 1, -1},
-        {0, 1, -1, 2, -1}, {0, 1, 1, 3, -1}, {-1, 1, 0, 4, -1}, {1, 1, 0, 5, -1},
+        {0, -1, 0, 0, 0}, {0, 1, 0, 1, 1},  {0, 0, -1, 2, 2},  {0, 0, 1, 3, 3},  {1, 0, 0, 5, 5},   {-1, 0, 0, 4, 4},
+        {0, 0, 0, 0, -1}, {0, 2, 0, 1, -1}, {0, 1, -1, 2, -1}, {0, 1, 1, 3, -1}, {-1, 1, 0, 4, -1}, {1, 1, 0, 5, -1},
     };
     static_assert(std::size(kProbes) == 12);
     for (const Probe& probe : kProbes) {
@@ -62,10 +61,8 @@ bool holdsTileRecord(World& world, BlockPos p, uint8_t id) {
     case block::kChest:
     case block::kFurnace:
     case block::kBurningFurnace:
-    case block::kJukebox:
-        return true;
-    default:
-        break;
+    case block::kJukebox: return true;
+    default: break;
     }
     return holdsTileEntity(world, p);
 }
@@ -178,8 +175,7 @@ bool breaksWhenPushed(Material material) {
     case Material::Pumpkin:
     case Material::Cactus:
     case Material::Circuits:
-    case Material::Cake:
-        return true;
+    case Material::Cake: return true;
     case Material::Air:
     case Material::Portal:
     case Material::Rock:
@@ -195,8 +191,7 @@ bool breaksWhenPushed(Material material) {
     case Material::SnowBlock:
     case Material::Ice:
     case Material::Clay:
-    case Material::Piston:
-        return false;
+    case Material::Piston: return false;
     }
     return false;
 }

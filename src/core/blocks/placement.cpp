@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/support.h"
 #include "core/blocks/tile_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/world/world.h"
 
@@ -67,7 +67,8 @@ uint8_t ladderMetadata(World& world, BlockPos p, uint8_t face) {
         BlockPos at;
         uint8_t meta;
     };
-    const Side sides[4] = {{p.offset(0, 0, 1), 2}, {p.offset(0, 0, -1), 3}, {p.offset(1, 0, 0), 4}, {p.offset(-1, 0, 0), 5}};
+    const Side sides[4] = {
+        {p.offset(0, 0, 1), 2}, {p.offset(0, 0, -1), 3}, {p.offset(1, 0, 0), 4}, {p.offset(-1, 0, 0), 5}};
     if (face >= 2 && face <= 5 && normalAt(world, sides[face - 2].at)) return sides[face - 2].meta;
     for (const Side& s : sides) {
         if (normalAt(world, s.at)) return s.meta;
@@ -94,11 +95,21 @@ uint8_t buttonMetadata(World& world, BlockPos p, uint8_t face) {
 
 uint8_t torchMetadata(World& world, BlockPos p, uint8_t face) {
     switch (face) {
-    case 1: if (opaqueAt(world, below(p))) return 5; break;
-    case 2: if (opaqueAt(world, p.offset(0, 0, 1))) return 4; break;
-    case 3: if (opaqueAt(world, p.offset(0, 0, -1))) return 3; break;
-    case 4: if (opaqueAt(world, p.offset(1, 0, 0))) return 2; break;
-    case 5: if (opaqueAt(world, p.offset(-1, 0, 0))) return 1; break;
+    case 1:
+        if (opaqueAt(world, below(p))) return 5;
+        break;
+    case 2:
+        if (opaqueAt(world, p.offset(0, 0, 1))) return 4;
+        break;
+    case 3:
+        if (opaqueAt(world, p.offset(0, 0, -1))) return 3;
+        break;
+    case 4:
+        if (opaqueAt(world, p.offset(1, 0, 0))) return 2;
+        break;
+    case 5:
+        if (opaqueAt(world, p.offset(-1, 0, 0))) return 1;
+        break;
     default: break;
     }
     return torchFacingFromNeighbours(world, p).value_or(0);
@@ -147,9 +158,7 @@ Result<void> afterPlacing(World& world, BlockPos p, uint8_t id, float yaw) {
         }
         return kOk;
     }
-    case block::kChest:
-        chestAt(world, p);
-        return kOk;
+    case block::kChest: chestAt(world, p); return kOk;
     case block::kWoodStairs:
     case block::kStoneStairs: return setBlockMetadata(world, p, stairsFacingFromYaw(yaw) & 15);
     case block::kPumpkin:
@@ -175,10 +184,18 @@ uint8_t furnaceFacingFromYaw(float yaw) { return packedFacing(kFurnaceFacings, y
 
 std::optional<uint8_t> supportSide(World& world, BlockPos p, uint8_t face) {
     switch (face) {
-    case 2: if (normalAt(world, p.offset(0, 0, 1))) return 4; break;
-    case 3: if (normalAt(world, p.offset(0, 0, -1))) return 3; break;
-    case 4: if (normalAt(world, p.offset(1, 0, 0))) return 2; break;
-    case 5: if (normalAt(world, p.offset(-1, 0, 0))) return 1; break;
+    case 2:
+        if (normalAt(world, p.offset(0, 0, 1))) return 4;
+        break;
+    case 3:
+        if (normalAt(world, p.offset(0, 0, -1))) return 3;
+        break;
+    case 4:
+        if (normalAt(world, p.offset(1, 0, 0))) return 2;
+        break;
+    case 5:
+        if (normalAt(world, p.offset(-1, 0, 0))) return 1;
+        break;
     default: break;
     }
     return std::nullopt;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -19,8 +19,8 @@ struct ShapeEnds {
 };
 // The two positions each shape connects to; shapes 10..15 connect nothing.
 constexpr ShapeEnds kShapeEnds[10] = {
-    {0, 0, -1, 0, 0, 1},  {-1, 0, 0, 1, 0, 0},  {-1, 0, 0, 1, 1, 0}, {-1, 1, 0, 1, 0, 0}, {0, 1, -1, 0, 0, 1},
-    {0, 0, -1, 0, 1, 1},  {1, 0, 0, 0, 0, 1},   {-1, 0, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, -1}, {1, 0, 0, 0, 0, -1},
+    {0, 0, -1, 0, 0, 1}, {-1, 0, 0, 1, 0, 0}, {-1, 0, 0, 1, 1, 0}, {-1, 1, 0, 1, 0, 0},  {0, 1, -1, 0, 0, 1},
+    {0, 0, -1, 0, 1, 1}, {1, 0, 0, 0, 0, 1},  {-1, 0, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, -1}, {1, 0, 0, 0, 0, -1},
 };
 static_assert(std::size(kShapeEnds) == 10);
 
@@ -196,8 +196,8 @@ bool isRailNear(World& world, BlockPos p) {
 int countAdjacentRails(World& world, const RailLogic& logic) {
     const BlockPos p = logic.pos;
     const BlockPos around[4] = {p.offset(0, 0, -1), p.offset(0, 0, 1), p.offset(-1, 0, 0), p.offset(1, 0, 0)};
-    return static_cast<int>(std::count_if(std::begin(around), std::end(around),
-                                          [&](BlockPos q) { return isRailNear(world, q); }));
+    return static_cast<int>(
+        std::count_if(std::begin(around), std::end(around), [&](BlockPos q) { return isRailNear(world, q); }));
 }
 
 int countAdjacentRailsAt(World& world, BlockPos p) { return countAdjacentRails(world, initRailLogic(world, p)); }

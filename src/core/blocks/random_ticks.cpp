@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_drops.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/support.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -15,11 +15,11 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kGrowthLight = 9;   // saplings and crops grow in this light or more
-constexpr uint8_t kSaplingReady = 8;  // a sapling's second successful draw grows the tree
+constexpr uint8_t kGrowthLight = 9;  // saplings and crops grow in this light or more
+constexpr uint8_t kSaplingReady = 8; // a sapling's second successful draw grows the tree
 constexpr uint8_t kMoistFarmland = 7;
 constexpr int kFarmlandWaterReach = 4;
-constexpr int kMaxColumnBelow = 2;    // cactus and reed columns stop at three blocks
+constexpr int kMaxColumnBelow = 2; // cactus and reed columns stop at three blocks
 constexpr float kMinRainStrength = 0.2f;
 
 // Above the world the block counts as air, opacity 0.

@@ -47,7 +47,7 @@ std::optional<ItemStack> findRecipe(std::span<const ItemStack> grid, int width);
 
 // Whether the recipe, moved c0 columns right and r0 rows down and possibly
 // mirrored left to right, matches the whole grid.
-bool recipeMatchesAt(std::span<const ItemStack> grid, int width, const ShapedRecipe& recipe, int c0,
-                     int r0, Mirrored mirrored);
+bool recipeMatchesAt(std::span<const ItemStack> grid, int width, const ShapedRecipe& recipe, int c0, int r0,
+                     Mirrored mirrored);
 
 } // namespace quarrow

@@ -33,29 +33,21 @@ bool isProvidingPower(World& world, BlockPos p, int d) {
     switch (id) {
     case block::kDetectorRail:
     case block::kLever:
-    case block::kButton:
-        return (blockMetadataAt(world, p) & 8) != 0;
-    case block::kRedstoneWire:
-        return wireProvidesPower(world, p, d);
+    case block::kButton: return (blockMetadataAt(world, p) & 8) != 0;
+    case block::kRedstoneWire: return wireProvidesPower(world, p, d);
     case block::kStonePlate:
-    case block::kWoodPlate:
-        return blockMetadataAt(world, p) != 0;
-    case block::kRedstoneTorchOn:
-        return supportDirection(blockMetadataAt(world, p)) != d;
-    case block::kRepeaterOn:
-        return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
-    default:
-        return false;
+    case block::kWoodPlate: return blockMetadataAt(world, p) != 0;
+    case block::kRedstoneTorchOn: return supportDirection(blockMetadataAt(world, p)) != d;
+    case block::kRepeaterOn: return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
+    default: return false;
     }
 }
 
 bool isProvidingStrongPower(World& world, BlockPos p, int d) {
     const uint8_t id = blockIdAt(world, p);
     switch (id) {
-    case block::kDetectorRail:
-        return (blockMetadataAt(world, p) & 8) != 0 && d == 1;
-    case block::kRedstoneWire:
-        return !wirePowerSuppressed && wireProvidesPower(world, p, d);
+    case block::kDetectorRail: return (blockMetadataAt(world, p) & 8) != 0 && d == 1;
+    case block::kRedstoneWire: return !wirePowerSuppressed && wireProvidesPower(world, p, d);
     case block::kLever: {
         const uint8_t m = blockMetadataAt(world, p);
         const uint8_t attachment = m & 7;
@@ -67,14 +59,10 @@ bool isProvidingStrongPower(World& world, BlockPos p, int d) {
         return (m & 8) != 0 && supportDirection(m & 7) == d;
     }
     case block::kStonePlate:
-    case block::kWoodPlate:
-        return d == 1 && blockMetadataAt(world, p) != 0;
-    case block::kRedstoneTorchOn:
-        return d == 0;
-    case block::kRepeaterOn:
-        return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
-    default:
-        return false;
+    case block::kWoodPlate: return d == 1 && blockMetadataAt(world, p) != 0;
+    case block::kRedstoneTorchOn: return d == 0;
+    case block::kRepeaterOn: return kRepeaterOutputDir[blockMetadataAt(world, p) & 3] == d;
+    default: return false;
     }
 }
 
@@ -116,13 +104,11 @@ bool wireConnectsTo(World& world, BlockPos p, int dir, RepeaterAllowed repeaterA
     case block::kWoodPlate:
     case block::kRedstoneTorchOff:
     case block::kRedstoneTorchOn:
-    case block::kButton:
-        return true;
+    case block::kButton: return true;
     case block::kRepeaterOff:
     case block::kRepeaterOn:
         return repeaterAllowed == RepeaterAllowed::Yes && dir == kRepeaterInputSide[blockMetadataAt(world, p) & 3];
-    default:
-        return false;
+    default: return false;
     }
 }
 

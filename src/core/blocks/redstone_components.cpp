@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/blocks/block_update.h"
+#include "core/blocks/redstone.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/registry/item_ids.h"
-#include "core/blocks/block_update.h"
-#include "core/blocks/redstone.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -50,9 +50,8 @@ int burnoutsAt(const World& world, BlockPos p) {
 
 void pruneBurnouts(World& world) {
     auto& list = world.torchBurnouts;
-    auto firstKept = std::find_if(list.begin(), list.end(), [&](const TorchBurnout& b) {
-        return world.time - b.time <= kTorchBurnoutWindow;
-    });
+    auto firstKept = std::find_if(list.begin(), list.end(),
+                                  [&](const TorchBurnout& b) { return world.time - b.time <= kTorchBurnoutWindow; });
     list.erase(list.begin(), firstKept);
 }
 
@@ -111,10 +110,22 @@ void dispense(World& world, BlockPos p) {
     if (!isBlockPowered(world, p) && !isBlockPowered(world, above(p))) return;
     int32_t dx = -1, dz = 0;
     switch (blockMetadataAt(world, p)) {
-    case 2: dx = 0; dz = -1; break;
-    case 3: dx = 0; dz = 1; break;
-    case 4: dx = -1; dz = 0; break;
-    case 5: dx = 1; dz = 0; break;
+    case 2:
+        dx = 0;
+        dz = -1;
+        break;
+    case 3:
+        dx = 0;
+        dz = 1;
+        break;
+    case 4:
+        dx = -1;
+        dz = 0;
+        break;
+    case 5:
+        dx = 1;
+        dz = 0;
+        break;
     default: break;
     }
     auto it = world.dispenserTiles.find(p);
@@ -226,8 +237,7 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
         r = notifyAttachedBlock(world, p, block::kLever, m & 7);
         break;
     }
-    default:
-        return Activation{false};
+    default: return Activation{false};
     }
     if (!r) return std::unexpected(r.error());
     return Activation{true};
@@ -235,27 +245,19 @@ Result<Activation> activateBlock(World& world, BlockPos p) {
 
 Result<void> runTimedBlockTick(World& world, BlockPos p, uint8_t id) {
     switch (id) {
-    case block::kDispenser:
-        dispense(world, p);
-        return kOk;
+    case block::kDispenser: dispense(world, p); return kOk;
     case block::kDetectorRail:
         if ((blockMetadataAt(world, p) & 8) == 0) return kOk;
         return updateDetectorRail(world, p, anyEntityOn(world, p, false));
     case block::kStonePlate:
-    case block::kWoodPlate:
-        return blockMetadataAt(world, p) != 0 ? updatePressurePlate(world, p) : kOk;
-    case block::kGlowingRedstoneOre:
-        return setBlockAndMetadata(world, p, block::kRedstoneOre, 0);
+    case block::kWoodPlate: return blockMetadataAt(world, p) != 0 ? updatePressurePlate(world, p) : kOk;
+    case block::kGlowingRedstoneOre: return setBlockAndMetadata(world, p, block::kRedstoneOre, 0);
     case block::kRedstoneTorchOff:
-    case block::kRedstoneTorchOn:
-        return tickTorch(world, p, id);
-    case block::kButton:
-        return releaseButton(world, p);
+    case block::kRedstoneTorchOn: return tickTorch(world, p, id);
+    case block::kButton: return releaseButton(world, p);
     case block::kRepeaterOff:
-    case block::kRepeaterOn:
-        return tickRepeater(world, p, id);
-    default:
-        return kOk;
+    case block::kRepeaterOn: return tickRepeater(world, p, id);
+    default: return kOk;
     }
 }
 

@@ -14,9 +14,9 @@ namespace quarrow {
 
 struct World;
 
-inline constexpr int kTorchBurnoutSwitchOffs = 8;    // switch-offs that burn a torch out
-inline constexpr int64_t kTorchBurnoutWindow = 100;   // ticks a switch-off stays on record
-inline constexpr uint32_t kPressedTicks = 20;         // recheck period of plates, buttons and detector rails
+inline constexpr int kTorchBurnoutSwitchOffs = 8;   // switch-offs that burn a torch out
+inline constexpr int64_t kTorchBurnoutWindow = 100; // ticks a switch-off stays on record
+inline constexpr uint32_t kPressedTicks = 20;       // recheck period of plates, buttons and detector rails
 
 // Delay of a repeater in ticks (2, 4, 6 or 8) from its metadata.
 constexpr uint32_t repeaterDelay(uint8_t metadata) { return ((metadata >> 1) & 6u) + 2u; }

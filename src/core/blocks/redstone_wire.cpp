@@ -10,10 +10,10 @@
 // recursive form would.
 #include <algorithm>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -80,13 +80,8 @@ Result<bool> enterWire(World& world, BlockPos p, BlockPos source, uint8_t& oldLe
 }
 
 void collectChanged(WireUpdate& update, BlockPos p) {
-    const BlockPos around[7] = {p,
-                                p.offset(-1, 0, 0),
-                                p.offset(1, 0, 0),
-                                below(p),
-                                above(p),
-                                p.offset(0, 0, -1),
-                                p.offset(0, 0, 1)};
+    const BlockPos around[7] = {p,        p.offset(-1, 0, 0), p.offset(1, 0, 0), below(p),
+                                above(p), p.offset(0, 0, -1), p.offset(0, 0, 1)};
     for (BlockPos q : around) {
         if (update.visited.insert(q).second) update.changedWires.push_back(q);
     }
@@ -146,8 +141,8 @@ Result<void> updateWire(World& world, BlockPos p) {
 Result<void> notifyWireAt(World& world, BlockPos p) {
     if (!isWireAt(world, p)) return kOk;
     if (auto r = notifyNeighbors(world, p, block::kRedstoneWire); !r) return r;
-    const BlockPos around[6] = {p.offset(-1, 0, 0), p.offset(1, 0, 0),  p.offset(0, 0, -1),
-                                p.offset(0, 0, 1),  below(p), above(p)};
+    const BlockPos around[6] = {p.offset(-1, 0, 0), p.offset(1, 0, 0), p.offset(0, 0, -1),
+                                p.offset(0, 0, 1),  below(p),          above(p)};
     for (BlockPos q : around) {
         if (auto r = notifyNeighbors(world, q, block::kRedstoneWire); !r) return r;
     }
@@ -167,8 +162,8 @@ Result<void> notifyWireNeighbors(World& world, BlockPos p) {
 }
 
 Result<void> notifyNeighborsAround(World& world, BlockPos p, uint8_t id) {
-    const BlockPos around[6] = {below(p), above(p),  p.offset(-1, 0, 0),
-                                p.offset(1, 0, 0),  p.offset(0, 0, -1), p.offset(0, 0, 1)};
+    const BlockPos around[6] = {below(p),          above(p),           p.offset(-1, 0, 0),
+                                p.offset(1, 0, 0), p.offset(0, 0, -1), p.offset(0, 0, 1)};
     for (BlockPos q : around) {
         if (auto r = notifyNeighbors(world, q, id); !r) return r;
     }

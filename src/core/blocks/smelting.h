@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/registry/item_stack.h"
 #include "core/blocks/tile_entity.h"
+#include "core/registry/item_stack.h"
 
 namespace quarrow {
 

@@ -2,10 +2,10 @@
 #include "core/blocks/support.h"
 
 #include "core/blocks/block_drops.h"
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
 
@@ -98,7 +98,9 @@ bool torchCanStay(World& world, BlockPos p) {
     return torchFacingFromNeighbours(world, p).has_value();
 }
 
-bool onGroundBlock(uint8_t under) { return under == block::kGrass || under == block::kDirt || under == block::kFarmland; }
+bool onGroundBlock(uint8_t under) {
+    return under == block::kGrass || under == block::kDirt || under == block::kFarmland;
+}
 
 } // namespace
 
@@ -138,37 +140,27 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
     case block::kSapling:
     case block::kTallGrass:
     case block::kDandelion:
-    case block::kRose:
-        return plantLightHolds(world, p) && onGroundBlock(idBelow(world, p));
-    case block::kDeadBush:
-        return plantLightHolds(world, p) && idBelow(world, p) == block::kSand;
-    case block::kCrops:
-        return plantLightHolds(world, p) && idBelow(world, p) == block::kFarmland;
+    case block::kRose: return plantLightHolds(world, p) && onGroundBlock(idBelow(world, p));
+    case block::kDeadBush: return plantLightHolds(world, p) && idBelow(world, p) == block::kSand;
+    case block::kCrops: return plantLightHolds(world, p) && idBelow(world, p) == block::kFarmland;
     case block::kBrownMushroom:
-    case block::kRedMushroom:
-        return effectiveLightValueAt(world, p) < 14 && isOpaqueCube(idBelow(world, p));
-    case block::kBed:
-        return bedCanStay(world, p);
+    case block::kRedMushroom: return effectiveLightValueAt(world, p) < 14 && isOpaqueCube(idBelow(world, p));
+    case block::kBed: return bedCanStay(world, p);
     case block::kPoweredRail:
     case block::kDetectorRail:
-    case block::kRail:
-        return canRailStay(world, p);
+    case block::kRail: return canRailStay(world, p);
     case block::kTorch:
     case block::kRedstoneTorchOff:
-    case block::kRedstoneTorchOn:
-        return torchCanStay(world, p);
+    case block::kRedstoneTorchOn: return torchCanStay(world, p);
     case block::kRedstoneWire:
     case block::kStonePlate:
     case block::kWoodPlate:
     case block::kRepeaterOff:
-    case block::kRepeaterOn:
-        return isNormalCube(idBelow(world, p));
+    case block::kRepeaterOn: return isNormalCube(idBelow(world, p));
     case block::kSignPost:
-    case block::kCake:
-        return isSolidMaterial(blockInfo(idBelow(world, p)).material);
+    case block::kCake: return isSolidMaterial(blockInfo(idBelow(world, p)).material);
     case block::kWoodDoor:
-    case block::kIronDoor:
-        return doorCanStay(world, p, id);
+    case block::kIronDoor: return doorCanStay(world, p, id);
     case block::kLadder: {
         auto behind = behindWallBlock(p, m);
         return behind && normalAt(world, *behind);
@@ -186,16 +178,11 @@ bool canStay(World& world, BlockPos p, uint8_t id) {
         auto support = attachment <= 4 ? attachedSupport(p, attachment) : std::nullopt;
         return support && normalAt(world, *support);
     }
-    case block::kSnowLayer:
-        return isOpaqueCube(idBelow(world, p));
-    case block::kCactus:
-        return cactusCanStay(world, p);
-    case block::kReed:
-        return reedCanStay(world, p);
-    case block::kTrapdoor:
-        return trapdoorCanStay(world, p);
-    default:
-        return true;
+    case block::kSnowLayer: return isOpaqueCube(idBelow(world, p));
+    case block::kCactus: return cactusCanStay(world, p);
+    case block::kReed: return reedCanStay(world, p);
+    case block::kTrapdoor: return trapdoorCanStay(world, p);
+    default: return true;
     }
 }
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <utility>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -27,24 +27,20 @@ bool fallsOnto(uint8_t below) {
 uint32_t pendingDelay(World& world, BlockPos p, uint8_t id, uint8_t m, uint8_t below) {
     switch (id) {
     case block::kButton:
-    case block::kDetectorRail:
-        return (m & 8) ? kPressedTicks : 0;
+    case block::kDetectorRail: return (m & 8) ? kPressedTicks : 0;
     case block::kStonePlate:
-    case block::kWoodPlate:
-        return m != 0 ? kPressedTicks : 0;
+    case block::kWoodPlate: return m != 0 ? kPressedTicks : 0;
     case block::kFlowingWater:
     case block::kFlowingLava:
     case block::kGlowingRedstoneOre:
     case block::kRedstoneTorchOff:
-    case block::kRedstoneTorchOn:
-        return blockInfo(id).tickRate; // each tick re-reads the state it acts on
+    case block::kRedstoneTorchOn: return blockInfo(id).tickRate; // each tick re-reads the state it acts on
     case block::kRepeaterOff:
     case block::kRepeaterOn:
         // An unlit repeater's tick lights it unconditionally: only one whose
         // input disagrees with its state was waiting.
         return (id == block::kRepeaterOn) != isRepeaterInputPowered(world, p, m) ? repeaterDelay(m) : 0;
-    default:
-        return blockInfo(id).falls && fallsOnto(below) ? blockInfo(id).tickRate : 0;
+    default: return blockInfo(id).falls && fallsOnto(below) ? blockInfo(id).tickRate : 0;
     }
 }
 
@@ -64,8 +60,8 @@ struct Candidates {
 std::array<bool, 256> candidateIds() {
     std::array<bool, 256> table{};
     for (uint8_t id : {block::kButton, block::kDetectorRail, block::kStonePlate, block::kWoodPlate,
-                       block::kFlowingWater, block::kFlowingLava, block::kGlowingRedstoneOre,
-                       block::kRedstoneTorchOff, block::kRedstoneTorchOn, block::kRepeaterOff, block::kRepeaterOn}) {
+                       block::kFlowingWater, block::kFlowingLava, block::kGlowingRedstoneOre, block::kRedstoneTorchOff,
+                       block::kRedstoneTorchOn, block::kRepeaterOff, block::kRepeaterOn}) {
         table[id] = true;
     }
     for (int id = 0; id < 256; ++id) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/blocks/smelting.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
-#include "core/blocks/smelting.h"
 #include "core/world/stored_slot.h"
 #include "core/world/tag.h"
 #include "core/world/tag_fields.h"
@@ -14,13 +14,11 @@ namespace quarrow {
 
 namespace {
 
-template <typename Tile>
-Tile& getOrCreate(TileMap<Tile>& map, BlockPos pos) {
+template <typename Tile> Tile& getOrCreate(TileMap<Tile>& map, BlockPos pos) {
     return map.try_emplace(pos).first->second;
 }
 
-template <typename Tile>
-Tile* find(TileMap<Tile>& map, BlockPos pos) {
+template <typename Tile> Tile* find(TileMap<Tile>& map, BlockPos pos) {
     auto it = map.find(pos);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -91,8 +89,7 @@ struct TileHeader {
     BlockPos pos;
 };
 
-template <typename V>
-void walk(V& v, RecordOf<TileHeader> auto& h) {
+template <typename V> void walk(V& v, RecordOf<TileHeader> auto& h) {
     v("id", h.id, Need::Required);
     v("x", h.pos.x, Need::Required);
     v("y", h.pos.y, Need::Required);
@@ -100,12 +97,13 @@ void walk(V& v, RecordOf<TileHeader> auto& h) {
 }
 
 // Moved blocks are the named ones; an unnamed id moves air.
-constexpr StoredAs<int32_t, uint8_t> kMovedBlockId{
-    [](uint8_t id) { return int32_t{id}; },
-    [](int32_t id) -> std::optional<uint8_t> {
-        if (id < 0 || id > 255 || blockInfo(static_cast<uint8_t>(id)).registryName.empty()) return std::nullopt;
-        return static_cast<uint8_t>(id);
-    }};
+constexpr StoredAs<int32_t, uint8_t> kMovedBlockId{[](uint8_t id) { return int32_t{id}; },
+                                                   [](int32_t id) -> std::optional<uint8_t> {
+                                                       if (id < 0 || id > 255 ||
+                                                           blockInfo(static_cast<uint8_t>(id)).registryName.empty())
+                                                           return std::nullopt;
+                                                       return static_cast<uint8_t>(id);
+                                                   }};
 constexpr StoredAs<int32_t, uint8_t> kMovedMetadata{
     [](uint8_t m) { return int32_t{m}; },
     [](int32_t m) -> std::optional<uint8_t> { return static_cast<uint8_t>(m & 15); }};
@@ -113,12 +111,11 @@ constexpr StoredAs<int32_t, uint8_t> kMoveFacing{
     [](uint8_t f) { return int32_t{f}; },
     [](int32_t f) -> std::optional<uint8_t> { return std::min<uint8_t>(static_cast<uint8_t>(f & 7), 5); }};
 // A jukebox holding nothing stores no record; ids outside 1..65535 read as nothing.
-constexpr StoredAs<int32_t, uint16_t> kRecordId{
-    [](uint16_t id) { return int32_t{id}; },
-    [](int32_t id) -> std::optional<uint16_t> {
-        if (id < 1 || id > 65535) return std::nullopt;
-        return static_cast<uint16_t>(id);
-    }};
+constexpr StoredAs<int32_t, uint16_t> kRecordId{[](uint16_t id) { return int32_t{id}; },
+                                                [](int32_t id) -> std::optional<uint16_t> {
+                                                    if (id < 1 || id > 65535) return std::nullopt;
+                                                    return static_cast<uint16_t>(id);
+                                                }};
 // Two octaves; a pitch outside them reads as the nearer end.
 constexpr StoredAs<int8_t, uint8_t> kNotePitch{
     [](uint8_t pitch) { return static_cast<int8_t>(pitch); },
@@ -130,60 +127,43 @@ constexpr StoredAs<int16_t, int32_t> kSpawnDelay{
     [](int32_t delay) { return static_cast<int16_t>(std::clamp<int32_t>(delay, -32768, 32767)); },
     [](int16_t delay) -> std::optional<int32_t> { return std::max<int32_t>(delay, kSpawnerRollDelay); }};
 
-template <typename V>
-void walk(V& v, RecordOf<FurnaceTile> auto& t) {
+template <typename V> void walk(V& v, RecordOf<FurnaceTile> auto& t) {
     v("BurnTime", t.burnTime, kAsShort);
     v("CookTime", t.cookTime, kAsShort);
     walkItemList(v, t.slots);
 }
-template <typename V>
-void walk(V& v, RecordOf<ChestTile> auto& t) {
-    walkItemList(v, t.slots);
-}
-template <typename V>
-void walk(V& v, RecordOf<DispenserTile> auto& t) {
-    walkItemList(v, t.slots);
-}
-template <typename V>
-void walk(V& v, RecordOf<SignTile> auto& t) {
+template <typename V> void walk(V& v, RecordOf<ChestTile> auto& t) { walkItemList(v, t.slots); }
+template <typename V> void walk(V& v, RecordOf<DispenserTile> auto& t) { walkItemList(v, t.slots); }
+template <typename V> void walk(V& v, RecordOf<SignTile> auto& t) {
     v.text("Text1", t.lines[0], t.lineLengths[0]);
     v.text("Text2", t.lines[1], t.lineLengths[1]);
     v.text("Text3", t.lines[2], t.lineLengths[2]);
     v.text("Text4", t.lines[3], t.lineLengths[3]);
 }
-template <typename V>
-void walk(V& v, RecordOf<PistonMove> auto& t) {
+template <typename V> void walk(V& v, RecordOf<PistonMove> auto& t) {
     v("blockId", t.blockId, kMovedBlockId);
     v("blockData", t.metadata, kMovedMetadata);
     v("facing", t.facing, kMoveFacing);
     v("progress", t.progress);
     v("extending", t.extending);
 }
-template <typename V>
-void walk(V& v, RecordOf<JukeboxTile> auto& t) {
+template <typename V> void walk(V& v, RecordOf<JukeboxTile> auto& t) {
     v.ifPresent("Record", t.present, t.recordId, kRecordId);
 }
-template <typename V>
-void walk(V& v, RecordOf<NoteBlockTile> auto& t) {
-    v("note", t.pitch, kNotePitch);
-}
-template <typename V>
-void walk(V& v, RecordOf<SpawnerTile> auto& t) {
+template <typename V> void walk(V& v, RecordOf<NoteBlockTile> auto& t) { v("note", t.pitch, kNotePitch); }
+template <typename V> void walk(V& v, RecordOf<SpawnerTile> auto& t) {
     // Kept as bytes: the spawner finds its mob kind by comparing names.
     v.text("EntityId", t.mobName, t.mobNameLength);
     v("Delay", t.delay, kSpawnDelay);
 }
 
 // What a loaded record derives from its stored fields.
-template <typename Tile>
-void afterLoad(Tile&) {}
+template <typename Tile> void afterLoad(Tile&) {}
 void afterLoad(PistonMove& move) {
     move.previousProgress = move.progress;
     move.source = blockInfo(move.blockId).pistonBase;
 }
-void afterLoad(FurnaceTile& furnace) {
-    furnace.fuelTotal = furnace.slots[1].present ? fuelValue(furnace.slots[1]) : 0;
-}
+void afterLoad(FurnaceTile& furnace) { furnace.fuelTotal = furnace.slots[1].present ? fuelValue(furnace.slots[1]) : 0; }
 
 template <typename Tile>
 void writeKind(const TileKind<Tile>& kind, const TileMap<Tile>& map, int32_t cx, int32_t cz, TagList& out) {
@@ -245,11 +225,9 @@ std::optional<ParsedTileEntity> parseTileEntity(const Compound& tag) {
 }
 
 void applyTileEntity(World& world, const ParsedTileEntity& parsed) {
-    std::visit(
-        [&]<typename Tile>(const Tile& record) {
-            (world.*tileKindOf<Tile>().map).insert_or_assign(parsed.pos, record);
-        },
-        parsed.record);
+    std::visit([&]<typename Tile>(
+                   const Tile& record) { (world.*tileKindOf<Tile>().map).insert_or_assign(parsed.pos, record); },
+               parsed.record);
 }
 
 void tileEntityFromTag(World& world, const Compound& tag) {

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <variant>
 
+#include "core/error.h"
 #include "core/records/tile_records.h"
 #include "core/registry/item_stack.h"
-#include "core/error.h"
 #include "core/types.h"
 #include "core/world/tile_kinds.h"
 

@@ -27,7 +27,7 @@ constexpr int32_t kImpactShake = 7;
 constexpr int32_t kCountedUnderResistance = 11; // a player this fresh from a hit still feels an arrow
 constexpr int32_t kCountedBelowLastDamage = 4;
 constexpr float kBounceFactor = -0.1f;
-constexpr float kBackOff = 0.05f;      // a stuck arrow sits this far back from where it struck
+constexpr float kBackOff = 0.05f; // a stuck arrow sits this far back from where it struck
 constexpr uint16_t kPickedUpDelay = 10;
 
 // Arrow damage to a player by difficulty: none in peaceful.
@@ -136,7 +136,8 @@ void fly(ArrowEntity& a, World& world, std::span<PlayerEntity* const> players, G
     std::optional<PathHit> hit;
     if (!a.base.remote) {
         const bool shielded = a.ticksInAir <= kArrowShooterGrace;
-        hit = findPathHit(world, players, a.base, t, {a.shooterId, shielded && !a.fromPlayer, shielded && a.fromPlayer});
+        hit =
+            findPathHit(world, players, a.base, t, {a.shooterId, shielded && !a.fromPlayer, shielded && a.fromPlayer});
     }
     if (hit) {
         hitEntity(a, *hit, world, players, random);

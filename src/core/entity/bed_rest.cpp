@@ -64,10 +64,22 @@ void placeInBed(PlayerEntity& player, World& world, BlockPos head) {
     if (!chunkMissing) {
         // Outside the world the facing reads as 0.
         switch (blockMetadataAt(world, head) & kBedFacingMask) {
-        case 0: z = head.z + 0.9; player.lyingOffsetZ = -kLyingOffset; break;
-        case 1: x = head.x + 0.1; player.lyingOffsetX = kLyingOffset; break;
-        case 2: z = head.z + 0.1; player.lyingOffsetZ = kLyingOffset; break;
-        default: x = head.x + 0.9; player.lyingOffsetX = -kLyingOffset; break;
+        case 0:
+            z = head.z + 0.9;
+            player.lyingOffsetZ = -kLyingOffset;
+            break;
+        case 1:
+            x = head.x + 0.1;
+            player.lyingOffsetX = kLyingOffset;
+            break;
+        case 2:
+            z = head.z + 0.1;
+            player.lyingOffsetZ = kLyingOffset;
+            break;
+        default:
+            x = head.x + 0.9;
+            player.lyingOffsetX = -kLyingOffset;
+            break;
         }
     }
     player.base.pos = {x, head.y + kBedTop - kLyingSize, z};

@@ -16,8 +16,8 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kTrampleOdds = 4;      // one recorded step in four tramples farmland
-constexpr double kSpeckLift = 0.0625;    // specks float this far outside the ore's faces
+constexpr int32_t kTrampleOdds = 4;   // one recorded step in four tramples farmland
+constexpr double kSpeckLift = 0.0625; // specks float this far outside the ore's faces
 constexpr double kTouchInset = 0.001;
 
 bool isRedstoneOre(uint8_t id) { return id == block::kRedstoneOre || id == block::kGlowingRedstoneOre; }
@@ -77,8 +77,8 @@ void redstoneOreParticles(World& world, BlockPos p) {
             default: at.x = p.x + 1 + kSpeckLift; break;
             }
         }
-        const bool outside = at.x < p.x || at.x > p.x + 1 || at.y < p.y || at.y > p.y + 1 ||
-                             at.z < p.z || at.z > p.z + 1;
+        const bool outside =
+            at.x < p.x || at.x > p.x + 1 || at.y < p.y || at.y > p.y + 1 || at.z < p.z || at.z > p.z + 1;
         if (outside) world.entities.particles.push_back(initDustParticle(at, 0, 0, 0, world.random));
     }
 }

@@ -25,14 +25,14 @@ namespace quarrow {
 namespace {
 
 constexpr int kFloatSlices = 5;
-constexpr double kHullDepth = 0.125;   // how far below its position the hull reaches into the water
+constexpr double kHullDepth = 0.125; // how far below its position the hull reaches into the water
 constexpr double kSinkRise = 0.04;
 constexpr double kFloatLift = 0.007;
 constexpr double kSteerPower = 0.2;
 constexpr double kMaxSpeed = 0.4;
-constexpr double kMaxTurn = 20;        // degrees a boat turns toward its course per tick
+constexpr double kMaxTurn = 20; // degrees a boat turns toward its course per tick
 constexpr double kPushReach = 0.2;
-constexpr double kSnowReach = 0.8;     // the four corners that clear snow layers
+constexpr double kSnowReach = 0.8; // the four corners that clear snow layers
 constexpr int32_t kWreckPlanks = 3;
 constexpr int32_t kWreckSticks = 2;
 constexpr double kDegPerRad = 180.0 / std::numbers::pi;
@@ -109,7 +109,6 @@ void turn(BoatEntity& boat) {
     while (delta < -180) delta += 360;
     boat.yaw = static_cast<float>(boat.yaw + std::clamp(delta, -kMaxTurn, kMaxTurn));
 }
-
 
 Result<void> splash(const BoatEntity& boat, World& world, double speed, GameRandom& random) {
     if (speed <= kBoatBreakSpeed) return kOk;

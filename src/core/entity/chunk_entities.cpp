@@ -59,8 +59,7 @@ constexpr StoredAs<int16_t, int32_t> kItemAge{
 
 // The stack is walked beside the record: it is stored as a slot entry
 // without its number, and checked against the registries once read.
-template <typename V>
-void walkItem(V& v, RecordOf<ItemEntity> auto& e, RecordOf<SavedSlot> auto& stack) {
+template <typename V> void walkItem(V& v, RecordOf<ItemEntity> auto& e, RecordOf<SavedSlot> auto& stack) {
     v("Health", e.health, kAsClampedShort);
     v("Age", e.age, kItemAge);
     v.compound("Item", stack, walkStoredStack, Need::Required);
@@ -74,12 +73,10 @@ constexpr StoredAs<int8_t, int32_t> kArrowShake{
     [](int32_t shake) { return static_cast<int8_t>(static_cast<uint8_t>(std::max(shake, 0))); },
     [](int8_t stored) -> std::optional<int32_t> { return static_cast<uint8_t>(stored); }};
 // Only a stored 1 is in the ground.
-constexpr StoredAs<int8_t, bool> kExactlyOne{
-    [](bool set) { return static_cast<int8_t>(set ? 1 : 0); },
-    [](int8_t stored) -> std::optional<bool> { return stored == 1; }};
+constexpr StoredAs<int8_t, bool> kExactlyOne{[](bool set) { return static_cast<int8_t>(set ? 1 : 0); },
+                                             [](int8_t stored) -> std::optional<bool> { return stored == 1; }};
 
-template <typename V>
-void walkArrow(V& v, RecordOf<ArrowEntity> auto& a) {
+template <typename V> void walkArrow(V& v, RecordOf<ArrowEntity> auto& a) {
     v("xTile", a.tile.x, kAsClampedShort);
     v("yTile", a.tile.y, kAsClampedShort);
     v("zTile", a.tile.z, kAsClampedShort);
@@ -102,8 +99,7 @@ constexpr StoredAs<int8_t, uint8_t> kPaintingSide{
     [](uint8_t side) { return static_cast<int8_t>(side); },
     [](int8_t stored) -> std::optional<uint8_t> { return static_cast<uint8_t>(stored & 3); }};
 
-template <typename V>
-void walkPainting(V& v, RecordOf<StoredPainting> auto& p) {
+template <typename V> void walkPainting(V& v, RecordOf<StoredPainting> auto& p) {
     v.constant("id", std::string_view("Painting"));
     v("Dir", p.direction, kPaintingSide);
     v("Motive", p.motive);
@@ -113,16 +109,15 @@ void walkPainting(V& v, RecordOf<StoredPainting> auto& p) {
 }
 
 // A type past the known kinds reads as a plain cart.
-constexpr StoredAs<int32_t, MinecartKind> kCartKind{
-    [](MinecartKind kind) { return static_cast<int32_t>(kind); },
-    [](int32_t type) -> std::optional<MinecartKind> {
-        return type >= 0 && type <= 2 ? static_cast<MinecartKind>(type) : MinecartKind::Plain;
-    }};
+constexpr StoredAs<int32_t, MinecartKind> kCartKind{[](MinecartKind kind) { return static_cast<int32_t>(kind); },
+                                                    [](int32_t type) -> std::optional<MinecartKind> {
+                                                        return type >= 0 && type <= 2 ? static_cast<MinecartKind>(type)
+                                                                                      : MinecartKind::Plain;
+                                                    }};
 
 // A chest cart's slots and a furnace cart's fuel and push are written for
 // their kind only, and read whatever the kind.
-template <typename V>
-void walkMinecart(V& v, RecordOf<MinecartEntity> auto& m) {
+template <typename V> void walkMinecart(V& v, RecordOf<MinecartEntity> auto& m) {
     v("Type", m.kind, kCartKind);
     v.writtenIf(m.kind == MinecartKind::Chest, [&](auto& chest) { walkItemList(chest, m.slots); });
     v.writtenIf(m.kind == MinecartKind::Furnace, [&](auto& furnace) {
@@ -142,8 +137,7 @@ EntityBase loadedBase(const EntityBaseTag& t, double width, double height) {
 }
 
 // A record of a kind that keeps its facing: the head and the rotation, now and before.
-template <typename Record>
-Record facingRecord(const EntityBaseTag& t, double width, double height) {
+template <typename Record> Record facingRecord(const EntityBaseTag& t, double width, double height) {
     Record r;
     r.base = loadedBase(t, width, height);
     r.yaw = r.prevYaw = t.yaw;
@@ -289,8 +283,7 @@ using List = EntityChunkIndex::List;
 using Ref = EntityChunkIndex::Ref;
 
 // Every stored entity in write order, with the chunk it belongs to.
-template <typename Visit>
-void forEachStored(const EntityStore& s, Visit&& visit) {
+template <typename Visit> void forEachStored(const EntityStore& s, Visit&& visit) {
     auto walk = [&](List list, const auto& records, auto pos, auto stored) {
         for (size_t i = 0; i < records.size(); ++i) {
             if (stored(records[i])) visit(chunkOf(pos(records[i])), Ref{list, static_cast<uint32_t>(i)});
@@ -299,10 +292,12 @@ void forEachStored(const EntityStore& s, Visit&& visit) {
     auto always = [](const auto&) { return true; };
     auto alive = [](const auto& r) { return !r.dead; };
     auto head = [](const auto& r) { return r.base.pos; };
-    walk(List::Mobs, s.mobs, [](const MobEntry& m) { return m.mob->base.pos; }, always);
+    walk(
+        List::Mobs, s.mobs, [](const MobEntry& m) { return m.mob->base.pos; }, always);
     walk(List::Items, s.items, head, always);
     walk(List::Arrows, s.arrows, head, alive);
-    walk(List::Paintings, s.paintings, [](const PaintingEntity& p) { return p.pos; }, always);
+    walk(
+        List::Paintings, s.paintings, [](const PaintingEntity& p) { return p.pos; }, always);
     walk(List::Boats, s.boats, head, alive);
     walk(List::Minecarts, s.minecarts, head, alive);
 }

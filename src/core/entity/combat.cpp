@@ -24,8 +24,7 @@ bool ralliesNobody(EntityStore& store, EntityId ownerId, const WolfTarget& targe
     return false;
 }
 
-template <typename Vehicle>
-bool hitVehicle(std::vector<Vehicle>& list, EntityId id, int32_t amount) {
+template <typename Vehicle> bool hitVehicle(std::vector<Vehicle>& list, EntityId id, int32_t amount) {
     for (Vehicle& v : list) {
         if (v.dead || v.base.entityId != id) continue;
         rockVehicle(v, amount);
@@ -43,7 +42,8 @@ bool hitMob(World& world, EntityId id, int32_t amount, const DamageSource& sourc
         const MobKind kind = store.mobs[i].kind();
         const bool hit = mobKindInfo(kind).hurt(mob, world, amount, source, random);
         if (hit && !mob.dead && mob.health >= 1 && source.hasPosition) {
-            alertWolves(store, source.pos, source.attackerId, {id, kind}, playersMayFight(world), SittingWolves::StayPut);
+            alertWolves(store, source.pos, source.attackerId, {id, kind}, playersMayFight(world),
+                        SittingWolves::StayPut);
         }
         return hit;
     }

@@ -25,9 +25,9 @@ struct MobActContext;
 struct World;
 
 inline constexpr int32_t kMaxArmor = 20;
-inline constexpr int32_t kArmorDivisor = 25; // a hit costs (25 - armour) / 25 of its amount
-inline constexpr int32_t kVehicleBreaksAbove = 40;   // damage past this wrecks a boat or minecart
-inline constexpr int32_t kVehicleHitTime = 10;       // ticks a hit vehicle rocks
+inline constexpr int32_t kArmorDivisor = 25;       // a hit costs (25 - armour) / 25 of its amount
+inline constexpr int32_t kVehicleBreaksAbove = 40; // damage past this wrecks a boat or minecart
+inline constexpr int32_t kVehicleHitTime = 10;     // ticks a hit vehicle rocks
 inline constexpr int32_t kVehicleDamagePerPoint = 10;
 inline constexpr int32_t kCactusBreaksAbove = 30;
 
@@ -78,8 +78,7 @@ void alertWolves(EntityStore& store, Vec3 ownerPos, EntityId ownerId, const Wolf
                  SittingWolves sitting);
 
 // A boat or minecart rocks at a hit and takes 10 damage a point.
-template <typename Vehicle>
-void rockVehicle(Vehicle& v, int32_t points) {
+template <typename Vehicle> void rockVehicle(Vehicle& v, int32_t points) {
     v.rockingDirection = -v.rockingDirection;
     v.timeSinceHit = kVehicleHitTime;
     v.damage = static_cast<int32_t>(v.damage + int64_t{points} * kVehicleDamagePerPoint);
@@ -87,8 +86,7 @@ void rockVehicle(Vehicle& v, int32_t points) {
 
 // Cactus in a vehicle's box hits it for a point each tick; one whose damage
 // was already past 30 breaks. A mirrored vehicle is left to its server.
-template <typename Vehicle>
-void scrapeOnCactus(Vehicle& v, World& world) {
+template <typename Vehicle> void scrapeOnCactus(Vehicle& v, World& world) {
     if (v.base.remote || v.dead || countBlocksInBox(world, v.base.box(), block::kCactus) == 0) return;
     if (v.damage > kCactusBreaksAbove) v.dead = true;
     rockVehicle(v, 1);
@@ -97,8 +95,7 @@ void scrapeOnCactus(Vehicle& v, World& world) {
 // A hit on the entity the player picked: a mob through its kind's hurt
 // operation, a boat or minecart in its damage fields. True when something
 // was hit.
-bool attackEntity(World& world, EntityTarget target, int32_t amount, const DamageSource& source,
-                  GameRandom& random);
+bool attackEntity(World& world, EntityTarget target, int32_t amount, const DamageSource& source, GameRandom& random);
 
 // Deals a monster's pending melee hit to its target player, once.
 void applyPendingAttack(TargetReaction& reaction, MobBase& mob, const MobActContext& context);

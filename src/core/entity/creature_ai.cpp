@@ -19,7 +19,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr double kDegPerRad = 180.0 / 3.141592653589793;
-constexpr float kDaylight = 0.5f;   // brighter than this ages monsters twice as fast
+constexpr float kDaylight = 0.5f; // brighter than this ages monsters twice as fast
 constexpr int32_t kWanderTries = 10;
 constexpr float kWanderRange = 10;
 constexpr float kNoWeight = -99999.0f;
@@ -102,7 +102,8 @@ void steerTo(MobBase& mob, const PathPoint& p, const FollowTarget& target) {
     const Vec3 g = goalOf(p, e);
     const Vec3 pos = mob.base.pos;
     mob.moveForward = mob.moveSpeed;
-    const float turn = std::clamp(wrapDegrees(yawToward(g.x - pos.x, g.z - pos.z) - mob.yaw), -kPathTurnStep, kPathTurnStep);
+    const float turn =
+        std::clamp(wrapDegrees(yawToward(g.x - pos.x, g.z - pos.z) - mob.yaw), -kPathTurnStep, kPathTurnStep);
     mob.yaw += turn;
     if (target.present && target.hasAttacked) {
         const float steered = mob.yaw;

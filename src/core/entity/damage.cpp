@@ -169,7 +169,8 @@ void applyArmor(PlayerEntity& player, int32_t amount) {
     }
     const int64_t r = player.armorRemainder + int64_t{kArmorDivisor - armor} * amount;
     player.armorRemainder = static_cast<int32_t>(r % kArmorDivisor);
-    player.health = saturatingCast<int32_t>(static_cast<double>(std::max<int64_t>(0, player.health - r / kArmorDivisor)));
+    player.health =
+        saturatingCast<int32_t>(static_cast<double>(std::max<int64_t>(0, player.health - r / kArmorDivisor)));
 }
 
 int32_t scaleByDifficulty(int32_t damage, uint8_t difficulty) {

@@ -124,9 +124,7 @@ bool pickedUpWhole(ItemEntity& item, std::span<PlayerEntity* const> players, Wor
     return false;
 }
 
-bool despawns(const ItemEntity& item) {
-    return !item.base.remote && (item.age >= kItemDespawnAge || item.health <= 0);
-}
+bool despawns(const ItemEntity& item) { return !item.base.remote && (item.age >= kItemDespawnAge || item.health <= 0); }
 
 } // namespace
 

@@ -15,8 +15,7 @@ double storedMotion(double v) { return std::fabs(v) <= kMaxStoredMotion ? v : 0.
 
 // The common keys after "id", in file order. Each list is taken whole or
 // not at all; what the reader refuses is decided after the walk.
-template <typename V>
-void walkEntityFields(V& v, RecordOf<EntityBaseTag> auto& t) {
+template <typename V> void walkEntityFields(V& v, RecordOf<EntityBaseTag> auto& t) {
     v.wholeNumbers("Pos", Need::Required, t.pos.x, t.pos.y, t.pos.z);
     v.wholeNumbers("Motion", Need::Optional, t.motion.x, t.motion.y, t.motion.z);
     v.wholeNumbers("Rotation", Need::Optional, t.yaw, t.pitch);
@@ -26,8 +25,7 @@ void walkEntityFields(V& v, RecordOf<EntityBaseTag> auto& t) {
     v("OnGround", t.onGround);
 }
 
-template <typename V>
-void walkLivingFields(V& v, RecordOf<LivingBaseTag> auto& t) {
+template <typename V> void walkLivingFields(V& v, RecordOf<LivingBaseTag> auto& t) {
     walkEntityFields(v, t.entity);
     v("Health", t.health);
     v("HurtTime", t.hurtTime);

@@ -19,8 +19,8 @@ namespace quarrow {
 
 namespace {
 
-constexpr int kSlices = 5;          // the depth in water is measured in fifths of the hook
-constexpr int32_t kBiteBase = 10;   // a bite lasts 10 to 39 ticks
+constexpr int kSlices = 5;        // the depth in water is measured in fifths of the hook
+constexpr int32_t kBiteBase = 10; // a bite lasts 10 to 39 ticks
 constexpr int32_t kBiteSpread = 30;
 constexpr double kBiteTug = 0.2;
 constexpr int kBiteSplashes = 6;

@@ -15,7 +15,7 @@ struct PlayerEntity;
 struct World;
 
 inline constexpr double kHookSize = 0.25;
-inline constexpr double kMaxLineLength = 32;     // blocks between owner and hook
+inline constexpr double kMaxLineLength = 32;      // blocks between owner and hook
 inline constexpr int32_t kHookRestingLife = 1200; // ticks a hook rests on one block
 inline constexpr int32_t kBiteChance = 500;       // a floating hook gets a bite one tick in this many
 

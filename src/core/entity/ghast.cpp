@@ -24,7 +24,9 @@ constexpr int32_t kAggroTicks = 20;
 constexpr double kDegPerRad = 180.0 / 3.141592653589793;
 constexpr float kPi = 3.1415927f;
 
-Box moved(const Box& b, Vec3 d) { return {b.minX + d.x, b.minY + d.y, b.minZ + d.z, b.maxX + d.x, b.maxY + d.y, b.maxZ + d.z}; }
+Box moved(const Box& b, Vec3 d) {
+    return {b.minX + d.x, b.minY + d.y, b.minZ + d.z, b.maxX + d.x, b.maxY + d.y, b.maxZ + d.z};
+}
 
 // Steps the box toward the waypoint a block at a time; any block in the way blocks the course.
 bool courseIsClear(World& world, const GhastMob& m, float w) {

@@ -16,7 +16,7 @@ struct MobActContext;
 struct PlayerView;
 struct World;
 
-inline constexpr int32_t kGhastChargeAt = 10;   // the charge sound plays here
+inline constexpr int32_t kGhastChargeAt = 10; // the charge sound plays here
 inline constexpr int32_t kGhastFireAt = 20;
 inline constexpr int32_t kGhastAfterShot = -40;
 

@@ -238,7 +238,8 @@ void swim(MobBase& mob, World& world, GameRandom& random, double drag) {
     m.x *= drag;
     m.z *= drag;
     m.y = m.y * drag - 0.02;
-    if (mob.base.collidedHorizontally && isOffsetFree(mob.base, world, m.x, m.y + 0.6 - mob.base.pos.y + yBefore, m.z)) {
+    if (mob.base.collidedHorizontally &&
+        isOffsetFree(mob.base, world, m.x, m.y + 0.6 - mob.base.pos.y + yBefore, m.z)) {
         m.y = 0.3;
     }
 }
@@ -269,12 +270,8 @@ void walk(MobBase& mob, World& world, GameRandom& random) {
 
 void move(MobBase& mob, World& world, GameRandom& random) {
     switch (mob.moveMode) {
-    case MoveMode::Swim:
-        moveAndFall(mob, world, random);
-        return;
-    case MoveMode::Fly:
-        moveFlying(mob, world, random);
-        return;
+    case MoveMode::Swim: moveAndFall(mob, world, random); return;
+    case MoveMode::Fly: moveFlying(mob, world, random); return;
     case MoveMode::Walk:
         if (mob.base.inWater) {
             swim(mob, world, random, 0.8);

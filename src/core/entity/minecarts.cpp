@@ -30,14 +30,14 @@ constexpr double kContactReach = 0.2;
 constexpr double kMinContactSq = 1.0e-4;
 constexpr double kContactPush = 0.1 * 0.5;
 constexpr double kMountSpeedSq = 0.01; // a plain cart this fast picks up the mob it runs into
-constexpr double kBoxReachSide = 0.65;  // around the swept cart, where blocking boxes are gathered
+constexpr double kBoxReachSide = 0.65; // around the swept cart, where blocking boxes are gathered
 constexpr double kBoxReachUp = 0.25;
 constexpr double kGravity = 0.04;
 constexpr double kBrakeStop = 0.03;
 constexpr double kBoost = 0.06;
-constexpr double kStartPush = 0.02;     // a powered rail starts a cart at rest away from a wall
+constexpr double kStartPush = 0.02; // a powered rail starts a cart at rest away from a wall
 constexpr double kMinPushLength = 0.01;
-constexpr double kFlipTurn = 170;       // a heading turned this far flips the cart around
+constexpr double kFlipTurn = 170; // a heading turned this far flips the cart around
 constexpr int32_t kFuelDrawChance = 4;
 constexpr double kCollideCosine = 0.8;
 constexpr double kSmokeRise = kCartRailLift + 0.8;
@@ -52,8 +52,8 @@ struct CartShape {
 // Each shape's two ends relative to its rail block; a rising rail's low
 // end lies one block down.
 constexpr CartShape kCartShapes[kShapeCount] = {
-    {{0, 0, -1}, {0, 0, 1}},  {{-1, 0, 0}, {1, 0, 0}}, {{-1, -1, 0}, {1, 0, 0}}, {{-1, 0, 0}, {1, -1, 0}},
-    {{0, 0, -1}, {0, -1, 1}}, {{0, -1, -1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}},  {{0, 0, 1}, {-1, 0, 0}},
+    {{0, 0, -1}, {0, 0, 1}},  {{-1, 0, 0}, {1, 0, 0}},  {{-1, -1, 0}, {1, 0, 0}}, {{-1, 0, 0}, {1, -1, 0}},
+    {{0, 0, -1}, {0, -1, 1}}, {{0, -1, -1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}},   {{0, 0, 1}, {-1, 0, 0}},
     {{0, 0, -1}, {-1, 0, 0}}, {{0, 0, -1}, {1, 0, 0}},
 };
 static_assert(std::size(kCartShapes) == kShapeCount);
@@ -89,7 +89,8 @@ double hypot2(double x, double z) { return std::sqrt(x * x + z * z); }
 // The cart's box grown sideways, what it touches mobs, players and carts with.
 Box contactBox(const MinecartEntity& cart) {
     const Box b = cart.base.box();
-    return {b.minX - kContactReach, b.minY, b.minZ - kContactReach, b.maxX + kContactReach, b.maxY, b.maxZ + kContactReach};
+    return {b.minX - kContactReach, b.minY, b.minZ - kContactReach,
+            b.maxX + kContactReach, b.maxY, b.maxZ + kContactReach};
 }
 
 // The push between the cart and a body it touches, d pointing from the cart to the body.
@@ -138,8 +139,7 @@ void touchPlayers(MinecartEntity& cart, World& world) {
     }
 }
 
-template <typename List>
-void gatherBoxes(const List& list, const Box& reach, const void* self, std::vector<Box>& out) {
+template <typename List> void gatherBoxes(const List& list, const Box& reach, const void* self, std::vector<Box>& out) {
     for (const auto& record : list) {
         if (static_cast<const void*>(&record) == self) continue;
         const Box b = record.base.box();
@@ -335,8 +335,12 @@ void boostOn(MinecartEntity& cart, World& world, const RailRun& run) {
 // True when the furnace cart pushed this tick.
 bool runOnRails(MinecartEntity& cart, World& world, const RailAt& rail, std::span<const Box> boxes) {
     EntityBase& b = cart.base;
-    RailRun run{rail, kCartShapes[rail.shape], minecartRailPosition(world, b.pos.x, b.pos.y + kCartRailLift, b.pos.z),
-                {}, false, false};
+    RailRun run{rail,
+                kCartShapes[rail.shape],
+                minecartRailPosition(world, b.pos.x, b.pos.y + kCartRailLift, b.pos.z),
+                {},
+                false,
+                false};
     if (rail.id == block::kPoweredRail) {
         run.boost = (blockMetadataAt(world, rail.pos) & 8) != 0;
         run.brake = !run.boost;
@@ -382,7 +386,6 @@ void turn(MinecartEntity& cart) {
         cart.flipped = !cart.flipped;
     }
 }
-
 
 // About one pushing tick in four burns a unit of fuel, and puffs smoke.
 void burnFuel(MinecartEntity& cart, World& world, GameRandom& random) {

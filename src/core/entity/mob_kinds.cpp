@@ -79,9 +79,8 @@ void rollKindDrops(PigZombieMob& m, GameRandom& r) { m.pendingCookedPork = stati
 void rollKindDrops(SquidMob& m, GameRandom& r) { m.pendingInkSacs = static_cast<uint8_t>(r.nextInt(3) + 1); }
 
 // The death roll of the record's kind; wolves and giants leave nothing.
-template <typename Record>
-MobDeathRoll deathRollOf() {
-    if constexpr (requires(Record& m, GameRandom& r) { rollKindDrops(m, r); }) {
+template <typename Record> MobDeathRoll deathRollOf() {
+    if constexpr (requires(Record & m, GameRandom & r) { rollKindDrops(m, r); }) {
         return [](MobBase& mob, GameRandom& r) { rollKindDrops(static_cast<Record&>(mob), r); };
     } else {
         return nullptr;
@@ -118,8 +117,7 @@ constexpr KindHooks hooksOf(MobKind kind) {
 
 // Common initialisation: the head for a new entity at pos, then every
 // MobBase field to its new value for the kind.
-template <typename Record>
-Record* newRecord(MobKind kind, Vec3 pos) {
+template <typename Record> Record* newRecord(MobKind kind, Vec3 pos) {
     const MobKindValues& v = mobKindInfo(kind).values;
     auto* r = new Record{};
     r->base = newEntityBase(pos, v.width, v.height, kMobStepHeight, StepSounds::Yes);
@@ -193,42 +191,27 @@ constexpr StoredAs<int8_t, uint8_t> kFleeceColor{
     [](uint8_t color) { return static_cast<int8_t>(color & 15); },
     [](int8_t stored) -> std::optional<uint8_t> { return static_cast<uint8_t>(stored & 15); }};
 // Stored one less than the size; a size past the largest made reads as the largest.
-constexpr StoredAs<int32_t, uint8_t> kSlimeSize{
-    [](uint8_t size) { return int32_t{size} - 1; },
-    [](int32_t stored) -> std::optional<uint8_t> {
-        return static_cast<uint8_t>(std::clamp(stored, 0, kMaxSavedSlimeSize) + 1);
-    }};
+constexpr StoredAs<int32_t, uint8_t> kSlimeSize{[](uint8_t size) { return int32_t{size} - 1; },
+                                                [](int32_t stored) -> std::optional<uint8_t> {
+                                                    return static_cast<uint8_t>(
+                                                        std::clamp(stored, 0, kMaxSavedSlimeSize) + 1);
+                                                }};
 
 // The kind's own keys after the living keys, for both directions.
-template <typename V, typename Mob>
-void walkKind(V&, Mob&) {}
-template <typename V>
-void walkKind(V& v, RecordOf<PigMob> auto& m) {
-    v("Saddle", m.saddled);
-}
-template <typename V>
-void walkKind(V& v, RecordOf<SheepMob> auto& m) {
+template <typename V, typename Mob> void walkKind(V&, Mob&) {}
+template <typename V> void walkKind(V& v, RecordOf<PigMob> auto& m) { v("Saddle", m.saddled); }
+template <typename V> void walkKind(V& v, RecordOf<SheepMob> auto& m) {
     v("Sheared", m.sheared);
     v("Color", m.fleeceColor, kFleeceColor);
 }
-template <typename V>
-void walkKind(V& v, RecordOf<SlimeMob> auto& m) {
-    v("Size", m.size, kSlimeSize);
-}
-template <typename V>
-void walkKind(V& v, RecordOf<WolfMob> auto& m) {
+template <typename V> void walkKind(V& v, RecordOf<SlimeMob> auto& m) { v("Size", m.size, kSlimeSize); }
+template <typename V> void walkKind(V& v, RecordOf<WolfMob> auto& m) {
     v("Angry", m.angry);
     v("Sitting", m.sitting);
     v.text("Owner", m.ownerName.bytes, m.ownerName.length);
 }
-template <typename V>
-void walkKind(V& v, RecordOf<CreeperMob> auto& m) {
-    v.omitFalse("powered", m.powered);
-}
-template <typename V>
-void walkKind(V& v, RecordOf<PigZombieMob> auto& m) {
-    v("Anger", m.anger, kAsClampedShort);
-}
+template <typename V> void walkKind(V& v, RecordOf<CreeperMob> auto& m) { v.omitFalse("powered", m.powered); }
+template <typename V> void walkKind(V& v, RecordOf<PigZombieMob> auto& m) { v("Anger", m.anger, kAsClampedShort); }
 
 // What a loaded record derives from its keys; what a create would roll takes a fixed value.
 void afterLoad(MobBase&) {}
@@ -245,8 +228,7 @@ void afterLoad(WolfMob& m) {
 
 int16_t toShort(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
-template <MobKind K>
-MobHandle createKindWith(Vec3 pos, GameRandom& random, Fleece fleece) {
+template <MobKind K> MobHandle createKindWith(Vec3 pos, GameRandom& random, Fleece fleece) {
     MobHandle handle(newRecord<KindRecordOf<K>>(K, pos), MobDestroyer{K});
     auto& record = static_cast<KindRecordOf<K>&>(*handle);
     initKindFields(record);
@@ -254,13 +236,11 @@ MobHandle createKindWith(Vec3 pos, GameRandom& random, Fleece fleece) {
     return handle;
 }
 
-template <MobKind K>
-MobHandle createKind(Vec3 pos, GameRandom& random) {
+template <MobKind K> MobHandle createKind(Vec3 pos, GameRandom& random) {
     return createKindWith<K>(pos, random, Fleece::Roll);
 }
 
-template <MobKind K>
-Compound saveKind(const MobBase& mob) {
+template <MobKind K> Compound saveKind(const MobBase& mob) {
     const auto& record = static_cast<const KindRecordOf<K>&>(mob);
     LivingBaseTag t;
     t.entity.pos = {mob.base.pos.x, mob.base.pos.y + mob.base.stepOffset, mob.base.pos.z};
@@ -281,8 +261,7 @@ Compound saveKind(const MobBase& mob) {
     return c;
 }
 
-template <MobKind K>
-MobHandle loadKind(const Compound& tag) {
+template <MobKind K> MobHandle loadKind(const Compound& tag) {
     if (tag.getString("id") != mobKindInfo(K).name) return nullptr;
     const LivingBaseTag t = readLivingBase(tag);
     if (!t.entity.present) return nullptr;
@@ -305,10 +284,7 @@ MobHandle loadKind(const Compound& tag) {
     return handle;
 }
 
-template <MobKind K>
-void destroyKind(MobBase* mob) noexcept {
-    delete static_cast<KindRecordOf<K>*>(mob);
-}
+template <MobKind K> void destroyKind(MobBase* mob) noexcept { delete static_cast<KindRecordOf<K>*>(mob); }
 
 // Slot 1. The undead and skeleton ticks count the kind's ticks, every
 // monster tick counts its attack timer down, and all end with the living update.
@@ -342,7 +318,9 @@ ItemStack one(uint16_t id, uint16_t damage = 0) { return ItemStack::of(id, 1, da
 std::optional<MobDrop> takeKindDrop(PigMob& m) {
     return takePending(m.pendingPork, one(m.pendingPorkCooked ? item::kCookedPork : item::kRawPork));
 }
-std::optional<MobDrop> takeKindDrop(SheepMob& m) { return takePending(m.pendingWool, one(block::kWool, m.fleeceColor)); }
+std::optional<MobDrop> takeKindDrop(SheepMob& m) {
+    return takePending(m.pendingWool, one(block::kWool, m.fleeceColor));
+}
 std::optional<MobDrop> takeKindDrop(CowMob& m) { return takePending(m.pendingLeather, one(item::kLeather)); }
 std::optional<MobDrop> takeKindDrop(ChickenMob& m) {
     if (auto eggs = takePending(m.pendingEggs, one(item::kEgg))) return eggs;
@@ -369,8 +347,7 @@ std::optional<MobDrop> takeKindDrop(PigZombieMob& m) {
 std::optional<MobDrop> takeKindDrop(SquidMob& m) { return takePending(m.pendingInkSacs, one(item::kDye)); }
 
 // Wolves and giants leave nothing.
-template <MobKind K>
-std::optional<MobDrop> takeDropKind(MobBase& mob) {
+template <MobKind K> std::optional<MobDrop> takeDropKind(MobBase& mob) {
     auto& record = static_cast<KindRecordOf<K>&>(mob);
     if constexpr (requires { takeKindDrop(record); }) {
         return takeKindDrop(record);
@@ -395,8 +372,7 @@ bool monsterHurt(MobBase& mob, World& world, int32_t amount, const DamageSource&
 Result<void> noMobAct(MobBase&, const MobActContext&) { return kOk; }
 
 // Slot 8 of the melee monsters: the pending hit reaches its target.
-template <MobKind K>
-Result<void> meleeAct(MobBase& mob, const MobActContext& context) {
+template <MobKind K> Result<void> meleeAct(MobBase& mob, const MobActContext& context) {
     applyPendingAttack(static_cast<KindRecordOf<K>&>(mob).reaction, mob, context);
     return kOk;
 }
@@ -417,8 +393,7 @@ bool squidTest(const MobBase& mob, World& world, int64_t, GameRandom&) { return 
 
 // Slots 10 and 11: watched values. A reader takes the first entry of an
 // index and applies it only when it has the expected type.
-template <typename T>
-const T* firstValue(std::span<const MetadataEntry> entries, uint8_t index) {
+template <typename T> const T* firstValue(std::span<const MetadataEntry> entries, uint8_t index) {
     for (const MetadataEntry& e : entries) {
         if (e.index == index) return std::get_if<T>(&e.value);
     }
@@ -516,12 +491,10 @@ bool readKindMetadata(CreeperMob& m, std::span<const MetadataEntry> e) {
     return applied;
 }
 
-template <MobKind K>
-size_t writeMetadataKind(const MobBase& mob, std::vector<MetadataEntry>& out) {
+template <MobKind K> size_t writeMetadataKind(const MobBase& mob, std::vector<MetadataEntry>& out) {
     return writeKindMetadata(static_cast<const KindRecordOf<K>&>(mob), out);
 }
-template <MobKind K>
-bool readMetadataKind(MobBase& mob, std::span<const MetadataEntry> entries) {
+template <MobKind K> bool readMetadataKind(MobBase& mob, std::span<const MetadataEntry> entries) {
     return readKindMetadata(static_cast<KindRecordOf<K>&>(mob), entries);
 }
 
@@ -541,8 +514,7 @@ struct KindOps {
 
 // Only the branch of the row's own kind is instantiated: the templates in
 // the others need a record with a target reaction.
-template <MobKind K>
-constexpr KindOps opsOf() {
+template <MobKind K> constexpr KindOps opsOf() {
     if constexpr (K == MobKind::Chicken) {
         return {.tick = &chickenTick};
     } else if constexpr (K == MobKind::Slime) {
@@ -590,18 +562,27 @@ constexpr MobKindValues values(double width, double height, int32_t health, floa
     return v;
 }
 
-template <typename F>
-constexpr MobKindValues with(MobKindValues v, F change) {
+template <typename F> constexpr MobKindValues with(MobKindValues v, F change) {
     change(v);
     return v;
 }
 
-template <MobKind K>
-constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues values) {
+template <MobKind K> constexpr MobKindInfo row(std::string_view name, uint64_t word, MobKindValues values) {
     constexpr KindOps ops = opsOf<K>();
-    return {name,        &createKind<K>, ops.tick,    &takeDropKind<K>,      &saveKind<K>,
-            &loadKind<K>, &destroyKind<K>, ops.hurt,  ops.canSpawnHere,      ops.act,
-            ops.onDeath,  &writeMetadataKind<K>,      &readMetadataKind<K>,  word,
+    return {name,
+            &createKind<K>,
+            ops.tick,
+            &takeDropKind<K>,
+            &saveKind<K>,
+            &loadKind<K>,
+            &destroyKind<K>,
+            ops.hurt,
+            ops.canSpawnHere,
+            ops.act,
+            ops.onDeath,
+            &writeMetadataKind<K>,
+            &readMetadataKind<K>,
+            word,
             values};
 }
 
@@ -652,10 +633,11 @@ constexpr std::array<MobKindInfo, kMobKindCount> mobKinds = {{
                                         "mob.zombiepig.zpigdeath"),
                                  [](MobKindValues& v) { v.fireImmune = true; })),
     row<MobKind::Squid>("Squid", typeWord(94, false, false),
-                        with(values(0.95, 0.95, 10, 0.7f, 0.4f, 120, "", "", ""), [](MobKindValues& v) {
-                            v.moveMode = MoveMode::Swim;
-                            v.breathesUnderwater = true;
-                        })),
+                        with(values(0.95, 0.95, 10, 0.7f, 0.4f, 120, "", "", ""),
+                             [](MobKindValues& v) {
+                                 v.moveMode = MoveMode::Swim;
+                                 v.breathesUnderwater = true;
+                             })),
     row<MobKind::Giant>("Giant", typeWord(53, true, true),
                         values(3.6, 10.8, 200, 0.5f, 1.0f, 80, "", "random.hurt", "random.hurt")),
 }};

@@ -110,9 +110,7 @@ constexpr bool isHostile(uint64_t typeWord) { return ((typeWord >> 24) & 0xFF) !
 std::optional<MobKind> findMobKind(std::string_view name);
 
 // A new mob of the kind through its row.
-inline MobHandle createMob(MobKind kind, Vec3 pos, GameRandom& random) {
-    return mobKindInfo(kind).create(pos, random);
-}
+inline MobHandle createMob(MobKind kind, Vec3 pos, GameRandom& random) { return mobKindInfo(kind).create(pos, random); }
 
 // As create, but a sheep's fleece colour is left to the caller: natural
 // spawning draws it only after the spawn test has passed.

@@ -164,8 +164,7 @@ bool chunksLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) 
 
 // Calls f(id) for each block of the inset range; nothing when the range lies
 // outside the height or reaches a missing chunk. f returns true to stop.
-template <typename F>
-void forEachInsetBlock(World& world, const Box& box, F&& f) {
+template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f) {
     const BlockSpan s = insetSpan(box);
     if (s.y1 < 0 || s.y0 > kWorldHeight - 1) return;
     if (!chunksLoaded(world, s.x0, s.z0, s.x1, s.z1)) return;

@@ -54,8 +54,8 @@ std::optional<uint8_t> findPaintingArt(std::string_view name) {
 namespace {
 
 constexpr float kWallOffset = 0.5625f; // from the wall block's centre to the painting's face
-constexpr double kThinHalf = 1.0 / 64;  // half the painting's depth
-constexpr double kInset = 0.00625;      // boxes of paintings on neighbouring blocks do not touch
+constexpr double kThinHalf = 1.0 / 64; // half the painting's depth
+constexpr double kInset = 0.00625;     // boxes of paintings on neighbouring blocks do not touch
 
 // Half a block for the even sizes, so that the art centres on a block edge.
 float evenOffset(uint8_t pixels) { return pixels == 32 || pixels == 64 ? 0.5f : 0.0f; }
@@ -77,7 +77,8 @@ bool wallIsSolid(World& world, const PaintingEntity& p) {
     const int32_t bottom = floorToInt<int32_t>(p.pos.y - a.height / 32.0);
     for (int32_t i = 0; i < a.width / 16; ++i) {
         for (int32_t j = 0; j < a.height / 16; ++j) {
-            const BlockPos b = alongX ? BlockPos{first + i, bottom + j, p.tile.z} : BlockPos{p.tile.x, bottom + j, first + i};
+            const BlockPos b =
+                alongX ? BlockPos{first + i, bottom + j, p.tile.z} : BlockPos{p.tile.x, bottom + j, first + i};
             if (!isSolidMaterial(blockInfo(blockIdAt(world, b)).material)) return false;
         }
     }
@@ -107,10 +108,22 @@ void paintingSetFacing(PaintingEntity& painting, BlockPos tile, uint8_t directio
     float y = static_cast<float>(tile.y) + 0.5f + yo;
     float z = static_cast<float>(tile.z) + 0.5f;
     switch (direction) {
-    case 0: z -= kWallOffset; x -= xo; break;
-    case 1: x -= kWallOffset; z += xo; break;
-    case 2: z += kWallOffset; x += xo; break;
-    default: x += kWallOffset; z -= xo; break;
+    case 0:
+        z -= kWallOffset;
+        x -= xo;
+        break;
+    case 1:
+        x -= kWallOffset;
+        z += xo;
+        break;
+    case 2:
+        z += kWallOffset;
+        x += xo;
+        break;
+    default:
+        x += kWallOffset;
+        z -= xo;
+        break;
     }
     const double halfWidth = a.width / 32.0, halfHeight = a.height / 32.0;
     const bool alongX = direction == 0 || direction == 2;

@@ -32,7 +32,8 @@ struct Node {
 };
 
 float distance(const Node& a, const Node& b) {
-    const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y), dz = static_cast<float>(b.z - a.z);
+    const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
+               dz = static_cast<float>(b.z - a.z);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -420,8 +421,8 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
     memo_ = int64_t{sx_} * sx_ * sy_ > kMemoFootprintAbove;
     const uint32_t start = *nodeAt(floorToInt(s.minX), floorToInt(s.y), floorToInt(s.minZ));
-    const uint32_t end = *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y),
-                                 floorToInt(target.z - s.width / 2.0f));
+    const uint32_t end =
+        *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y), floorToInt(target.z - s.width / 2.0f));
     nodes_[start].totalCost = 0;
     nodes_[start].distanceToTarget = nodes_[start].estimate = distance(nodes_[start], nodes_[end]);
     push(start);

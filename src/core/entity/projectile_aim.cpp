@@ -12,8 +12,7 @@ constexpr double kSpreadUnit = static_cast<double>(0.0075f);
 constexpr float kPi = 3.1415927f;
 
 // Both records keep their rotation in the same four fields.
-template <typename Projectile>
-void aim(Projectile& p, Vec3 d, float speed, float spread, GameRandom& random) {
+template <typename Projectile> void aim(Projectile& p, Vec3 d, float speed, float spread, GameRandom& random) {
     const auto length = static_cast<float>(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     const double gx = random.nextGaussian();
     const double gy = random.nextGaussian();

@@ -14,10 +14,10 @@ namespace quarrow {
 
 namespace {
 
-constexpr double kSearchReach = 1.0;   // around the swept box, where candidates are looked for
-constexpr double kTargetMargin = 0.3;  // a target's box is this much larger for projectiles
+constexpr double kSearchReach = 1.0;  // around the swept box, where candidates are looked for
+constexpr double kTargetMargin = 0.3; // a target's box is this much larger for projectiles
 constexpr int kWakeBubbles = 4;
-constexpr double kWakeBehind = 0.25;   // bubbles rise this far back along the motion
+constexpr double kWakeBehind = 0.25; // bubbles rise this far back along the motion
 constexpr float kLooseFactor = 0.2f;
 
 Box grown(const Box& b, double d) { return {b.minX - d, b.minY - d, b.minZ - d, b.maxX + d, b.maxY + d, b.maxZ + d}; }

@@ -67,8 +67,7 @@ void addWakeBubbles(EntityStore& store, Vec3 pos, Vec3 motion, GameRandom& rando
 // The free flight of an arrow or throwable after its hit tests: it moves by
 // its motion through everything, turns, leaves bubbles in water, and slows
 // (more in water) and falls.
-template <typename Projectile>
-void flyOn(Projectile& p, EntityStore& store, GameRandom& random) {
+template <typename Projectile> void flyOn(Projectile& p, EntityStore& store, GameRandom& random) {
     EntityBase& b = p.base;
     b.pos = {b.pos.x + b.motion.x, b.pos.y + b.motion.y, b.pos.z + b.motion.z};
     turnToward(p.yaw, p.pitch, p.prevYaw, p.prevPitch, b.motion);

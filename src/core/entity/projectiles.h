@@ -16,8 +16,8 @@ class GameRandom;
 struct PlayerEntity;
 struct World;
 
-inline constexpr int32_t kArrowStuckLife = 1200;      // ticks an arrow stays stuck in a block
-inline constexpr int32_t kArrowShooterGrace = 5;      // ticks of flight through its own shooter
+inline constexpr int32_t kArrowStuckLife = 1200; // ticks an arrow stays stuck in a block
+inline constexpr int32_t kArrowShooterGrace = 5; // ticks of flight through its own shooter
 inline constexpr int32_t kThrowableShooterGrace = 5;
 inline constexpr int32_t kFireballShooterGrace = 24;
 

@@ -12,13 +12,12 @@ namespace quarrow {
 namespace {
 
 constexpr double kBoatSeatAhead = 0.4;
-constexpr double kBoatSeatRise = 0.3;   // the seat's height in the boat
-constexpr double kCartSeatRise = 0.35;  // the seat's height in the cart
-constexpr double kRiderDrop = 0.3;      // a rider sits this far into the seat
-constexpr double kPlayerLegs = 0.5;     // and a seated player's feet hang this much lower
+constexpr double kBoatSeatRise = 0.3;  // the seat's height in the boat
+constexpr double kCartSeatRise = 0.35; // the seat's height in the cart
+constexpr double kRiderDrop = 0.3;     // a rider sits this far into the seat
+constexpr double kPlayerLegs = 0.5;    // and a seated player's feet hang this much lower
 
-template <typename Vehicle>
-Vehicle* findLive(std::vector<Vehicle>& list, EntityId id) {
+template <typename Vehicle> Vehicle* findLive(std::vector<Vehicle>& list, EntityId id) {
     for (Vehicle& v : list) {
         if (!v.dead && v.base.entityId == id) return &v;
     }

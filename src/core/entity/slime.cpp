@@ -37,7 +37,8 @@ void splashOnLanding(SlimeMob& m, World& world, GameRandom& random) {
     for (int i = 0; i < m.size * 8; ++i) {
         const float a = random.nextFloat() * kTwoPi;
         const float r = 0.5f + random.nextFloat() * 0.5f;
-        const Vec3 at{m.base.pos.x + tableSin(a) * size * 0.5 * r, m.base.pos.y, m.base.pos.z + tableCos(a) * size * 0.5 * r};
+        const Vec3 at{m.base.pos.x + tableSin(a) * size * 0.5 * r, m.base.pos.y,
+                      m.base.pos.z + tableCos(a) * size * 0.5 * r};
         Particle p = initParticle(at, {}, random);
         p.kind = ParticleKind::ItemFragment;
         p.scale /= 2.0f;

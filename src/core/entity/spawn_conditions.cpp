@@ -50,9 +50,7 @@ int32_t wrapMul(int32_t a, int32_t b) {
 
 } // namespace
 
-int64_t worldSeedOf(const World& world) {
-    return world.generator ? static_cast<int64_t>(world.generator->seed) : 0;
-}
+int64_t worldSeedOf(const World& world) { return world.generator ? static_cast<int64_t>(world.generator->seed) : 0; }
 
 bool isBoxFree(World& world, const Box& box) {
     thread_local std::vector<Box> boxes;
@@ -91,7 +89,8 @@ bool canGhastSpawnHere(const MobBase& mob, World& world, GameRandom& random) {
 }
 
 bool isSlimeChunk(int64_t worldSeed, int32_t cx, int32_t cz) {
-    const uint64_t seed = static_cast<uint64_t>(worldSeed) + static_cast<uint64_t>(sext32(wrapMul(wrapMul(cx, cx), 4987142))) +
+    const uint64_t seed = static_cast<uint64_t>(worldSeed) +
+                          static_cast<uint64_t>(sext32(wrapMul(wrapMul(cx, cx), 4987142))) +
                           static_cast<uint64_t>(sext32(wrapMul(cx, 5947611))) +
                           static_cast<uint64_t>(sext32(wrapMul(cz, cz))) * 4392871ull +
                           static_cast<uint64_t>(sext32(wrapMul(cz, 389711)));

@@ -24,8 +24,8 @@ constexpr float kFireballPower = 1.0f;
 constexpr double kFireballDragInWater = 0.8;
 constexpr double kFireballDrag = 0.95;
 constexpr double kSmokeRise = 0.5;
-constexpr int32_t kHatchChance = 8;     // one egg in 8 hatches
-constexpr int32_t kBroodChance = 32;    // and one hatching in 32 gives four
+constexpr int32_t kHatchChance = 8;  // one egg in 8 hatches
+constexpr int32_t kBroodChance = 32; // and one hatching in 32 gives four
 constexpr int kBroodSize = 4;
 constexpr int kBreakPieces = 8;
 
@@ -47,8 +47,7 @@ BlockBound fireballBlockBound(World& world, const EntityBase& b) {
 
 // A mob in the way takes only the shove of a hit that has a position; the
 // blast does the harm, to it and to a player in the way.
-Result<void> fireballHits(FireballEntity& f, World& world, std::span<PlayerEntity* const> players,
-                          GameRandom& random) {
+Result<void> fireballHits(FireballEntity& f, World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
     const BlockBound bound = fireballBlockBound(world, f.base);
     const bool shielded = f.ticksInAir < kFireballShooterGrace;
     const auto hit = findPathHit(world, players, f.base, bound.t, {f.shooterId, shielded, shielded});

@@ -25,7 +25,7 @@ constexpr double kSmokeRise = 0.99;
 constexpr double kBlastRise = 0.49; // the blast starts just below the block's middle
 constexpr int kStrayFires = 4;
 constexpr int32_t kRestrikeSpread = 10;
-constexpr double kBoltReach = 3;   // around the foot, and up:
+constexpr double kBoltReach = 3; // around the foot, and up:
 constexpr double kBoltHeight = 9;
 
 // One tick of fall and bounce; true when the fuse has run out.
@@ -44,7 +44,8 @@ bool fallAndBurn(PrimedTnt& tnt, World& world, GameRandom& random) {
 bool burns(World& world, BlockPos p) { return inHeightRange(p.y) && blockIdAt(world, p) == 0; }
 
 Box boltReach(Vec3 p) {
-    return {p.x - kBoltReach, p.y - kBoltReach, p.z - kBoltReach, p.x + kBoltReach, p.y + kBoltHeight, p.z + kBoltReach};
+    return {p.x - kBoltReach, p.y - kBoltReach,  p.z - kBoltReach,
+            p.x + kBoltReach, p.y + kBoltHeight, p.z + kBoltReach};
 }
 
 // A pig becomes a pig zombie facing its way, at the end of the list; the
@@ -108,8 +109,7 @@ Result<void> restrikeOrEnd(LightningBolt& bolt, int32_t oldLife, World& world, G
     return bolt.base.remote ? kOk : strikeLightning(world, bolt.base.pos, random);
 }
 
-Result<void> updateBolt(LightningBolt& bolt, World& world, std::span<PlayerEntity* const> players,
-                        GameRandom& random) {
+Result<void> updateBolt(LightningBolt& bolt, World& world, std::span<PlayerEntity* const> players, GameRandom& random) {
     const int32_t oldLife = bolt.life--;
     if (oldLife < 1) {
         if (auto r = restrikeOrEnd(bolt, oldLife, world, random); !r) return r;

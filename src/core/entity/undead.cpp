@@ -23,10 +23,7 @@ constexpr int32_t kDaylightFire = 300;
 constexpr float kPi = 3.1415927f;
 constexpr double kDegPerRad = 180.0 / 3.141592653589793;
 
-template <typename Record>
-TargetReaction& reactionOf(MobBase& mob) {
-    return static_cast<Record&>(mob).reaction;
-}
+template <typename Record> TargetReaction& reactionOf(MobBase& mob) { return static_cast<Record&>(mob).reaction; }
 
 bool seesSky(World& world, const MobBase& mob) {
     const Vec3 p = mob.base.pos;
@@ -163,8 +160,9 @@ Result<void> pigZombieAct(MobBase& mob, const MobActContext& context) {
         const EntityId id = *m.alertId;
         m.alertId.reset();
         Box reach = m.base.box();
-        reach = {reach.minX - kPigZombieAlertReach, reach.minY - kPigZombieAlertReach, reach.minZ - kPigZombieAlertReach,
-                 reach.maxX + kPigZombieAlertReach, reach.maxY + kPigZombieAlertReach, reach.maxZ + kPigZombieAlertReach};
+        reach = {reach.minX - kPigZombieAlertReach, reach.minY - kPigZombieAlertReach,
+                 reach.minZ - kPigZombieAlertReach, reach.maxX + kPigZombieAlertReach,
+                 reach.maxY + kPigZombieAlertReach, reach.maxZ + kPigZombieAlertReach};
         for (MobEntry& entry : context.world.entities.mobs) {
             if (entry.kind() != MobKind::PigZombie || entry.mob.get() == &mob) continue;
             if (!entry.mob->base.box().intersects(reach)) continue;

@@ -21,8 +21,8 @@ struct World;
 
 inline constexpr int32_t kWildWolfHealth = 8;
 inline constexpr int32_t kTamedWolfHealth = 20;
-inline constexpr double kWolfFollowFrom = 5;     // an owner farther than this is followed
-inline constexpr double kWolfTeleportFrom = 12;  // beyond this a wolf with no path teleports
+inline constexpr double kWolfFollowFrom = 5;    // an owner farther than this is followed
+inline constexpr double kWolfTeleportFrom = 12; // beyond this a wolf with no path teleports
 inline constexpr int32_t kTamedBite = 4, kWildBite = 2;
 
 std::string_view wolfLivingSound(MobBase& mob, GameRandom& random);

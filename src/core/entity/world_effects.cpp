@@ -28,8 +28,7 @@ constexpr int kFizzPuffs = 8;
 
 // Applies each record in order; on a failure the records that took effect
 // leave the queue and the rest stay.
-template <typename Record, typename Apply>
-Result<void> drain(std::vector<Record>& queue, Apply&& apply) {
+template <typename Record, typename Apply> Result<void> drain(std::vector<Record>& queue, Apply&& apply) {
     for (size_t done = 0; done < queue.size(); ++done) {
         if (auto r = apply(queue[done]); !r) {
             queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(done));
@@ -42,8 +41,8 @@ Result<void> drain(std::vector<Record>& queue, Apply&& apply) {
 
 Result<void> startFalling(World& world, const PendingFallingBlock& f) {
     FallingBlock block;
-    block.base = newEntityBase({f.pos.x + 0.5, static_cast<double>(f.pos.y), f.pos.z + 0.5}, kBlockEntitySize,
-                               kBlockEntitySize);
+    block.base =
+        newEntityBase({f.pos.x + 0.5, static_cast<double>(f.pos.y), f.pos.z + 0.5}, kBlockEntitySize, kBlockEntitySize);
     block.blockId = f.blockId;
     world.entities.fallingBlocks.push_back(block);
     return kOk;
@@ -138,7 +137,8 @@ Result<void> drainWorldEffects(World& world) {
         !r) {
         return r;
     }
-    if (auto r = drain(world.pendingFallingBlocks, [&](const PendingFallingBlock& f) { return startFalling(world, f); });
+    if (auto r =
+            drain(world.pendingFallingBlocks, [&](const PendingFallingBlock& f) { return startFalling(world, f); });
         !r) {
         return r;
     }

@@ -18,9 +18,9 @@ namespace {
 constexpr int32_t kSourceRadius = 8; // chunks around the target that may start systems
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr int32_t kCarveTop = 120;   // carving never reaches above this height
-constexpr int32_t kCarveBottom = 1;  // nor below this one (y 0 and 1 stay)
-constexpr int32_t kLavaBelow = 10;   // overworld cells carved below this fill with lava
+constexpr int32_t kCarveTop = 120;  // carving never reaches above this height
+constexpr int32_t kCarveBottom = 1; // nor below this one (y 0 and 1 stay)
+constexpr int32_t kLavaBelow = 10;  // overworld cells carved below this fill with lava
 
 struct WalkState {
     double x, y, z;
@@ -45,10 +45,10 @@ inline bool isCaveLiquid(Dimension dimension, uint8_t id) {
 // dimension's cave liquid; sixteen cells at a time where SSE2 is there.
 bool liquidInColumn(Dimension dimension, const uint8_t* column, int32_t lo, int32_t hi) {
 #if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater
-                                                                                          : block::kFlowingLava));
-    const __m128i second = _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater
-                                                                                           : block::kStillLava));
+    const __m128i first =
+        _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater : block::kFlowingLava));
+    const __m128i second =
+        _mm_set1_epi8(static_cast<char>(dimension == Dimension::Overworld ? block::kStillWater : block::kStillLava));
     for (int32_t y = lo; y <= hi; y += 16) {
         const int32_t start = std::min(y, kWorldHeight - 16); // the load stays in the column
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + start));
@@ -112,7 +112,8 @@ void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, doub
                     chunk.blocks[static_cast<size_t>(index)] = block::kFlowingLava;
                 } else {
                     chunk.blocks[static_cast<size_t>(index)] = block::kAir;
-                    if (grass && chunk.blockAt(index - 1) == block::kDirt) chunk.blocks[static_cast<size_t>(index - 1)] = block::kGrass;
+                    if (grass && chunk.blockAt(index - 1) == block::kDirt)
+                        chunk.blocks[static_cast<size_t>(index - 1)] = block::kGrass;
                 }
                 chunk.modified = true;
             }
@@ -141,8 +142,8 @@ CarveBox carveBox(int32_t cx, int32_t cz, const WalkState& w, double r, double r
     };
 }
 
-void carveBoxCells(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r,
-                   double ry, const CarveBox& b) {
+void carveBoxCells(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, const WalkState& w, double r, double ry,
+                   const CarveBox& b) {
     int64_t baseX = int64_t{cx} * 16, baseZ = int64_t{cz} * 16;
     LayerTerms layers;
     for (int32_t l = b.ylo; l < b.yhi; ++l) {
@@ -224,8 +225,7 @@ void generateCaves(Dimension dimension, Chunk& chunk, int32_t cx, int32_t cz, in
     }
 }
 
-void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling,
-                 const Tunnel& tunnel) {
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, const Tunnel& tunnel) {
     const float width = tunnel.width;
     const double verticalScale = tunnel.verticalScale;
     int32_t maxSteps = tunnel.maxSteps;
@@ -250,8 +250,12 @@ void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, Game
         if (!room && s == branchAt && width > 1.0f) {
             for (float turn : {-kHalfPi, kHalfPi}) {
                 carveTunnel(dimension, cx, cz, chunk, calling,
-                            {.start{w.x, w.y, w.z}, .width = local.nextFloat() * 0.5f + 0.5f, .yaw = w.yaw + turn,
-                             .pitch = w.pitch / 3.0f, .step = s, .maxSteps = maxSteps});
+                            {.start{w.x, w.y, w.z},
+                             .width = local.nextFloat() * 0.5f + 0.5f,
+                             .yaw = w.yaw + turn,
+                             .pitch = w.pitch / 3.0f,
+                             .step = s,
+                             .maxSteps = maxSteps});
             }
             return;
         }

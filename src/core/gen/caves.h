@@ -28,7 +28,6 @@ struct Tunnel {
 
 // One tunnel or room into chunk (cx, cz), from a source chunk's random:
 // draws one nextLong from calling and the rest from its own.
-void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling,
-                 const Tunnel& tunnel);
+void carveTunnel(Dimension dimension, int32_t cx, int32_t cz, Chunk& chunk, GameRandom& calling, const Tunnel& tunnel);
 
 } // namespace quarrow

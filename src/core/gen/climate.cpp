@@ -35,8 +35,8 @@ void sampleHumidityNoise(const TerrainGenerator& g, std::span<double> h, std::sp
     simplexOctaves2d(g.climateVariationNoise, v, columnGrid(x, z, count, kVariationScale), 1.0 / 1.7);
 }
 
-void sampleClimateNoise(const TerrainGenerator& g, std::span<double> t, std::span<double> h,
-                        std::span<double> v, int32_t x, int32_t z, uint64_t count) {
+void sampleClimateNoise(const TerrainGenerator& g, std::span<double> t, std::span<double> h, std::span<double> v,
+                        int32_t x, int32_t z, uint64_t count) {
     simplexOctaves2d(g.temperatureNoise, t, columnGrid(x, z, count, kTemperatureScale), 0.25);
     sampleHumidityNoise(g, h, v, x, z, count);
 }

@@ -11,8 +11,7 @@
 
 namespace quarrow::gen {
 
-template <typename Int = int32_t>
-inline Int fastFloor(double v) {
+template <typename Int = int32_t> inline Int fastFloor(double v) {
     constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
     constexpr double kHigh = static_cast<double>(std::numeric_limits<Int>::max());
     if (v > kLow && v < kHigh) {

@@ -16,8 +16,7 @@ namespace quarrow {
 // The same draws and results as GameRandom::nextInt, but inline, so the
 // modulo by a constant becomes a multiply. The surface pass draws 32768 of
 // these per chunk.
-template <int32_t Bound>
-inline int32_t nextIntBelow(GameRandom& random) {
+template <int32_t Bound> inline int32_t nextIntBelow(GameRandom& random) {
     static_assert(Bound > 0);
     if constexpr ((Bound & -Bound) == Bound) {
         return static_cast<int32_t>((int64_t{Bound} * random.next(31)) >> 31);
@@ -56,8 +55,7 @@ inline uint64_t stateAfter(uint64_t state, int steps) {
 }
 
 // The 31-bit draws from here up make nextInt(Bound) draw again.
-template <int32_t Bound>
-constexpr int64_t firstRejectedBits() {
+template <int32_t Bound> constexpr int64_t firstRejectedBits() {
     constexpr int64_t top = std::numeric_limits<int32_t>::max() - (Bound - 1);
     return top / Bound * Bound + Bound;
 }
@@ -78,8 +76,7 @@ inline bool anyStateFrom(uint64_t start, int n, uint64_t from) {
 // reads only those near the bottom). A draw that nextInt rejects takes
 // another step; such a draw is rare (about 1 in 10^9 for 5), so the states
 // are checked in one pass and the rare run is replayed draw by draw.
-template <int32_t Bound>
-inline void skipIntsBelow(GameRandom& random, int count) {
+template <int32_t Bound> inline void skipIntsBelow(GameRandom& random, int count) {
     static_assert(Bound > 0);
     while (count > 0) {
         const int n = count < detail::kMaxJump ? count : detail::kMaxJump;
@@ -98,8 +95,7 @@ inline void skipIntsBelow(GameRandom& random, int count) {
 // The next N nextFloat draws at once, in order. Each state is its own jump
 // from the current one instead of a link in a chain of dependent steps, so
 // the draws overlap in the pipeline; the values are the same.
-template <int N>
-inline void nextFloats(GameRandom& random, float (&out)[N]) {
+template <int N> inline void nextFloats(GameRandom& random, float (&out)[N]) {
     static_assert(N > 0 && N <= detail::kMaxJump);
     const uint64_t start = random.state;
     uint64_t state = start;

@@ -8,7 +8,7 @@
 // through the scalar formulas of noise_forms.h.
 #include "core/gen/gen_wide.h"
 
-#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512BW__) && \
+#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512BW__) &&                   \
     defined(__AVX512VL__) && defined(__AVX512VBMI__)
 
 #include <immintrin.h>
@@ -51,8 +51,7 @@ struct ByteTable {
 };
 
 // Entries 0..255 of a permutation, each passed through map.
-template <typename Map>
-ByteTable byteTable(const int32_t* p, Map map) {
+template <typename Map> ByteTable byteTable(const int32_t* p, Map map) {
     alignas(64) uint8_t bytes[256];
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(map(p[i]));
     ByteTable t;
@@ -164,8 +163,14 @@ void hashPoints(GridPoints& grid, const int32_t* permutation, const AxisSamples&
         const __m512i b = _mm512_add_epi8(p.at(_mm512_add_epi8(cx, one)), cy);
         const __m512i aa = _mm512_add_epi8(p.at(a), cz), ab = _mm512_add_epi8(p.at(_mm512_add_epi8(a, one)), cz);
         const __m512i ba = _mm512_add_epi8(p.at(b), cz), bb = _mm512_add_epi8(p.at(_mm512_add_epi8(b, one)), cz);
-        const __m512i hashes[8] = {aa, ba, ab, bb, _mm512_add_epi8(aa, one), _mm512_add_epi8(ba, one),
-                                   _mm512_add_epi8(ab, one), _mm512_add_epi8(bb, one)};
+        const __m512i hashes[8] = {aa,
+                                   ba,
+                                   ab,
+                                   bb,
+                                   _mm512_add_epi8(aa, one),
+                                   _mm512_add_epi8(ba, one),
+                                   _mm512_add_epi8(ab, one),
+                                   _mm512_add_epi8(bb, one)};
         for (int c = 0; c < 8; ++c) storeBytes(grid.gradient[c] + n, gradientOf.at(hashes[c]));
     }
 }
@@ -348,7 +353,8 @@ void carveBlob(const Blob& b, const VeinChunks& chunks, const __m128i replacedBy
     // (c - h is c + -h, so the lanes add the signed half sizes.)
     const __m512d centres = _mm512_set_pd(0, 0, b.cz, b.cz, b.cy, b.cy, b.cx, b.cx);
     const __m512d halves = _mm512_set_pd(0, 0, b.h, -b.h, b.h, -b.h, b.h, -b.h);
-    const __m512d floors = _mm512_maskz_roundscale_pd(0xFF, _mm512_add_pd(centres, halves), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d floors =
+        _mm512_maskz_roundscale_pd(0xFF, _mm512_add_pd(centres, halves), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     alignas(32) int32_t box[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(box), _mm512_maskz_cvttpd_epi32(0xFF, floors));
     const int32_t x0 = box[0], x1 = box[1], z0 = box[4], z1 = box[5];

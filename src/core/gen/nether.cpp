@@ -75,7 +75,6 @@ void computeDensity(const TerrainGenerator& g, int32_t cx, int32_t cz, NetherDen
 // The open cells of the nether's shape: a lava sea under open air.
 inline uint8_t netherOpenBlock(int y) { return y < kLavaSeaTop ? kStillLava : kAir; }
 
-
 void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNoise& noise) {
     size_t n = static_cast<size_t>(x * 16 + z);
     bool soulBand = noise.sand[n] + random.nextDouble() * 0.2 > 0;
@@ -171,8 +170,7 @@ void generateNetherTerrain(TerrainGenerator& generator, Chunk& chunk, StageWatch
 namespace {
 
 // x, then y, then z; the y draw differs by step.
-template <typename DrawY>
-BlockPos drawSpot(GameRandom& r, int32_t cx, int32_t cz, DrawY drawY) {
+template <typename DrawY> BlockPos drawSpot(GameRandom& r, int32_t cx, int32_t cz, DrawY drawY) {
     int32_t x = r.nextInt(16) + blockBase(cx) + 8;
     int32_t y = drawY();
     int32_t z = r.nextInt(16) + blockBase(cz) + 8;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/gen/noise_forms.h"
 #include "core/gen/gen_wide.h"
+#include "core/gen/noise_forms.h"
 #include "core/gen/wide_forms.h"
 #include "core/log.h"
 #include "core/saturate.h"
@@ -17,9 +17,7 @@ using namespace gen;
 
 // Subtracting one from the smallest int wraps, as the saturated floor of a
 // huge negative coordinate must still give some cell.
-constexpr int32_t wrappingDecrement(int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) - 1u);
-}
+constexpr int32_t wrappingDecrement(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) - 1u); }
 
 inline double fade(double t) { return fadeOf(t); }
 
@@ -82,8 +80,7 @@ inline double blend3d(const std::array<int32_t, 512>& p, const CornerHashes& h, 
 }
 
 inline Pair blend3dPair(const std::array<int32_t, 512>& p, const CornerHashes& h0, const CornerHashes& h1,
-                        const AxisSample& sx, const AxisSample& sy0, const AxisSample& sy1,
-                        const AxisSample& sz) {
+                        const AxisSample& sx, const AxisSample& sy0, const AxisSample& sy1, const AxisSample& sz) {
     Pair g[8][3];
     uint8_t first[8], second[8];
     cornerGradientIndices(p, h0, first);
@@ -96,8 +93,7 @@ inline Pair blend3dPair(const std::array<int32_t, 512>& p, const CornerHashes& h
         g[c][2] = Pair{a.z, b.z};
     }
     return blendCorners(g, Pair{sx.frac, sx.frac}, Pair{sy0.frac, sy1.frac}, Pair{sz.frac, sz.frac},
-                        Pair{sx.faded, sx.faded}, Pair{sy0.faded, sy1.faded}, Pair{sz.faded, sz.faded},
-                        Pair{1.0, 1.0});
+                        Pair{sx.faded, sx.faded}, Pair{sy0.faded, sy1.faded}, Pair{sz.faded, sz.faded}, Pair{1.0, 1.0});
 }
 
 // The hashes depend on the cell only and are kept while y stays in it; the
@@ -260,8 +256,7 @@ struct AxisTable {
     }
 };
 
-void addOctave3dWide(const NoiseOctave& octave, double* out, const uint8_t* needed, const NoiseGrid& grid,
-                     double f) {
+void addOctave3dWide(const NoiseOctave& octave, double* out, const uint8_t* needed, const NoiseGrid& grid, double f) {
     thread_local AxisTable xs, ys, zs;
     const wide::AxisSamples x = xs.sample(grid.size.x, grid.start.x, grid.scale.x * f, octave.xOffset);
     const wide::AxisSamples y = ys.sample(grid.size.y, grid.start.y, grid.scale.y * f, octave.yOffset);
@@ -285,8 +280,8 @@ void sampleOctaves(const OctaveNoise& noise, std::span<double> out, const uint8_
         } else if (useWide) {
             addOctave3dWide(octave, out.data(), needed, grid, f);
         } else {
-            addOctave3d(octave, out.data(), needed, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f,
-                        scaleY * f, scaleZ * f, 1.0 / f);
+            addOctave3d(octave, out.data(), needed, startX, startY, startZ, sizeX, sizeY, sizeZ, scaleX * f, scaleY * f,
+                        scaleZ * f, 1.0 / f);
         }
         f *= 0.5;
     }
@@ -304,8 +299,7 @@ void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::
     sampleOctaves(noise, out, needed.data(), grid);
 }
 
-void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
-                      double frequencyFactor) {
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid, double frequencyFactor) {
     const double startX = grid.start.x, startZ = grid.start.z;
     const uint64_t countX = grid.size.x, countZ = grid.size.z;
     const double scaleX = grid.scale.x, scaleZ = grid.scale.z;

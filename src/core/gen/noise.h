@@ -64,8 +64,7 @@ void perlinOctaves3dWhere(const OctaveNoise& noise, std::span<double> out, std::
 
 // Fills out (zeroed first, whole length) with the simplex octave sum on the
 // grid's x and z (its y is not used), index ix * size.z + iz.
-void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid,
-                      double frequencyFactor);
+void simplexOctaves2d(const OctaveNoise& noise, std::span<double> out, const NoiseGrid& grid, double frequencyFactor);
 
 // One octave's improved noise at a point, and one 2D simplex value; exposed
 // for tests of the primitives.

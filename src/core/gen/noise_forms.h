@@ -20,38 +20,28 @@ struct Gradient3d {
     double x, y, z;
 };
 constexpr Gradient3d kGradients3d[16] = {
-    {1, 1, 0},  {-1, 1, 0},  {1, -1, 0},  {-1, -1, 0}, // u = x, v = y
-    {1, 0, 1},  {-1, 0, 1},  {1, 0, -1},  {-1, 0, -1}, // u = x, v = z
-    {0, 1, 1},  {0, -1, 1},  {0, 1, -1},  {0, -1, -1}, // u = y, v = z
-    {1, 1, 0},  {0, -1, 1},  {-1, 1, 0},  {0, -1, -1}, // 12 and 14 take v = x
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, // u = x, v = y
+    {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, // u = x, v = z
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, // u = y, v = z
+    {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}, // 12 and 14 take v = x
 };
 
 // The twelve directions of the 2D simplex corners.
-constexpr int32_t kSimplexGradients[12][2] = {{1, 1},  {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0},
-                                              {1, 0},  {-1, 0}, {0, 1},  {0, -1},  {0, 1}, {0, -1}};
+constexpr int32_t kSimplexGradients[12][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0},
+                                              {1, 0}, {-1, 0}, {0, 1},  {0, -1},  {0, 1}, {0, -1}};
 
 constexpr double kSkew = 0.36602540378443865;   // (sqrt(3) - 1) / 2
 constexpr double kUnskew = 0.2113248654051871;  // (3 - sqrt(3)) / 6
 constexpr double kUnskew2 = 0.4226497308103742; // 2 * kUnskew
 
-template <typename T>
-inline T fadeOf(T t) {
-    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
-}
+template <typename T> inline T fadeOf(T t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
-template <typename T>
-inline T lerpOf(T t, T a, T b) {
-    return a + t * (b - a);
-}
+template <typename T> inline T lerpOf(T t, T a, T b) { return a + t * (b - a); }
 
-template <typename T>
-inline T gradDot(const T (&g)[3], T x, T y, T z) {
-    return g[0] * x + g[1] * y + g[2] * z;
-}
+template <typename T> inline T gradDot(const T (&g)[3], T x, T y, T z) { return g[0] * x + g[1] * y + g[2] * z; }
 
 // Corners in the order AA, BA, AB, BB, then the same four one z further.
-template <typename T>
-inline T blendCorners(const T (&g)[8][3], T x, T y, T z, T fx, T fy, T fz, T one) {
+template <typename T> inline T blendCorners(const T (&g)[8][3], T x, T y, T z, T fx, T fy, T fz, T one) {
     T x1 = x - one, y1 = y - one, z1 = z - one;
     return lerpOf(fz,
                   lerpOf(fy, lerpOf(fx, gradDot(g[0], x, y, z), gradDot(g[1], x1, y, z)),
@@ -79,8 +69,7 @@ inline CornerHashes cornerHashes(const int32_t* p, int32_t x, int32_t y, int32_t
 
 // One simplex corner's share; zeroWhereNegative(t, v) gives 0 where t < 0
 // and v elsewhere (a branch for a scalar, a select for lanes).
-template <typename T, typename Select>
-inline T simplexCorner(T gx, T gy, T x, T y, Select&& zeroWhereNegative) {
+template <typename T, typename Select> inline T simplexCorner(T gx, T gy, T x, T y, Select&& zeroWhereNegative) {
     T t = 0.5 - x * x - y * y;
     T tt = t * t;
     return zeroWhereNegative(t, tt * tt * (gx * x + gy * y));

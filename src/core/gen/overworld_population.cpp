@@ -6,19 +6,19 @@
 #include <optional>
 #include <string_view>
 
-#include "core/registry/block_table.h"
-#include "core/registry/item_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
 #include "core/gen/gen_blocks.h"
 #include "core/gen/gen_random.h"
 #include "core/gen/lakes.h"
+#include "core/gen/noise.h"
 #include "core/gen/ore_veins.h"
 #include "core/gen/plants.h"
 #include "core/gen/springs.h"
-#include "core/gen/noise.h"
 #include "core/gen/terrain_generator.h"
 #include "core/gen/trees.h"
+#include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 #include "core/saturate.h"
 #include "core/world/light.h"
 
@@ -614,8 +614,8 @@ double treeDensityNoise(const TerrainGenerator& generator, int32_t x, int32_t z)
 Result<void> populateChunk(const TerrainGenerator& generator, World& world, int32_t cx, int32_t cz) {
     int32_t bx = blockBase(cx);
     int32_t bz = blockBase(cz);
-    Population p{generator, world, GameRandom(populationSeed(generator.seed, cx, cz)), cx, cz, bx, bz,
-                 biomeClassAt(generator, bx + 16, bz + 16)};
+    Population p{generator, world, GameRandom(populationSeed(generator.seed, cx, cz)), cx, cz,
+                 bx,        bz,    biomeClassAt(generator, bx + 16, bz + 16)};
     placeLakes(p);
     if (auto r = placeDungeons(p); !r) return r;
     placeMinerals(p);

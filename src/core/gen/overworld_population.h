@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/registry/item_stack.h"
 #include "core/error.h"
 #include "core/random.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 
 namespace quarrow {

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "core/gen/caves.h"
-#include "core/registry/block_ids.h"
 #include "core/gen/gen_random.h"
 #include "core/random.h"
+#include "core/registry/block_ids.h"
 #include "core/saturate.h"
 #include "core/world/chunk.h"
 
@@ -117,7 +117,6 @@ inline uint8_t openTerrainBlock(int y, double temperature) {
     if (y == kSeaLevel) return temperature < 0.5 ? block::kIce : block::kStillWater;
     return block::kAir;
 }
-
 
 bool isDesert(double temperature, double humidity) {
     float t = static_cast<float>(saturatingCast<int32_t>(temperature * 63.0)) / 63.0f;

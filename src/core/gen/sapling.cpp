@@ -13,10 +13,8 @@ constexpr uint8_t kSaplingKindMask = 3; // the growth flag (bit 8) is dropped wh
 
 bool growTree(World& world, BlockPos pos, uint8_t kind) {
     switch (kind) {
-    case 1:
-        return generateSpruceTree(world, world.random, pos);
-    case 2:
-        return generateTree(world, world.random, pos.x, pos.y, pos.z, 5, kWoodBirch);
+    case 1: return generateSpruceTree(world, world.random, pos);
+    case 2: return generateTree(world, world.random, pos.x, pos.y, pos.z, 5, kWoodBirch);
     default:
         if (world.random.nextInt(10) == 0) return generateBigTree(world, world.random, pos.x, pos.y, pos.z);
         return generateTree(world, world.random, pos.x, pos.y, pos.z, 4, kWoodOak);

@@ -27,8 +27,7 @@ TerrainGenerator initTerrainGenerator(Dimension dimension, uint64_t seed) {
         // Starts where r started, not where it stands now.
         g.runningRandom.setSeed(static_cast<int64_t>(seed));
         return g;
-    case Dimension::Overworld:
-        break;
+    case Dimension::Overworld: break;
     }
     initSets(r, {{&g.treeNoise, 8}});
     // The climate randoms take the full 64-bit product; masking comes with the seeding.

@@ -35,7 +35,7 @@ struct TerrainGenerator {
     OctaveNoise scaleNoise;        // 10; overworld only
     OctaveNoise depthNoise;        // 16; overworld only
     // Overworld only.
-    OctaveNoise treeNoise; // 8
+    OctaveNoise treeNoise;             // 8
     OctaveNoise temperatureNoise;      // simplex, 4
     OctaveNoise humidityNoise;         // simplex, 4
     OctaveNoise climateVariationNoise; // simplex, 2

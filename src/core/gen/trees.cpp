@@ -27,8 +27,7 @@ void setAxis(BlockPos& p, int axis, int32_t v) { (axis == 0 ? p.x : axis == 1 ? 
 // Visits the cells of a line from one point to another along its longest
 // axis (ties to x, then y), both ends included; the other coordinates are
 // floored after adding rounding. Stops early when visit answers false.
-template <typename Visit>
-bool walkLine(BlockPos from, BlockPos to, double rounding, Visit visit) {
+template <typename Visit> bool walkLine(BlockPos from, BlockPos to, double rounding, Visit visit) {
     std::array<int32_t, 3> d{to.x - from.x, to.y - from.y, to.z - from.z};
     int main = 0;
     if (std::abs(d[2]) > std::abs(d[0]) && std::abs(d[2]) > std::abs(d[1])) {
@@ -89,8 +88,7 @@ void placeTreeLeaves(World& world, GameRandom& random, int32_t x, int32_t z, int
 
 } // namespace
 
-bool generateTree(World& world, GameRandom& random, int32_t x, int32_t y, int32_t z, int32_t heightBase,
-                  uint8_t wood) {
+bool generateTree(World& world, GameRandom& random, int32_t x, int32_t y, int32_t z, int32_t heightBase, uint8_t wood) {
     int32_t height = heightBase + random.nextInt(3);
     if (y <= 0 || y + height > kWorldHeight - 1) return false;
     int32_t top = y + height;
@@ -225,8 +223,7 @@ float levelSize(int32_t heightLimit, int32_t level) {
 
 void addBranchNodes(BigTree& t) {
     double sizeRatio = static_cast<double>(t.heightLimit) / 13.0;
-    int32_t perLevel =
-        std::max(1, saturatingCast(sizeRatio * sizeRatio + 1.382));
+    int32_t perLevel = std::max(1, saturatingCast(sizeRatio * sizeRatio + 1.382));
     t.nodes.push_back({t.x, t.y + t.heightLimit - 5, t.z, t.trunkTop});
     for (int32_t level = t.heightLimit - 5; level >= 0; --level) {
         int32_t yl = t.y + level - 1;

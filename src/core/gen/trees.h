@@ -18,8 +18,7 @@ inline constexpr uint8_t kWoodSpruce = 1;
 inline constexpr uint8_t kWoodBirch = 2;
 
 // Oak: height base 4, wood oak; birch: height base 5, wood birch.
-bool generateTree(World& world, GameRandom& random, int32_t x, int32_t y, int32_t z, int32_t heightBase,
-                  uint8_t wood);
+bool generateTree(World& world, GameRandom& random, int32_t x, int32_t y, int32_t z, int32_t heightBase, uint8_t wood);
 bool generateSpruceTree(World& world, GameRandom& random, BlockPos pos);
 // Draws one long from random for a tree random of its own.
 bool generateBigTree(World& world, GameRandom& random, int32_t x, int32_t y, int32_t z);

@@ -34,9 +34,7 @@ constexpr int32_t kSnaggedWear = 2; // reeling a hook off a block strains the ro
 
 struct Look {
     float sinYaw, cosYaw, sinPitch, cosPitch;
-    Vec3 direction() const {
-        return {double{-sinYaw * cosPitch}, double{-sinPitch}, double{cosYaw * cosPitch}};
-    }
+    Vec3 direction() const { return {double{-sinYaw * cosPitch}, double{-sinPitch}, double{cosYaw * cosPitch}}; }
 };
 
 // The look from the sine table, as launches take it.
@@ -52,7 +50,9 @@ Vec3 launchPoint(const PlayerEntity& p, const Look& look, double rise) {
             b.z - double{look.sinYaw * kLaunchSideways}};
 }
 
-Vec3 eyeOf(const PlayerEntity& p) { return {p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z}; }
+Vec3 eyeOf(const PlayerEntity& p) {
+    return {p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z};
+}
 
 void consumeOne(ItemStack& held) {
     if (held.count <= 1) {

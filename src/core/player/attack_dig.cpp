@@ -51,13 +51,12 @@ constexpr float kShearsOnLeavesSpeed = 15;
 constexpr float kShearsOnWoolSpeed = 5;
 
 constexpr std::array kShovelBlocks = {kGrass, kDirt, kSand, kGravel, kSnowLayer, kSnowBlock, kClay};
-constexpr std::array kPickaxeBlocks = {kStone,      kCobblestone, kGoldOre,           kIronOre,     kCoalOre,
-                                       kLapisOre,   kLapisBlock,  kSandstone,         kGoldBlock,   kIronBlock,
-                                       kMossyCobblestone, kDiamondOre, kDiamondBlock, kIce,         kNetherrack};
+constexpr std::array kPickaxeBlocks = {
+    kStone,     kCobblestone, kGoldOre,          kIronOre,    kCoalOre,      kLapisOre, kLapisBlock, kSandstone,
+    kGoldBlock, kIronBlock,   kMossyCobblestone, kDiamondOre, kDiamondBlock, kIce,      kNetherrack};
 constexpr std::array kAxeBlocks = {kPlanks, kLog, kBookshelf, kChest};
 
-template <size_t N>
-bool among(const std::array<uint8_t, N>& ids, uint8_t id) {
+template <size_t N> bool among(const std::array<uint8_t, N>& ids, uint8_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -116,7 +115,8 @@ Result<void> send(PlayerActions& a, auto&& message) {
 // A painting hit in single player comes off the wall as an item.
 Result<void> takeDownPainting(World& world, EntityId id) {
     auto& paintings = world.entities.paintings;
-    auto it = std::find_if(paintings.begin(), paintings.end(), [&](const PaintingEntity& p) { return p.entityId == id; });
+    auto it =
+        std::find_if(paintings.begin(), paintings.end(), [&](const PaintingEntity& p) { return p.entityId == id; });
     if (it == paintings.end()) return kOk;
     const Vec3 at = it->pos;
     paintings.erase(it);
@@ -162,8 +162,7 @@ void closeIfShowing(std::optional<BlockPos>& open, BlockPos p) {
     if (open == p) open.reset();
 }
 
-template <typename Tile>
-Result<void> spillContainer(World& world, TileMap<Tile>& map, BlockPos p) {
+template <typename Tile> Result<void> spillContainer(World& world, TileMap<Tile>& map, BlockPos p) {
     auto it = map.find(p);
     if (it == map.end()) return kOk;
     const Tile tile = it->second;
@@ -343,7 +342,8 @@ Result<void> continueDigging(PlayerActions& a) {
     DigState& dig = a.client.dig;
     if (!dig.active || dig.x != hit.pos.x || dig.y != hit.pos.y || dig.z != hit.pos.z) {
         dig = {hit.pos.x, hit.pos.y, hit.pos.z, 0, 0, true};
-        if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(kDigStarted, hit.pos, hit.face); }); !r) return r;
+        if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(kDigStarted, hit.pos, hit.face); }); !r)
+            return r;
     }
     const uint8_t id = blockIdAt(a.world, hit.pos);
     dig.progress += digProgressPerTick(a.world, a.player, id);

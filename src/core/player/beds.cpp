@@ -31,8 +31,8 @@ UseResult explodeBed(World& world, BlockPos head, uint8_t metadata) {
     if (blockIdAt(world, foot) == block::kBed) {
         if (auto r = setBlockAndMetadata(world, foot, block::kAir, 0); !r) return std::unexpected(r.error());
     }
-    if (auto r = explode(world, world.playerEntities, blockCentre(foot), kNetherBedPower, ExplosionFire::Yes,
-                         world.random);
+    if (auto r =
+            explode(world, world.playerEntities, blockCentre(foot), kNetherBedPower, ExplosionFire::Yes, world.random);
         !r) {
         return std::unexpected(r.error());
     }

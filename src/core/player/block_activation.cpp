@@ -24,7 +24,7 @@ namespace {
 
 using namespace block;
 
-constexpr int32_t kCakeSlices = 6;     // metadata counts the slices eaten
+constexpr int32_t kCakeSlices = 6; // metadata counts the slices eaten
 constexpr int32_t kCakeHealing = 3;
 constexpr int32_t kEatingResistance = 10; // ticks; eating must not show the player as hurt
 
@@ -92,7 +92,7 @@ Result<void> eatCake(World& world, PlayerEntity& player, BlockPos p) {
     }
     const uint8_t eaten = blockMetadataAt(world, p);
     Result<void> r = eaten >= kCakeSlices - 1 ? setBlockAndMetadata(world, p, kAir, 0)
-                                             : setBlockMetadata(world, p, static_cast<uint8_t>(eaten + 1));
+                                              : setBlockMetadata(world, p, static_cast<uint8_t>(eaten + 1));
     if (!r) return r;
     return drainWorldEffects(world);
 }
@@ -104,9 +104,7 @@ Result<void> touchRedstoneOre(World& world, BlockPos p) {
 
 UseResult activateSharedBlock(World& world, PlayerEntity& player, BlockPos p) {
     switch (blockIdAt(world, p)) {
-    case kNoteBlock:
-        tuneNoteBlock(world, p);
-        return handledAfter(drainWorldEffects(world));
+    case kNoteBlock: tuneNoteBlock(world, p); return handledAfter(drainWorldEffects(world));
     case kWoodDoor: return handledWithEffects(world, toggleDoor(world, p));
     case kLever:
     case kButton:

@@ -44,12 +44,8 @@ namespace {
 
 constexpr double kSpawnReach = 4.5;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void reply(ChatCommandContext& c, std::string_view text) { addChatLine(c.history, c.widths, text); }
 
@@ -114,7 +110,8 @@ Result<void> changeAchievements(ChatCommandContext& c, const cmd::Achievement& a
     StatMap* stats = c.actions.stats;
     if (stats != nullptr) {
         for (uint8_t i = 0; i < kAchievementCount; ++i) {
-            if (a.specific && (a.mode == AchievementMode::Grant ? i != a.index : i != a.index && !descendsFrom(i, a.index))) {
+            if (a.specific &&
+                (a.mode == AchievementMode::Grant ? i != a.index : i != a.index && !descendsFrom(i, a.index))) {
                 continue;
             }
             if (a.mode == AchievementMode::Grant) {
@@ -181,9 +178,9 @@ Result<void> give(ChatCommandContext& c, const cmd::Give& g) {
 }
 
 constexpr std::array<MobKind, kCommandMobCount> kCommandMobKinds = {
-    MobKind::Pig,     MobKind::Cow,      MobKind::Sheep,  MobKind::Chicken, MobKind::Slime,
-    MobKind::Wolf,    MobKind::Ghast,    MobKind::Creeper, MobKind::Skeleton, MobKind::Spider,
-    MobKind::Zombie,  MobKind::PigZombie, MobKind::Squid,
+    MobKind::Pig,    MobKind::Cow,       MobKind::Sheep,   MobKind::Chicken,  MobKind::Slime,
+    MobKind::Wolf,   MobKind::Ghast,     MobKind::Creeper, MobKind::Skeleton, MobKind::Spider,
+    MobKind::Zombie, MobKind::PigZombie, MobKind::Squid,
 };
 
 // Kinds that roll something at creation take the world's random.
@@ -195,9 +192,8 @@ bool rollsAtCreation(MobKind kind) {
 // Where the player looks within reach, on the near side of the face; a snow
 // layer is taken itself; the feet when nothing is in reach.
 Vec3 spawnPoint(World& world, const PlayerEntity& player) {
-    const BlockHit hit =
-        rayTraceBlocks(world, eyePoint(player), lookDirection(player), kSpawnReach, RayBlocks::Visible,
-                       RayLiquids::PassThrough);
+    const BlockHit hit = rayTraceBlocks(world, eyePoint(player), lookDirection(player), kSpawnReach, RayBlocks::Visible,
+                                        RayLiquids::PassThrough);
     if (!hit.present) return player.base.pos;
     BlockPos p = hit.pos;
     if (!(chunkAt(world, p) != nullptr && blockIdAt(world, p) == block::kSnowLayer)) {
@@ -216,11 +212,7 @@ Result<void> spawnMobs(ChatCommandContext& c, const cmd::Spawn& s) {
         mob->base.entityId = world.entities.takeEntityId();
         world.entities.mobs.push_back({std::move(mob)});
     }
-    replyWith(c, ChatReply{}
-                     .text("Spawning ")
-                     .signedNumber(s.count)
-                     .text(" ")
-                     .text(commandMobName(s.mob)));
+    replyWith(c, ChatReply{}.text("Spawning ").signedNumber(s.count).text(" ").text(commandMobName(s.mob)));
     return kOk;
 }
 
@@ -279,68 +271,67 @@ Result<void> runChatCommand(ChatCommandContext& context, std::string_view text) 
 }
 
 Result<void> executeChatCommand(ChatCommandContext& c, const ParsedCommand& command, std::string_view text) {
-    return std::visit(
-        Overloaded{
-            [](const cmd::None&) -> Result<void> { return kOk; },
-            [&](const cmd::Help&) -> Result<void> {
-                for (std::string_view line : kHelpLines) reply(c, line);
-                return kOk;
-            },
-            [&](const cmd::Freecam&) { return toggleFreeCamera(c); },
-            [&](const cmd::Fly&) { return toggleFlying(c); },
-            [&](const cmd::Kill&) { return killPlayer(c); },
-            [&](const cmd::Clear&) { return clearInventory(c); },
-            [&](const cmd::Achievement& a) { return changeAchievements(c, a); },
-            [&](const cmd::Fill& f) { return fillBox(c, f); },
-            [&](const cmd::Seed& s) { return showSeed(c, s); },
-            [&](const cmd::Give& g) { return give(c, g); },
-            [&](const cmd::Spawn& s) { return spawnMobs(c, s); },
-            [&](const cmd::Time& t) { return changeTime(c, t); },
-            [&](const cmd::Tp& t) { return teleport(c, t); },
-            [&](const cmd::Weather& w) { return setWeather(c, w, text); },
-            [&](const cmd::NoItemWithId& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("There's no item with id ").unsignedNumber(e.id));
-                return kOk;
-            },
-            [&](const cmd::NoItemNamed& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("There's no item with id ").text(e.word));
-                return kOk;
-            },
-            [&](const cmd::NoBlockNamed& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("There's no block called ").text(e.word));
-                return kOk;
-            },
-            [&](const cmd::NoAchievementNamed& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("There's no achievement called ").text(e.word));
-                return kOk;
-            },
-            [&](const cmd::NoMobNamed& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("There's no mob called ").text(e.word));
-                return kOk;
-            },
-            [&](const cmd::TooManyBlocks& e) -> Result<void> {
-                replyWith(c, ChatReply{}
-                                 .text("That's ")
-                                 .unsignedNumber(e.volume)
-                                 .text(" blocks, more than the ")
-                                 .unsignedNumber(kMaxFillBlocks)
-                                 .text(" allowed"));
-                return kOk;
-            },
-            [&](const cmd::UnparsableValue& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("Unable to parse value, ").text(e.word));
-                return kOk;
-            },
-            [&](const cmd::UnknownMethod& e) -> Result<void> {
-                replyWith(c, ChatReply{}.text("Unknown method, use ").text(e.accepted));
-                return kOk;
-            },
-            [&](const cmd::UnknownCommand&) -> Result<void> {
-                reply(c, kUnknownCommandReply);
-                return kOk;
-            },
-        },
-        command);
+    return std::visit(Overloaded{
+                          [](const cmd::None&) -> Result<void> { return kOk; },
+                          [&](const cmd::Help&) -> Result<void> {
+                              for (std::string_view line : kHelpLines) reply(c, line);
+                              return kOk;
+                          },
+                          [&](const cmd::Freecam&) { return toggleFreeCamera(c); },
+                          [&](const cmd::Fly&) { return toggleFlying(c); },
+                          [&](const cmd::Kill&) { return killPlayer(c); },
+                          [&](const cmd::Clear&) { return clearInventory(c); },
+                          [&](const cmd::Achievement& a) { return changeAchievements(c, a); },
+                          [&](const cmd::Fill& f) { return fillBox(c, f); },
+                          [&](const cmd::Seed& s) { return showSeed(c, s); },
+                          [&](const cmd::Give& g) { return give(c, g); },
+                          [&](const cmd::Spawn& s) { return spawnMobs(c, s); },
+                          [&](const cmd::Time& t) { return changeTime(c, t); },
+                          [&](const cmd::Tp& t) { return teleport(c, t); },
+                          [&](const cmd::Weather& w) { return setWeather(c, w, text); },
+                          [&](const cmd::NoItemWithId& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("There's no item with id ").unsignedNumber(e.id));
+                              return kOk;
+                          },
+                          [&](const cmd::NoItemNamed& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("There's no item with id ").text(e.word));
+                              return kOk;
+                          },
+                          [&](const cmd::NoBlockNamed& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("There's no block called ").text(e.word));
+                              return kOk;
+                          },
+                          [&](const cmd::NoAchievementNamed& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("There's no achievement called ").text(e.word));
+                              return kOk;
+                          },
+                          [&](const cmd::NoMobNamed& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("There's no mob called ").text(e.word));
+                              return kOk;
+                          },
+                          [&](const cmd::TooManyBlocks& e) -> Result<void> {
+                              replyWith(c, ChatReply{}
+                                               .text("That's ")
+                                               .unsignedNumber(e.volume)
+                                               .text(" blocks, more than the ")
+                                               .unsignedNumber(kMaxFillBlocks)
+                                               .text(" allowed"));
+                              return kOk;
+                          },
+                          [&](const cmd::UnparsableValue& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("Unable to parse value, ").text(e.word));
+                              return kOk;
+                          },
+                          [&](const cmd::UnknownMethod& e) -> Result<void> {
+                              replyWith(c, ChatReply{}.text("Unknown method, use ").text(e.accepted));
+                              return kOk;
+                          },
+                          [&](const cmd::UnknownCommand&) -> Result<void> {
+                              reply(c, kUnknownCommandReply);
+                              return kOk;
+                          },
+                      },
+                      command);
 }
 
 } // namespace quarrow

@@ -20,10 +20,22 @@ struct NamedIndex {
 };
 
 constexpr std::array<NamedIndex, 16> kAchievementNames = {{
-    {"open_inventory", 0}, {"mine_wood", 1}, {"build_work_bench", 2}, {"build_pickaxe", 3},
-    {"build_furnace", 4}, {"acquire_iron", 5}, {"build_hoe", 6}, {"make_bread", 7},
-    {"bake_cake", 8}, {"build_better_pickaxe", 9}, {"cook_fish", 10}, {"on_a_rail", 11},
-    {"build_sword", 12}, {"kill_enemy", 13}, {"kill_cow", 14}, {"fly_pig", 15},
+    {"open_inventory", 0},
+    {"mine_wood", 1},
+    {"build_work_bench", 2},
+    {"build_pickaxe", 3},
+    {"build_furnace", 4},
+    {"acquire_iron", 5},
+    {"build_hoe", 6},
+    {"make_bread", 7},
+    {"bake_cake", 8},
+    {"build_better_pickaxe", 9},
+    {"cook_fish", 10},
+    {"on_a_rail", 11},
+    {"build_sword", 12},
+    {"kill_enemy", 13},
+    {"kill_cow", 14},
+    {"fly_pig", 15},
 }};
 
 constexpr std::array<std::string_view, kChatCommandCount> kCommandNames = {
@@ -31,8 +43,8 @@ constexpr std::array<std::string_view, kChatCommandCount> kCommandNames = {
 };
 
 constexpr std::array<std::string_view, kCommandMobCount> kMobNames = {
-    "pig", "cow", "sheep", "chicken", "slime", "wolf", "ghast", "creeper", "skeleton", "spider", "zombie",
-    "pigzombie", "squid",
+    "pig",     "cow",      "sheep",  "chicken", "slime",     "wolf",  "ghast",
+    "creeper", "skeleton", "spider", "zombie",  "pigzombie", "squid",
 };
 
 constexpr std::string_view kEverything = "everything";
@@ -255,8 +267,13 @@ ParsedCommand parseFillArgs(CommandWords& words) {
     } else {
         return cmd::NoBlockNamed{blockWord};
     }
-    cmd::Fill fill{std::min(c[0], c[3]), std::min(c[1], c[4]), std::min(c[2], c[5]),
-                   std::max(c[0], c[3]), std::max(c[1], c[4]), std::max(c[2], c[5]), block};
+    cmd::Fill fill{std::min(c[0], c[3]),
+                   std::min(c[1], c[4]),
+                   std::min(c[2], c[5]),
+                   std::max(c[0], c[3]),
+                   std::max(c[1], c[4]),
+                   std::max(c[2], c[5]),
+                   block};
     auto extent = [](int32_t lo, int32_t hi) { return static_cast<Uint128>(static_cast<int64_t>(hi) - lo + 1); };
     const Uint128 volume = extent(fill.minX, fill.maxX) * extent(fill.minY, fill.maxY) * extent(fill.minZ, fill.maxZ);
     if (volume > kMaxFillBlocks) return cmd::TooManyBlocks{volume};

@@ -28,13 +28,37 @@ enum class TimeMode : uint8_t { Add = 0, Set = 1 };
 enum class AchievementMode : uint8_t { Grant = 0, Revoke = 1 };
 // The thirteen commands in help order.
 enum class ChatCommand : uint8_t {
-    Help, Achievement, Clear, Freecam, Fill, Fly, Give, Kill, Spawn, Seed, Time, Tp, Weather,
+    Help,
+    Achievement,
+    Clear,
+    Freecam,
+    Fill,
+    Fly,
+    Give,
+    Kill,
+    Spawn,
+    Seed,
+    Time,
+    Tp,
+    Weather,
 };
 inline constexpr size_t kChatCommandCount = 13;
 
 // The command's own order, not that of the mob kinds.
 enum class CommandMob : uint8_t {
-    Pig, Cow, Sheep, Chicken, Slime, Wolf, Ghast, Creeper, Skeleton, Spider, Zombie, PigZombie, Squid,
+    Pig,
+    Cow,
+    Sheep,
+    Chicken,
+    Slime,
+    Wolf,
+    Ghast,
+    Creeper,
+    Skeleton,
+    Spider,
+    Zombie,
+    PigZombie,
+    Squid,
 };
 inline constexpr size_t kCommandMobCount = 13;
 
@@ -43,12 +67,24 @@ std::string_view commandMobName(CommandMob mob);
 
 // Word payloads refer into the submitted text.
 namespace cmd {
-struct None { friend bool operator==(None, None) = default; };
-struct Help { friend bool operator==(Help, Help) = default; };
-struct Freecam { friend bool operator==(Freecam, Freecam) = default; };
-struct Fly { friend bool operator==(Fly, Fly) = default; };
-struct Kill { friend bool operator==(Kill, Kill) = default; };
-struct Clear { friend bool operator==(Clear, Clear) = default; };
+struct None {
+    friend bool operator==(None, None) = default;
+};
+struct Help {
+    friend bool operator==(Help, Help) = default;
+};
+struct Freecam {
+    friend bool operator==(Freecam, Freecam) = default;
+};
+struct Fly {
+    friend bool operator==(Fly, Fly) = default;
+};
+struct Kill {
+    friend bool operator==(Kill, Kill) = default;
+};
+struct Clear {
+    friend bool operator==(Clear, Clear) = default;
+};
 struct Achievement {
     AchievementMode mode;
     bool specific; // false: every achievement
@@ -60,7 +96,10 @@ struct Fill {
     uint8_t block;
     friend bool operator==(const Fill&, const Fill&) = default;
 };
-struct Seed { bool copy; friend bool operator==(Seed, Seed) = default; };
+struct Seed {
+    bool copy;
+    friend bool operator==(Seed, Seed) = default;
+};
 struct Give {
     ItemRef item;
     uint8_t count; // 1..64
@@ -85,31 +124,48 @@ struct Weather {
     WeatherKind kind;
     friend bool operator==(const Weather&, const Weather&) = default;
 };
-struct NoItemWithId { uint32_t id; friend bool operator==(NoItemWithId, NoItemWithId) = default; };
-struct NoBlockNamed { std::string_view word; friend bool operator==(NoBlockNamed, NoBlockNamed) = default; };
+struct NoItemWithId {
+    uint32_t id;
+    friend bool operator==(NoItemWithId, NoItemWithId) = default;
+};
+struct NoBlockNamed {
+    std::string_view word;
+    friend bool operator==(NoBlockNamed, NoBlockNamed) = default;
+};
 struct NoAchievementNamed {
     std::string_view word;
     friend bool operator==(NoAchievementNamed, NoAchievementNamed) = default;
 };
-struct NoMobNamed { std::string_view word; friend bool operator==(NoMobNamed, NoMobNamed) = default; };
-struct TooManyBlocks { Uint128 volume; friend bool operator==(TooManyBlocks, TooManyBlocks) = default; };
+struct NoMobNamed {
+    std::string_view word;
+    friend bool operator==(NoMobNamed, NoMobNamed) = default;
+};
+struct TooManyBlocks {
+    Uint128 volume;
+    friend bool operator==(TooManyBlocks, TooManyBlocks) = default;
+};
 struct UnparsableValue {
     std::string_view word;
     friend bool operator==(UnparsableValue, UnparsableValue) = default;
 };
-struct NoItemNamed { std::string_view word; friend bool operator==(NoItemNamed, NoItemNamed) = default; };
+struct NoItemNamed {
+    std::string_view word;
+    friend bool operator==(NoItemNamed, NoItemNamed) = default;
+};
 struct UnknownMethod {
     std::string_view accepted; // the words the parser takes, quoted: either "add" or "set"
     friend bool operator==(UnknownMethod, UnknownMethod) = default;
 };
-struct UnknownCommand { friend bool operator==(UnknownCommand, UnknownCommand) = default; };
+struct UnknownCommand {
+    friend bool operator==(UnknownCommand, UnknownCommand) = default;
+};
 } // namespace cmd
 
 using ParsedCommand =
     std::variant<cmd::None, cmd::Help, cmd::Freecam, cmd::Fly, cmd::Kill, cmd::Clear, cmd::Achievement, cmd::Fill,
                  cmd::Seed, cmd::Give, cmd::Spawn, cmd::Time, cmd::Tp, cmd::Weather, cmd::NoItemWithId,
-                 cmd::NoBlockNamed, cmd::NoAchievementNamed, cmd::NoMobNamed, cmd::TooManyBlocks,
-                 cmd::UnparsableValue, cmd::NoItemNamed, cmd::UnknownMethod, cmd::UnknownCommand>;
+                 cmd::NoBlockNamed, cmd::NoAchievementNamed, cmd::NoMobNamed, cmd::TooManyBlocks, cmd::UnparsableValue,
+                 cmd::NoItemNamed, cmd::UnknownMethod, cmd::UnknownCommand>;
 
 // The words of a command, split at blanks; runs of blanks count as one.
 class CommandWords {

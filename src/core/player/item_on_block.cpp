@@ -184,9 +184,7 @@ uint8_t bedFacingFromYaw(float yaw) {
     return static_cast<uint8_t>(floorToInt<int64_t>(yaw * 4.0f / 360.0f + 0.5f) & 3);
 }
 
-int doorFacingFromYaw(float yaw) {
-    return floorToInt<int32_t>((degreesMod360(yaw) + 180.0f) * 4.0f / 360.0f - 0.5f);
-}
+int doorFacingFromYaw(float yaw) { return floorToInt<int32_t>((degreesMod360(yaw) + 180.0f) * 4.0f / 360.0f - 0.5f); }
 
 Result<void> mergeSlabs(World& world, BlockPos p) {
     if (blockIdAt(world, p) != kSlab || blockIdAt(world, below(p)) != kSlab) return kOk;
@@ -200,7 +198,8 @@ UseResult useBucket(PlayerActions& a) {
     const ItemStack held = a.player.heldStack();
     const auto content = itemInfo(held.id).bucketContent;
     if (!held.present || !held.isItem || !content) return Handled::No;
-    const BlockHit hit = longRay(a, *content == BucketContent::Empty ? RayLiquids::HitSources : RayLiquids::PassThrough);
+    const BlockHit hit =
+        longRay(a, *content == BucketContent::Empty ? RayLiquids::HitSources : RayLiquids::PassThrough);
     if (!hit.present) return Handled::No;
     switch (*content) {
     case BucketContent::Empty: return fillBucket(a, hit);
@@ -361,8 +360,8 @@ UseResult placeHeldBlock(PlayerActions& a, const BlockHit& hit, uint8_t id) {
     const BlockPos target = intoSnow ? hit.pos : faceNeighbor(hit.pos, hit.face);
     const uint8_t side = intoSnow ? 0 : hit.face;
     if (target.y > kWorldHeight - 1) return Handled::No;
-    const auto placed = placeBlock(world, target, id, side, static_cast<uint8_t>(held.damage & 15), a.player.base.pos,
-                                   a.player.yaw);
+    const auto placed =
+        placeBlock(world, target, id, side, static_cast<uint8_t>(held.damage & 15), a.player.base.pos, a.player.yaw);
     if (!placed) return fail(placed.error());
     if (*placed == Placed::No) return Handled::No;
     const StepSound step = blockInfo(id).stepSound;

@@ -21,14 +21,14 @@ UseResult useHeldItem(PlayerActions& actions, const BlockHit& hit);
 
 // The uses one by one; each takes the hand's ray hit and reports No when
 // the item does not apply there.
-UseResult useBucket(PlayerActions& actions);           // traces its own longer ray
+UseResult useBucket(PlayerActions& actions); // traces its own longer ray
 UseResult useBonemeal(PlayerActions& actions, const BlockHit& hit);
 UseResult plantSeeds(PlayerActions& actions, const BlockHit& hit);
 UseResult useFlintAndSteel(PlayerActions& actions, const BlockHit& hit);
 UseResult tillWithHoe(PlayerActions& actions, const BlockHit& hit);
 UseResult placePainting(PlayerActions& actions, const BlockHit& hit);
 UseResult placeSign(PlayerActions& actions, const BlockHit& hit);
-UseResult placeBoat(PlayerActions& actions);           // traces its own longer ray
+UseResult placeBoat(PlayerActions& actions); // traces its own longer ray
 UseResult placeBed(PlayerActions& actions, const BlockHit& hit);
 UseResult insertRecord(PlayerActions& actions, const BlockHit& hit);
 UseResult placeMinecart(PlayerActions& actions, const BlockHit& hit);

@@ -10,10 +10,10 @@
 #include "core/player/held_item.h"
 #include "core/player/item_on_block.h"
 #include "core/player/target_picking.h"
+#include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
-#include "core/random.h"
 #include "core/registry/item_ids.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
@@ -40,8 +40,7 @@ ItemRef heldItemRef(const PlayerEntity& player) {
     return held.present && held.isItem ? held.ref() : ItemRef{};
 }
 
-template <typename Record>
-Record* findLive(std::vector<Record>& list, EntityId id) {
+template <typename Record> Record* findLive(std::vector<Record>& list, EntityId id) {
     auto it = std::find_if(list.begin(), list.end(), [&](const Record& r) { return !r.dead && r.base.entityId == id; });
     return it == list.end() ? nullptr : &*it;
 }

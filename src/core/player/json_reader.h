@@ -15,9 +15,9 @@
 
 namespace quarrow {
 
-inline constexpr size_t kMaxJsonBytes = 1u << 20;    // the largest file read through here
-inline constexpr size_t kMaxJsonDepth = 32;          // the game's files nest three deep
-inline constexpr size_t kMaxJsonValues = 1u << 18;   // keeps a tree of tiny values within a few MiB
+inline constexpr size_t kMaxJsonBytes = 1u << 20;  // the largest file read through here
+inline constexpr size_t kMaxJsonDepth = 32;        // the game's files nest three deep
+inline constexpr size_t kMaxJsonValues = 1u << 18; // keeps a tree of tiny values within a few MiB
 
 struct JsonValue;
 struct JsonMember;
@@ -29,8 +29,7 @@ struct JsonValue {
     // every other number is a double.
     std::variant<std::nullptr_t, bool, int64_t, double, std::string, JsonArray, JsonObject> value;
 
-    template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    template <typename T> const T* as() const { return std::get_if<T>(&value); }
     // The first member of that name of an object; none for other values.
     const JsonValue* member(std::string_view name) const;
 };

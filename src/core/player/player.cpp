@@ -59,8 +59,8 @@ void loadPlayerFromLevel(PlayerEntity& p, const LevelPlayer& saved) {
     if (saved.sleeping) {
         p.sleeping = true;
         p.wakeRequested = true;
-        p.bedPosition = BlockPos{floorToInt(saved.position.x), floorToInt(saved.position.y + 0.2),
-                                 floorToInt(saved.position.z)};
+        p.bedPosition =
+            BlockPos{floorToInt(saved.position.x), floorToInt(saved.position.y + 0.2), floorToInt(saved.position.z)};
     }
     p.inventory = {};
     for (const SavedSlot& s : saved.inventory) {

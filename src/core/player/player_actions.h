@@ -46,8 +46,8 @@ public:
     virtual ~ServerLink() = default;
     // Only a connection in the play state sends.
     virtual bool playing() const = 0;
-    virtual Result<void> sendSwing() = 0;                  // the arm-swing animation of the own entity
-    virtual Result<void> sendAttack(EntityId target) = 0;  // a use-entity message with attack set
+    virtual Result<void> sendSwing() = 0;                 // the arm-swing animation of the own entity
+    virtual Result<void> sendAttack(EntityId target) = 0; // a use-entity message with attack set
     virtual Result<void> sendDigging(uint8_t status, BlockPos pos, uint8_t face) = 0;
     virtual Result<void> sendUseEntity(EntityId target) = 0; // a use-entity message with attack clear
     virtual Result<void> sendPlaceBlock(BlockPos pos, uint8_t face, const ItemStack& held) = 0;
@@ -89,8 +89,8 @@ struct PlayerActions {
     World& world;
     PlayerEntity& player;
     ClientActionState& client;
-    ServerLink* link = nullptr; // none in single player
-    StatMap* stats = nullptr;   // the client's; a server counts none
+    ServerLink* link = nullptr;                       // none in single player
+    StatMap* stats = nullptr;                         // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
     GrassWalkStop grassWalkStop = GrassWalkStop::NormalCube;
     std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server

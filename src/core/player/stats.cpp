@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kAchievementBase = 0x500000;
 constexpr uint32_t kPerItemBase = 0x1000000; // mined; crafted, used and broken follow 0x10000 apart
 constexpr uint32_t kPerItemEnd = 0x1040000;
-constexpr double kHintAgeMs = 2500;           // the hint toast shows as already settled
+constexpr double kHintAgeMs = 2500; // the hint toast shows as already settled
 constexpr double kRailAchievementBlocks = 1000;
 constexpr uint16_t kDyeItem = 351;
 
@@ -92,11 +92,14 @@ const std::array<GeneralStatInfo, kGeneralStatCount> generalStatTable = {{
 }};
 
 const std::array<AchievementInfo, kAchievementCount> achievementTable = {{
-    {"openInventory", "Taking Inventory", "Press '%1$s' to open your inventory.", 0, 0, itemRef(340), std::nullopt, false},
+    {"openInventory", "Taking Inventory", "Press '%1$s' to open your inventory.", 0, 0, itemRef(340), std::nullopt,
+     false},
     {"mineWood", "Getting Wood", "Attack a tree until a block of wood pops out", 2, 1, blockRef(block::kLog), 0, false},
-    {"buildWorkBench", "Benchmarking", "Craft a workbench with four blocks of planks", 4, -1, blockRef(block::kWorkbench), 1, false},
+    {"buildWorkBench", "Benchmarking", "Craft a workbench with four blocks of planks", 4, -1,
+     blockRef(block::kWorkbench), 1, false},
     {"buildPickaxe", "Time to Mine!", "Use planks and sticks to make a pickaxe", 4, 2, itemRef(270), 2, false},
-    {"buildFurnace", "Hot Topic", "Construct a furnace out of eight stone blocks", 3, 4, blockRef(block::kBurningFurnace), 3, false},
+    {"buildFurnace", "Hot Topic", "Construct a furnace out of eight stone blocks", 3, 4,
+     blockRef(block::kBurningFurnace), 3, false},
     {"acquireIron", "Acquire Hardware", "Smelt an iron ingot", 1, 4, itemRef(265), 4, false},
     {"buildHoe", "Time to Farm!", "Use planks and sticks to make a hoe", 2, -3, itemRef(290), 2, false},
     {"makeBread", "Bake Bread", "Turn wheat into bread", -1, -3, itemRef(297), 6, false},
@@ -104,7 +107,8 @@ const std::array<AchievementInfo, kAchievementCount> achievementTable = {{
     {"buildBetterPickaxe", "Getting an Upgrade", "Construct a better pickaxe", 6, 2, itemRef(274), 3, false},
     {"cookFish", "Delicious Fish", "Catch and cook fish!", 2, 6, itemRef(350), 4, false},
     // The trailing blank is part of the text.
-    {"onARail", "On A Rail", "Travel by minecart at least 1 km from where you started ", 2, 3, blockRef(block::kRail), 5, true},
+    {"onARail", "On A Rail", "Travel by minecart at least 1 km from where you started ", 2, 3, blockRef(block::kRail),
+     5, true},
     {"buildSword", "Time to Strike!", "Use planks and sticks to make a sword", 6, -1, itemRef(268), 2, false},
     {"killEnemy", "Monster Hunter", "Attack and destroy a monster", 8, -1, itemRef(352), 12, false},
     {"killCow", "Cow Tipper", "Harvest some leather", 7, -3, itemRef(334), 12, false},
@@ -161,8 +165,8 @@ void incrementStat(StatMap& map, StatKey key, int32_t amount) {
     auto [it, inserted] = map.values.try_emplace(key, amount);
     if (!inserted) {
         const int64_t sum = static_cast<int64_t>(it->second) + amount;
-        it->second = static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                              std::numeric_limits<int32_t>::max()));
+        it->second = static_cast<int32_t>(
+            std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
     map.changed = true;
 }
@@ -280,8 +284,8 @@ void showInventoryHint(const StatMap& map, AchievementToast& toast, double nowMs
     toast = {nowMs - kHintAgeMs, achievement::kOpenInventory, true, true};
 }
 
-void trackMinecartRide(StatMap& map, AchievementToast& toast, std::optional<BlockPos>& rideStart,
-                       BlockPos playerBlock, double nowMs) {
+void trackMinecartRide(StatMap& map, AchievementToast& toast, std::optional<BlockPos>& rideStart, BlockPos playerBlock,
+                       double nowMs) {
     if (!rideStart) {
         rideStart = playerBlock;
         return;

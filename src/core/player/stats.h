@@ -179,7 +179,7 @@ void grantPendingAchievements(StatMap& map, AchievementToast& toast, uint16_t& p
 void showInventoryHint(const StatMap& map, AchievementToast& toast, double nowMs);
 // A tick of minecart travel: remembers where the first ride started and
 // grants onARail once the player is 1000 blocks from there.
-void trackMinecartRide(StatMap& map, AchievementToast& toast, std::optional<BlockPos>& rideStart,
-                       BlockPos playerBlock, double nowMs);
+void trackMinecartRide(StatMap& map, AchievementToast& toast, std::optional<BlockPos>& rideStart, BlockPos playerBlock,
+                       double nowMs);
 
 } // namespace quarrow

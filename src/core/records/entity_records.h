@@ -22,10 +22,10 @@ inline constexpr uint16_t kPlayerDropPickupDelay = 40; // long enough that the t
 
 struct ItemEntity {
     EntityBase base;
-    int32_t age = 0;       // despawns after 6000 ticks
+    int32_t age = 0; // despawns after 6000 ticks
     int32_t health = kItemStartHealth;
     int32_t fireTicks = 0;
-    float bobPhase = 0;    // radians; only drawn
+    float bobPhase = 0; // radians; only drawn
     ItemStack stack;
     uint16_t pickupDelay = 0;
 };
@@ -33,8 +33,7 @@ struct ItemEntity {
 // A newly dropped item: its creator gives where, what, how it starts to
 // move, its bob phase and how long players must wait to pick it up. It is
 // not burning and takes its id at the end of the tick.
-inline ItemEntity newItemEntity(Vec3 pos, const ItemStack& stack, Vec3 motion, float bobPhase,
-                                uint16_t pickupDelay) {
+inline ItemEntity newItemEntity(Vec3 pos, const ItemStack& stack, Vec3 motion, float bobPhase, uint16_t pickupDelay) {
     ItemEntity item;
     item.base = newEntityBase(pos, kItemEntitySize, kItemEntitySize);
     item.base.motion = motion;
@@ -103,7 +102,19 @@ struct PrimedTnt {
 // code makes some (explosions) and draws their numbers from the world's
 // random, so the records live with the other entities. Particles have no id.
 enum class ParticleKind : uint8_t {
-    BlockFragment, Smoke, Splash, Lava, Flame, Bubble, Dust, ItemFragment, Heart, Portal, Explosion, Note, Rain
+    BlockFragment,
+    Smoke,
+    Splash,
+    Lava,
+    Flame,
+    Bubble,
+    Dust,
+    ItemFragment,
+    Heart,
+    Portal,
+    Explosion,
+    Note,
+    Rain
 };
 
 struct Particle {

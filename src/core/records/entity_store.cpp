@@ -7,8 +7,7 @@ namespace quarrow {
 namespace {
 
 // Frees a list's storage, not just its elements.
-template <typename List>
-void release(List& list) {
+template <typename List> void release(List& list) {
     List empty;
     list.swap(empty);
 }
@@ -18,8 +17,7 @@ bool inChunk(const Vec3& pos, int32_t cx, int32_t cz) {
     return std::floor(pos.x / 16) == cx && std::floor(pos.z / 16) == cz;
 }
 
-template <typename List>
-bool anyBaseIn(const List& list, int32_t cx, int32_t cz) {
+template <typename List> bool anyBaseIn(const List& list, int32_t cx, int32_t cz) {
     for (const auto& e : list) {
         if (inChunk(e.base.pos, cx, cz)) return true;
     }
@@ -37,9 +35,8 @@ bool anyEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz) {
     }
     return anyBaseIn(store.items, cx, cz) || anyBaseIn(store.arrows, cx, cz) || anyBaseIn(store.fireballs, cx, cz) ||
            anyBaseIn(store.throwables, cx, cz) || anyBaseIn(store.fallingBlocks, cx, cz) ||
-           anyBaseIn(store.primedTnt, cx, cz) || anyBaseIn(store.boats, cx, cz) ||
-           anyBaseIn(store.minecarts, cx, cz) || anyBaseIn(store.fishingHooks, cx, cz) ||
-           anyBaseIn(store.lightningBolts, cx, cz);
+           anyBaseIn(store.primedTnt, cx, cz) || anyBaseIn(store.boats, cx, cz) || anyBaseIn(store.minecarts, cx, cz) ||
+           anyBaseIn(store.fishingHooks, cx, cz) || anyBaseIn(store.lightningBolts, cx, cz);
 }
 
 bool anyUnstorableEntityInChunk(const EntityStore& store, int32_t cx, int32_t cz) {

@@ -15,26 +15,26 @@
 namespace quarrow {
 
 struct EntityStore {
-    std::vector<ItemEntity> items;                // 0
-    std::vector<ArrowEntity> arrows;              // 1
-    std::vector<FireballEntity> fireballs;        // 2
-    std::vector<ThrowableEntity> throwables;      // 3: snowballs and eggs
-    std::vector<FallingBlock> fallingBlocks;      // 4
-    std::vector<PrimedTnt> primedTnt;             // 5
-    std::vector<MobEntry> mobs;                   // 6
-    std::vector<Particle> particles;              // 7
-    std::vector<PickupEffect> pickupEffects;      // 8
-    std::vector<PaintingEntity> paintings;        // 9
-    std::vector<BoatEntity> boats;                // 10
-    std::vector<MinecartEntity> minecarts;        // 11
-    std::vector<FishingHookEntity> fishingHooks;  // 12
-    std::vector<LightningBolt> lightningBolts;    // 13
+    std::vector<ItemEntity> items;               // 0
+    std::vector<ArrowEntity> arrows;             // 1
+    std::vector<FireballEntity> fireballs;       // 2
+    std::vector<ThrowableEntity> throwables;     // 3: snowballs and eggs
+    std::vector<FallingBlock> fallingBlocks;     // 4
+    std::vector<PrimedTnt> primedTnt;            // 5
+    std::vector<MobEntry> mobs;                  // 6
+    std::vector<Particle> particles;             // 7
+    std::vector<PickupEffect> pickupEffects;     // 8
+    std::vector<PaintingEntity> paintings;       // 9
+    std::vector<BoatEntity> boats;               // 10
+    std::vector<MinecartEntity> minecarts;       // 11
+    std::vector<FishingHookEntity> fishingHooks; // 12
+    std::vector<LightningBolt> lightningBolts;   // 13
     // Events a server sends to its players after each tick, then empties.
-    std::vector<LightningEvent> lightningEvents;  // 14
-    std::vector<PickupEvent> pickupEvents;        // 15
-    std::vector<ExplosionEvent> explosionEvents;  // 16
+    std::vector<LightningEvent> lightningEvents;           // 14
+    std::vector<PickupEvent> pickupEvents;                 // 15
+    std::vector<ExplosionEvent> explosionEvents;           // 16
     std::vector<ExplodedBlockOffset> explodedBlockOffsets; // 17
-    EntityId nextEntityId = 1; // players take their ids from here too
+    EntityId nextEntityId = 1;                             // players take their ids from here too
 
     // The next id. 32-bit wrap-around skips 0, which never names an entity.
     EntityId takeEntityId() {
@@ -48,8 +48,7 @@ struct EntityStore {
 // Takes the record at i out by moving the last record of the list into its
 // place: the lists whose order does not matter lose records this way, and
 // the walk that removed one goes on at the same index.
-template <typename Record>
-void swapRemove(std::vector<Record>& list, size_t i) {
+template <typename Record> void swapRemove(std::vector<Record>& list, size_t i) {
     if (i + 1 != list.size()) list[i] = std::move(list.back());
     list.pop_back();
 }
@@ -57,8 +56,7 @@ void swapRemove(std::vector<Record>& list, size_t i) {
 // Updates each record of the list once; one that its update leaves dead
 // is taken out with swapRemove, and the record moved into its place is
 // updated next. A failing update ends the walk with its error.
-template <typename Record, typename Update>
-Result<void> updateEach(std::vector<Record>& list, Update&& update) {
+template <typename Record, typename Update> Result<void> updateEach(std::vector<Record>& list, Update&& update) {
     for (size_t i = 0; i < list.size();) {
         if (auto r = update(list[i]); !r) return r;
         if (list[i].dead) {

@@ -24,14 +24,27 @@ struct World;
 
 // Table order of the 14 kinds; the value is the row of the kind table.
 enum class MobKind : uint16_t {
-    Pig, Sheep, Cow, Chicken, Slime, Wolf, Ghast, Creeper, Skeleton, Spider, Zombie, PigZombie, Squid, Giant
+    Pig,
+    Sheep,
+    Cow,
+    Chicken,
+    Slime,
+    Wolf,
+    Ghast,
+    Creeper,
+    Skeleton,
+    Spider,
+    Zombie,
+    PigZombie,
+    Squid,
+    Giant
 };
 inline constexpr size_t kMobKindCount = 14;
 
 // What a hit on a mob carries.
 struct DamageSource {
-    Vec3 pos;                  // where the hit came from
-    EntityId attackerId = 0;   // the attacking player
+    Vec3 pos;                // where the hit came from
+    EntityId attackerId = 0; // the attacking player
     EntityId attackerMobId = 0;
     std::optional<MobKind> attackerKind;
     bool hasPosition = false;
@@ -63,13 +76,13 @@ using MobLivingSoundHook = std::string_view (*)(MobBase& mob, GameRandom& random
 
 struct MobBase {
     EntityBase base;
-    double eyeHeightFactor = 0.85; // the eye is at y + height * this
-    double mountOffset = 0;        // added to a mount's height * 0.75 for a rider on this mob
+    double eyeHeightFactor = 0.85;        // the eye is at y + height * this
+    double mountOffset = 0;               // added to a mount's height * 0.75 for a rider on this mob
     MobExtraUpdate extraUpdate = nullptr; // after moving, in the living update
     MobAi ai = nullptr;                   // while alive and not driven by a server
     MobPathWeight pathWeight = nullptr;
     MobDeathRoll rollDeathDrops = nullptr; // when a hit brings the health to 0: stores pending drops
-    DamageSource lastDamageSource; // what killed it, for the death-drop roll
+    DamageSource lastDamageSource;         // what killed it, for the death-drop roll
     std::optional<Path> path;
     // Sound names; empty for none.
     std::string_view deathSound;

@@ -108,7 +108,7 @@ struct PlayerView {
     double height = kPlayerHeight;
     std::string_view name; // points into the player record
     EntityId entityId = 0;
-    ItemRef heldItem;      // an item in the selected slot; a held block counts as nothing
+    ItemRef heldItem; // an item in the selected slot; a held block counts as nothing
     bool alive = false;
 };
 

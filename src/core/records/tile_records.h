@@ -67,7 +67,6 @@ struct PistonMove {
     bool source = false;
 };
 
-template <typename Tile>
-using TileMap = std::unordered_map<BlockPos, Tile, BlockPosHash>;
+template <typename Tile> using TileMap = std::unordered_map<BlockPos, Tile, BlockPosHash>;
 
 } // namespace quarrow

@@ -30,8 +30,8 @@ struct MetadataVector {
 // Alternative i is the value of MetadataType i, so the type cannot disagree with the value.
 using MetadataValue = std::variant<int8_t, int16_t, int32_t, float, std::string, MetadataItem, MetadataVector>;
 static_assert(std::variant_size_v<MetadataValue> == 7);
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MetadataType::String), MetadataValue>,
-                             std::string>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MetadataType::String), MetadataValue>, std::string>);
 static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(MetadataType::Vector), MetadataValue>,
                              MetadataVector>);
 

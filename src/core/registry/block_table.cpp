@@ -4,7 +4,6 @@
 // south, west, east), item shape and the two operations.
 #include "core/registry/block_table.h"
 
-
 namespace quarrow {
 
 namespace {
@@ -35,10 +34,9 @@ constexpr ShapeBox kCakeShape[] = {{0.0625f, 0, 0.0625f, 0.9375f, 0.5f, 0.9375f}
 constexpr ShapeBox kTrapdoorShape[] = {{0, 0.40625f, 0, 1, 0.59375f, 1}};
 
 constexpr BlockInfo row(std::string_view displayName, std::string_view registryName, Material material,
-                        StepSound stepSound, float hardness, float resistance, uint32_t tickRate,
-                        uint32_t flags, RenderType renderType, float partialHeight,
-                        std::array<uint8_t, 6> faces, std::span<const ShapeBox> shape,
-                        RandomTickOp randomTick, NeighborChangeOp neighborChange) {
+                        StepSound stepSound, float hardness, float resistance, uint32_t tickRate, uint32_t flags,
+                        RenderType renderType, float partialHeight, std::array<uint8_t, 6> faces,
+                        std::span<const ShapeBox> shape, RandomTickOp randomTick, NeighborChangeOp neighborChange) {
     BlockInfo info;
     info.displayName = displayName;
     info.neighborChangeOp = neighborChange;

@@ -111,14 +111,14 @@ struct ShapeBox {
 };
 
 struct BlockInfo {
-    std::string_view displayName;      // empty where itemDisplayName builds the name
+    std::string_view displayName; // empty where itemDisplayName builds the name
     NeighborChangeOp neighborChangeOp = NeighborChangeOp::None;
     RandomTickOp randomTickOp = RandomTickOp::None;
     std::span<const ShapeBox> itemShapeBoxes;
-    std::string_view registryName;     // stable key of saved block ids
-    float partialHeight = 0;           // 0 for every full-height row
+    std::string_view registryName; // stable key of saved block ids
+    float partialHeight = 0;       // 0 for every full-height row
     RenderType renderType = RenderType::Cube;
-    float hardness = 0;                // -1: cannot be broken
+    float hardness = 0; // -1: cannot be broken
     float explosionResistance = 0;
     float slipperiness = 0.6f;
     float inset = 0;
@@ -143,9 +143,7 @@ inline const BlockInfo& blockInfo(uint8_t id) { return blockTable[id]; }
 
 // Bit tests of the material value; values outside the 32-bit masks (cake,
 // piston) count as solid and opaque.
-constexpr bool isLiquidMaterial(Material m) {
-    return ((static_cast<uint32_t>(m) + 17u) & 31u) <= 1u;
-}
+constexpr bool isLiquidMaterial(Material m) { return ((static_cast<uint32_t>(m) + 17u) & 31u) <= 1u; }
 constexpr bool isSolidMaterial(Material m) {
     const uint32_t v = static_cast<uint32_t>(m);
     const bool notSolid = v < 32 && ((0x820407u >> v) & 1u) != 0;

@@ -2,8 +2,8 @@
 #include "core/registry/item_table.h"
 
 #include "core/registry/block_ids.h"
-#include "core/registry/item_ids.h"
 #include "core/registry/block_table.h"
+#include "core/registry/item_ids.h"
 
 namespace quarrow {
 
@@ -13,14 +13,46 @@ struct ItemRow {
     uint16_t id;
     ItemInfo info;
 
-    constexpr ItemRow damage(uint16_t v) const { ItemRow r = *this; r.info.maxDamage = v; return r; }
-    constexpr ItemRow tool(ToolKind k, ToolMaterial m) const { ItemRow r = *this; r.info.tool = ToolClass{k, m}; return r; }
-    constexpr ItemRow armor(ArmorSlot s, ArmorMaterial m) const { ItemRow r = *this; r.info.armor = ArmorClass{s, m}; return r; }
-    constexpr ItemRow food(uint8_t v) const { ItemRow r = *this; r.info.foodValue = v; return r; }
-    constexpr ItemRow bucket(BucketContent c) const { ItemRow r = *this; r.info.bucketContent = c; return r; }
-    constexpr ItemRow minecart(MinecartKind k) const { ItemRow r = *this; r.info.minecartKind = k; return r; }
-    constexpr ItemRow places(uint8_t block) const { ItemRow r = *this; r.info.placesBlock = block; return r; }
-    constexpr ItemRow record(std::string_view title) const { ItemRow r = *this; r.info.recordTitle = title; return r; }
+    constexpr ItemRow damage(uint16_t v) const {
+        ItemRow r = *this;
+        r.info.maxDamage = v;
+        return r;
+    }
+    constexpr ItemRow tool(ToolKind k, ToolMaterial m) const {
+        ItemRow r = *this;
+        r.info.tool = ToolClass{k, m};
+        return r;
+    }
+    constexpr ItemRow armor(ArmorSlot s, ArmorMaterial m) const {
+        ItemRow r = *this;
+        r.info.armor = ArmorClass{s, m};
+        return r;
+    }
+    constexpr ItemRow food(uint8_t v) const {
+        ItemRow r = *this;
+        r.info.foodValue = v;
+        return r;
+    }
+    constexpr ItemRow bucket(BucketContent c) const {
+        ItemRow r = *this;
+        r.info.bucketContent = c;
+        return r;
+    }
+    constexpr ItemRow minecart(MinecartKind k) const {
+        ItemRow r = *this;
+        r.info.minecartKind = k;
+        return r;
+    }
+    constexpr ItemRow places(uint8_t block) const {
+        ItemRow r = *this;
+        r.info.placesBlock = block;
+        return r;
+    }
+    constexpr ItemRow record(std::string_view title) const {
+        ItemRow r = *this;
+        r.info.recordTitle = title;
+        return r;
+    }
 };
 
 constexpr ItemRow row(uint16_t id, std::string_view registryName, std::string_view displayName,
@@ -172,16 +204,16 @@ constexpr bool rowsAscendAndFit() {
 static_assert(rowsAscendAndFit());
 
 constexpr std::string_view kDyeNames[16] = {
-    "Ink Sac",   "Rose Red", "Cactus Green",     "Cocoa Beans",    "Lapis Lazuli", "Purple Dye",
-    "Cyan Dye",  "Light Gray Dye", "Gray Dye",   "Pink Dye",       "Lime Dye",     "Dandelion Yellow",
-    "Light Blue Dye", "Magenta Dye", "Orange Dye", "Bone Meal",
+    "Ink Sac",        "Rose Red",       "Cactus Green", "Cocoa Beans", "Lapis Lazuli", "Purple Dye",
+    "Cyan Dye",       "Light Gray Dye", "Gray Dye",     "Pink Dye",    "Lime Dye",     "Dandelion Yellow",
+    "Light Blue Dye", "Magenta Dye",    "Orange Dye",   "Bone Meal",
 };
 
 // Stored from black to white; read at 15 - colour.
 constexpr std::string_view kWoolNames[16] = {
-    "Black Wool", "Red Wool",  "Green Wool",      "Brown Wool",      "Blue Wool", "Purple Wool",
-    "Cyan Wool",  "Light Gray Wool", "Gray Wool", "Pink Wool",       "Lime Wool", "Yellow Wool",
-    "Light Blue Wool", "Magenta Wool", "Orange Wool", "Wool",
+    "Black Wool",      "Red Wool",        "Green Wool",  "Brown Wool", "Blue Wool", "Purple Wool",
+    "Cyan Wool",       "Light Gray Wool", "Gray Wool",   "Pink Wool",  "Lime Wool", "Yellow Wool",
+    "Light Blue Wool", "Magenta Wool",    "Orange Wool", "Wool",
 };
 
 std::string_view itemName(uint16_t id, uint16_t damage) {
@@ -243,8 +275,6 @@ std::optional<uint16_t> resolveStoredItemId(uint16_t storedId, std::string_view 
     return findItemByName(key);
 }
 
-uint8_t maxStackSizeOf(ItemRef ref) {
-    return ref.isItem ? itemInfo(ref.id).maxStackSize : uint8_t{64};
-}
+uint8_t maxStackSizeOf(ItemRef ref) { return ref.isItem ? itemInfo(ref.id).maxStackSize : uint8_t{64}; }
 
 } // namespace quarrow

@@ -31,17 +31,17 @@ struct ArmorClass {
 };
 
 struct ItemInfo {
-    std::string_view registryName;            // e.g. "shovel_iron"
-    std::string_view displayName;             // empty for coal and dye: itemDisplayName builds those
+    std::string_view registryName; // e.g. "shovel_iron"
+    std::string_view displayName;  // empty for coal and dye: itemDisplayName builds those
     std::optional<std::string_view> recordTitle;
-    std::optional<uint16_t> maxDamage;        // durability; damage counts up to it
-    std::optional<uint8_t> icon;              // tile in the item atlas
+    std::optional<uint16_t> maxDamage; // durability; damage counts up to it
+    std::optional<uint8_t> icon;       // tile in the item atlas
     std::optional<ToolClass> tool;
     std::optional<ArmorClass> armor;
     std::optional<uint8_t> placesBlock;
     std::optional<BucketContent> bucketContent;
     std::optional<MinecartKind> minecartKind;
-    std::optional<uint8_t> foodValue;         // health restored when eaten
+    std::optional<uint8_t> foodValue; // health restored when eaten
     uint8_t maxStackSize = 64;
 };
 

@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
-#include "core/registry/block_table.h"
 #include "core/blocks/tick_recovery.h"
 #include "core/blocks/tile_entity.h"
 #include "core/log.h"
+#include "core/registry/block_table.h"
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/compression.h"
@@ -86,13 +86,12 @@ struct EntityCounts {
 };
 
 EntityCounts countEntities(const EntityStore& s) {
-    return {s.items.size(),  s.arrows.size(),    s.fireballs.size(), s.throwables.size(), s.fallingBlocks.size(),
-            s.primedTnt.size(), s.mobs.size(),   s.paintings.size(), s.boats.size(),  s.minecarts.size()};
+    return {s.items.size(),     s.arrows.size(), s.fireballs.size(), s.throwables.size(), s.fallingBlocks.size(),
+            s.primedTnt.size(), s.mobs.size(),   s.paintings.size(), s.boats.size(),      s.minecarts.size()};
 }
 
 // Mobs taken back this way end through their kinds' destroy operations.
-template <typename List>
-void truncate(List& list, size_t n) {
+template <typename List> void truncate(List& list, size_t n) {
     if (list.size() > n) list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end());
 }
 
@@ -140,7 +139,8 @@ Result<std::unique_ptr<LoadedChunk>> parseRecord(uint8_t compression, std::span<
                                                  int32_t cz, Tag& rootOut) {
     if (compression != 1 && compression != 2) return std::unexpected(Error::DamagedData);
     auto inflated = decompressBuffer(containerFromSelector(compression), payload, kStorageUnpackCap);
-    if (!inflated) return std::unexpected(inflated.error() == Error::OutOfMemory ? Error::OutOfMemory : Error::DamagedData);
+    if (!inflated)
+        return std::unexpected(inflated.error() == Error::OutOfMemory ? Error::OutOfMemory : Error::DamagedData);
     auto root = readRootTag(*inflated);
     if (!root) return std::unexpected(root.error());
     rootOut = std::move(*root);

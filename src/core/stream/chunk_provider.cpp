@@ -70,8 +70,8 @@ Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, in
     return loaded;
 }
 
-Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                                   StageWatch* watch, TerrainPool* pool) {
+Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz, StageWatch* watch,
+                                   TerrainPool* pool) {
     ChunkKey key = chunkKey(cx, cz);
     if (world.populatedChunks.contains(key)) return ProvideStatus::AlreadyComplete;
     for (int32_t i = -1; i <= 1; ++i) {
@@ -90,8 +90,8 @@ Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, in
     return ProvideStatus::Completed;
 }
 
-Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz,
-                               StageWatch* watch, TerrainPool* pool) {
+Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz, StageWatch* watch,
+                               TerrainPool* pool) {
     constexpr int kMaxCalls = 10; // nine made present, then the completing call
     for (int i = 0; i < kMaxCalls; ++i) {
         auto status = provideChunk(world, generator, cx, cz, watch, pool);

@@ -21,16 +21,14 @@ struct PaletteEntry {
     std::string_view key;
 };
 
-template <typename V>
-void walkPaletteEntry(V& v, RecordOf<PaletteEntry> auto& e) {
+template <typename V> void walkPaletteEntry(V& v, RecordOf<PaletteEntry> auto& e) {
     v("Id", e.id, CastTo<int16_t, int8_t>{}, Need::Required); // older chunks store the id as a byte
     v("Key", e.key, Need::Required);
 }
 
 // List is TagList* when saving (the lists are moved in) and const TagList*
 // when loading.
-template <typename List>
-struct ChunkRecord {
+template <typename List> struct ChunkRecord {
     int32_t x = 0, z = 0;
     int64_t lastUpdate = 0; // written for other tools; the load has no use for it
     std::span<const uint8_t> blocks, metadata, skyLight, blockLight, heightMap;
@@ -40,8 +38,7 @@ struct ChunkRecord {
     List tileEntities = nullptr;
 };
 
-template <typename V, typename R>
-void walkChunkLevel(V& v, R& r) {
+template <typename V, typename R> void walkChunkLevel(V& v, R& r) {
     v("xPos", r.x, Need::Required);
     v("zPos", r.z, Need::Required);
     v("LastUpdate", r.lastUpdate);
@@ -59,9 +56,9 @@ void walkChunkLevel(V& v, R& r) {
 }
 
 // The root compound holds the record under "Level".
-template <typename V, typename R>
-void walkChunkRoot(V& v, R& r) {
-    v.compound("Level", r, [](auto& inner, auto& level) { walkChunkLevel(inner, level); }, Need::Required);
+template <typename V, typename R> void walkChunkRoot(V& v, R& r) {
+    v.compound(
+        "Level", r, [](auto& inner, auto& level) { walkChunkLevel(inner, level); }, Need::Required);
 }
 
 } // namespace quarrow

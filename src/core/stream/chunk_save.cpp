@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/registry/block_table.h"
 #include "core/blocks/tile_entity.h"
-#include "core/work_pool.h"
+#include "core/registry/block_table.h"
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
+#include "core/work_pool.h"
 #include "core/world/compression.h"
 #include "core/world/map_data.h"
 #include "core/world/region_file.h"
@@ -49,8 +49,7 @@ std::vector<PaletteEntry> blockPalette(const Chunk& chunk) {
 }
 
 // The chunk as its record, the entity lists moved in when the record is walked.
-ChunkRecord<TagList*> chunkRecordOf(const World& world, const Chunk& chunk, TagList& entities,
-                                    TagList& tileEntities) {
+ChunkRecord<TagList*> chunkRecordOf(const World& world, const Chunk& chunk, TagList& entities, TagList& tileEntities) {
     return ChunkRecord<TagList*>{
         .x = chunk.cx,
         .z = chunk.cz,
@@ -95,7 +94,9 @@ Result<std::optional<RecordHead>> serialiseChunk(World& world, int32_t cx, int32
     return std::optional<RecordHead>(RecordHead{chunk, holdsAny});
 }
 
-Result<std::vector<uint8_t>> packRecord(std::span<const uint8_t> bytes) { return compressBuffer(Container::Zlib, bytes); }
+Result<std::vector<uint8_t>> packRecord(std::span<const uint8_t> bytes) {
+    return compressBuffer(Container::Zlib, bytes);
+}
 
 // Stores a packed record in its region file; the chunk then counts as saved.
 Result<void> storeRecord(World& world, RecordHead head, std::span<const uint8_t> packed) {
@@ -232,7 +233,8 @@ private:
         const InFlight front = std::move(inFlight_.front());
         inFlight_.pop_front();
         std::optional<std::vector<Result<Bytes>>> packed = pool_->take(front.sequence);
-        QUARROW_CHECK(packed.has_value() && packed->size() == front.heads.size(), "every batch in flight was asked for");
+        QUARROW_CHECK(packed.has_value() && packed->size() == front.heads.size(),
+                      "every batch in flight was asked for");
         for (size_t i = 0; i < front.heads.size(); ++i) {
             if (!(*packed)[i]) return std::unexpected((*packed)[i].error());
             if (auto r = storeRecord(world_, front.heads[i], *(*packed)[i]); !r) return r;

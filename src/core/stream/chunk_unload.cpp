@@ -14,8 +14,7 @@ namespace quarrow {
 
 namespace {
 
-template <typename Tile>
-void eraseTilesIn(TileMap<Tile>& tiles, int32_t cx, int32_t cz) {
+template <typename Tile> void eraseTilesIn(TileMap<Tile>& tiles, int32_t cx, int32_t cz) {
     std::erase_if(tiles, [&](const auto& entry) { return (entry.first.x >> 4) == cx && (entry.first.z >> 4) == cz; });
 }
 

@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
-#include "core/registry/item_table.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/records/player_entity.h"
+#include "core/registry/item_table.h"
 #include "core/world/compression.h"
 #include "core/world/file_io.h"
 #include "core/world/tag.h"
@@ -41,12 +41,10 @@ constexpr StoredAs<int32_t, Dimension> kDimensionCode{
     [](int32_t code) -> std::optional<Dimension> { return dimensionFromCode(code); }};
 
 // The attack cooldown does not outlast a session: it is stored as 0.
-constexpr StoredAs<int16_t, int16_t> kNotKept{
-    [](int16_t) { return int16_t{0}; },
-    [](int16_t stored) -> std::optional<int16_t> { return stored; }};
+constexpr StoredAs<int16_t, int16_t> kNotKept{[](int16_t) { return int16_t{0}; },
+                                              [](int16_t stored) -> std::optional<int16_t> { return stored; }};
 
-template <typename V>
-void walkPlayer(V& v, RecordOf<LevelPlayer> auto& p) {
+template <typename V> void walkPlayer(V& v, RecordOf<LevelPlayer> auto& p) {
     v.numbers("Pos", p.position.x, p.position.y, p.position.z);
     v.numbers("Motion", p.motion.x, p.motion.y, p.motion.z);
     v.numbers("Rotation", p.yaw, p.pitch);
@@ -65,8 +63,7 @@ void walkPlayer(V& v, RecordOf<LevelPlayer> auto& p) {
     v.list("Inventory", p.inventory, walkInventorySlot, resolveStoredName);
 }
 
-template <typename V>
-void walkLevelData(V& v, RecordOf<LevelInfo> auto& info) {
+template <typename V> void walkLevelData(V& v, RecordOf<LevelInfo> auto& info) {
     v("RandomSeed", info.worldSeed);
     v("SpawnX", info.spawnX);
     v("SpawnY", info.spawnY);
@@ -84,9 +81,9 @@ void walkLevelData(V& v, RecordOf<LevelInfo> auto& info) {
 }
 
 // The root compound holds the level under "Data".
-template <typename V>
-void walkLevelRoot(V& v, RecordOf<LevelInfo> auto& info) {
-    v.compound("Data", info, [](auto& inner, auto& data) { walkLevelData(inner, data); }, Need::Required);
+template <typename V> void walkLevelRoot(V& v, RecordOf<LevelInfo> auto& info) {
+    v.compound(
+        "Data", info, [](auto& inner, auto& data) { walkLevelData(inner, data); }, Need::Required);
 }
 
 int64_t wallClockMillis() {
@@ -122,8 +119,8 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
         if (!f) return std::unexpected(f.error());
         if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
-    unlinkat(folder, "level.dat_old", 0);                     // there may be none
-    renameat(folder, "level.dat", folder, "level.dat_old");   // nor a first level file
+    unlinkat(folder, "level.dat_old", 0);                   // there may be none
+    renameat(folder, "level.dat", folder, "level.dat_old"); // nor a first level file
     if (renameat(folder, "level.dat_new", folder, "level.dat") != 0) {
         return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
     }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/block_table.h"
 #include "core/blocks/block_update.h"
 #include "core/gen/terrain_generator.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/world.h"
@@ -87,7 +87,9 @@ Result<void> setFrameBlocks(World& world, int x, int y, int z, const Steps& s) {
     for (int w = 0; w <= 3; ++w) {
         for (int h = -1; h <= 3; ++h) {
             bool edge = w == 0 || w == 3 || h == -1 || h == 3;
-            if (auto e = setBlockAndMetadata(world, frameCell(x, y, z, s, w, h), edge ? block::kObsidian : block::kPortal, 0); !e) {
+            if (auto e = setBlockAndMetadata(world, frameCell(x, y, z, s, w, h),
+                                             edge ? block::kObsidian : block::kPortal, 0);
+                !e) {
                 return e;
             }
         }
@@ -124,7 +126,8 @@ std::optional<Vec3> findPortal(World& world, Vec3 pos) {
             if (c == nullptr) continue;
             const int lx = x & 15, lz = z & 15;
             // A column's 128 cells are contiguous: most columns hold no portal at all.
-            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], block::kPortal, kWorldHeight) == nullptr) {
+            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], block::kPortal, kWorldHeight) ==
+                nullptr) {
                 continue;
             }
             for (int y = kWorldHeight - 1; y >= 0; --y) {
@@ -192,7 +195,8 @@ Result<void> arriveThroughPortal(World& world, PlayerEntity& player) {
     PortalSite site = findPortalSite(world, p, first, 4, 3);
     if (!site.found) site = findPortalSite(world, p, first, 2, 1);
     if (!site.found) {
-        site = {0, floorToInt(p.x), std::clamp(floorToInt(p.y), kPlatformMinY, kPlatformMaxY), floorToInt(p.z), 0, true};
+        site = {0,   floorToInt(p.x), std::clamp(floorToInt(p.y), kPlatformMinY, kPlatformMaxY), floorToInt(p.z), 0,
+                true};
         if (auto e = buildPlatform(world, site.x, site.y, site.z, orientationSteps(0, true)); !e) return e;
     }
     if (auto e = buildFrame(world, site.x, site.y, site.z, orientationSteps(site.orientation, true)); !e) return e;

@@ -7,30 +7,30 @@
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/random_ticks.h"
+#include "core/entity/tnt_lightning.h"
 #include "core/gen/sapling.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/saturate.h"
-#include "core/entity/tnt_lightning.h"
 #include "core/world/world.h"
 
 namespace quarrow {
 
 namespace {
 
-constexpr float kMinRainStrength = 0.2f;   // weaker rain neither snows nor strikes
-constexpr float kMinStormStrength = 0.9f;  // rain times thunder above this lets lightning strike
+constexpr float kMinRainStrength = 0.2f;  // weaker rain neither snows nor strikes
+constexpr float kMinStormStrength = 0.9f; // rain times thunder above this lets lightning strike
 constexpr int32_t kLightningChance = 100000;
 constexpr int32_t kSnowChance = 16;
-constexpr uint8_t kMaxSnowBlockLight = 9;  // brighter lit columns neither snow nor freeze
-constexpr double kCaveSoundReach = 8;      // a player this near a dark cave cell may hear it
+constexpr uint8_t kMaxSnowBlockLight = 9; // brighter lit columns neither snow nor freeze
+constexpr double kCaveSoundReach = 8;     // a player this near a dark cave cell may hear it
 constexpr double kCaveSoundMinDistanceSq = 4;
 constexpr int32_t kCaveSoundPause = 6000;
 constexpr int32_t kCaveSoundPauseSpread = 12000;
 constexpr int32_t kBoltFlashesSpread = 3;
-constexpr int kLeafGridReach = 4;          // the leaf grid spans 9 cells on each axis
-constexpr int kLeafAreaReach = 5;          // chunks within this many blocks must be loaded
+constexpr int kLeafGridReach = 4; // the leaf grid spans 9 cells on each axis
+constexpr int kLeafAreaReach = 5; // chunks within this many blocks must be loaded
 constexpr int32_t kSaplingDropChance = 20;
 constexpr uint8_t kLeafCheckMark = 8;
 
@@ -149,9 +149,11 @@ void fillLeafGrid(World& world, BlockPos p, LeafGrid& grid) {
     for (int x = 0; x < kLeafGridSide; ++x) {
         for (int y = 0; y < kLeafGridSide; ++y) {
             for (int z = 0; z < kLeafGridSide; ++z) {
-                const uint8_t id = blockIdAt(world, p.offset(x - kLeafGridReach, y - kLeafGridReach, z - kLeafGridReach));
-                grid[static_cast<size_t>(gridIndex(x, y, z))] =
-                    id == block::kLog ? kLogCell : id == block::kLeaves ? kLeafCell : kOtherCell;
+                const uint8_t id =
+                    blockIdAt(world, p.offset(x - kLeafGridReach, y - kLeafGridReach, z - kLeafGridReach));
+                grid[static_cast<size_t>(gridIndex(x, y, z))] = id == block::kLog      ? kLogCell
+                                                                : id == block::kLeaves ? kLeafCell
+                                                                                       : kOtherCell;
             }
         }
     }

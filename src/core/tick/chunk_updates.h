@@ -15,9 +15,9 @@ namespace quarrow {
 struct Chunk;
 struct World;
 
-inline constexpr int32_t kChunkUpdateReach = 9;  // chunks on each side of a player's chunk
+inline constexpr int32_t kChunkUpdateReach = 9; // chunks on each side of a player's chunk
 inline constexpr int kRandomTicksPerChunk = 80;
-inline constexpr int kLeafLogReach = 4;          // leaf steps from a log that keep a leaf alive
+inline constexpr int kLeafLogReach = 4; // leaf steps from a log that keep a leaf alive
 
 // The chunk updates around every player of the world's entity list.
 Result<void> updateChunksAroundPlayers(World& world);

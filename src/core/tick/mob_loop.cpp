@@ -21,7 +21,9 @@ namespace {
 
 constexpr double kPushReach = 0.2; // mobs closer than this sideways push each other
 
-Box widened(const Box& b) { return {b.minX - kPushReach, b.minY, b.minZ - kPushReach, b.maxX + kPushReach, b.maxY, b.maxZ + kPushReach}; }
+Box widened(const Box& b) {
+    return {b.minX - kPushReach, b.minY, b.minZ - kPushReach, b.maxX + kPushReach, b.maxY, b.maxZ + kPushReach};
+}
 
 // Where the mob is now: the walk's index when nothing moved it, else a
 // search; none when it has left the list.

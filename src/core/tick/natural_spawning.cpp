@@ -20,14 +20,20 @@ constexpr int kPackGroups = 3;
 constexpr int kPackTries = 4;
 constexpr int32_t kPackSpread = 6;
 
-constexpr SpawnEntry kOverworldMonsters[] = {
-    {10, MobKind::Spider}, {10, MobKind::Zombie}, {10, MobKind::Skeleton}, {10, MobKind::Creeper}, {10, MobKind::Slime}};
+constexpr SpawnEntry kOverworldMonsters[] = {{10, MobKind::Spider},
+                                             {10, MobKind::Zombie},
+                                             {10, MobKind::Skeleton},
+                                             {10, MobKind::Creeper},
+                                             {10, MobKind::Slime}};
 constexpr SpawnEntry kNetherMonsters[] = {{10, MobKind::Ghast}, {10, MobKind::PigZombie}};
-constexpr SpawnEntry kCreatures[] = {{12, MobKind::Sheep}, {10, MobKind::Pig}, {10, MobKind::Chicken}, {8, MobKind::Cow}};
+constexpr SpawnEntry kCreatures[] = {
+    {12, MobKind::Sheep}, {10, MobKind::Pig}, {10, MobKind::Chicken}, {8, MobKind::Cow}};
 constexpr SpawnEntry kForestCreatures[] = {
     {12, MobKind::Sheep}, {10, MobKind::Pig}, {10, MobKind::Chicken}, {8, MobKind::Cow}, {2, MobKind::Wolf}};
 
-constexpr Material wantedMaterial(SpawnCategory c) { return c == SpawnCategory::Water ? Material::Water : Material::Air; }
+constexpr Material wantedMaterial(SpawnCategory c) {
+    return c == SpawnCategory::Water ? Material::Water : Material::Air;
+}
 
 bool isLiquid(Material m) { return m == Material::Water || m == Material::Lava; }
 
@@ -68,7 +74,7 @@ MobKind chooseKind(World& world, SpawnCategory category, int32_t cx, int32_t cz)
     case SpawnCategory::Water: world.random.nextInt(10); return MobKind::Squid;
     case SpawnCategory::Monster:
         return weightedDraw(world.dimension == Dimension::Nether ? std::span<const SpawnEntry>(kNetherMonsters)
-                                                                  : std::span<const SpawnEntry>(kOverworldMonsters),
+                                                                 : std::span<const SpawnEntry>(kOverworldMonsters),
                             world.random);
     case SpawnCategory::Creature: return weightedDraw(creaturesOfChunk(world, cx, cz), world.random);
     }

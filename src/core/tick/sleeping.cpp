@@ -37,8 +37,7 @@ enum class Spawned : bool { No, Yes };
 // One try to place a monster near the sleeper where it could walk to the bed.
 Result<Spawned> tryNightSpawn(World& world, PlayerEntity& player) {
     GameRandom& random = world.random;
-    const Vec3 eye{player.base.pos.x,
-                   player.base.pos.y + (player.sleeping ? kSleepingEyeHeight : kPlayerEyeHeight),
+    const Vec3 eye{player.base.pos.x, player.base.pos.y + (player.sleeping ? kSleepingEyeHeight : kPlayerEyeHeight),
                    player.base.pos.z};
     const BlockPos at{floorToInt(eye.x), floorToInt(eye.y), floorToInt(eye.z)};
     int32_t x = at.x + random.nextInt(32);

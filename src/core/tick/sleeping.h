@@ -15,7 +15,7 @@ struct World;
 
 inline constexpr int64_t kDayLength = 24000;
 inline constexpr int32_t kSleptLongEnough = 100; // ticks in bed
-inline constexpr int kNightSpawnTries = 20;     // per sleeper
+inline constexpr int kNightSpawnTries = 20;      // per sleeper
 
 // Every listed player is asleep and has been for 100 ticks.
 bool everyPlayerSleeping(const World& world);

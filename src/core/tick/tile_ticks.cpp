@@ -126,7 +126,8 @@ Result<void> advancePistons(World& world) {
 }
 
 void pushByPistons(World& world) {
-    for (const PistonPush& push : world.pistonPushes) pushEntitiesByPiston(world, push.pos, push.move, push.progress, push.amount);
+    for (const PistonPush& push : world.pistonPushes)
+        pushEntitiesByPiston(world, push.pos, push.move, push.progress, push.amount);
     world.pistonPushes.clear();
 }
 

@@ -175,8 +175,7 @@ constexpr std::array kSteps = {
     WorldTickStep{"time and sky", &advanceTime},
 };
 
-template <typename Run>
-Result<void> runSteps(World& world, Run&& run) {
+template <typename Run> Result<void> runSteps(World& world, Run&& run) {
     if (world.players.empty()) return kOk;
     requirePlayerListsInStep(world);
     for (size_t i = 0; i < kSteps.size(); ++i) {
@@ -189,8 +188,7 @@ Result<void> runSteps(World& world, Run&& run) {
 
 namespace {
 
-template <typename List>
-void giveIds(EntityStore& store, List& list) {
+template <typename List> void giveIds(EntityStore& store, List& list) {
     for (auto& record : list) {
         if (record.base.entityId == 0) record.base.entityId = store.takeEntityId();
     }

@@ -132,17 +132,34 @@ Box placedAt(const ShapeBox& s, BlockPos p) { return placed(s, p.x, p.y, p.z); }
 // Two stair boxes, the lower step first.
 void stairBoxes(uint8_t m, ShapeBox& a, ShapeBox& b) {
     switch (m & 3) {
-    case 0: a = {0, 0, 0, 0.5f, 0.5f, 1}; b = {0.5f, 0, 0, 1, 1, 1}; break;
-    case 1: a = {0, 0, 0, 0.5f, 1, 1}; b = {0.5f, 0, 0, 1, 0.5f, 1}; break;
-    case 2: a = {0, 0, 0, 1, 0.5f, 0.5f}; b = {0, 0, 0.5f, 1, 1, 1}; break;
-    default: a = {0, 0, 0, 1, 1, 0.5f}; b = {0, 0, 0.5f, 1, 0.5f, 1}; break;
+    case 0:
+        a = {0, 0, 0, 0.5f, 0.5f, 1};
+        b = {0.5f, 0, 0, 1, 1, 1};
+        break;
+    case 1:
+        a = {0, 0, 0, 0.5f, 1, 1};
+        b = {0.5f, 0, 0, 1, 0.5f, 1};
+        break;
+    case 2:
+        a = {0, 0, 0, 1, 0.5f, 0.5f};
+        b = {0, 0, 0.5f, 1, 1, 1};
+        break;
+    default:
+        a = {0, 0, 0, 1, 1, 0.5f};
+        b = {0, 0, 0.5f, 1, 0.5f, 1};
+        break;
     }
 }
 
 bool storedBlockCollides(uint8_t id) {
     switch (id) {
-    case block::kWeb: case block::kMovingPiston: case block::kStonePlate: case block::kWoodPlate:
-    case block::kAir: case block::kSignPost: case block::kWallSign: return false;
+    case block::kWeb:
+    case block::kMovingPiston:
+    case block::kStonePlate:
+    case block::kWoodPlate:
+    case block::kAir:
+    case block::kSignPost:
+    case block::kWallSign: return false;
     case block::kLadder: return true;
     default: return isSolidMaterial(blockInfo(id).material);
     }
@@ -164,7 +181,9 @@ bool movingPistonBox(World& world, BlockPos p, Box& out) {
 // Boxes of one block, returned through out[0..1]; the count is the result.
 int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
     switch (id) {
-    case block::kWeb: case block::kStonePlate: case block::kWoodPlate: return 0;
+    case block::kWeb:
+    case block::kStonePlate:
+    case block::kWoodPlate: return 0;
     case block::kLadder: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
     default: break;
     }
@@ -231,18 +250,27 @@ BlockRange clampSpan(BlockRange r) {
 ShapeBox blockShapeBounds(uint8_t id, uint8_t m) {
     switch (id) {
     case block::kBed: return {0, 0, 0, 1, 0.5625f, 1};
-    case block::kPoweredRail: case block::kDetectorRail: case block::kRail:
+    case block::kPoweredRail:
+    case block::kDetectorRail:
+    case block::kRail:
         if (m >= 2 && m <= 5) return {0, 0, 0, 1, 0.625f, 1};
         return {0, 0, 0, 1, 0.125f, 1};
-    case block::kStickyPiston: case block::kPiston: return pistonBaseShape(m);
-    case block::kTallGrass: case block::kDeadBush: return {0.1f, 0, 0.1f, 0.9f, 0.8f, 0.9f};
+    case block::kStickyPiston:
+    case block::kPiston: return pistonBaseShape(m);
+    case block::kTallGrass:
+    case block::kDeadBush: return {0.1f, 0, 0.1f, 0.9f, 0.8f, 0.9f};
     case block::kPistonHead: return pistonHeadPlate(m);
-    case block::kDandelion: case block::kRose: return {0.3f, 0, 0.3f, 0.7f, 0.6f, 0.7f};
-    case block::kBrownMushroom: case block::kRedMushroom: return {0.3f, 0, 0.3f, 0.7f, 0.4f, 0.7f};
-    case block::kTorch: case block::kRedstoneTorchOff: case block::kRedstoneTorchOn: return torchShape(m);
+    case block::kDandelion:
+    case block::kRose: return {0.3f, 0, 0.3f, 0.7f, 0.6f, 0.7f};
+    case block::kBrownMushroom:
+    case block::kRedMushroom: return {0.3f, 0, 0.3f, 0.7f, 0.4f, 0.7f};
+    case block::kTorch:
+    case block::kRedstoneTorchOff:
+    case block::kRedstoneTorchOn: return torchShape(m);
     case block::kRedstoneWire: return {0, 0, 0, 1, 0.0625f, 1};
     case block::kSignPost: return {0.25f, 0, 0.25f, 0.75f, 1, 0.75f};
-    case block::kWoodDoor: case block::kIronDoor: return doorShape(m);
+    case block::kWoodDoor:
+    case block::kIronDoor: return doorShape(m);
     case block::kLadder: return ladderShape(m);
     case block::kWallSign: return wallSignShape(m);
     case block::kLever: return leverShape(m);
@@ -253,7 +281,8 @@ ShapeBox blockShapeBounds(uint8_t id, uint8_t m) {
     case block::kReed: return {0.125f, 0, 0.125f, 0.875f, 1, 0.875f};
     case block::kPortal: return {0.375f, 0, 0, 0.625f, 1, 1};
     case block::kCake: return {cakeLeft(m), 0, 0.0625f, 0.9375f, 0.5f, 0.9375f};
-    case block::kRepeaterOff: case block::kRepeaterOn: return {0, 0, 0, 1, 0.125f, 1};
+    case block::kRepeaterOff:
+    case block::kRepeaterOn: return {0, 0, 0, 1, 0.125f, 1};
     case block::kTrapdoor: return trapdoorShape(m);
     default: break;
     }
@@ -303,7 +332,8 @@ bool isLiquidInBox(World& world, const Box& box) {
     for (int64_t x = xs.from; x <= xs.to; ++x) {
         for (int64_t y = ys.from; y <= ys.to; ++y) {
             for (int64_t z = zs.from; z <= zs.to; ++z) {
-                uint8_t id = blockIdAt(world, {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)});
+                uint8_t id =
+                    blockIdAt(world, {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)});
                 if (isLiquidMaterial(blockInfo(id).material)) return true;
             }
         }

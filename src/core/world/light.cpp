@@ -10,9 +10,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/log.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
-#include "core/log.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -99,10 +99,11 @@ void seedLightFromNeighbours(World& world, LightWork& work, const Chunk& chunk, 
         const NibbleArray& light = kind == LightKind::Sky ? n->skyLight : n->blockLight;
         for (int i = 0; i < 16; ++i) {
             const int ourX = side.ourX >= 0 ? side.ourX : i, ourZ = side.ourZ >= 0 ? side.ourZ : i;
-            const int theirColumn = blockIndex(side.theirX >= 0 ? side.theirX : i, 0, side.theirZ >= 0 ? side.theirZ : i);
+            const int theirColumn =
+                blockIndex(side.theirX >= 0 ? side.theirX : i, 0, side.theirZ >= 0 ? side.theirZ : i);
             const int ourColumn = blockIndex(ourX, 0, ourZ);
-            const int top = kind == LightKind::Sky ? chunk.heightMap[static_cast<size_t>(columnIndex(ourX, ourZ))]
-                                                   : kWorldHeight;
+            const int top =
+                kind == LightKind::Sky ? chunk.heightMap[static_cast<size_t>(columnIndex(ourX, ourZ))] : kWorldHeight;
             const uint8_t* const pairs = light.data() + (theirColumn >> 1);
             // Two cells per byte; dark runs, the common case underground, cost one test per 16 cells.
             for (int y = 0; y < top; y += 2) {
@@ -136,7 +137,8 @@ void fillSkySources(const Chunk& chunk, LightWork& sky) {
             const __m128i below = _mm_set1_epi8(static_cast<char>(h - 1)), fifteen = _mm_set1_epi8(15);
             __m128i ys = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             for (int y = 0; y < kWorldHeight; y += 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(level + y), _mm_and_si128(_mm_cmpgt_epi8(ys, below), fifteen));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(level + y),
+                                 _mm_and_si128(_mm_cmpgt_epi8(ys, below), fifteen));
                 ys = _mm_add_epi8(ys, _mm_set1_epi8(16));
             }
 #else
@@ -182,7 +184,8 @@ void fillBlockSources(const Chunk& chunk, LightWork& block) {
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ids, floor), ids)) == 0) continue;
         __m128i emitting = _mm_setzero_si128();
         for (size_t e = 0; e < tables.emitterCount; ++e) {
-            emitting = _mm_or_si128(emitting, _mm_cmpeq_epi8(ids, _mm_set1_epi8(static_cast<char>(tables.emitters[e]))));
+            emitting =
+                _mm_or_si128(emitting, _mm_cmpeq_epi8(ids, _mm_set1_epi8(static_cast<char>(tables.emitters[e]))));
         }
         if (_mm_movemask_epi8(emitting) != 0) lookAt(start, 16);
     }
@@ -312,7 +315,6 @@ unsigned relightChunkTracked(World& world, int32_t cx, int32_t cz, unsigned kind
     return changed;
 }
 
-
 } // namespace
 
 uint8_t blockLightOpacity(uint8_t id) {
@@ -376,7 +378,8 @@ int columnHeight(const Chunk& chunk, int x, int z) {
     // other cell is looked at; one that lets light through is passed too.
     while (y >= 15) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + y - 15));
-        const auto solid = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_setzero_si128()))) ^ 0xFFFFu;
+        const auto solid =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_setzero_si128()))) ^ 0xFFFFu;
         if (solid == 0) {
             y -= 16;
             continue;
@@ -446,7 +449,9 @@ struct Cell {
     int index = 0;
 };
 
-NibbleArray& lightOf(Chunk& chunk, LightKind kind) { return kind == LightKind::Sky ? chunk.skyLight : chunk.blockLight; }
+NibbleArray& lightOf(Chunk& chunk, LightKind kind) {
+    return kind == LightKind::Sky ? chunk.skyLight : chunk.blockLight;
+}
 
 // Walks cells across chunk borders. The walks after a change stay within a
 // few chunks and cross their borders often, so the last few are kept.

@@ -38,8 +38,7 @@ constexpr StoredAs<int8_t, uint8_t> kMapScale{
     [](uint8_t scale) { return static_cast<int8_t>(scale); },
     [](int8_t scale) -> std::optional<uint8_t> { return static_cast<uint8_t>(std::clamp<int>(scale, 0, 4)); }};
 
-template <typename V>
-void walkMap(V& v, RecordOf<MapRecord> auto& r) {
+template <typename V> void walkMap(V& v, RecordOf<MapRecord> auto& r) {
     v("dimension", r.dimension, kMapDimension);
     v("xCenter", r.xCenter);
     v("zCenter", r.zCenter);
@@ -50,8 +49,7 @@ void walkMap(V& v, RecordOf<MapRecord> auto& r) {
 }
 
 // The file holds the map under "data".
-template <typename V>
-void walkMapFile(V& v, RecordOf<std::optional<MapRecord>> auto& r) {
+template <typename V> void walkMapFile(V& v, RecordOf<std::optional<MapRecord>> auto& r) {
     v.compound("data", r, [](auto& inner, auto& map) { walkMap(inner, map); });
 }
 
@@ -60,10 +58,7 @@ struct IdCounts {
     int16_t lastMapId = -1;
 };
 
-template <typename V>
-void walkIdCounts(V& v, RecordOf<IdCounts> auto& r) {
-    v("map", r.lastMapId);
-}
+template <typename V> void walkIdCounts(V& v, RecordOf<IdCounts> auto& r) { v("map", r.lastMapId); }
 
 void applyMapRecord(MapData& map, const MapRecord& r) {
     map.dimension = r.dimension;

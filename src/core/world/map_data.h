@@ -38,7 +38,7 @@ struct MapData {
     int32_t updateCounter = 0;
     uint16_t mapId = 0;
     Dimension dimension = Dimension::Overworld;
-    uint8_t scale = 3;    // 0..4
+    uint8_t scale = 3;                                 // 0..4
     std::array<uint8_t, kMapSize * kMapSize> colors{}; // row * 128 + column
     bool modified = false;
 };

@@ -49,8 +49,14 @@ BlockHit intersectShape(const ShapeBox& s, BlockPos cell, const double start[3],
         double t0 = (lo[a] - start[a]) / dir[a];
         double t1 = (hi[a] - start[a]) / dir[a];
         if (t0 > t1) std::swap(t0, t1);
-        if (t0 > entry) { entry = t0; entryAxis = a; }
-        if (t1 < exit) { exit = t1; exitAxis = a; }
+        if (t0 > entry) {
+            entry = t0;
+            entryAxis = a;
+        }
+        if (t1 < exit) {
+            exit = t1;
+            exitAxis = a;
+        }
     }
     if (entry > exit) return {};
     uint8_t face = 0;
@@ -83,7 +89,10 @@ BlockHit rayTraceBlocks(World& world, Vec3 startV, Vec3 directionV, double maxDi
             if (dir[a] == 0) continue;
             double plane = dir[a] > 0 ? static_cast<double>(cursor[a]) + 1 : static_cast<double>(cursor[a]);
             double t = (plane - start[a]) / dir[a];
-            if (axis < 0 || t < nearest) { axis = a; nearest = t; }
+            if (axis < 0 || t < nearest) {
+                axis = a;
+                nearest = t;
+            }
         }
         if (axis < 0 || !(nearest <= maxDistance) || examined >= kMaxBlocksExamined) return {};
         const int32_t step = dir[axis] > 0 ? 1 : -1;

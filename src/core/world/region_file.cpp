@@ -34,8 +34,8 @@ void putBig32(uint8_t* out, uint32_t v) {
 }
 
 uint32_t getBig32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) << 24 | static_cast<uint32_t>(in[1]) << 16 |
-           static_cast<uint32_t>(in[2]) << 8 | in[3];
+    return static_cast<uint32_t>(in[0]) << 24 | static_cast<uint32_t>(in[1]) << 16 | static_cast<uint32_t>(in[2]) << 8 |
+           in[3];
 }
 
 void reserveSectors(RegionFile& region, size_t count) {
@@ -44,8 +44,7 @@ void reserveSectors(RegionFile& region, size_t count) {
 
 // A run that a location entry may claim: past the headers and inside the file.
 bool runInFile(const RegionFile& region, uint32_t first, uint32_t count) {
-    return count != 0 && first >= kHeaderSectors &&
-           static_cast<uint64_t>(first) + count <= region.sectorCount();
+    return count != 0 && first >= kHeaderSectors && static_cast<uint64_t>(first) + count <= region.sectorCount();
 }
 
 // A count that reached 255 stays there: the sector is then never freed
@@ -167,8 +166,8 @@ Result<void> storeChunkData(RegionFile& region, int32_t cx, int32_t cz, std::spa
     const uint32_t oldSectors = region.sectorCount();
     if (start == oldSectors) {
         reserveSectors(region, static_cast<size_t>(oldSectors) + needed);
-        if (ftruncate(region.file.get(), static_cast<off_t>(static_cast<uint64_t>(oldSectors + needed) * kSectorBytes)) !=
-            0) {
+        if (ftruncate(region.file.get(),
+                      static_cast<off_t>(static_cast<uint64_t>(oldSectors + needed) * kSectorBytes)) != 0) {
             return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
         }
         region.sectorUse.resize(static_cast<size_t>(oldSectors) + needed, 0);

@@ -18,14 +18,13 @@ struct SavedSlot {
     std::string registryKey; // empty: the id stands as stored
     uint16_t itemId = 0;     // below 256 a block
     uint16_t itemDamage = 0;
-    uint8_t slotNumber = 0;  // 0..35 storage and hotbar, 103..100 armour
+    uint8_t slotNumber = 0; // 0..35 storage and hotbar, 103..100 armour
     uint8_t itemCount = 0;
 };
 
 // The stack in file order. The inventory drops an entry without its id or
 // count (idAndCount Required); a tile or an entity reads either as 0.
-template <typename V>
-void walkStack(V& v, RecordOf<SavedSlot> auto& s, Need idAndCount) {
+template <typename V> void walkStack(V& v, RecordOf<SavedSlot> auto& s, Need idAndCount) {
     v("id", s.itemId, kAsShort, idAndCount);
     v("Count", s.itemCount, kAsByte, idAndCount);
     v("Damage", s.itemDamage, kAsShort);
@@ -33,8 +32,7 @@ void walkStack(V& v, RecordOf<SavedSlot> auto& s, Need idAndCount) {
 }
 
 // The entry of a slot list: its slot number, then the stack.
-template <typename V>
-void walkSlot(V& v, RecordOf<SavedSlot> auto& s, Need idAndCount) {
+template <typename V> void walkSlot(V& v, RecordOf<SavedSlot> auto& s, Need idAndCount) {
     v("Slot", s.slotNumber, kAsByte, Need::Required);
     walkStack(v, s, idAndCount);
 }
@@ -63,8 +61,7 @@ struct ItemSink {
 
 // The "Items" list of a container's slots (an array or a span of them):
 // written from the entries, read through the sink.
-template <typename V, typename Slots>
-void walkItemList(V& v, Slots& slots) {
+template <typename V, typename Slots> void walkItemList(V& v, Slots& slots) {
     constexpr auto walkEntry = [](auto& inner, auto& entry) { walkSlot(inner, entry, Need::Optional); };
     using Element = std::remove_reference_t<decltype(*std::begin(slots))>;
     if constexpr (std::is_const_v<Element>) v.list("Items", itemEntries(slots), walkEntry);

@@ -154,8 +154,7 @@ void Compound::put(std::string_view key, Tag value) {
 
 namespace {
 
-template <typename T>
-std::optional<T> typed(const Compound& c, std::string_view key) {
+template <typename T> std::optional<T> typed(const Compound& c, std::string_view key) {
     const Tag* t = c.find(key);
     if (t == nullptr) return std::nullopt;
     const T* v = t->as<T>();
@@ -208,8 +207,7 @@ void Compound::putByteArray(std::string_view key, std::span<const uint8_t> v) {
 
 namespace {
 
-template <typename U>
-void putBigEndian(std::vector<uint8_t>& out, U v) {
+template <typename U> void putBigEndian(std::vector<uint8_t>& out, U v) {
     for (int shift = static_cast<int>(sizeof(U) * 8) - 8; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
     }
@@ -314,14 +312,13 @@ namespace {
 constexpr uint64_t kBlockBytes = 16;
 constexpr uint64_t kListBytes = sizeof(TagList) + kBlockBytes;
 constexpr uint64_t kCompoundBytes = sizeof(Compound) + kBlockBytes;
-constexpr uint64_t kEntryBytes = sizeof(Tag) + sizeof(std::string);       // a value and its key in a compound
+constexpr uint64_t kEntryBytes = sizeof(Tag) + sizeof(std::string); // a value and its key in a compound
 // A node of a big compound's index: its key, link, hash and position.
 constexpr uint64_t kIndexEntryBytes = sizeof(std::string) + 3 * sizeof(void*) + kBlockBytes;
 constexpr uint64_t kStringBytes = sizeof(std::string) + kBlockBytes;
 constexpr uint64_t kByteArrayBytes = sizeof(std::vector<uint8_t>) + kBlockBytes;
 
-template <typename U>
-Result<U> takeBigEndian(TagSource& source) {
+template <typename U> Result<U> takeBigEndian(TagSource& source) {
     auto bytes = source.take(sizeof(U));
     if (!bytes) return std::unexpected(bytes.error());
     U v = 0;

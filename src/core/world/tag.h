@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -33,8 +33,8 @@ enum class TagType : uint8_t {
     Compound = 10,
 };
 
-inline constexpr int kMaxTagDepth = 256;          // real files nest four deep; bounds the reader's recursion
-inline constexpr size_t kMaxTagString = 65535;    // strings carry a 16-bit length
+inline constexpr int kMaxTagDepth = 256;       // real files nest four deep; bounds the reader's recursion
+inline constexpr size_t kMaxTagString = 65535; // strings carry a 16-bit length
 // The tree parsed from one stream may take this many bytes of memory per
 // stream byte, plus the floor: real files take up to about 11 (lists of
 // small compounds, such as inventories), while a list of empty compounds
@@ -119,12 +119,24 @@ public:
     Tag& operator=(Tag&& other) noexcept;
     ~Tag() { release(); }
 
-    static Tag byte(int8_t v) { return number(TagType::Byte, [&](Value& n) { n.b = v; }); }
-    static Tag shortTag(int16_t v) { return number(TagType::Short, [&](Value& n) { n.s = v; }); }
-    static Tag intTag(int32_t v) { return number(TagType::Int, [&](Value& n) { n.i = v; }); }
-    static Tag longTag(int64_t v) { return number(TagType::Long, [&](Value& n) { n.l = v; }); }
-    static Tag floatTag(float v) { return number(TagType::Float, [&](Value& n) { n.f = v; }); }
-    static Tag doubleTag(double v) { return number(TagType::Double, [&](Value& n) { n.d = v; }); }
+    static Tag byte(int8_t v) {
+        return number(TagType::Byte, [&](Value& n) { n.b = v; });
+    }
+    static Tag shortTag(int16_t v) {
+        return number(TagType::Short, [&](Value& n) { n.s = v; });
+    }
+    static Tag intTag(int32_t v) {
+        return number(TagType::Int, [&](Value& n) { n.i = v; });
+    }
+    static Tag longTag(int64_t v) {
+        return number(TagType::Long, [&](Value& n) { n.l = v; });
+    }
+    static Tag floatTag(float v) {
+        return number(TagType::Float, [&](Value& n) { n.f = v; });
+    }
+    static Tag doubleTag(double v) {
+        return number(TagType::Double, [&](Value& n) { n.d = v; });
+    }
     static Tag byteArray(std::vector<uint8_t> v);
     static Tag string(std::string v);
     static Tag list(TagList v);
@@ -134,24 +146,21 @@ public:
     TagType type() const { return type_; }
 
     // The value when the tag holds that type, else nullptr.
-    template <typename T>
-    const T* as() const {
+    template <typename T> const T* as() const {
         if constexpr (std::is_same_v<T, int8_t>) return type_ == TagType::Byte ? &value_.b : nullptr;
         else if constexpr (std::is_same_v<T, int16_t>) return type_ == TagType::Short ? &value_.s : nullptr;
         else if constexpr (std::is_same_v<T, int32_t>) return type_ == TagType::Int ? &value_.i : nullptr;
         else if constexpr (std::is_same_v<T, int64_t>) return type_ == TagType::Long ? &value_.l : nullptr;
         else if constexpr (std::is_same_v<T, float>) return type_ == TagType::Float ? &value_.f : nullptr;
         else if constexpr (std::is_same_v<T, double>) return type_ == TagType::Double ? &value_.d : nullptr;
-        else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) return type_ == TagType::ByteArray ? value_.bytes : nullptr;
+        else if constexpr (std::is_same_v<T, std::vector<uint8_t>>)
+            return type_ == TagType::ByteArray ? value_.bytes : nullptr;
         else if constexpr (std::is_same_v<T, std::string>) return type_ == TagType::String ? value_.string : nullptr;
         else if constexpr (std::is_same_v<T, TagList>) return type_ == TagType::List ? value_.list : nullptr;
         else if constexpr (std::is_same_v<T, Compound>) return type_ == TagType::Compound ? value_.compound : nullptr;
         else static_assert(sizeof(T) == 0, "not a tag value type");
     }
-    template <typename T>
-    T* as() {
-        return const_cast<T*>(static_cast<const Tag*>(this)->as<T>());
-    }
+    template <typename T> T* as() { return const_cast<T*>(static_cast<const Tag*>(this)->as<T>()); }
 
 private:
     // The member that type_ names is the live one; the pointers own their target.
@@ -167,8 +176,7 @@ private:
         TagList* list;
         Compound* compound;
     };
-    template <typename F>
-    static Tag number(TagType type, F&& set) {
+    template <typename F> static Tag number(TagType type, F&& set) {
         Tag t;
         t.type_ = type;
         set(t.value_);

@@ -40,16 +40,14 @@ concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
 
 // A field kept in a tag of type Stored. No value from load refuses the
 // stored one: the field stays as it was.
-template <typename Stored, typename Field>
-struct StoredAs {
+template <typename Stored, typename Field> struct StoredAs {
     Stored (*store)(Field);
     std::optional<Field> (*load)(Stored);
 };
 
 // The same bits in a tag of another integer type (unsigned fields in signed
 // tags). A reader also takes a value of type Also, from older files.
-template <typename Stored, typename Also = Stored>
-struct CastTo {};
+template <typename Stored, typename Also = Stored> struct CastTo {};
 inline constexpr CastTo<int8_t> kAsByte{};
 inline constexpr CastTo<int16_t> kAsShort{};
 
@@ -61,13 +59,12 @@ inline constexpr StoredAs<int16_t, int32_t> kAsClampedShort{
 // The tag types a field maps to directly; bool is a byte of 0 or 1.
 template <typename T>
 concept TagValue = std::same_as<T, int8_t> || std::same_as<T, int16_t> || std::same_as<T, int32_t> ||
-                   std::same_as<T, int64_t> || std::same_as<T, float> || std::same_as<T, double> ||
-                   std::same_as<T, bool> || std::same_as<T, std::string> || std::same_as<T, std::string_view>;
+    std::same_as<T, int64_t> || std::same_as<T, float> || std::same_as<T, double> || std::same_as<T, bool> ||
+    std::same_as<T, std::string> || std::same_as<T, std::string_view>;
 
 namespace tag_fields {
 
-template <TagValue T>
-void put(Compound& out, std::string_view key, const T& v) {
+template <TagValue T> void put(Compound& out, std::string_view key, const T& v) {
     if constexpr (std::is_same_v<T, int8_t>) out.putByte(key, v);
     else if constexpr (std::is_same_v<T, int16_t>) out.putShort(key, v);
     else if constexpr (std::is_same_v<T, int32_t>) out.putInt(key, v);
@@ -79,8 +76,7 @@ void put(Compound& out, std::string_view key, const T& v) {
 }
 
 // A string_view points into the compound read.
-template <TagValue T>
-std::optional<T> get(const Compound& in, std::string_view key) {
+template <TagValue T> std::optional<T> get(const Compound& in, std::string_view key) {
     if constexpr (std::is_same_v<T, int8_t>) return in.getByte(key);
     else if constexpr (std::is_same_v<T, int16_t>) return in.getShort(key);
     else if constexpr (std::is_same_v<T, int32_t>) return in.getInt(key);
@@ -98,15 +94,13 @@ std::optional<T> get(const Compound& in, std::string_view key) {
     }
 }
 
-template <TagValue T>
-Tag tagOf(T v) {
+template <TagValue T> Tag tagOf(T v) {
     if constexpr (std::is_same_v<T, double>) return Tag::doubleTag(v);
     else if constexpr (std::is_same_v<T, float>) return Tag::floatTag(v);
     else static_assert(sizeof(T) == 0, "number lists hold floats or doubles");
 }
 
-template <TagValue T>
-constexpr TagType tagTypeOf() {
+template <TagValue T> constexpr TagType tagTypeOf() {
     if constexpr (std::is_same_v<T, double>) return TagType::Double;
     else if constexpr (std::is_same_v<T, float>) return TagType::Float;
     else static_assert(sizeof(T) == 0, "number lists hold floats or doubles");
@@ -118,8 +112,7 @@ class CompoundWriter {
 public:
     explicit CompoundWriter(Compound& out) : out_(out) {}
 
-    template <TagValue T>
-    void operator()(std::string_view key, const T& value, Need = Need::Optional) {
+    template <TagValue T> void operator()(std::string_view key, const T& value, Need = Need::Optional) {
         tag_fields::put(out_, key, value);
     }
     template <typename S, typename F>
@@ -132,10 +125,7 @@ public:
     }
 
     // A value the reader does not take back.
-    template <TagValue T>
-    void constant(std::string_view key, const T& value) {
-        tag_fields::put(out_, key, value);
-    }
+    template <TagValue T> void constant(std::string_view key, const T& value) { tag_fields::put(out_, key, value); }
     // Written only when not empty.
     void omitEmpty(std::string_view key, std::string_view value) {
         if (!value.empty()) out_.putString(key, value);
@@ -145,8 +135,7 @@ public:
         if (value) out_.putByte(key, 1);
     }
     // Fields written only while `when` holds; the reader takes them whenever they are there.
-    template <typename Walk>
-    void writtenIf(bool when, Walk walk) {
+    template <typename Walk> void writtenIf(bool when, Walk walk) {
         if (when) walk(*this);
     }
     // A value written only while `present`.
@@ -165,14 +154,12 @@ public:
     }
     // Text kept as up to N bytes and a length.
     template <typename Byte, size_t N>
-        requires(sizeof(Byte) == 1)
-    void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
+    requires(sizeof(Byte) == 1) void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
         const size_t n = std::min<size_t>(length, N);
         out_.putString(key, std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
     }
     // A list of floats or doubles, one element per value.
-    template <typename T, typename... Rest>
-    void numbers(std::string_view key, const T& first, const Rest&... rest) {
+    template <typename T, typename... Rest> void numbers(std::string_view key, const T& first, const Rest&... rest) {
         static_assert((std::is_same_v<T, Rest> && ...), "one element type per list");
         TagList items{tag_fields::tagTypeOf<T>(), {tag_fields::tagOf(first), tag_fields::tagOf(rest)...}};
         out_.put(key, Tag::list(std::move(items)));
@@ -240,8 +227,7 @@ public:
 
     Result<void> status() const { return status_; }
 
-    template <TagValue T>
-    void operator()(std::string_view key, const T& value, Need = Need::Optional) {
+    template <TagValue T> void operator()(std::string_view key, const T& value, Need = Need::Optional) {
         put(key, value);
     }
     template <typename S, typename F>
@@ -252,18 +238,14 @@ public:
     void operator()(std::string_view key, const F& value, CastTo<S, Also>, Need = Need::Optional) {
         put(key, static_cast<S>(value));
     }
-    template <TagValue T>
-    void constant(std::string_view key, const T& value) {
-        put(key, value);
-    }
+    template <TagValue T> void constant(std::string_view key, const T& value) { put(key, value); }
     void omitEmpty(std::string_view key, std::string_view value) {
         if (!value.empty()) put(key, value);
     }
     void omitFalse(std::string_view key, bool value) {
         if (value) put(key, int8_t{1});
     }
-    template <typename Walk>
-    void writtenIf(bool when, Walk walk) {
+    template <typename Walk> void writtenIf(bool when, Walk walk) {
         if (when) walk(*this);
     }
     template <typename S, typename F>
@@ -280,13 +262,11 @@ public:
         if (value) bytes(key, *value, 0);
     }
     template <typename Byte, size_t N>
-        requires(sizeof(Byte) == 1)
-    void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
+    requires(sizeof(Byte) == 1) void text(std::string_view key, const std::array<Byte, N>& bytes, uint8_t length) {
         const size_t n = std::min<size_t>(length, N);
         put(key, std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
     }
-    template <typename T, typename... Rest>
-    void numbers(std::string_view key, const T& first, const Rest&... rest) {
+    template <typename T, typename... Rest> void numbers(std::string_view key, const T& first, const Rest&... rest) {
         static_assert((std::is_same_v<T, Rest> && ...), "one element type per list");
         head(TagType::List, key);
         out_.push_back(static_cast<uint8_t>(tag_fields::tagTypeOf<T>()));
@@ -346,19 +326,16 @@ private:
         out_.push_back(static_cast<uint8_t>(type));
         if (auto r = writeTagString(out_, key); !r) fail(r.error());
     }
-    template <typename U>
-    void bigEndian(U v) {
+    template <typename U> void bigEndian(U v) {
         for (int shift = static_cast<int>(sizeof(U) * 8) - 8; shift >= 0; shift -= 8) {
             out_.push_back(static_cast<uint8_t>(v >> shift));
         }
     }
-    template <typename T>
-    void number(T v) {
+    template <typename T> void number(T v) {
         if constexpr (std::is_same_v<T, float>) bigEndian(std::bit_cast<uint32_t>(v));
         else bigEndian(std::bit_cast<uint64_t>(v));
     }
-    template <TagValue T>
-    void put(std::string_view key, const T& v) {
+    template <TagValue T> void put(std::string_view key, const T& v) {
         if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, bool>) {
             head(TagType::Byte, key);
             out_.push_back(static_cast<uint8_t>(std::is_same_v<T, bool> ? (v ? 1 : 0) : v));
@@ -386,8 +363,7 @@ private:
 
 // A record walked straight into a root compound's serialised form (the root
 // has an empty name), in place of `out`'s contents.
-template <typename R, typename Walk>
-Result<void> streamRoot(std::vector<uint8_t>& out, const R& record, Walk walk) {
+template <typename R, typename Walk> Result<void> streamRoot(std::vector<uint8_t>& out, const R& record, Walk walk) {
     out.clear();
     out.push_back(static_cast<uint8_t>(TagType::Compound));
     out.push_back(0);
@@ -404,8 +380,7 @@ public:
 
     bool missing = false; // a required key was absent or of another type
 
-    template <TagValue T>
-    void operator()(std::string_view key, T& value, Need need = Need::Optional) {
+    template <TagValue T> void operator()(std::string_view key, T& value, Need need = Need::Optional) {
         if (auto v = tag_fields::get<T>(in_, key)) value = std::move(*v);
         else note(need);
     }
@@ -427,14 +402,10 @@ public:
         }
     }
 
-    template <TagValue T>
-    void constant(std::string_view, const T&) {}
+    template <TagValue T> void constant(std::string_view, const T&) {}
     void omitEmpty(std::string_view key, std::string& value) { (*this)(key, value); }
     void omitFalse(std::string_view key, bool& value) { (*this)(key, value); }
-    template <typename Walk>
-    void writtenIf(bool, Walk walk) {
-        walk(*this);
-    }
+    template <typename Walk> void writtenIf(bool, Walk walk) { walk(*this); }
     template <typename S, typename F>
     void ifPresent(std::string_view key, bool& present, F& value, const StoredAs<S, F>& as) {
         auto stored = tag_fields::get<S>(in_, key);
@@ -456,8 +427,7 @@ public:
     }
     // Longer text keeps its first N bytes.
     template <typename Byte, size_t N>
-        requires(sizeof(Byte) == 1)
-    void text(std::string_view key, std::array<Byte, N>& bytes, uint8_t& length) {
+    requires(sizeof(Byte) == 1) void text(std::string_view key, std::array<Byte, N>& bytes, uint8_t& length) {
         auto found = in_.getString(key);
         if (!found) return;
         const size_t n = std::min<size_t>(found->size(), N);
@@ -466,8 +436,7 @@ public:
         length = static_cast<uint8_t>(n);
     }
     // Element i of the list when it has the value's type.
-    template <typename... T>
-    void numbers(std::string_view key, T&... values) {
+    template <typename... T> void numbers(std::string_view key, T&... values) {
         const TagList* list = in_.getList(key);
         if (list == nullptr) return;
         size_t i = 0;
@@ -475,8 +444,7 @@ public:
     }
     // One value from each of the list's first elements, or none: a shorter
     // list, or one of another type, leaves every value as it was.
-    template <typename... T>
-    void wholeNumbers(std::string_view key, Need need, T&... values) {
+    template <typename... T> void wholeNumbers(std::string_view key, Need need, T&... values) {
         const TagList* list = in_.getList(key);
         if (list == nullptr || list->items.size() < sizeof...(T)) return note(need);
         size_t i = 0;
@@ -488,8 +456,8 @@ public:
     // Taken only when all three keys are there, each int or 0.
     void optionalPos(const std::array<std::string_view, 3>& keys, std::optional<BlockPos>& pos) {
         if (!in_.find(keys[0]) || !in_.find(keys[1]) || !in_.find(keys[2])) return;
-        pos = BlockPos{in_.getInt(keys[0]).value_or(0), in_.getInt(keys[1]).value_or(0),
-                       in_.getInt(keys[2]).value_or(0)};
+        pos =
+            BlockPos{in_.getInt(keys[0]).value_or(0), in_.getInt(keys[1]).value_or(0), in_.getInt(keys[2]).value_or(0)};
     }
 
     // The inner record's missing keys count as this one's.
@@ -501,8 +469,7 @@ public:
         walk(inner, record);
         missing = missing || inner.missing;
     }
-    template <typename R, typename Walk>
-    void compound(std::string_view key, std::optional<R>& record, Walk walk) {
+    template <typename R, typename Walk> void compound(std::string_view key, std::optional<R>& record, Walk walk) {
         const Compound* found = in_.getCompound(key);
         if (found == nullptr) return;
         CompoundReader inner(*found);
@@ -529,8 +496,7 @@ public:
             records.push_back(std::move(record));
         }
     }
-    template <typename Records, typename Walk>
-    void omitEmptyList(std::string_view key, Records& records, Walk walk) {
+    template <typename Records, typename Walk> void omitEmptyList(std::string_view key, Records& records, Walk walk) {
         list(key, records, walk);
     }
     // Points into the compound read.
@@ -542,8 +508,7 @@ private:
     void note(Need need) {
         if (need == Need::Required) missing = true;
     }
-    template <typename T>
-    static void numberAt(const TagList& list, size_t i, T& value) {
+    template <typename T> static void numberAt(const TagList& list, size_t i, T& value) {
         if (i >= list.items.size()) return;
         if (const T* v = list.items[i].as<T>()) value = *v;
     }

@@ -14,8 +14,7 @@
 
 namespace quarrow {
 
-template <typename Tile>
-struct TileKind {
+template <typename Tile> struct TileKind {
     using Record = Tile;
     std::string_view saveId;
     TileMap<Tile> World::*map;
@@ -33,18 +32,13 @@ inline constexpr std::tuple kTileKinds{
 };
 
 // Calls f with each TileKind, in table order.
-template <typename F>
-constexpr void forEachTileKind(F&& f) {
+template <typename F> constexpr void forEachTileKind(F&& f) {
     std::apply([&](const auto&... kind) { (f(kind), ...); }, kTileKinds);
 }
 
-template <typename Tile>
-constexpr const TileKind<Tile>& tileKindOf() {
-    return std::get<TileKind<Tile>>(kTileKinds);
-}
+template <typename Tile> constexpr const TileKind<Tile>& tileKindOf() { return std::get<TileKind<Tile>>(kTileKinds); }
 
-template <typename... Kinds>
-std::variant<typename Kinds::Record...> recordVariantOf(const std::tuple<Kinds...>&);
+template <typename... Kinds> std::variant<typename Kinds::Record...> recordVariantOf(const std::tuple<Kinds...>&);
 // A record of any kind.
 using TileRecord = decltype(recordVariantOf(kTileKinds));
 

@@ -32,8 +32,7 @@ Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz) {
 namespace {
 
 // Frees a container's storage, not just its elements.
-template <typename Container>
-void release(Container& c) {
+template <typename Container> void release(Container& c) {
     Container empty;
     c.swap(empty);
 }
@@ -158,8 +157,7 @@ const PlayerView* findPlayerView(const World& world, EntityId id) {
 
 namespace {
 
-template <typename List>
-bool anyInList(const List& list, const Box& box) {
+template <typename List> bool anyInList(const List& list, const Box& box) {
     for (const auto& e : list) {
         if (box.intersects(e.base.box())) return true;
     }

@@ -13,12 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/registry/item_stack.h"
-#include "core/records/tile_records.h"
-#include "core/records/entity_store.h"
-#include "core/records/player_entity.h"
 #include "core/error.h"
 #include "core/random.h"
+#include "core/records/entity_store.h"
+#include "core/records/player_entity.h"
+#include "core/records/tile_records.h"
+#include "core/registry/item_stack.h"
 #include "core/types.h"
 #include "core/world/chunk.h"
 #include "core/world/world_hooks.h"
@@ -64,7 +64,8 @@ public:
     // A copy of every record in the order the ticks will run.
     std::vector<ScheduledTick> inRunOrder() const {
         std::vector<ScheduledTick> ticks = heap_;
-        std::sort(ticks.begin(), ticks.end(), [](const ScheduledTick& a, const ScheduledTick& b) { return later(b, a); });
+        std::sort(ticks.begin(), ticks.end(),
+                  [](const ScheduledTick& a, const ScheduledTick& b) { return later(b, a); });
         return ticks;
     }
 
@@ -175,14 +176,13 @@ struct World {
     std::vector<BlockPos> torchFizzPositions;
     std::vector<BlockPos> useFizzPositions;
     std::vector<DispenserShot> pendingDispenserShots;
-    std::vector<TorchBurnout> torchBurnouts; // oldest first
+    std::vector<TorchBurnout> torchBurnouts;  // oldest first
     std::vector<BlockPos> lightningPositions; // strikes decided this tick, made bolts at its end
 
     // Scratch lists of the world tick.
     std::vector<PistonPush> pistonPushes;
     std::vector<BlockPos> finishedPistonPositions;
-    std::vector<BlockPos> dispenserScratch, spawnerScratch, noteScratch, jukeboxScratch, furnaceScratch,
-        chestScratch;
+    std::vector<BlockPos> dispenserScratch, spawnerScratch, noteScratch, jukeboxScratch, furnaceScratch, chestScratch;
 
     // Tile entities, one map per kind.
     TileMap<SpawnerTile> spawnerTiles;
@@ -221,10 +221,10 @@ struct World {
     Dimension dimension = Dimension::Overworld;
 
     // Flags.
-    bool remote = false;                  // mirrors a server
+    bool remote = false; // mirrors a server
     bool suppressNeighborUpdates = false;
-    bool instantUpdates = false;          // set only while a spring is placed during generation
-    uint8_t skyDarkening = 0;             // 0..11
+    bool instantUpdates = false; // set only while a spring is placed during generation
+    uint8_t skyDarkening = 0;    // 0..11
     uint8_t mobHurtFlag = 1;
     uint8_t difficulty = 2;
 

@@ -23,7 +23,7 @@ struct WorldDir {
     std::filesystem::path path; // the world folder
     FileHandle worldFolder;
     FileHandle regionFolder;
-    int64_t lockTime = 0; // milliseconds since the Unix epoch
+    int64_t lockTime = 0;                       // milliseconds since the Unix epoch
     Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
 

@@ -30,7 +30,7 @@ enum WorldEventId : uint32_t {
     kEventBowFired = 1002,
     kEventDoorToggled = 1003,
     kEventFizz = 1004,
-    kEventRecord = 1005,   // data: record item id, or 0 when stopped
+    kEventRecord = 1005, // data: record item id, or 0 when stopped
     kEventSmoke = 2000,
     kEventBlockBroken = 2001, // data: block id | metadata << 8
 };

@@ -1,5 +1,5 @@
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
+#include "core/registry/block_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,10 @@ TEST(SetBlock, OutsideTheWorldDoesNothing) {
     World world;
     loadChunks(world, 0);
     int hookCalls = 0;
-    world.renderHook.blockChanged = [&](BlockPos) -> Result<void> { ++hookCalls; return kOk; };
+    world.renderHook.blockChanged = [&](BlockPos) -> Result<void> {
+        ++hookCalls;
+        return kOk;
+    };
     for (BlockPos p : {BlockPos{3, -1, 3}, BlockPos{3, 128, 3}, BlockPos{40, 64, 3}}) {
         EXPECT_TRUE(setBlockAndMetadata(world, p, block::kStone, 0));
         EXPECT_TRUE(setBlockMetadata(world, p, 3));
@@ -38,7 +41,10 @@ TEST(SetBlock, WritesRecordsAnnouncesAndPassesHookErrors) {
     World world;
     loadChunks(world, 0);
     std::vector<BlockPos> announced;
-    world.renderHook.blockChanged = [&](BlockPos p) -> Result<void> { announced.push_back(p); return kOk; };
+    world.renderHook.blockChanged = [&](BlockPos p) -> Result<void> {
+        announced.push_back(p);
+        return kOk;
+    };
     const BlockPos p{3, 64, 5};
     ASSERT_TRUE(setBlockAndMetadata(world, p, block::kStone, 9));
     EXPECT_EQ(blockIdAt(world, p), block::kStone);
@@ -132,7 +138,7 @@ TEST(SetBlock, RemovingLogOrLeavesMarksLeavesNearby) {
         bool marked;
     };
     const Case cases[] = {
-        {block::kLog, {4, 4, -4}, true},  {block::kLog, {5, 0, 0}, false}, {block::kLog, {0, -4, 4}, true},
+        {block::kLog, {4, 4, -4}, true},   {block::kLog, {5, 0, 0}, false},    {block::kLog, {0, -4, 4}, true},
         {block::kLeaves, {1, 1, 1}, true}, {block::kLeaves, {2, 0, 0}, false},
     };
     for (const Case& c : cases) {
@@ -229,8 +235,8 @@ TEST(LavaHardening, WaterBesideOrAboveHardensByLevel) {
         bool fizz;
     };
     const Case cases[] = {
-        {0, {1, 0, 0}, block::kObsidian, true},     {1, {0, 0, -1}, block::kCobblestone, true},
-        {4, {0, 1, 0}, block::kCobblestone, true},       {5, {-1, 0, 0}, block::kFlowingLava, true},
+        {0, {1, 0, 0}, block::kObsidian, true},      {1, {0, 0, -1}, block::kCobblestone, true},
+        {4, {0, 1, 0}, block::kCobblestone, true},   {5, {-1, 0, 0}, block::kFlowingLava, true},
         {0, {0, -1, 0}, block::kFlowingLava, false}, // water below does not count
     };
     for (const Case& c : cases) {
@@ -282,7 +288,7 @@ TEST(ScheduleBlockTick, NeedsTheAreaAroundLoaded) {
         bool scheduled;
     };
     const Case cases[] = {
-        {{8, -8, 8}, true},  {{8, 135, 8}, true}, {{8, -9, 8}, false},
+        {{8, -8, 8}, true},   {{8, 135, 8}, true}, {{8, -9, 8}, false},
         {{8, 136, 8}, false}, {{20, 64, 8}, true}, {{25, 64, 8}, false}, // x+8 reaches chunk 2
     };
     for (const Case& c : cases) {
@@ -444,8 +450,8 @@ TEST(PistonHead, HeadWithoutBaseGoesOnNeighbourChange) {
 TEST(BlockKinds, TimedTicksAndPowerChanges) {
     for (int id = 0; id < 256; ++id) {
         const auto b = static_cast<uint8_t>(id);
-        const bool timed = b == 23 || b == 28 || b == 70 || b == 72 || b == 74 || b == 75 || b == 76 || b == 77 ||
-                           b == 93 || b == 94;
+        const bool timed =
+            b == 23 || b == 28 || b == 70 || b == 72 || b == 74 || b == 75 || b == 76 || b == 77 || b == 93 || b == 94;
         const bool power = b == 28 || b == 69 || b == 70 || b == 72 || b == 75 || b == 76 || b == 77 || b == 55;
         EXPECT_EQ(isTimedTickBlock(b), timed) << id;
         EXPECT_EQ(isPowerSourceChange(b), power) << id;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/item_ids.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/inventory.h"
 #include "core/blocks/tile_entity.h"
+#include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
-#include "core/random.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
 
@@ -53,7 +53,8 @@ TEST(AddToPlayerInventory, TopsUpMatchingStacksBeforeEmptySlots) {
         EXPECT_EQ(addToPlayerInventory(p.inventory, stack(block::kCobblestone, c.adding)), c.leftover);
         int total = 0;
         for (auto [slot, count] : c.slots) {
-            EXPECT_EQ(p.inventory[static_cast<size_t>(slot)], stack(block::kCobblestone, count)) << c.adding << " slot " << slot;
+            EXPECT_EQ(p.inventory[static_cast<size_t>(slot)], stack(block::kCobblestone, count))
+                << c.adding << " slot " << slot;
             total += count;
         }
         int inInventory = 0;
@@ -157,14 +158,19 @@ TEST(ContainerClick, NormalClicksOnAPlainSlot) {
         {"right takes the larger half", stack(block::kDirt, 5), {}, R, stack(block::kDirt, 2), stack(block::kDirt, 3)},
         {"right on one takes it", stack(block::kDirt, 1), {}, R, {}, stack(block::kDirt, 1)},
         {"left takes all", stack(block::kDirt, 5), {}, L, {}, stack(block::kDirt, 5)},
-        {"left merges up to 64", stack(block::kDirt, 60), stack(block::kDirt, 10), L, stack(block::kDirt, 64), stack(block::kDirt, 6)},
-        {"right merges one", stack(block::kDirt, 60), stack(block::kDirt, 10), R, stack(block::kDirt, 61), stack(block::kDirt, 9)},
-        {"full slot takes nothing", stack(block::kDirt, 64), stack(block::kDirt, 10), L, stack(block::kDirt, 64), stack(block::kDirt, 10)},
-        {"different items swap", stack(block::kDirt, 60), stack(block::kStone, 10), L, stack(block::kStone, 10), stack(block::kDirt, 60)},
+        {"left merges up to 64", stack(block::kDirt, 60), stack(block::kDirt, 10), L, stack(block::kDirt, 64),
+         stack(block::kDirt, 6)},
+        {"right merges one", stack(block::kDirt, 60), stack(block::kDirt, 10), R, stack(block::kDirt, 61),
+         stack(block::kDirt, 9)},
+        {"full slot takes nothing", stack(block::kDirt, 64), stack(block::kDirt, 10), L, stack(block::kDirt, 64),
+         stack(block::kDirt, 10)},
+        {"different items swap", stack(block::kDirt, 60), stack(block::kStone, 10), L, stack(block::kStone, 10),
+         stack(block::kDirt, 60)},
         {"left puts all", {}, stack(block::kDirt, 10), L, stack(block::kDirt, 10), {}},
         {"right puts one", {}, stack(block::kDirt, 10), R, stack(block::kDirt, 1), stack(block::kDirt, 9)},
         {"both empty", {}, {}, L, {}, {}},
-        {"snowballs stop at 16", stack(item::kSnowball, 12), stack(item::kSnowball, 8), L, stack(item::kSnowball, 16), stack(item::kSnowball, 4)},
+        {"snowballs stop at 16", stack(item::kSnowball, 12), stack(item::kSnowball, 8), L, stack(item::kSnowball, 16),
+         stack(item::kSnowball, 4)},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -233,14 +239,16 @@ TEST(ContainerClick, CraftingOutputIsTakenOnceAndOnlyWhole) {
 
 TEST(ContainerClick, CraftingAchievementAndNoStatisticsOnAServer) {
     Fixture f;
-    f.session.tableGrid = {stack(block::kPlanks, 1), stack(block::kPlanks, 1), {}, stack(block::kPlanks, 1), stack(block::kPlanks, 1)};
+    f.session.tableGrid = {
+        stack(block::kPlanks, 1), stack(block::kPlanks, 1), {}, stack(block::kPlanks, 1), stack(block::kPlanks, 1)};
     f.session.craftingTableOpen = true;
     ASSERT_TRUE(f.click(0).has_value()); // the table's output entry
     EXPECT_EQ(f.session.cursor, stack(58, 1));
     EXPECT_EQ(f.log, (std::vector<std::string>{"crafted 58 1", "buildWorkBench"}));
     Fixture mp;
     mp.session.connection = ContainerConnection{};
-    mp.session.inventoryGrid = {stack(block::kPlanks, 1), stack(block::kPlanks, 1), stack(block::kPlanks, 1), stack(block::kPlanks, 1)};
+    mp.session.inventoryGrid = {stack(block::kPlanks, 1), stack(block::kPlanks, 1), stack(block::kPlanks, 1),
+                                stack(block::kPlanks, 1)};
     ASSERT_TRUE(mp.click(kOutput).has_value());
     EXPECT_EQ(mp.session.cursor, stack(58, 1));
     EXPECT_EQ(mp.log, (std::vector<std::string>{"buildWorkBench"})); // the statistic is single-player only
@@ -267,9 +275,9 @@ TEST(ContainerClick, ShiftClickCraftsOnceAndNeverLosesTheResult) {
 
 TEST(ContainerClick, ShiftClickTargetsInTheInventoryScreen) {
     Fixture f;
-    f.slot(12) = stack(block::kDirt, 10);  // main inventory: goes to the hotbar
-    f.slot(4) = stack(block::kStone, 10);  // hotbar: goes to the main inventory
-    f.slot(2) = stack(block::kDirt, 60);   // a matching hotbar stack is topped up first
+    f.slot(12) = stack(block::kDirt, 10); // main inventory: goes to the hotbar
+    f.slot(4) = stack(block::kStone, 10); // hotbar: goes to the main inventory
+    f.slot(2) = stack(block::kDirt, 60);  // a matching hotbar stack is topped up first
     ASSERT_TRUE(f.click(kMain9 + 3, MouseButton::Left, ClickMode::Shift).has_value());
     EXPECT_EQ(f.slot(2), stack(block::kDirt, 64));
     EXPECT_EQ(f.slot(0), stack(block::kDirt, 6));
@@ -365,7 +373,7 @@ TEST(ContainerClick, MapIdAtEveryClickAndOnTheMapTaken) {
     f.player.base.pos = {-20.5, 64, 33.9};
     f.session.window = WindowSize{854, 480};
     std::vector<SlotPosition> positions(46, SlotPosition{500, 500}); // nothing under the mouse...
-    positions[0] = {124, 35};                                          // ...but the output
+    positions[0] = {124, 35};                                        // ...but the output
     f.session.mouseX = (125 + 124 + 5) * 2.0f;
     f.session.mouseY = (37 + 35 + 5) * 2.0f;
     const uint16_t firstId = f.world.nextMapId;

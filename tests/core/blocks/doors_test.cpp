@@ -132,8 +132,11 @@ TEST_F(NoteBlockTest, InstrumentFollowsTheMaterialBelow) {
         uint8_t instrument;
         const char* sound;
     };
-    const Case cases[] = {{block::kStone, 1, "note.bd"}, {block::kSand, 2, "note.snare"}, {block::kGlass, 3, "note.hat"},
-                          {5, 4, "note.bassattack"}, {block::kDirt, 0, "note.harp"}};
+    const Case cases[] = {{block::kStone, 1, "note.bd"},
+                          {block::kSand, 2, "note.snare"},
+                          {block::kGlass, 3, "note.hat"},
+                          {5, 4, "note.bassattack"},
+                          {block::kDirt, 0, "note.harp"}};
     for (const Case& c : cases) {
         put({8, 63, 8}, c.below);
         playNoteBlock(world, note);

@@ -37,7 +37,11 @@ TEST(BlockDrops, EveryBlockAdvancesTheRandomByExactlyItsDraws) {
 
 // Replays the draw the block will make and checks the stack built from it.
 TEST(BlockDrops, RandomDropsFollowTheirDraw) {
-    struct Case { uint8_t id, metadata; int32_t bound; ItemStack (*expect)(int32_t draw, uint8_t metadata); };
+    struct Case {
+        uint8_t id, metadata;
+        int32_t bound;
+        ItemStack (*expect)(int32_t draw, uint8_t metadata);
+    };
     const Case cases[] = {
         {13, 0, 10, [](int32_t d, uint8_t) { return d == 0 ? item(318, 1) : block(13, 1); }},
         {18, 0, 20, [](int32_t d, uint8_t) { return d == 0 ? block(6, 1, 0) : kEmptyStack; }},
@@ -66,21 +70,21 @@ TEST(BlockDrops, RandomDropsFollowTheirDraw) {
 }
 
 TEST(BlockDrops, FixedDrops) {
-    struct Case { uint8_t id, metadata; ItemStack drop; };
+    struct Case {
+        uint8_t id, metadata;
+        ItemStack drop;
+    };
     const Case cases[] = {
-        {1, 0, block(4, 1)},          {67, 3, block(4, 1)},         {53, 2, block(5, 1)},
-        {2, 0, block(3, 1)},          {60, 7, block(3, 1)},         {16, 0, item(263, 1)},
-        {17, 2, block(17, 1, 2)},     {35, 14, block(35, 1, 14)},   {43, 1, block(44, 2, 1)},
-        {44, 2, block(44, 1, 2)},     {26, 3, item(355, 1)},        {26, 11, kEmptyStack},
-        {64, 1, item(324, 1)},        {64, 8, kEmptyStack},         {71, 2, item(330, 1)},
-        {71, 9, kEmptyStack},         {30, 0, item(287, 1)},        {55, 15, item(331, 1)},
-        {56, 0, item(264, 1)},        {59, 7, item(296, 1)},        {59, 6, kEmptyStack},
-        {59, 15, kEmptyStack},        {61, 4, block(61, 1)},        {62, 5, block(61, 1)},
-        {63, 6, item(323, 1)},        {68, 2, item(323, 1)},        {75, 1, block(76, 1)},
-        {76, 3, block(76, 1)},        {80, 0, item(332, 4)},        {82, 0, item(337, 4)},
-        {83, 0, item(338, 1)},        {93, 6, item(356, 1)},        {94, 1, item(356, 1)},
-        {86, 3, block(86, 1)},        {91, 2, block(91, 1)},        {4, 0, block(4, 1)},
-        {150, 9, block(150, 1)},      {54, 3, block(54, 1)},
+        {1, 0, block(4, 1)},      {67, 3, block(4, 1)},     {53, 2, block(5, 1)},     {2, 0, block(3, 1)},
+        {60, 7, block(3, 1)},     {16, 0, item(263, 1)},    {17, 2, block(17, 1, 2)}, {35, 14, block(35, 1, 14)},
+        {43, 1, block(44, 2, 1)}, {44, 2, block(44, 1, 2)}, {26, 3, item(355, 1)},    {26, 11, kEmptyStack},
+        {64, 1, item(324, 1)},    {64, 8, kEmptyStack},     {71, 2, item(330, 1)},    {71, 9, kEmptyStack},
+        {30, 0, item(287, 1)},    {55, 15, item(331, 1)},   {56, 0, item(264, 1)},    {59, 7, item(296, 1)},
+        {59, 6, kEmptyStack},     {59, 15, kEmptyStack},    {61, 4, block(61, 1)},    {62, 5, block(61, 1)},
+        {63, 6, item(323, 1)},    {68, 2, item(323, 1)},    {75, 1, block(76, 1)},    {76, 3, block(76, 1)},
+        {80, 0, item(332, 4)},    {82, 0, item(337, 4)},    {83, 0, item(338, 1)},    {93, 6, item(356, 1)},
+        {94, 1, item(356, 1)},    {86, 3, block(86, 1)},    {91, 2, block(91, 1)},    {4, 0, block(4, 1)},
+        {150, 9, block(150, 1)},  {54, 3, block(54, 1)},
     };
     for (const Case& c : cases) {
         GameRandom random(5);

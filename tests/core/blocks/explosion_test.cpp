@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/explosion.h"
 #include "core/blocks/tile_entity.h"
+#include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
-#include "core/random.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -1,5 +1,5 @@
-#include "core/registry/block_ids.h"
 #include "core/blocks/fluids.h"
+#include "core/registry/block_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,9 @@ TEST(Fluids, NewSourceFormsBetweenTwoSourcesOnSolidGroundOrASource) {
         bool source;
     };
     const Case cases[] = {
-        {block::kStone, 0, true}, {block::kStillWater, 0, true}, {block::kFlowingWater, 0, true},
-        {block::kFlowingWater, 1, false}, {block::kFlowingWater, 9, false}, {0, 0, false}, {block::kStillLava, 0, false},
+        {block::kStone, 0, true},         {block::kStillWater, 0, true},    {block::kFlowingWater, 0, true},
+        {block::kFlowingWater, 1, false}, {block::kFlowingWater, 9, false}, {0, 0, false},
+        {block::kStillLava, 0, false},
     };
     for (const Case& c : cases) {
         World world;
@@ -130,10 +131,17 @@ TEST(Fluids, WhatLiquidMayFlowInto) {
         bool flows;
     };
     const Case cases[] = {
-        {0, Liquid::Water, true},           {block::kFlowingLava, Liquid::Water, false}, {block::kStillLava, Liquid::Water, false},
-        {block::kStillWater, Liquid::Lava, true},       {block::kFlowingWater, Liquid::Lava, true},  {block::kStillWater, Liquid::Water, false},
-        {block::kStillLava, Liquid::Lava, false},       {block::kStone, Liquid::Lava, false},        {block::kReed, Liquid::Water, false},
-        {block::kTorch, Liquid::Water, true},      {block::kRose, Liquid::Lava, true},
+        {0, Liquid::Water, true},
+        {block::kFlowingLava, Liquid::Water, false},
+        {block::kStillLava, Liquid::Water, false},
+        {block::kStillWater, Liquid::Lava, true},
+        {block::kFlowingWater, Liquid::Lava, true},
+        {block::kStillWater, Liquid::Water, false},
+        {block::kStillLava, Liquid::Lava, false},
+        {block::kStone, Liquid::Lava, false},
+        {block::kReed, Liquid::Water, false},
+        {block::kTorch, Liquid::Water, true},
+        {block::kRose, Liquid::Lava, true},
     };
     for (const Case& c : cases) {
         World world;
@@ -170,7 +178,8 @@ TEST(Fluids, WaterWashesAwayDropsAndLavaBurnsThem) {
         put(world, p, liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava, 0);
         put(world, p.offset(1, 0, 0), block::kTorch, 5);
         ASSERT_TRUE(tickFluid(world, p));
-        EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)) & ~1, liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava);
+        EXPECT_EQ(blockIdAt(world, p.offset(1, 0, 0)) & ~1,
+                  liquid == Liquid::Water ? block::kFlowingWater : block::kFlowingLava);
         if (liquid == Liquid::Water) {
             ASSERT_EQ(world.pendingDrops.size(), 1u);
             EXPECT_EQ(world.pendingDrops[0].pos, p.offset(1, 0, 0));
@@ -239,7 +248,8 @@ TEST(Fluids, LavaGrowingThinnerIsHeldBackThreeTimesInFour) {
         const BlockPos p{8, 64, 8};
         put(world, p.offset(-1, 0, 0), block::kFlowingLava, 2); // its only feeder: the level should become 4
         put(world, p, block::kFlowingLava, 2);
-        world.random.setSeed(static_cast<int64_t>(static_cast<uint64_t>(seed) * 0x5851F42D4C957F2Dull)); // nearby seeds start alike
+        world.random.setSeed(
+            static_cast<int64_t>(static_cast<uint64_t>(seed) * 0x5851F42D4C957F2Dull)); // nearby seeds start alike
         GameRandom expected = world.random;
         const bool keeps = expected.nextInt(4) != 0;
         ASSERT_TRUE(tickFluid(world, p));

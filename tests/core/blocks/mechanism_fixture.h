@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/pistons.h"
 #include "core/blocks/scheduled_ticks.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow::mechtest {

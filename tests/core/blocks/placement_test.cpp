@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/placement.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -21,8 +21,8 @@ TEST(PlacementYaw, QuadrantsAndFacings) {
         uint8_t stairs, furnace;
     };
     const Case cases[] = {
-        {0, 0, 2, 2},     {44.9f, 0, 2, 2}, {45, 1, 1, 5},   {90, 1, 1, 5},  {180, 2, 3, 3},
-        {270, 3, 0, 4},   {-90, 3, 0, 4},   {-45, 0, 2, 2},  {719, 0, 2, 2}, {-1000, 1, 1, 5},
+        {0, 0, 2, 2},   {44.9f, 0, 2, 2}, {45, 1, 1, 5},  {90, 1, 1, 5},  {180, 2, 3, 3},
+        {270, 3, 0, 4}, {-90, 3, 0, 4},   {-45, 0, 2, 2}, {719, 0, 2, 2}, {-1000, 1, 1, 5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(yawQuadrant(c.yaw), c.quadrant) << c.yaw;
@@ -53,7 +53,11 @@ TEST(CanPlace, SupportByKind) {
         {"fence on fence", block::kFence, 1, {{{0, -1, 0}, block::kFence}}, true},
         {"fence on glass", block::kFence, 1, {{{0, -1, 0}, block::kGlass}}, true},
         {"fence on air", block::kFence, 1, {}, false},
-        {"torch on glass with a stone wall", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}, {{-1, 0, 0}, block::kStone}}, true},
+        {"torch on glass with a stone wall",
+         block::kTorch,
+         1,
+         {{{0, -1, 0}, block::kGlass}, {{-1, 0, 0}, block::kStone}},
+         true},
         {"torch on glass alone", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}}, false},
         {"button on a top face", block::kButton, 1, {{{0, -1, 0}, block::kStone}}, false},
         {"button on a side", block::kButton, 2, {{{0, 0, 1}, block::kStone}}, true},
@@ -64,7 +68,11 @@ TEST(CanPlace, SupportByKind) {
         {"ladder without a wall", block::kLadder, 2, {{{0, -1, 0}, block::kStone}}, false},
         {"trapdoor on a side", block::kTrapdoor, 2, {{{0, 0, 1}, block::kStone}}, true},
         {"trapdoor on a glass side", block::kTrapdoor, 2, {{{0, 0, 1}, block::kGlass}}, false},
-        {"trapdoor on a top face", block::kTrapdoor, 1, {{{0, 0, 1}, block::kStone}, {{0, -1, 0}, block::kStone}}, false},
+        {"trapdoor on a top face",
+         block::kTrapdoor,
+         1,
+         {{{0, 0, 1}, block::kStone}, {{0, -1, 0}, block::kStone}},
+         false},
     };
     const BlockPos target{4, 40, 4};
     for (const PlaceCase& c : cases) {
@@ -85,11 +93,19 @@ TEST(PlacementMetadata, FacingsFromTheClickedFaceAndNeighbours) {
     const Case cases[] = {
         {"torch on top", block::kTorch, 1, {{{0, -1, 0}, block::kStone}}, 5},
         {"torch on a z+1 wall", block::kTorch, 2, {{{0, 0, 1}, block::kStone}}, 4},
-        {"torch on glass takes the first opaque neighbour", block::kTorch, 1, {{{0, -1, 0}, block::kGlass}, {{0, 0, 1}, block::kStone}}, 4},
+        {"torch on glass takes the first opaque neighbour",
+         block::kTorch,
+         1,
+         {{{0, -1, 0}, block::kGlass}, {{0, 0, 1}, block::kStone}},
+         4},
         {"ladder on the clicked wall", block::kLadder, 3, {{{0, 0, -1}, block::kStone}, {{0, 0, 1}, block::kStone}}, 3},
         {"ladder falls back to the first wall", block::kLadder, 3, {{{1, 0, 0}, block::kStone}}, 4},
         {"button by the clicked side", block::kButton, 5, {{{-1, 0, 0}, block::kStone}}, 1},
-        {"button falls back by x-1, x+1, z-1, z+1", block::kButton, 1, {{{0, 0, 1}, block::kStone}, {{1, 0, 0}, block::kStone}}, 2},
+        {"button falls back by x-1, x+1, z-1, z+1",
+         block::kButton,
+         1,
+         {{{0, 0, 1}, block::kStone}, {{1, 0, 0}, block::kStone}},
+         2},
         {"button with nothing", block::kButton, 1, {}, 1},
         {"lever on a side", block::kLever, 4, {{{1, 0, 0}, block::kStone}}, 2},
         {"trapdoor by face", block::kTrapdoor, 5, {}, 3},
@@ -153,11 +169,9 @@ TEST(Orientation, PistonsFaceThePlayer) {
     };
     const BlockPos p{4, 40, 4};
     const Case cases[] = {
-        {"eyes more than 2 above", {4.5, 41, 5.5}, 0, 1},       // 41 + 1.82 - 40 > 2
-        {"eyes just 2 above: by yaw", {4.5, 40.1, 5.5}, 0, 2},
-        {"below the piston", {4.5, 37, 4.5}, 90, 0},
-        {"two blocks away: by yaw", {6.0, 44, 4.5}, 90, 5},
-        {"corner not centre", {2.1, 45, 2.1}, 0, 1},
+        {"eyes more than 2 above", {4.5, 41, 5.5}, 0, 1}, // 41 + 1.82 - 40 > 2
+        {"eyes just 2 above: by yaw", {4.5, 40.1, 5.5}, 0, 2}, {"below the piston", {4.5, 37, 4.5}, 90, 0},
+        {"two blocks away: by yaw", {6.0, 44, 4.5}, 90, 5},    {"corner not centre", {2.1, 45, 2.1}, 0, 1},
     };
     for (const Case& c : cases) {
         World w;

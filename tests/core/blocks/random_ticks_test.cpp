@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/registry/block_ids.h"
 #include "core/blocks/random_ticks.h"
 #include "core/gen/sapling.h"
 #include "core/random.h"
+#include "core/registry/block_ids.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -33,8 +33,7 @@ void setBlockLight(World& w, BlockPos p, uint8_t level) {
 // Runs op once on fresh copies of a scene, each with its own seed, and
 // counts the outcomes. Consecutive seeds give nearly the same first draw,
 // so they are spread out first.
-template <typename Setup, typename Op, typename Done>
-int countOutcomes(int trials, Setup setup, Op op, Done done) {
+template <typename Setup, typename Op, typename Done> int countOutcomes(int trials, Setup setup, Op op, Done done) {
     int n = 0;
     for (int seed = 0; seed < trials; ++seed) {
         World w;
@@ -52,10 +51,17 @@ TEST(GrassTick, DiesInTheDarkUnderOpaqueBlocksOnly) {
         uint8_t above;
         bool dies;
     };
-    for (Case c : {Case{block::kStone, true}, Case{44, true} /* slab */, Case{block::kGlass, false}, Case{block::kLeaves, false}}) {
+    for (Case c : {Case{block::kStone, true}, Case{44, true} /* slab */, Case{block::kGlass, false},
+                   Case{block::kLeaves, false}}) {
         int died = countOutcomes(
-            400, [&](World& w) { lit(w, 0); put(w, p, block::kGrass); put(w, p.offset(0, 1, 0), c.above); },
-            [&](World& w) { return tickGrass(w, p, block::kGrass); }, [&](World& w) { return blockIdAt(w, p) == block::kDirt; });
+            400,
+            [&](World& w) {
+                lit(w, 0);
+                put(w, p, block::kGrass);
+                put(w, p.offset(0, 1, 0), c.above);
+            },
+            [&](World& w) { return tickGrass(w, p, block::kGrass); },
+            [&](World& w) { return blockIdAt(w, p) == block::kDirt; });
         if (c.dies) {
             EXPECT_NEAR(died, 100, 30) << int(c.above);
         } else {
@@ -82,13 +88,13 @@ TEST(GrassTick, SpreadsOnlyWithinReachToLitUncoveredDirt) {
         bool spreads;
     };
     const Case cases[] = {
-        {{1, 37, 1}, 0, 15, true},    // three down, diagonal
-        {{-1, 41, 0}, 0, 15, true},   // one up
-        {{0, 42, 0}, 0, 15, false},   // two up is out of reach
-        {{2, 40, 0}, 0, 15, false},   // two sideways is out of reach
+        {{1, 37, 1}, 0, 15, true},  // three down, diagonal
+        {{-1, 41, 0}, 0, 15, true}, // one up
+        {{0, 42, 0}, 0, 15, false}, // two up is out of reach
+        {{2, 40, 0}, 0, 15, false}, // two sideways is out of reach
         {{1, 39, 0}, block::kStone, 15, false},
         {{1, 39, 0}, block::kGlass, 15, true},
-        {{1, 39, 0}, 0, 3, false},    // too dark above the dirt
+        {{1, 39, 0}, 0, 3, false}, // too dark above the dirt
     };
     for (const Case& c : cases) {
         int spread = countOutcomes(
@@ -140,7 +146,7 @@ TEST(CropTick, GrowthRate) {
     struct Case {
         const char* name;
         uint8_t ownFarmland, aroundFarmland; // metadata; 255 no farmland
-        std::vector<BlockPos> otherCrops;     // offsets from the crop
+        std::vector<BlockPos> otherCrops;    // offsets from the crop
         float rate;
     };
     const Case cases[] = {
@@ -259,8 +265,8 @@ TEST(MeltTick, StoredBlockLightMeltsSnowAndIce) {
         uint8_t after;
     };
     const Case cases[] = {
-        {block::kIce, 9, 0, block::kStillWater}, {block::kIce, 8, 15, block::kIce},                 // sky light never melts
-        {block::kSnowLayer, 12, 0, 0}, {block::kSnowLayer, 11, 15, block::kSnowLayer},
+        {block::kIce, 9, 0, block::kStillWater}, {block::kIce, 8, 15, block::kIce}, // sky light never melts
+        {block::kSnowLayer, 12, 0, 0},           {block::kSnowLayer, 11, 15, block::kSnowLayer},
         {block::kSnowBlock, 12, 0, 0},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/item_ids.h"
 #include "core/blocks/recipes.h"
 #include "core/blocks/smelting.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 
 namespace quarrow {
 namespace {
@@ -19,7 +19,9 @@ std::optional<ItemStack> craft(std::vector<ItemStack> grid) {
     return findRecipe(grid, width);
 }
 
-ItemStack result(uint16_t id, uint8_t count, uint16_t damage = 0) { return ItemStack{id, id >= 256, damage, count, true}; }
+ItemStack result(uint16_t id, uint8_t count, uint16_t damage = 0) {
+    return ItemStack{id, id >= 256, damage, count, true};
+}
 
 TEST(Recipes, SwordInAnyColumnButNotInTheSmallGrid) {
     for (int column = 0; column < 3; ++column) {
@@ -37,7 +39,10 @@ TEST(Recipes, SwordInAnyColumnButNotInTheSmallGrid) {
 }
 
 TEST(Recipes, AxesAndHoesMatchMirrored) {
-    struct Case { std::vector<ItemStack> grid; std::optional<ItemStack> want; };
+    struct Case {
+        std::vector<ItemStack> grid;
+        std::optional<ItemStack> want;
+    };
     const ItemStack p = s(block::kPlanks), t = s(item::kStick), c = s(block::kCobblestone);
     const Case cases[] = {
         {{p, p, _, p, t, _, _, t, _}, result(271, 1)},
@@ -58,12 +63,17 @@ TEST(Recipes, AxesAndHoesMatchMirrored) {
 }
 
 TEST(Recipes, DamageMatchingCells) {
-    struct Case { std::vector<ItemStack> grid; std::optional<ItemStack> want; };
+    struct Case {
+        std::vector<ItemStack> grid;
+        std::optional<ItemStack> want;
+    };
     const Case cases[] = {
         {{s(block::kLog, 0), _, _, _}, result(block::kPlanks, 4)},
         {{_, _, _, s(block::kLog, 2)}, result(block::kPlanks, 4)},
         {{_, _, _, _, s(block::kLog, 3), _, _, _, _}, result(block::kPlanks, 4)},
-        {{s(block::kWool, 1), s(block::kWool, 14), s(block::kWool, 0), s(block::kPlanks), s(block::kPlanks, 1), s(block::kPlanks), _, _, _}, result(355, 1)},
+        {{s(block::kWool, 1), s(block::kWool, 14), s(block::kWool, 0), s(block::kPlanks), s(block::kPlanks, 1),
+          s(block::kPlanks), _, _, _},
+         result(355, 1)},
         {{s(296), s(item::kDye, 3), s(296), _, _, _, _, _, _}, result(357, 8)},
         {{s(296), s(item::kDye, 4), s(296), _, _, _, _, _, _}, std::nullopt},
         {{s(item::kDye, 1), s(block::kWool, 0), _, _}, result(block::kWool, 1, 14)},
@@ -72,8 +82,9 @@ TEST(Recipes, DamageMatchingCells) {
         {{s(block::kCobblestone), s(block::kCobblestone), s(block::kCobblestone), _, _, _, _, _, _}, result(44, 3, 3)},
         {{_, _, _, s(24), s(24), s(24), _, _, _}, result(44, 3, 1)},
         {{_, _, _, _, _, _, s(1), s(1), s(1)}, result(44, 3, 0)},
-        {{s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4),
-          s(item::kDye, 4)}, result(22, 1)},
+        {{s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4),
+          s(item::kDye, 4), s(item::kDye, 4), s(item::kDye, 4)},
+         result(22, 1)},
         {{s(22), _, _, _}, result(item::kDye, 9, 4)},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -92,7 +103,10 @@ TEST(Recipes, ShapelessDyes) {
             EXPECT_EQ(craft(small), result(item::kDye, 3, 15)) << cellIndex;
         }
     }
-    struct Case { std::vector<ItemStack> grid; std::optional<ItemStack> want; };
+    struct Case {
+        std::vector<ItemStack> grid;
+        std::optional<ItemStack> want;
+    };
     const Case cases[] = {
         {{s(item::kBone), s(37), _, _}, std::nullopt},
         {{s(item::kDye, 0), s(item::kDye, 15), s(item::kDye, 15), _}, result(item::kDye, 3, 7)},
@@ -174,19 +188,24 @@ FurnaceTile furnace(ItemStack input, ItemStack output) {
 }
 
 TEST(Smelting, CanSmeltOnlyWhileTheOutputHasRoom) {
-    auto n = [](uint16_t id, uint8_t count, uint16_t damage = 0) { return ItemStack{id, id >= 256, damage, count, true}; };
-    struct Case { FurnaceTile f; bool can; };
+    auto n = [](uint16_t id, uint8_t count, uint16_t damage = 0) {
+        return ItemStack{id, id >= 256, damage, count, true};
+    };
+    struct Case {
+        FurnaceTile f;
+        bool can;
+    };
     const Case cases[] = {
         {furnace(n(block::kCobblestone, 1), n(1, 64)), false},
         {furnace(n(block::kCobblestone, 1), n(1, 63)), true},
         {furnace(n(block::kCobblestone, 1), {}), true},
         {furnace({}, {}), false},
         {furnace(n(block::kPlanks, 5), {}), false},
-        {furnace(n(block::kCobblestone, 1), n(20, 1)), false},          // another result in the output
-        {furnace(n(block::kLog, 1, 3), n(263, 10, 1)), true},      // any log makes charcoal
-        {furnace(n(block::kLog, 1, 0), n(263, 10, 0)), false},     // coal is not charcoal
+        {furnace(n(block::kCobblestone, 1), n(20, 1)), false}, // another result in the output
+        {furnace(n(block::kLog, 1, 3), n(263, 10, 1)), true},  // any log makes charcoal
+        {furnace(n(block::kLog, 1, 0), n(263, 10, 0)), false}, // coal is not charcoal
         {furnace(n(81, 1), n(item::kDye, 63, 2)), true},
-        {furnace(n(319, 1), n(320, 1)), false},             // cooked pork stacks to 1
+        {furnace(n(319, 1), n(320, 1)), false}, // cooked pork stacks to 1
         {furnace(n(319, 1), {}), true},
         {furnace(n(327, 1), {}), false},
     };
@@ -200,14 +219,33 @@ TEST(Smelting, CanSmeltOnlyWhileTheOutputHasRoom) {
 }
 
 TEST(Smelting, FuelValues) {
-    struct Case { ItemStack stack; uint16_t ticks; };
+    struct Case {
+        ItemStack stack;
+        uint16_t ticks;
+    };
     const Case cases[] = {
         {{}, 0},
         {ItemStack{280, true, 0, 1, false}, 0}, // an absent stack never burns
-        {s(item::kStick), 100},    {s(263, 0), 1600}, {s(263, 1), 1600}, {s(327), 0},   {s(325), 0},
-        {s(block::kPlanks), 300},   {s(block::kLog, 2), 300}, {s(58), 300},      {s(54), 300},  {s(85), 300},
-        {s(53), 300},        {s(47), 300},      {s(96), 300},      {s(6), 100},   {s(6, 2), 100},
-        {s(1), 0},           {s(block::kWool), 0},     {s(150), 0},       {s(0), 0},     {s(2000), 0},
+        {s(item::kStick), 100},
+        {s(263, 0), 1600},
+        {s(263, 1), 1600},
+        {s(327), 0},
+        {s(325), 0},
+        {s(block::kPlanks), 300},
+        {s(block::kLog, 2), 300},
+        {s(58), 300},
+        {s(54), 300},
+        {s(85), 300},
+        {s(53), 300},
+        {s(47), 300},
+        {s(96), 300},
+        {s(6), 100},
+        {s(6, 2), 100},
+        {s(1), 0},
+        {s(block::kWool), 0},
+        {s(150), 0},
+        {s(0), 0},
+        {s(2000), 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fuelValue(c.stack), c.ticks) << c.stack.id << ":" << c.stack.damage;

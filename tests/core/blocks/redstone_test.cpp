@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/registry/block_ids.h"
-#include "core/registry/item_ids.h"
 #include "core/blocks/redstone.h"
 #include "core/blocks/redstone_components.h"
 #include "core/blocks/tick_recovery.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
@@ -98,18 +98,33 @@ TEST_F(RedstoneTest, PowerOfComponentsTowardEachSide) {
         bool weak[6], strong[6];
     };
     const Case cases[] = {
-        {"torch on x-1 wall", block::kRedstoneTorchOn, 1,
-         {true, true, true, true, true, false}, {true, false, false, false, false, false}},
+        {"torch on x-1 wall",
+         block::kRedstoneTorchOn,
+         1,
+         {true, true, true, true, true, false},
+         {true, false, false, false, false, false}},
         {"unlit torch", block::kRedstoneTorchOff, 5, {}, {}},
-        {"lever on, fixed at z+1", block::kLever, 8 | 4,
-         {true, true, true, true, true, true}, {false, false, true, false, false, false}},
+        {"lever on, fixed at z+1",
+         block::kLever,
+         8 | 4,
+         {true, true, true, true, true, true},
+         {false, false, true, false, false, false}},
         {"lever off", block::kLever, 4, {}, {}},
-        {"pressed plate", block::kStonePlate, 1,
-         {true, true, true, true, true, true}, {false, true, false, false, false, false}},
-        {"powered detector rail", block::kDetectorRail, 8,
-         {true, true, true, true, true, true}, {false, true, false, false, false, false}},
-        {"lit repeater facing 1", block::kRepeaterOn, 1,
-         {false, false, false, false, true, false}, {false, false, false, false, true, false}},
+        {"pressed plate",
+         block::kStonePlate,
+         1,
+         {true, true, true, true, true, true},
+         {false, true, false, false, false, false}},
+        {"powered detector rail",
+         block::kDetectorRail,
+         8,
+         {true, true, true, true, true, true},
+         {false, true, false, false, false, false}},
+        {"lit repeater facing 1",
+         block::kRepeaterOn,
+         1,
+         {false, false, false, false, true, false},
+         {false, false, false, false, true, false}},
     };
     const BlockPos p{8, 64, 8};
     for (const Case& c : cases) {
@@ -132,8 +147,8 @@ TEST_F(RedstoneTest, LeverFixedToStonePowersADoorOrWireBesideTheStone) {
 
 TEST_F(RedstoneTest, RepeaterInputCountsAnyLitWireWhateverItsConnections) {
     const BlockPos r{8, 64, 8};
-    put(r, block::kRepeaterOff, 1);                 // input at x-1
-    put({7, 64, 8}, block::kRedstoneWire, 3);       // a bend toward z
+    put(r, block::kRepeaterOff, 1);           // input at x-1
+    put({7, 64, 8}, block::kRedstoneWire, 3); // a bend toward z
     put({7, 64, 7}, block::kRedstoneWire, 2);
     put({6, 64, 8}, block::kRedstoneWire, 2);
     EXPECT_TRUE(isRepeaterInputPowered(world, r, 1));
@@ -151,8 +166,7 @@ TEST_F(RedstoneTest, WholeGridSettlesAndClearsWithoutDeepRecursion) {
         for (int z = 0; z < kSide; ++z) put({x, 64, z}, block::kRedstoneWire);
     ASSERT_TRUE(updateWire(world, {0, 64, 0}));
     for (int x = 0; x < kSide; ++x)
-        for (int z = 0; z < kSide; ++z)
-            ASSERT_EQ(meta({x, 64, z}), std::max(0, 15 - x - z)) << x << "," << z;
+        for (int z = 0; z < kSide; ++z) ASSERT_EQ(meta({x, 64, z}), std::max(0, 15 - x - z)) << x << "," << z;
     set({-1, 64, 0}, block::kAir);
     for (int x = 0; x < kSide; ++x)
         for (int z = 0; z < kSide; ++z) ASSERT_EQ(meta({x, 64, z}), 0) << x << "," << z;
@@ -392,8 +406,8 @@ TEST_F(RedstoneTest, RecoveryWaitsForTheWholeTickAreaAndSkipsSettledBlocks) {
     const BlockPos border{47, 64, 8}; // its tick area reaches into chunk 3, not loaded
     put({47, 64, 9}, block::kStone);
     put(border, block::kButton, 8 | 4);
-    put({8, 64, 8}, block::kRepeaterOff, 1);        // unlit and unpowered: settled
-    put({8, 64, 12}, block::kRepeaterOff, 1);       // unlit with a lit input: was waiting
+    put({8, 64, 8}, block::kRepeaterOff, 1);  // unlit and unpowered: settled
+    put({8, 64, 12}, block::kRepeaterOff, 1); // unlit with a lit input: was waiting
     put({7, 64, 12}, block::kRedstoneTorchOn, 5);
     ASSERT_TRUE(rescheduleLoadedChunkTicks(world, *getChunk(world, 0, 0)));
     auto pending = [&](BlockPos p) {

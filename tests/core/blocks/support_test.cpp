@@ -34,9 +34,19 @@ TEST_F(SupportTest, CanStayTable) {
         bool stays;
     };
     const Case cases[] = {
-        {"flower on grass in a dark cave", block::kRose, 0, [](SupportTest& t) { t.under(block::kGrass); t.roofed(); }, false},
+        {"flower on grass in a dark cave", block::kRose, 0,
+         [](SupportTest& t) {
+             t.under(block::kGrass);
+             t.roofed();
+         },
+         false},
         {"flower on grass lit 8 under a roof", block::kRose, 0,
-         [](SupportTest& t) { t.under(block::kGrass); t.roofed(); t.light(8); }, true},
+         [](SupportTest& t) {
+             t.under(block::kGrass);
+             t.roofed();
+             t.light(8);
+         },
+         true},
         {"sapling in the dark under open sky", block::kSapling, 0, [](SupportTest& t) { t.under(block::kDirt); }, true},
         {"sapling on stone", block::kSapling, 0, [](SupportTest&) {}, false},
         {"dead bush on sand", block::kDeadBush, 0, [](SupportTest& t) { t.under(block::kSand); }, true},
@@ -44,23 +54,54 @@ TEST_F(SupportTest, CanStayTable) {
         {"crops on farmland", block::kCrops, 0, [](SupportTest& t) { t.under(block::kFarmland); }, true},
         {"mushroom in light 13", block::kBrownMushroom, 0, [](SupportTest& t) { t.light(13); }, true},
         {"mushroom in light 14", block::kRedMushroom, 0, [](SupportTest& t) { t.light(14); }, false},
-        {"reed on sand", block::kReed, 0, [](SupportTest& t) { t.under(block::kSand); t.at(1, -1, 0, block::kStillWater); }, false},
+        {"reed on sand", block::kReed, 0,
+         [](SupportTest& t) {
+             t.under(block::kSand);
+             t.at(1, -1, 0, block::kStillWater);
+         },
+         false},
         {"reed on dirt beside water", block::kReed, 0,
-         [](SupportTest& t) { t.under(block::kDirt); t.at(0, -1, 1, block::kStillWater); }, true},
+         [](SupportTest& t) {
+             t.under(block::kDirt);
+             t.at(0, -1, 1, block::kStillWater);
+         },
+         true},
         {"reed on dirt with water only diagonal", block::kReed, 0,
-         [](SupportTest& t) { t.under(block::kDirt); t.at(1, -1, 1, block::kStillWater); }, false},
+         [](SupportTest& t) {
+             t.under(block::kDirt);
+             t.at(1, -1, 1, block::kStillWater);
+         },
+         false},
         {"reed on reed", block::kReed, 0, [](SupportTest& t) { t.under(block::kReed); }, true},
-        {"cactus with stone beside", block::kCactus, 0, [](SupportTest& t) { t.under(block::kSand); t.at(-1, 0, 0, block::kStone); }, false},
+        {"cactus with stone beside", block::kCactus, 0,
+         [](SupportTest& t) {
+             t.under(block::kSand);
+             t.at(-1, 0, 0, block::kStone);
+         },
+         false},
         {"cactus with a torch beside", block::kCactus, 0,
-         [](SupportTest& t) { t.under(block::kSand); t.at(-1, 0, 0, block::kTorch, 5); }, true},
+         [](SupportTest& t) {
+             t.under(block::kSand);
+             t.at(-1, 0, 0, block::kTorch, 5);
+         },
+         true},
         {"cactus on cactus", block::kCactus, 0, [](SupportTest& t) { t.under(block::kCactus); }, true},
         {"torch facing 0 with one opaque neighbour", block::kTorch, 0,
-         [](SupportTest& t) { t.under(block::kGlass); t.at(0, 0, 1, block::kStone); }, true},
+         [](SupportTest& t) {
+             t.under(block::kGlass);
+             t.at(0, 0, 1, block::kStone);
+         },
+         true},
         {"torch facing 0 with none", block::kTorch, 0, [](SupportTest& t) { t.under(block::kGlass); }, false},
-        {"torch on the x-1 wall", block::kRedstoneTorchOn, 1, [](SupportTest& t) { t.at(-1, 0, 0, block::kStone); }, true},
+        {"torch on the x-1 wall", block::kRedstoneTorchOn, 1, [](SupportTest& t) { t.at(-1, 0, 0, block::kStone); },
+         true},
         {"torch on a missing x-1 wall", block::kRedstoneTorchOn, 1, [](SupportTest&) {}, false},
         {"floor lever over glass beside stone", block::kLever, 5,
-         [](SupportTest& t) { t.under(block::kGlass); t.at(1, 0, 0, block::kStone); }, false},
+         [](SupportTest& t) {
+             t.under(block::kGlass);
+             t.at(1, 0, 0, block::kStone);
+         },
+         false},
         {"floor lever 6 on stone", block::kLever, 6, [](SupportTest&) {}, true},
         {"button on the z+1 wall", block::kButton, 4, [](SupportTest& t) { t.at(0, 0, 1, block::kStone); }, true},
         {"button with attachment 5", block::kButton, 5, [](SupportTest&) {}, false},
@@ -71,7 +112,8 @@ TEST_F(SupportTest, CanStayTable) {
         {"repeater on stone", block::kRepeaterOff, 0, [](SupportTest&) {}, true},
         {"sign post on sand", block::kSignPost, 0, [](SupportTest& t) { t.under(block::kSand); }, true},
         {"sign post on water", block::kSignPost, 0, [](SupportTest& t) { t.under(block::kStillWater); }, false},
-        {"door bottom with its top", block::kWoodDoor, 0, [](SupportTest& t) { t.at(0, 1, 0, block::kWoodDoor, 8); }, true},
+        {"door bottom with its top", block::kWoodDoor, 0, [](SupportTest& t) { t.at(0, 1, 0, block::kWoodDoor, 8); },
+         true},
         {"door bottom without its top", block::kWoodDoor, 0, [](SupportTest&) {}, false},
         {"door top over air", block::kIronDoor, 8, [](SupportTest& t) { t.under(block::kAir); }, false},
         {"bed foot with its head", block::kBed, 1, [](SupportTest& t) { t.at(-1, 0, 0, block::kBed, 9); }, true},

@@ -71,10 +71,11 @@ TEST(TileEntities, ClampTable) {
     BlockPos p{1, 2, 3};
     std::vector<Case> cases;
     cases.push_back({"sign line of 20 bytes keeps 15, int line is empty",
-                     with(base("Sign"), [](Compound& c) {
-                         c.putString("Text1", "abcdefghijklmnopqrst");
-                         c.putInt("Text2", 5);
-                     }),
+                     with(base("Sign"),
+                          [](Compound& c) {
+                              c.putString("Text1", "abcdefghijklmnopqrst");
+                              c.putInt("Text2", 5);
+                          }),
                      [p](World& w) {
                          const SignTile& s = w.signTiles.at(p);
                          EXPECT_EQ(s.lineLengths[0], 15);
@@ -82,13 +83,14 @@ TEST(TileEntities, ClampTable) {
                          EXPECT_EQ(s.lineLengths[1], 0);
                      }});
     cases.push_back({"piston: unnamed id, facing 7, data 0x1F",
-                     with(base("Piston"), [](Compound& c) {
-                         c.putInt("blockId", 200);
-                         c.putInt("facing", 7);
-                         c.putInt("blockData", 0x1F);
-                         c.putFloat("progress", 0.5f);
-                         c.putByte("extending", 3);
-                     }),
+                     with(base("Piston"),
+                          [](Compound& c) {
+                              c.putInt("blockId", 200);
+                              c.putInt("facing", 7);
+                              c.putInt("blockData", 0x1F);
+                              c.putFloat("progress", 0.5f);
+                              c.putByte("extending", 3);
+                          }),
                      [p](World& w) {
                          const PistonMove& m = w.pistonMoves.at(p);
                          EXPECT_EQ(m.blockId, 0);
@@ -97,10 +99,12 @@ TEST(TileEntities, ClampTable) {
                          EXPECT_EQ(m.previousProgress, 0.5f);
                          EXPECT_TRUE(m.extending);
                      }});
-    cases.push_back({"piston of a piston base is its source", with(base("Piston"), [](Compound& c) {
-                         c.putInt("blockId", 33);
-                         c.putInt("facing", 6);
-                     }),
+    cases.push_back({"piston of a piston base is its source",
+                     with(base("Piston"),
+                          [](Compound& c) {
+                              c.putInt("blockId", 33);
+                              c.putInt("facing", 6);
+                          }),
                      [p](World& w) {
                          EXPECT_EQ(w.pistonMoves.at(p).blockId, 33);
                          EXPECT_TRUE(w.pistonMoves.at(p).source);
@@ -115,20 +119,22 @@ TEST(TileEntities, ClampTable) {
     cases.push_back({"record 70000 is empty",
                      with(base("RecordPlayer"), [](Compound& c) { c.putInt("Record", 70000); }),
                      [p](World& w) { EXPECT_FALSE(w.jukeboxTiles.at(p).present); }});
-    cases.push_back({"record 2256 plays", with(base("RecordPlayer"), [](Compound& c) { c.putInt("Record", 2256); }),
-                     [p](World& w) {
-                         EXPECT_TRUE(w.jukeboxTiles.at(p).present);
-                         EXPECT_EQ(w.jukeboxTiles.at(p).recordId, 2256);
-                     }});
+    cases.push_back(
+        {"record 2256 plays", with(base("RecordPlayer"), [](Compound& c) { c.putInt("Record", 2256); }), [p](World& w) {
+             EXPECT_TRUE(w.jukeboxTiles.at(p).present);
+             EXPECT_EQ(w.jukeboxTiles.at(p).recordId, 2256);
+         }});
     cases.push_back({"spawner without keys", base("MobSpawner"), [p](World& w) {
                          const SpawnerTile& s = w.spawnerTiles.at(p);
                          EXPECT_EQ(s.delay, 20);
                          EXPECT_EQ(s.mobNameLength, 3);
                      }});
-    cases.push_back({"spawner name of 40 bytes keeps 32", with(base("MobSpawner"), [](Compound& c) {
-                         c.putString("EntityId", std::string(40, 'Z'));
-                         c.putShort("Delay", -5);
-                     }),
+    cases.push_back({"spawner name of 40 bytes keeps 32",
+                     with(base("MobSpawner"),
+                          [](Compound& c) {
+                              c.putString("EntityId", std::string(40, 'Z'));
+                              c.putShort("Delay", -5);
+                          }),
                      [p](World& w) {
                          EXPECT_EQ(w.spawnerTiles.at(p).mobNameLength, 32);
                          EXPECT_EQ(w.spawnerTiles.at(p).delay, kSpawnerRollDelay);
@@ -137,35 +143,38 @@ TEST(TileEntities, ClampTable) {
     cases.push_back({"spawner delay below -1 asks for a fresh one",
                      with(base("MobSpawner"), [](Compound& c) { c.putShort("Delay", -200); }),
                      [p](World& w) { EXPECT_EQ(w.spawnerTiles.at(p).delay, kSpawnerRollDelay); }});
-    cases.push_back({"furnace fuel total from slot 1, burn time unsigned", with(base("Furnace"), [](Compound& c) {
-                         c.putShort("BurnTime", -1);
-                         c.put("Items", Tag::list(TagList{TagType::Compound, {itemEntry(1, 280, 3)}}));
-                     }),
+    cases.push_back({"furnace fuel total from slot 1, burn time unsigned",
+                     with(base("Furnace"),
+                          [](Compound& c) {
+                              c.putShort("BurnTime", -1);
+                              c.put("Items", Tag::list(TagList{TagType::Compound, {itemEntry(1, 280, 3)}}));
+                          }),
                      [p](World& w) {
                          const FurnaceTile& f = w.furnaceTiles.at(p);
                          EXPECT_EQ(f.burnTime, 65535);
                          EXPECT_EQ(f.fuelTotal, 100);
                          EXPECT_TRUE(f.slots[1].isItem);
                      }});
-    cases.push_back({"furnace with empty fuel slot", with(base("Furnace"), [](Compound& c) { c.putShort("BurnTime", 99); }),
+    cases.push_back({"furnace with empty fuel slot",
+                     with(base("Furnace"), [](Compound& c) { c.putShort("BurnTime", 99); }),
                      [p](World& w) { EXPECT_EQ(w.furnaceTiles.at(p).fuelTotal, 0); }});
-    cases.push_back({"chest items: slot 27 skipped, count 0 empties, no id is 0, later wins",
-                     with(base("Chest"), [](Compound& c) {
-                         c.put("Items", Tag::list(TagList{TagType::Compound,
-                                                          {itemEntry(27, 1, 1), itemEntry(0, 5, 0),
-                                                           itemEntry(1, std::nullopt, 7), itemEntry(3, 1, 1),
-                                                           itemEntry(3, 300, 2, 9), itemEntry(std::nullopt, 1, 1),
-                                                           itemEntry(-1, 1, 1), Tag::intTag(4)}}));
-                     }),
-                     [p](World& w) {
-                         const ChestTile& t = w.chestTiles.at(p);
-                         EXPECT_FALSE(t.slots[0].present);
-                         EXPECT_EQ(t.slots[1], ItemStack::of(0, 7));
-                         EXPECT_EQ(t.slots[3], ItemStack::of(300, 2, 9));
-                         EXPECT_EQ(std::count_if(t.slots.begin(), t.slots.end(),
-                                                 [](const ItemStack& s) { return s.present; }),
-                                   2);
-                     }});
+    cases.push_back(
+        {"chest items: slot 27 skipped, count 0 empties, no id is 0, later wins",
+         with(base("Chest"),
+              [](Compound& c) {
+                  c.put("Items",
+                        Tag::list(TagList{TagType::Compound,
+                                          {itemEntry(27, 1, 1), itemEntry(0, 5, 0), itemEntry(1, std::nullopt, 7),
+                                           itemEntry(3, 1, 1), itemEntry(3, 300, 2, 9), itemEntry(std::nullopt, 1, 1),
+                                           itemEntry(-1, 1, 1), Tag::intTag(4)}}));
+              }),
+         [p](World& w) {
+             const ChestTile& t = w.chestTiles.at(p);
+             EXPECT_FALSE(t.slots[0].present);
+             EXPECT_EQ(t.slots[1], ItemStack::of(0, 7));
+             EXPECT_EQ(t.slots[3], ItemStack::of(300, 2, 9));
+             EXPECT_EQ(std::count_if(t.slots.begin(), t.slots.end(), [](const ItemStack& s) { return s.present; }), 2);
+         }});
     for (auto& c : cases) {
         World world;
         tileEntityFromTag(world, c.tag);
@@ -304,7 +313,7 @@ TEST(TileEntities, ChestPairsAndSelections) {
     dispenserAt(world, {2, 10, 2});
     dispenserAt(world, {3, 10, 3});
     EXPECT_NE(dispenserAtSelection(world, BlockPos{2, 10, 2}), nullptr);
-    EXPECT_EQ(dispenserAtSelection(world, BlockPos{3, 10, 3}), nullptr); // no dispenser block there
+    EXPECT_EQ(dispenserAtSelection(world, BlockPos{3, 10, 3}), nullptr);  // no dispenser block there
     EXPECT_EQ(dispenserAtSelection(world, BlockPos{40, 10, 2}), nullptr); // chunk not loaded
 
     furnaceAt(world, {50, 300, 50});

@@ -134,7 +134,8 @@ TEST(ChunkEntities, EveryKindRoundTripsWithItsFields) {
     // Written again, every compound is the same: each stored value was read.
     const std::vector<Compound> second = written(loaded, 0, 0);
     ASSERT_EQ(second.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(bytesOf(second[i]), bytesOf(first[i])) << *first[i].getString("id");
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(bytesOf(second[i]), bytesOf(first[i])) << *first[i].getString("id");
 
     for (size_t i = 0; i < kMobKindCount; ++i) {
         EXPECT_EQ(loaded.mobs[i].kind(), original.mobs[i].kind());
@@ -308,8 +309,7 @@ Compound paintingTag(std::string_view motive, int32_t y) {
     return c;
 }
 
-template <typename F>
-Compound with(Compound c, F change) {
+template <typename F> Compound with(Compound c, F change) {
     change(c);
     return c;
 }
@@ -325,13 +325,34 @@ TEST(ChunkEntities, MalformedCompoundsAreSkippedAndTheChunkLoads) {
     };
     const Case cases[] = {
         {"mob without Pos", with(entityTag("Pig"), [](Compound& c) { c.put("Pos", doubles({})); })},
-        {"Pos of two doubles", with(entityTag("Boat"), [](Compound& c) { c.put("Pos", doubles({1, 2})); })},
-        {"Pos of floats", with(entityTag("Boat"), [](Compound& c) { c.put("Pos", floats({1, 2, 3})); })},
-        {"NaN in Pos", with(entityTag("Cow"), [&](Compound& c) { c.put("Pos", doubles({1, nan, 3})); })},
-        {"Pos beyond the world's reach", with(entityTag("Boat"), [](Compound& c) { c.put("Pos", doubles({1e300, 64, 0})); })},
-        {"NaN motion", with(entityTag("Zombie"), [&](Compound& c) { c.put("Motion", doubles({nan, 0, 0})); })},
-        {"infinite yaw", with(entityTag("Boat"), [&](Compound& c) { c.put("Rotation", floats({inf, 0})); })},
-        {"infinite pitch", with(entityTag("Arrow"), [&](Compound& c) { c.put("Rotation", floats({0, -inf})); })},
+        {"Pos of two doubles", with(entityTag("Boat"),
+                                    [](Compound& c) {
+                                        c.put("Pos", doubles({1, 2}));
+                                    })},
+        {"Pos of floats", with(entityTag("Boat"),
+                               [](Compound& c) {
+                                   c.put("Pos", floats({1, 2, 3}));
+                               })},
+        {"NaN in Pos", with(entityTag("Cow"),
+                            [&](Compound& c) {
+                                c.put("Pos", doubles({1, nan, 3}));
+                            })},
+        {"Pos beyond the world's reach", with(entityTag("Boat"),
+                                              [](Compound& c) {
+                                                  c.put("Pos", doubles({1e300, 64, 0}));
+                                              })},
+        {"NaN motion", with(entityTag("Zombie"),
+                            [&](Compound& c) {
+                                c.put("Motion", doubles({nan, 0, 0}));
+                            })},
+        {"infinite yaw", with(entityTag("Boat"),
+                              [&](Compound& c) {
+                                  c.put("Rotation", floats({inf, 0}));
+                              })},
+        {"infinite pitch", with(entityTag("Arrow"),
+                                [&](Compound& c) {
+                                    c.put("Rotation", floats({0, -inf}));
+                                })},
         {"unknown id", entityTag("Dragon")},
         {"no id", with(entityTag("Boat"), [](Compound& c) { c.putInt("id", 3); })},
         {"item without its stack", entityTag("Item")},
@@ -341,16 +362,18 @@ TEST(ChunkEntities, MalformedCompoundsAreSkippedAndTheChunkLoads) {
         {"item of air", itemTag(0, 1)},
         {"item id past the block table", itemTag(200, 1)},
         {"item id with no item row", itemTag(2000, 1)},
-        {"item key naming nothing", with(itemTag(1, 1), [](Compound& c) {
-             Compound stack = *c.getCompound("Item");
-             stack.putString("Key", "no_such_block");
-             c.put("Item", Tag::compound(std::move(stack)));
-         })},
-        {"item key of a block on an item id", with(itemTag(300, 1), [](Compound& c) {
-             Compound stack = *c.getCompound("Item");
-             stack.putString("Key", "log");
-             c.put("Item", Tag::compound(std::move(stack)));
-         })},
+        {"item key naming nothing", with(itemTag(1, 1),
+                                         [](Compound& c) {
+                                             Compound stack = *c.getCompound("Item");
+                                             stack.putString("Key", "no_such_block");
+                                             c.put("Item", Tag::compound(std::move(stack)));
+                                         })},
+        {"item key of a block on an item id", with(itemTag(300, 1),
+                                                   [](Compound& c) {
+                                                       Compound stack = *c.getCompound("Item");
+                                                       stack.putString("Key", "log");
+                                                       c.put("Item", Tag::compound(std::move(stack)));
+                                                   })},
         {"painting motive in lower case", paintingTag("kebab", 64)},
         {"painting without motive", with(paintingTag("", 64), [](Compound& c) { c.put("Motive", Tag::intTag(1)); })},
         {"painting above the world", paintingTag("Kebab", 200)},
@@ -395,20 +418,22 @@ TEST(ChunkEntities, DefaultsAndLimitsOfAcceptedCompounds) {
         EXPECT_TRUE(r.has_value());
         return r.value_or(EntityLoad::Skipped);
     };
-    ASSERT_EQ(load(with(entityTag("Boat"), [](Compound& c) {
-                  c.put("Motion", doubles({12, -3, 0.5}));
-                  c.put("Rotation", doubles({30, 40})); // doubles, not floats
-              })),
+    ASSERT_EQ(load(with(entityTag("Boat"),
+                        [](Compound& c) {
+                            c.put("Motion", doubles({12, -3, 0.5}));
+                            c.put("Rotation", doubles({30, 40})); // doubles, not floats
+                        })),
               EntityLoad::Loaded);
     EXPECT_EQ(s.boats[0].base.motion, (Vec3{0, -3, 0.5}));
     EXPECT_EQ(s.boats[0].yaw, 0.0f);
     EXPECT_EQ(s.boats[0].pitch, 0.0f);
 
-    ASSERT_EQ(load(with(itemTag(5, 1), [](Compound& c) {
-                  Compound stack = *c.getCompound("Item");
-                  stack.putString("Key", "log"); // renames a block id onto the block table
-                  c.put("Item", Tag::compound(std::move(stack)));
-              })),
+    ASSERT_EQ(load(with(itemTag(5, 1),
+                        [](Compound& c) {
+                            Compound stack = *c.getCompound("Item");
+                            stack.putString("Key", "log"); // renames a block id onto the block table
+                            c.put("Item", Tag::compound(std::move(stack)));
+                        })),
               EntityLoad::Loaded);
     EXPECT_EQ(s.items[0].stack, ItemStack::of(kLog, 1));
     EXPECT_EQ(s.items[0].age, 0);    // no "Age"
@@ -429,15 +454,16 @@ TEST(ChunkEntities, DefaultsAndLimitsOfAcceptedCompounds) {
         e.putShort("Damage", 0);
         return Tag::compound(std::move(e));
     };
-    ASSERT_EQ(load(with(entityTag("Minecart"), [&](Compound& c) {
-                  c.putInt("Type", 7);
-                  c.put("Items", Tag::list(TagList{TagType::Compound,
-                                                   {slot(27, 1, 1), slot(2, 1, 1), slot(2, 4, 9), slot(3, 5000, 1),
-                                                    slot(4, 3, -2), slot(5, 3, 0)}}));
-              })),
+    ASSERT_EQ(load(with(entityTag("Minecart"),
+                        [&](Compound& c) {
+                            c.putInt("Type", 7);
+                            c.put("Items", Tag::list(TagList{TagType::Compound,
+                                                             {slot(27, 1, 1), slot(2, 1, 1), slot(2, 4, 9),
+                                                              slot(3, 5000, 1), slot(4, 3, -2), slot(5, 3, 0)}}));
+                        })),
               EntityLoad::Loaded);
     const MinecartEntity& cart = s.minecarts[0];
-    EXPECT_EQ(cart.kind, MinecartKind::Plain); // type 7 reads as 0
+    EXPECT_EQ(cart.kind, MinecartKind::Plain);     // type 7 reads as 0
     EXPECT_EQ(cart.slots[2], ItemStack::of(4, 9)); // the later element wins
     EXPECT_FALSE(cart.slots[3].present);           // no such item
     EXPECT_FALSE(cart.slots[4].present);           // count of 254

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "core/entity/creeper.h"
 #include "core/entity/ghast.h"

@@ -5,10 +5,10 @@
 #include "core/blocks/explosion.h"
 #include "core/entity/combat.h"
 #include "core/entity/mob_kinds.h"
+#include "core/living_world.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/player_entity.h"
-#include "core/living_world.h"
 
 namespace quarrow {
 namespace {

@@ -2,14 +2,14 @@
 
 #include "core/entity/dropped_items.h"
 #include "core/entity/item_drops.h"
-#include "core/records/player_entity.h"
 #include "core/living_world.h"
+#include "core/records/player_entity.h"
 
 namespace quarrow {
 namespace {
 
-using testing::LivingWorld;
 using testing::kFloorY;
+using testing::LivingWorld;
 
 ItemEntity& dropAt(LivingWorld& w, Vec3 pos, ItemStack stack, uint16_t pickupDelay) {
     w.world.entities.items.push_back(newItemEntity(pos, stack, {}, 0, pickupDelay));

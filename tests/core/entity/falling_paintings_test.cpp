@@ -37,9 +37,9 @@ TEST(FallingBlocks, SandLandsAsABlockOnSoundFloorAndGivesWayToNonSolids) {
     };
     const Case cases[] = {
         {0, block::kStone, true},
-        {block::kTallGrass, block::kStone, true},  // plants give way
+        {block::kTallGrass, block::kStone, true}, // plants give way
         {block::kSnowLayer, block::kStone, true},
-        {block::kTorch, block::kStone, true},      // circuits
+        {block::kTorch, block::kStone, true}, // circuits
         {block::kSlab, block::kStone, false}, // a slab's spot is taken: dropped
     };
     for (const Case& c : cases) {
@@ -108,7 +108,9 @@ struct Wall {
         paintingSetFacing(p, tile, direction, art);
         return p;
     }
-    bool stays(const PaintingEntity& p) { return canPaintingStay(p, w.world, w.world.entities.paintings, std::nullopt); }
+    bool stays(const PaintingEntity& p) {
+        return canPaintingStay(p, w.world, w.world.entities.paintings, std::nullopt);
+    }
 };
 
 constexpr uint8_t kKebab = 0, kPointer = 20;
@@ -131,8 +133,8 @@ TEST(Paintings, TheWallBehindMustBeSolidEverywhereTheArtCovers) {
 }
 
 TEST(Paintings, GlassHoldsAPaintingATorchOrWaterDoesNot) {
-    for (const auto& [id, holds] : {std::pair{block::kGlass, true}, std::pair{block::kTorch, false},
-                                    std::pair{block::kStillWater, false}}) {
+    for (const auto& [id, holds] :
+         {std::pair{block::kGlass, true}, std::pair{block::kTorch, false}, std::pair{block::kStillWater, false}}) {
         Wall wall;
         const BlockPos tile{0, kFloorY + 4, 0};
         wall.w.world.entities.paintings.push_back(wall.hang(tile, 0, kKebab));

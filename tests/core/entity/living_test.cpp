@@ -4,8 +4,8 @@
 
 #include "core/entity/living.h"
 #include "core/entity/mob_kinds.h"
-#include "core/records/player_entity.h"
 #include "core/living_world.h"
+#include "core/records/player_entity.h"
 
 namespace quarrow {
 namespace {

@@ -105,8 +105,8 @@ TEST(MobKinds, CreateDrawsOnlyForKindsThatRollAField) {
         const auto kind = static_cast<MobKind>(i);
         GameRandom random(42), untouched(42);
         MobHandle mob = createMob(kind, {}, random);
-        const bool rolls = kind == MobKind::Sheep || kind == MobKind::Chicken || kind == MobKind::Squid ||
-                           kind == MobKind::Slime;
+        const bool rolls =
+            kind == MobKind::Sheep || kind == MobKind::Chicken || kind == MobKind::Squid || kind == MobKind::Slime;
         EXPECT_EQ(random.state != untouched.state, rolls) << mobKinds[i].name;
     }
     // The slime draws its size, then its jump delay.

@@ -43,7 +43,7 @@ TEST(Skeleton, ShootsFromJustUnderTenBlocksAndIgnoresTargetsAtTen) {
     const PreparedShot& shot = *skeleton.pendingShot;
     const double eye = kGround + 1.8 * 0.85;
     EXPECT_DOUBLE_EQ(shot.start.y, eye - 0.1 + 1.4); // 1.3 above its eye
-    EXPECT_NEAR(shot.start.x, 0.5 - 0.16, 1e-6);      // yaw 0: the bow hand is to the side
+    EXPECT_NEAR(shot.start.x, 0.5 - 0.16, 1e-6);     // yaw 0: the bow hand is to the side
     const double h = static_cast<float>(9.9);
     EXPECT_NEAR(shot.aim.y, kGround + 1.62 - 0.2 - shot.start.y + h * 0.2, 1e-5);
     EXPECT_EQ(shot.shooterId, skeleton.base.entityId);
@@ -86,7 +86,7 @@ TEST(Undead, BurnOnlyUnderTheOpenSkyInDaylight) {
 TEST(PigZombie, AHitAngersEveryPigZombieWithinThirtyTwoBlocksAtItsNextAct) {
     LivingWorld w;
     auto& hit = w.addMob<PigZombieMob>(MobKind::PigZombie, {0.5, kGround, 0.5});
-    auto& near = w.addMob<PigZombieMob>(MobKind::PigZombie, {30.5, kGround, 0.5});   // box 29.9 away
+    auto& near = w.addMob<PigZombieMob>(MobKind::PigZombie, {30.5, kGround, 0.5});    // box 29.9 away
     auto& far = w.addMob<PigZombieMob>(MobKind::PigZombie, {0.5, kGround + 40, 0.5}); // above the reach
     DamageSource source;
     source.attackerId = 77;

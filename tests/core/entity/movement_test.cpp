@@ -25,9 +25,7 @@ struct Patch {
             for (int cz = -1; cz <= 1; ++cz) getOrCreateChunk(world, cx, cz);
         for (int x = -16; x < 32; ++x)
             for (int z = -16; z < 32; ++z) put({x, kFloor, z}, block::kStone);
-        world.soundHook.playSound = [this](std::string_view name, Vec3, float, float) {
-            sounds.emplace_back(name);
-        };
+        world.soundHook.playSound = [this](std::string_view name, Vec3, float, float) { sounds.emplace_back(name); };
     }
     void put(BlockPos p, uint8_t id, uint8_t meta = 0) {
         Chunk* c = chunkAt(world, p);
@@ -55,7 +53,10 @@ struct MoveCase {
 
 std::vector<MoveCase> moveCases() {
     std::vector<MoveCase> cases;
-    cases.push_back({"step up onto a slab", [](Patch& p) { p.put({1, 64, 0}, block::kSlab); },
+    cases.push_back({"step up onto a slab",
+                     [](Patch& p) {
+                         p.put({1, 64, 0}, block::kSlab);
+                     },
                      standing({0.5, 64, 0.5}, {0.4, -0.08, 0}), 0,
                      [](const EntityBase& e, const MoveResult& r) {
                          EXPECT_DOUBLE_EQ(e.pos.y, 64.5);
@@ -104,14 +105,20 @@ std::vector<MoveCase> moveCases() {
                          EXPECT_GT(e.box().minZ, 0.9);
                          EXPECT_DOUBLE_EQ(r.movedX, 0.9);
                      }});
-    cases.push_back({"falling onto the ground", {}, standing({0.5, 64.3, 0.5}, {0, -0.5, 0}), 0,
+    cases.push_back({"falling onto the ground",
+                     {},
+                     standing({0.5, 64.3, 0.5}, {0, -0.5, 0}),
+                     0,
                      [](const EntityBase& e, const MoveResult& r) {
                          EXPECT_DOUBLE_EQ(e.pos.y, 64.0);
                          EXPECT_TRUE(r.collidedY);
                          EXPECT_TRUE(e.onGround);
                          EXPECT_EQ(e.motion.y, 0.0);
                      }});
-    cases.push_back({"jumping into a ceiling", [](Patch& p) { p.put({0, 66, 0}, block::kStone); },
+    cases.push_back({"jumping into a ceiling",
+                     [](Patch& p) {
+                         p.put({0, 66, 0}, block::kStone);
+                     },
                      standing({0.5, 64, 0.5}, {0, 0.42, 0}), 0,
                      [](const EntityBase& e, const MoveResult& r) {
                          EXPECT_NEAR(e.pos.y, 66 - 1.8, 1e-12);
@@ -144,13 +151,24 @@ std::vector<MoveCase> moveCases() {
                      [](const EntityBase& e, const MoveResult&) { EXPECT_NEAR(e.motion.x, 0.1 * 0.16, 1e-12); }});
     EntityBase faller = standing({0.5, 64.4, 0.5}, {0, -0.5, 0});
     faller.onGround = false;
-    cases.push_back({"a fall of 3 blocks does no harm", {}, faller, 3.0f,
-                     [](const EntityBase& e, const MoveResult&) { EXPECT_TRUE(e.onGround); }, 0});
-    cases.push_back({"a fall of 3.5 blocks costs 1", {}, faller, 3.5f,
-                     [](const EntityBase& e, const MoveResult&) { EXPECT_TRUE(e.onGround); }, 1});
+    cases.push_back({"a fall of 3 blocks does no harm",
+                     {},
+                     faller,
+                     3.0f,
+                     [](const EntityBase& e, const MoveResult&) { EXPECT_TRUE(e.onGround); },
+                     0});
+    cases.push_back({"a fall of 3.5 blocks costs 1",
+                     {},
+                     faller,
+                     3.5f,
+                     [](const EntityBase& e, const MoveResult&) { EXPECT_TRUE(e.onGround); },
+                     1});
     EntityBase intoVoid = standing({31.5, 64, 0.5}, {0.6, 0, 0});
     cases.push_back({"nothing stops a move into an unloaded chunk",
-                     [](Patch& p) { p.put({31, 64, 0}, block::kAir); }, intoVoid, 0,
+                     [](Patch& p) {
+                         p.put({31, 64, 0}, block::kAir);
+                     },
+                     intoVoid, 0,
                      [](const EntityBase& e, const MoveResult& r) {
                          EXPECT_DOUBLE_EQ(r.movedX, 0.6);
                          EXPECT_DOUBLE_EQ(e.pos.x, 32.1);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/entity/path_finding.h"
-#include "core/registry/block_ids.h"
 #include "core/living_world.h"
+#include "core/registry/block_ids.h"
 
 namespace quarrow {
 namespace {
@@ -22,7 +22,9 @@ struct PathWorld : LivingWorld {
     PathWorld() { fill({-16, kFloorY - 10, -16}, {31, kFloorY - 1, 31}, block::kStone); }
 };
 
-std::vector<PathPoint> pointsOf(const std::optional<Path>& path) { return path ? path->points : std::vector<PathPoint>{}; }
+std::vector<PathPoint> pointsOf(const std::optional<Path>& path) {
+    return path ? path->points : std::vector<PathPoint>{};
+}
 
 TEST(PathFinding, OpenGroundGivesOnePointPerBlockFromTheStart) {
     PathWorld w;

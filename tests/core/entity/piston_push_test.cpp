@@ -41,7 +41,7 @@ TEST_F(PistonPushTest, PushedBlockCarriesTheEntityInFrontOutOfItsWay) {
     const MobBase& moved = *world.entities.mobs[0].mob;
     // Pushed by 0.5625 twice; the last push of 0.25 finds it already clear.
     EXPECT_DOUBLE_EQ(moved.base.pos.x, 2.5 + 2 * 0.5625);
-    EXPECT_GE(moved.base.box().minX, 3.0); // out of the block that landed
+    EXPECT_GE(moved.base.box().minX, 3.0);                // out of the block that landed
     EXPECT_EQ(moved.base.motion, (Vec3{0, -0.08, 0.01})); // its own motion back
     EXPECT_DOUBLE_EQ(player->base.pos.x, 2.5 + 2 * 0.5625);
     EXPECT_EQ(player->base.motion.x, 0.0);

@@ -24,8 +24,9 @@ struct SlimeSquare {
 // From tools/slime_chunk_vectors.py, which computes them independently.
 const SlimeSquare kSlimeSquares[] = {
     {0ll, {{-5, 5}, {-2, 0}, {-1, 6}, {1, -3}, {2, -3}, {2, 2}, {2, 4}, {4, 2}, {5, -3}, {6, -1}}},
-    {-7645323ll, {{-6, -6}, {-6, 3}, {-5, 4}, {-4, -6}, {-4, -4}, {-4, -2}, {-3, -2}, {-2, -2}, {-2, 6}, {-1, -4},
-                  {0, -3}, {0, 3}, {1, -6}, {1, -2}, {2, 0}, {3, 5}, {4, 3}, {5, -2}, {5, 1}, {5, 4}, {6, 1}, {6, 2}}},
+    {-7645323ll,
+     {{-6, -6}, {-6, 3}, {-5, 4}, {-4, -6}, {-4, -4}, {-4, -2}, {-3, -2}, {-2, -2}, {-2, 6}, {-1, -4}, {0, -3},
+      {0, 3},   {1, -6}, {1, -2}, {2, 0},   {3, 5},   {4, 3},   {5, -2},  {5, 1},   {5, 4},  {6, 1},   {6, 2}}},
 };
 
 struct FarChunk {
@@ -35,8 +36,8 @@ struct FarChunk {
 };
 // Where the 32-bit products wrap before they widen.
 constexpr FarChunk kFarChunks[] = {
-    {1ll, 46341, 46341, false},       {1ll, -46341, 7, false},         {1ll, -2000000, -3000000, true},
-    {1ll, 100000, -3000000, false},   {1ll, -2000000, 46341, false},
+    {1ll, 46341, 46341, false},     {1ll, -46341, 7, false},       {1ll, -2000000, -3000000, true},
+    {1ll, 100000, -3000000, false}, {1ll, -2000000, 46341, false},
 };
 
 TEST(SlimeChunks, MatchTheReferenceIncludingNegativeAndFarChunks) {
@@ -44,15 +45,15 @@ TEST(SlimeChunks, MatchTheReferenceIncludingNegativeAndFarChunks) {
         SCOPED_TRACE(square.seed);
         const std::set<std::pair<int, int>> want(square.slimeChunks.begin(), square.slimeChunks.end());
         for (int x = -6; x <= 6; ++x) {
-            for (int z = -6; z <= 6; ++z) EXPECT_EQ(isSlimeChunk(square.seed, x, z), want.contains({x, z})) << x << "," << z;
+            for (int z = -6; z <= 6; ++z)
+                EXPECT_EQ(isSlimeChunk(square.seed, x, z), want.contains({x, z})) << x << "," << z;
         }
     }
     for (const FarChunk& c : kFarChunks) EXPECT_EQ(isSlimeChunk(c.seed, c.x, c.z), c.slime) << c.x << "," << c.z;
 }
 
 // A random whose first nextInt(bound) satisfies the test.
-template <typename Test>
-GameRandom randomWhere(int32_t bound, Test test) {
+template <typename Test> GameRandom randomWhere(int32_t bound, Test test) {
     for (int64_t seed = 0;; ++seed) {
         GameRandom probe(seed);
         if (test(probe.nextInt(bound))) return GameRandom(seed);

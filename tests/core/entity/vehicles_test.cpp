@@ -221,8 +221,8 @@ TEST(Minecarts, PoweredRailsBrakeBoostAndStartFromAWall) {
         double expected; // motion x after the tick
     };
     const Case cases[] = {
-        {1, 0.02, 0},               // unpowered, slow: stops
-        {1, 0.2, 0.1 * 0.96},       // unpowered: halved
+        {1, 0.02, 0},         // unpowered, slow: stops
+        {1, 0.2, 0.1 * 0.96}, // unpowered: halved
         {1 | 8, 0.2, 0.2 * 0.96 + 0.06},
     };
     for (const Case& c : cases) {
@@ -231,7 +231,8 @@ TEST(Minecarts, PoweredRailsBrakeBoostAndStartFromAWall) {
         MinecartEntity& cart = t.cart(0.5);
         cart.base.motion = {c.start, 0, 0};
         ASSERT_TRUE(tickMinecarts(t.w.world));
-        EXPECT_NEAR(t.w.world.entities.minecarts[0].base.motion.x, c.expected, 1e-12) << int{c.metadata} << " " << c.start;
+        EXPECT_NEAR(t.w.world.entities.minecarts[0].base.motion.x, c.expected, 1e-12)
+            << int{c.metadata} << " " << c.start;
     }
     Track t(1, 0, 0);
     t.w.put({0, kFloorY + 1, 0}, block::kPoweredRail, 1 | 8);

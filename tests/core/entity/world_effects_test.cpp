@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/entity/world_effects.h"
-#include "core/world/light.h"
 #include "core/living_world.h"
+#include "core/world/light.h"
 
 namespace quarrow {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/registry/block_ids.h"
 #include "core/gen/caves.h"
+#include "core/registry/block_ids.h"
 #include "core/world/chunk.h"
 
 namespace quarrow {

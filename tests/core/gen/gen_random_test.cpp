@@ -6,8 +6,7 @@
 namespace quarrow {
 namespace {
 
-template <int32_t Bound>
-void expectSameAsNextInt(int64_t seed) {
+template <int32_t Bound> void expectSameAsNextInt(int64_t seed) {
     GameRandom a(seed), b(seed);
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(nextIntBelow<Bound>(a), b.nextInt(Bound)) << Bound << " draw " << i;
     EXPECT_EQ(a.state, b.state);

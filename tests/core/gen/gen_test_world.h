@@ -11,8 +11,9 @@
 namespace quarrow::gentest {
 
 // Chunks cx0..cx1 by cz0..cz1, every cell filled by layer(y).
-inline void addChunks(World& w, int cx0, int cz0, int cx1, int cz1,
-                      const std::function<uint8_t(int y)>& layer = [](int) { return uint8_t{0}; }) {
+inline void addChunks(
+    World& w, int cx0, int cz0, int cx1, int cz1,
+    const std::function<uint8_t(int y)>& layer = [](int) { return uint8_t{0}; }) {
     for (int cx = cx0; cx <= cx1; ++cx) {
         for (int cz = cz0; cz <= cz1; ++cz) {
             Chunk* c = &getOrCreateChunk(w, cx, cz);

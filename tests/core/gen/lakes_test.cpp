@@ -24,17 +24,15 @@ GameRandom afterShapeDraws(int64_t seed) {
 // Stone from y 0 to 127 with a four-block layer of `liquid` starting at `layerY`.
 // A lake called at `layerY + 4` has its base at `layerY`.
 void buildLayeredWorld(World& w, int layerY, uint8_t liquid) {
-    addChunks(w, -1, -1, 1, 1, [=](int y) {
-        return (y >= layerY && y < layerY + 4) ? liquid : kStone;
-    });
+    addChunks(w, -1, -1, 1, 1, [=](int y) { return (y >= layerY && y < layerY + 4) ? liquid : kStone; });
 }
 
 struct LakeCase {
     const char* name;
-    int layerY;        // where the liquid layer starts
-    int lakeY;         // y handed to the lake
-    uint8_t layer;     // the block of the layer
-    uint8_t lake;      // the lake's liquid
+    int layerY;    // where the liquid layer starts
+    int lakeY;     // y handed to the lake
+    uint8_t layer; // the block of the layer
+    uint8_t lake;  // the lake's liquid
     bool placed;
 };
 

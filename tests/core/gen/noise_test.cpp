@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cmath>
-#include <utility>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/gen/noise.h"
@@ -18,8 +18,7 @@ OctaveNoise makeNoise(int64_t seed, size_t count) {
 }
 
 bool sameOctave(const NoiseOctave& a, const NoiseOctave& b) {
-    return a.xOffset == b.xOffset && a.yOffset == b.yOffset && a.zOffset == b.zOffset &&
-           a.permutation == b.permutation;
+    return a.xOffset == b.xOffset && a.yOffset == b.yOffset && a.zOffset == b.zOffset && a.permutation == b.permutation;
 }
 
 TEST(Noise, OctaveIsAShuffleRepeatedInItsUpperHalf) {
@@ -126,8 +125,13 @@ TEST(Noise, FloorRules) {
         int32_t noise, simplex;
     };
     const Case cases[] = {
-        {0.0, 0, -1},    {-2.0, -2, -3},  {2.0, 2, 2},    {0.5, 0, 0},   {-0.5, -1, -1},
-        {-1e-300, -1, -1}, {1e300, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+        {0.0, 0, -1},
+        {-2.0, -2, -3},
+        {2.0, 2, 2},
+        {0.5, 0, 0},
+        {-0.5, -1, -1},
+        {-1e-300, -1, -1},
+        {1e300, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
         {std::nan(""), 0, 0},
     };
     for (const Case& c : cases) {

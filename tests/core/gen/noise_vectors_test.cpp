@@ -47,10 +47,14 @@ TEST(NoiseVectors, Climate) {
         std::vector<double> temperatures, humidities;
     };
     const Case cases[] = {
-        {1, 0, 0,
+        {1,
+         0,
+         0,
          {0x1.fcbd366cf3e15p-1, 0x1.fc66a1421fee7p-1, 0x1.fbf8c21a55375p-1, 0x1.fb9da2f70c6dfp-1},
          {0x1.f05c8802fff78p-7, 0x1.8fca362b3085fp-6, 0x1.0dfca75f6f3cdp-6, 0x1.b533d32066040p-6}},
-        {0xFFFFFFFFFFFF8AD0ull, -512, 1024,
+        {0xFFFFFFFFFFFF8AD0ull,
+         -512,
+         1024,
          {0x1.dfd043510dac8p-1, 0x1.e0e1999d209dep-1, 0x1.de5b3448ea2ffp-1, 0x1.df6a8b9934904p-1},
          {0x1.4ab8d231ac0c2p-1, 0x1.52005f574a1e8p-1, 0x1.4a2e03fb0e9e0p-1, 0x1.5141712b7e069p-1}},
     };

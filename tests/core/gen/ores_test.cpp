@@ -36,7 +36,7 @@ struct VeinCase {
 
 TEST(OreVein, ReplacesOnlyItsTargetWithinTwoToFourBlocksAboveThePoint) {
     const VeinCase cases[] = {
-        {kStone, kCoalOre, 16, 40}, {kStone, kIronOre, 8, 20}, {kStone, kDiamondOre, 7, 3},
+        {kStone, kCoalOre, 16, 40}, {kStone, kIronOre, 8, 20},  {kStone, kDiamondOre, 7, 3},
         {kDirt, kClay, 32, 60},     {kStone, kGravel, 32, 120},
     };
     for (const VeinCase& c : cases) {
@@ -95,8 +95,8 @@ TEST(OreVein, WideFormChangesTheSameCells) {
         BlockPos pos;
         int size;
     };
-    const Case cases[] = {{{7, 40, 7}, 32}, {{-9, 60, 3}, 16}, {{20, 125, -12}, 32}, {{0, -3, 0}, 8},
-                          {{3, 50, 19}, 7},  {{-2, 70, -2}, 300}};
+    const Case cases[] = {{{7, 40, 7}, 32}, {{-9, 60, 3}, 16}, {{20, 125, -12}, 32},
+                          {{0, -3, 0}, 8},  {{3, 50, 19}, 7},  {{-2, 70, -2}, 300}};
     for (const Case& c : cases) {
         for (int64_t seed : {5, 77, 901}) {
             SCOPED_TRACE(::testing::Message() << "size " << c.size << " seed " << seed);

@@ -4,10 +4,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/registry/block_ids.h"
 #include "core/gen/overworld_terrain.h"
-#include "core/world/chunk.h"
+#include "core/registry/block_ids.h"
 #include "core/stream/chunk_provider.h"
+#include "core/world/chunk.h"
 #include "core/world/world.h"
 
 namespace quarrow {
@@ -140,7 +140,9 @@ TEST(OverworldTerrain, BandsShapeTheShoreAndDepthZeroLeavesBareStone) {
             switch (top) {
             case block::kSand: EXPECT_EQ(below, block::kSand); break;
             case block::kGrass: EXPECT_EQ(below, block::kDirt); break;
-            case block::kStillWater: EXPECT_TRUE(below == block::kGravel || below == block::kStone) << int(below); break;
+            case block::kStillWater:
+                EXPECT_TRUE(below == block::kGravel || below == block::kStone) << int(below);
+                break;
             default: ADD_FAILURE() << "top " << int(top);
             }
         }

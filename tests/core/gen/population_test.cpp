@@ -120,7 +120,7 @@ TEST(Dungeon, FloorOnTheBottomLayerBecomesAir) {
 }
 
 TEST(Dungeon, LootComesFromTheTableOnly) {
-    const std::map<uint16_t, int> maxCount{{329, 1}, {265, 4}, {297, 1}, {296, 4}, {289, 4}, {287, 4},
+    const std::map<uint16_t, int> maxCount{{329, 1}, {265, 4}, {297, 1}, {296, 4},  {289, 4},  {287, 4},
                                            {325, 1}, {322, 1}, {331, 4}, {2256, 1}, {2257, 1}, {351, 1}};
     GameRandom r(2024);
     int rolls = 110000, empty = 0, apples = 0;
@@ -157,7 +157,8 @@ TEST(Plants, SkyEstimateLooksStraightUp) {
         {"two leaves", {{70, kLeaves}, {71, kLeaves}}, 13},
         {"one water", {{61, kStillWater}}, 12},
         {"four water", {{61, kStillWater}, {62, kStillWater}, {63, kStillWater}, {64, kStillWater}}, 3},
-        {"five water", {{61, kStillWater}, {62, kStillWater}, {63, kStillWater}, {64, kStillWater}, {65, kStillWater}},
+        {"five water",
+         {{61, kStillWater}, {62, kStillWater}, {63, kStillWater}, {64, kStillWater}, {65, kStillWater}},
          0},
         {"stone", {{100, kStone}}, 0},
         {"glass-like flower", {{61, kDandelion}}, 15},
@@ -233,12 +234,10 @@ TEST(Biome, ClassFollowsQuantisedTemperatureAndHumidity) {
         BiomeClass expected;
     };
     const Case cases[] = {
-        {0.05, 0.5, BiomeClass::Cold},      {0.3, 0.1, BiomeClass::Cold},
-        {0.8, 0.1, BiomeClass::DryWarm},    {1.0, 0.1, BiomeClass::Desert},
-        {0.6, 0.95, BiomeClass::WetMild},   {0.4, 0.6, BiomeClass::Cool},
-        {0.8, 0.3, BiomeClass::WarmSparse}, {0.8, 0.6, BiomeClass::WarmWooded},
-        {1.0, 0.3, BiomeClass::HotOpen},    {1.0, 0.6, BiomeClass::HotMixed},
-        {1.0, 0.95, BiomeClass::HotLush},
+        {0.05, 0.5, BiomeClass::Cold},      {0.3, 0.1, BiomeClass::Cold},       {0.8, 0.1, BiomeClass::DryWarm},
+        {1.0, 0.1, BiomeClass::Desert},     {0.6, 0.95, BiomeClass::WetMild},   {0.4, 0.6, BiomeClass::Cool},
+        {0.8, 0.3, BiomeClass::WarmSparse}, {0.8, 0.6, BiomeClass::WarmWooded}, {1.0, 0.3, BiomeClass::HotOpen},
+        {1.0, 0.6, BiomeClass::HotMixed},   {1.0, 0.95, BiomeClass::HotLush},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(biomeClassOf(c.t, c.h), c.expected) << c.t << " " << c.h;

@@ -53,8 +53,7 @@ TEST(TerrainRegression, GeneratedChunksKeepTheirHash) {
         Chunk c(k.cx, k.cz);
         generateOverworldTerrain(g, c);
         uint64_t h = chunkHash(c);
-        EXPECT_EQ(h, k.hash) << "seed " << k.seed << " chunk " << k.cx << "," << k.cz << " hash 0x" << std::hex
-                             << h;
+        EXPECT_EQ(h, k.hash) << "seed " << k.seed << " chunk " << k.cx << "," << k.cz << " hash 0x" << std::hex << h;
     }
 }
 

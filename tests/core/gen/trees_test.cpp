@@ -32,7 +32,10 @@ TEST(Tree, FailedTreesChangeNothingButKeepTheirDraws) {
          [](GameRandom& r) { r.nextInt(3); }},
         {"oak on stone", [](World& w, GameRandom& r) { return generateTree(w, r, 5, kGround + 1, 5, 4, kWoodOak); },
          [](GameRandom& r) { r.nextInt(3); }},
-        {"spruce at y 0", [](World& w, GameRandom& r) { return generateSpruceTree(w, r, {0, 0, 0}); },
+        {"spruce at y 0",
+         [](World& w, GameRandom& r) {
+             return generateSpruceTree(w, r, {0, 0, 0});
+         },
          [](GameRandom& r) {
              r.nextInt(4);
              r.nextInt(2);

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "core/entity/world_effects.h"
+#include "core/living_world.h"
 #include "core/player/attack_dig.h"
 #include "core/player/player.h"
 #include "core/player/player_drops.h"
+#include "core/player/recording_link.h"
 #include "core/player/stats.h"
 #include "core/player/target_picking.h"
 #include "core/records/player_entity.h"
-#include "core/living_world.h"
-#include "core/player/recording_link.h"
 
 namespace quarrow {
 namespace {
@@ -90,12 +90,11 @@ TEST(Harvest, ToolsWearByKind) {
 TEST(Harvest, TheStatisticsCountWhatIsMinedWornAndBroken) {
     struct Case {
         uint8_t block;
-        uint16_t tool; // 0: bare hand
+        uint16_t tool;   // 0: bare hand
         uint8_t minedAs; // 0: nothing counted
     };
-    for (Case c : {Case{block::kDirt, 0, block::kDirt}, Case{block::kStone, 0, 0},
-                   Case{block::kGrass, 0, block::kDirt}, Case{block::kJackOLantern, 0, block::kPumpkin},
-                   Case{block::kStone, 270, block::kStone}}) {
+    for (Case c : {Case{block::kDirt, 0, block::kDirt}, Case{block::kStone, 0, 0}, Case{block::kGrass, 0, block::kDirt},
+                   Case{block::kJackOLantern, 0, block::kPumpkin}, Case{block::kStone, 270, block::kStone}}) {
         Hand h;
         StatMap stats;
         h.actions.stats = &stats;

@@ -104,7 +104,11 @@ TEST(UseBed, CasesByNightDayDistanceAndOccupant) {
         {"foot by night", [](BedRoom&) {}, true, true, nullptr, 8 | 4},
         {"by day", [](BedRoom& r) { r.w.world.skyDarkening = 3; }, false, false, "You can only sleep at night", 8},
         {"occupied by someone else", [](BedRoom& r) { r.w.put(r.head, kBed, 8 | 4); }, true, true, nullptr, 8 | 4},
-        {"4 blocks from the head", [](BedRoom& r) { r.player->base.pos = {4.0, 64, 0.5}; }, false, false, nullptr, 8},
+        {"4 blocks from the head",
+         [](BedRoom& r) {
+             r.player->base.pos = {4.0, 64, 0.5};
+         },
+         false, false, nullptr, 8},
         {"dead", [](BedRoom& r) { r.player->health = 0; }, false, false, nullptr, 8},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ TEST(Chests, ALidUnderANormalCubeStaysShutButTakesTheClick) {
              h.w.put(kBlock.offset(1, 1, 0), block::kStone);
          },
          false},
-        {"stone on a plain block beside it", [](UseHand& h) {
+        {"stone on a plain block beside it",
+         [](UseHand& h) {
              h.w.put(kBlock.offset(1, 0, 0), block::kPlanks);
              h.w.put(kBlock.offset(1, 1, 0), block::kStone);
          },
@@ -89,9 +90,15 @@ TEST(Containers, ScreensOpenWithTheirRecords) {
         std::function<bool(UseHand&)> open;
     };
     const std::vector<Case> cases = {
-        {block::kFurnace, [](UseHand& h) { return h.client.containers.openFurnace == kBlock && h.w.world.furnaceTiles.contains(kBlock); }},
+        {block::kFurnace,
+         [](UseHand& h) {
+             return h.client.containers.openFurnace == kBlock && h.w.world.furnaceTiles.contains(kBlock);
+         }},
         {block::kBurningFurnace, [](UseHand& h) { return h.client.containers.openFurnace == kBlock; }},
-        {block::kDispenser, [](UseHand& h) { return h.client.containers.openDispenser == kBlock && h.w.world.dispenserTiles.contains(kBlock); }},
+        {block::kDispenser,
+         [](UseHand& h) {
+             return h.client.containers.openDispenser == kBlock && h.w.world.dispenserTiles.contains(kBlock);
+         }},
         {block::kWorkbench, [](UseHand& h) { return h.client.containers.craftingTableOpen; }},
     };
     for (const Case& c : cases) {
@@ -108,7 +115,7 @@ TEST(Jukebox, GivesBackItsRecordOrPassesTheClickOn) {
     struct Case {
         std::string name;
         uint8_t meta;
-        bool record;       // a record in its tile
+        bool record; // a record in its tile
         uint16_t held;
         Handled handled;
         uint8_t metaAfter;

@@ -122,7 +122,8 @@ TEST_F(ChatLineTest, OpeningStopsThePlayer) {
 
 TEST_F(ChatLineTest, TypingTakesPrintableBytesUpTo100) {
     openChatInput(input, keys);
-    appendChatText(input, "a`b\tc\x7f" "d~ ");
+    appendChatText(input, "a`b\tc\x7f"
+                          "d~ ");
     EXPECT_EQ(input.text(), "abcd~ ");
     appendChatText(input, std::string(200, 'x'));
     EXPECT_EQ(input.text().size(), 100u);
@@ -206,8 +207,8 @@ TEST_F(ChatLineTest, Recall) {
         std::string text;
     };
     const Step steps[] = {
-        {true, 1, "/three"}, {true, 2, "/two"}, {true, 3, "/one"}, {true, 3, "/one"}, // stays on the oldest
-        {false, 2, "/two"},  {false, 1, "/three"}, {false, 0, ""},                     // the draft is not restored
+        {true, 1, "/three"}, {true, 2, "/two"},    {true, 3, "/one"}, {true, 3, "/one"}, // stays on the oldest
+        {false, 2, "/two"},  {false, 1, "/three"}, {false, 0, ""},                       // the draft is not restored
         {false, 0, ""},
     };
     for (const Step& s : steps) {

@@ -70,12 +70,32 @@ TEST(CommandNumbers, DecimalFloatsOnly) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"1.5", 1.5},   {"-2", -2.0},     {"+3", 3.0},     {".5", 0.5},      {"5.", 5.0},
-        {"1e3", 1000},  {"1E-2", 0.01},   {"-0.0", -0.0},  {"2.5e+1", 25.0}, {"inf", std::nullopt},
-        {"-inf", std::nullopt}, {"infinity", std::nullopt}, {"nan", std::nullopt}, {"NaN", std::nullopt},
-        {"0x1p3", std::nullopt}, {"0x10", std::nullopt},    {"1_0", std::nullopt}, {"", std::nullopt},
-        {"-", std::nullopt},     {".", std::nullopt},       {"1e", std::nullopt},  {"e5", std::nullopt},
-        {"1.2.3", std::nullopt}, {"1e400", std::nullopt},   {"--1", std::nullopt}, {"1 ", std::nullopt},
+        {"1.5", 1.5},
+        {"-2", -2.0},
+        {"+3", 3.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000},
+        {"1E-2", 0.01},
+        {"-0.0", -0.0},
+        {"2.5e+1", 25.0},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1_0", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"e5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1e400", std::nullopt},
+        {"--1", std::nullopt},
+        {"1 ", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseCommandFloat(c.word), c.value) << '"' << c.word << '"';
 }
@@ -236,7 +256,7 @@ TEST(CommandDispatch, CommandWordThenItsOwnParser) {
     for (const Case& c : cases) EXPECT_EQ(parseChatCommand(c.afterSlash), c.expected) << '"' << c.afterSlash << '"';
     for (size_t i = 0; i < kChatCommandCount; ++i) {
         const auto command = static_cast<ChatCommand>(i);
-        const char* names[] = {"help", "achievement", "clear", "freecam", "fill", "fly", "give",
+        const char* names[] = {"help", "achievement", "clear", "freecam", "fill", "fly",    "give",
                                "kill", "spawn",       "seed",  "time",    "tp",   "weather"};
         EXPECT_EQ(lookupCommandName(names[i]), command);
     }

@@ -56,14 +56,11 @@ TEST(StackNames, DisplayNameElseRegistryName) {
         std::string_view name;
     };
     const Case cases[] = {
-        {ItemStack::of(0, 1), "air"},           // air has no display name
-        {ItemStack::of(1, 1), "Stone"},
-        {ItemStack::of(29, 1), "piston_sticky"},
-        {ItemStack::of(35, 1), "Wool"},
-        {ItemStack::of(44, 1, 2), "Wooden Slab"},
-        {ItemStack::of(351, 1), "Ink Sac"},     // give names dye by damage 0
-        {ItemStack::of(263, 1, 1), "Charcoal"},
-        {ItemStack::of(359, 1), "Shears"},
+        {ItemStack::of(0, 1), "air"}, // air has no display name
+        {ItemStack::of(1, 1), "Stone"},         {ItemStack::of(29, 1), "piston_sticky"},
+        {ItemStack::of(35, 1), "Wool"},         {ItemStack::of(44, 1, 2), "Wooden Slab"},
+        {ItemStack::of(351, 1), "Ink Sac"}, // give names dye by damage 0
+        {ItemStack::of(263, 1, 1), "Charcoal"}, {ItemStack::of(359, 1), "Shears"},
         {ItemStack::of(2257, 1), "Music Disc"},
     };
     for (const Case& c : cases) EXPECT_EQ(stackDisplayName(c.stack), c.name) << c.stack.id;

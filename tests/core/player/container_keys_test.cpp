@@ -73,7 +73,9 @@ TEST(ContainerKeys, TheInventoryKeyOpensAndClosesAndCountsEveryOpening) {
     EXPECT_EQ(s.captures, 3);
 
     // Any other screen only closes.
-    for (auto open : {+[](ClientActionState& c) { c.containers.openChest = BlockPos{1, 64, 1}; },
+    for (auto open : {+[](ClientActionState& c) {
+                          c.containers.openChest = BlockPos{1, 64, 1};
+                      },
                       +[](ClientActionState& c) { c.containers.openMinecartId = 5; },
                       +[](ClientActionState& c) { c.signEditor = SignEditor{}; }}) {
         Screens t;

@@ -40,22 +40,80 @@ TEST(Buckets, FillAndEmptyWaterLavaAndMilk) {
         uint16_t usedStat; // 0: none counted
     };
     const std::vector<Case> cases = {
-        {"empty on a water source", item::kBucket, [](UseHand& h) { h.w.put(kOnFloor, block::kStillWater); },
-         {kOnFloor, kTop}, Handled::Yes, item::kWaterBucket, kOnFloor, block::kAir, item::kBucket},
-        {"empty on a lava source", item::kBucket, [](UseHand& h) { h.w.put(kOnFloor, block::kStillLava); },
-         {kOnFloor, kTop}, Handled::Yes, item::kLavaBucket, kOnFloor, block::kAir, item::kBucket},
-        {"empty refuses flowing water", item::kBucket, [](UseHand& h) { h.w.put(kOnFloor, block::kFlowingWater, 2); },
-         {kOnFloor, kTop}, Handled::No, item::kBucket, kOnFloor, block::kFlowingWater, 0},
-        {"empty on stone", item::kBucket, [](UseHand&) {}, {kFloor, kTop}, Handled::No, item::kBucket, kFloor,
-         block::kStone, 0},
-        {"water onto the floor", item::kWaterBucket, [](UseHand&) {}, {kFloor, kTop}, Handled::Yes, item::kBucket,
-         kOnFloor, block::kFlowingWater, item::kWaterBucket},
-        {"lava onto the floor", item::kLavaBucket, [](UseHand&) {}, {kFloor, kTop}, Handled::Yes, item::kBucket,
-         kOnFloor, block::kFlowingLava, item::kLavaBucket},
-        {"water against the side of stone", item::kWaterBucket, [](UseHand& h) { h.w.put({0, 64, 3}, block::kStone); },
-         {{0, 64, 3}, kNorth}, Handled::Yes, item::kBucket, kOnFloor, block::kFlowingWater, item::kWaterBucket},
-        {"milk on anything", item::kMilkBucket, [](UseHand&) {}, {kFloor, kTop}, Handled::Yes, item::kBucket, kOnFloor,
-         block::kAir, item::kMilkBucket},
+        {"empty on a water source",
+         item::kBucket,
+         [](UseHand& h) { h.w.put(kOnFloor, block::kStillWater); },
+         {kOnFloor, kTop},
+         Handled::Yes,
+         item::kWaterBucket,
+         kOnFloor,
+         block::kAir,
+         item::kBucket},
+        {"empty on a lava source",
+         item::kBucket,
+         [](UseHand& h) { h.w.put(kOnFloor, block::kStillLava); },
+         {kOnFloor, kTop},
+         Handled::Yes,
+         item::kLavaBucket,
+         kOnFloor,
+         block::kAir,
+         item::kBucket},
+        {"empty refuses flowing water",
+         item::kBucket,
+         [](UseHand& h) { h.w.put(kOnFloor, block::kFlowingWater, 2); },
+         {kOnFloor, kTop},
+         Handled::No,
+         item::kBucket,
+         kOnFloor,
+         block::kFlowingWater,
+         0},
+        {"empty on stone",
+         item::kBucket,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         Handled::No,
+         item::kBucket,
+         kFloor,
+         block::kStone,
+         0},
+        {"water onto the floor",
+         item::kWaterBucket,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         Handled::Yes,
+         item::kBucket,
+         kOnFloor,
+         block::kFlowingWater,
+         item::kWaterBucket},
+        {"lava onto the floor",
+         item::kLavaBucket,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         Handled::Yes,
+         item::kBucket,
+         kOnFloor,
+         block::kFlowingLava,
+         item::kLavaBucket},
+        {"water against the side of stone",
+         item::kWaterBucket,
+         [](UseHand& h) {
+             h.w.put({0, 64, 3}, block::kStone);
+         },
+         {{0, 64, 3}, kNorth},
+         Handled::Yes,
+         item::kBucket,
+         kOnFloor,
+         block::kFlowingWater,
+         item::kWaterBucket},
+        {"milk on anything",
+         item::kMilkBucket,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         Handled::Yes,
+         item::kBucket,
+         kOnFloor,
+         block::kAir,
+         item::kMilkBucket},
     };
     for (const Case& c : cases) {
         UseHand h;
@@ -126,12 +184,22 @@ TEST(BoneMeal, GrowsSaplingsCropsAndGrass) {
     };
     const BlockPos plant = kOnFloor;
     const std::vector<Case> cases = {
-        {"sapling", [&](UseHand& h) { h.w.put(kFloor, block::kGrass); h.w.put(plant, block::kSapling); }, plant,
-         Handled::Yes, [&](UseHand& h) { return h.id(plant) == block::kLog; }},
-        {"crops", [&](UseHand& h) { h.w.put(kFloor, block::kFarmland); h.w.put(plant, block::kCrops, 2); }, plant,
-         Handled::Yes, [&](UseHand& h) { return h.id(plant) == block::kCrops && h.meta(plant) == 7; }},
+        {"sapling",
+         [&](UseHand& h) {
+             h.w.put(kFloor, block::kGrass);
+             h.w.put(plant, block::kSapling);
+         },
+         plant, Handled::Yes, [&](UseHand& h) { return h.id(plant) == block::kLog; }},
+        {"crops",
+         [&](UseHand& h) {
+             h.w.put(kFloor, block::kFarmland);
+             h.w.put(plant, block::kCrops, 2);
+         },
+         plant, Handled::Yes, [&](UseHand& h) { return h.id(plant) == block::kCrops && h.meta(plant) == 7; }},
         {"grass",
-         [](UseHand& h) { h.w.fill({-8, 63, -8}, {8, 63, 10}, block::kGrass); },
+         [](UseHand& h) {
+             h.w.fill({-8, 63, -8}, {8, 63, 10}, block::kGrass);
+         },
          kFloor, Handled::Yes,
          [](UseHand& h) {
              int plants = 0;
@@ -268,11 +336,21 @@ TEST(Doors, BothHalvesAndTheHinge) {
              h.w.put({1, 65, 2}, block::kWoodDoor, 9);
          },
          Handled::Yes, 4},
-        {"more wall on side B", item::kWoodDoor, [](UseHand& h) { h.w.fill({-1, 64, 2}, {-1, 65, 2}, block::kStone); },
+        {"more wall on side B", item::kWoodDoor,
+         [](UseHand& h) {
+             h.w.fill({-1, 64, 2}, {-1, 65, 2}, block::kStone);
+         },
          Handled::Yes, 4},
-        {"more wall on side A", item::kWoodDoor, [](UseHand& h) { h.w.fill({1, 64, 2}, {1, 65, 2}, block::kStone); },
+        {"more wall on side A", item::kWoodDoor,
+         [](UseHand& h) {
+             h.w.fill({1, 64, 2}, {1, 65, 2}, block::kStone);
+         },
          Handled::Yes, 1},
-        {"no room for the top", item::kWoodDoor, [](UseHand& h) { h.w.put({0, 65, 2}, block::kStone); }, Handled::No, 0},
+        {"no room for the top", item::kWoodDoor,
+         [](UseHand& h) {
+             h.w.put({0, 65, 2}, block::kStone);
+         },
+         Handled::No, 0},
     };
     for (const Case& c : cases) {
         UseHand h;
@@ -312,8 +390,8 @@ TEST(Slabs, ASlabOnASlabOfItsKindMerges) {
     struct Case {
         std::string name;
         uint16_t heldKind;
-        uint8_t below;  // id at (0, 64, 2) afterwards
-        uint8_t above;  // id at (0, 65, 2) afterwards
+        uint8_t below; // id at (0, 64, 2) afterwards
+        uint8_t above; // id at (0, 65, 2) afterwards
     };
     const std::vector<Case> cases = {
         {"same kind", 0, block::kDoubleSlab, block::kAir},
@@ -347,11 +425,26 @@ TEST(Placement, BlocksFaceTheClickAndReplaceSnow) {
     };
     const std::vector<Case> cases = {
         {"on the floor", block::kPlanks, [](UseHand&) {}, {kFloor, kTop}, kOnFloor, block::kPlanks, "step.wood"},
-        {"into a snow layer", block::kCobblestone, [](UseHand& h) { h.w.put(kOnFloor, block::kSnowLayer); },
-         {kOnFloor, kTop}, kOnFloor, block::kCobblestone, "step.stone"},
-        {"redstone stands for wire", item::kRedstone, [](UseHand&) {}, {kFloor, kTop}, kOnFloor, block::kRedstoneWire,
+        {"into a snow layer",
+         block::kCobblestone,
+         [](UseHand& h) { h.w.put(kOnFloor, block::kSnowLayer); },
+         {kOnFloor, kTop},
+         kOnFloor,
+         block::kCobblestone,
          "step.stone"},
-        {"cake stands for its block", item::kCake, [](UseHand&) {}, {kFloor, kTop}, kOnFloor, block::kCake,
+        {"redstone stands for wire",
+         item::kRedstone,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         kOnFloor,
+         block::kRedstoneWire,
+         "step.stone"},
+        {"cake stands for its block",
+         item::kCake,
+         [](UseHand&) {},
+         {kFloor, kTop},
+         kOnFloor,
+         block::kCake,
          "step.cloth"},
     };
     for (const Case& c : cases) {
@@ -579,7 +672,9 @@ TEST(FailedUses, AStackIsKeptWhenTheBlockCannotBeSet) {
         {"a door", ItemStack::of(item::kWoodDoor, 1), [](UseHand&) {}, {kFloor, kTop}},
         {"a bed", ItemStack::of(item::kBed, 1), [](UseHand&) {}, {kFloor, kTop}},
         {"a full bucket", ItemStack::of(item::kWaterBucket, 1), [](UseHand&) {}, {kFloor, kTop}},
-        {"seeds", ItemStack::of(item::kSeeds, 3), [](UseHand& h) { h.w.put(kFloor, block::kFarmland); },
+        {"seeds",
+         ItemStack::of(item::kSeeds, 3),
+         [](UseHand& h) { h.w.put(kFloor, block::kFarmland); },
          {kFloor, kTop}},
     };
     for (const Case& c : cases) {

@@ -18,8 +18,7 @@ using testing::UseHand;
 
 constexpr Vec3 kInFront{0.5, 64, 2.0}; // where a mob or vehicle stands before the player
 
-template <typename Record>
-Record& mobInFront(UseHand& h, MobKind kind) {
+template <typename Record> Record& mobInFront(UseHand& h, MobKind kind) {
     Record& mob = h.w.addMob<Record>(kind, kInFront);
     h.aimAt({kInFront.x, kInFront.y + mob.base.height / 2, kInFront.z});
     return mob;
@@ -282,8 +281,8 @@ TEST(Connected, TheServerIsToldWhatWasClicked) {
     auto air = h.click();
     ASSERT_TRUE(air);
     EXPECT_EQ(*air, Handled::Yes);
-    EXPECT_EQ(h.link.sent, (std::vector<std::string>{"use " + std::to_string(cow),
-                                                      "place 0,63,2 face 1 item 3x4", "place -1,255,-1 face 255 item 3x4"}));
+    EXPECT_EQ(h.link.sent, (std::vector<std::string>{"use " + std::to_string(cow), "place 0,63,2 face 1 item 3x4",
+                                                     "place -1,255,-1 face 255 item 3x4"}));
 }
 
 TEST(Connected, AMinecartIsRememberedAndASignOpensItsEditorAtOnce) {

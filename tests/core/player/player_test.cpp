@@ -101,7 +101,7 @@ TEST(PlayerRecord, LookAndLevelFile) {
     EXPECT_EQ(p->bedPosition, (BlockPos{1, 70, -3}));
     EXPECT_EQ(p->inventory[2], ItemStack::of(276, 1, 3));
     EXPECT_EQ(p->inventory[kInventorySlots], ItemStack::of(310, 1)); // slot 103 is the helmet
-    EXPECT_EQ(savedSlotsOf(*p).size(), 2u); // slot 200 is no slot
+    EXPECT_EQ(savedSlotsOf(*p).size(), 2u);                          // slot 200 is no slot
 }
 
 } // namespace

@@ -39,18 +39,17 @@ StatMap mapOf(const Entries& entries) {
 
 TEST(StatsFileText, SampleByteForByte) {
     const StatMap map = mapOf({{1000, 3}, {2010, 12}});
-    const std::string expected =
-        "{\r\n"
-        "  \"user\":{\r\n"
-        "    \"name\":\"Player\",\r\n"
-        "    \"sessionid\":\"local\"\r\n"
-        "  },\r\n"
-        "  \"stats-change\":[\r\n"
-        "    {\"1000\":3},\r\n"
-        "    {\"2010\":12}\r\n"
-        "  ],\r\n"
-        "  \"checksum\":\"ef652788855189654170e6508e4daf2f\"\r\n"
-        "}";
+    const std::string expected = "{\r\n"
+                                 "  \"user\":{\r\n"
+                                 "    \"name\":\"Player\",\r\n"
+                                 "    \"sessionid\":\"local\"\r\n"
+                                 "  },\r\n"
+                                 "  \"stats-change\":[\r\n"
+                                 "    {\"1000\":3},\r\n"
+                                 "    {\"2010\":12}\r\n"
+                                 "  ],\r\n"
+                                 "  \"checksum\":\"ef652788855189654170e6508e4daf2f\"\r\n"
+                                 "}";
     EXPECT_EQ(statsFileText(map).value(), expected);
 }
 
@@ -138,14 +137,18 @@ TEST(StatsFileParse, AcceptedFiles) {
         {"duplicates add up, saturating",
          fileWith(R"({"2010":2147483647},{"2010":5})", checksumOf({{2010, 2147483647}, {2010, 5}})),
          {{2010, 2147483647}}},
-        {"a value of 0 counts in the checksum only", fileWith(R"({"1001":0},{"1000":1})", checksumOf({{1001, 0}, {1000, 1}})),
+        {"a value of 0 counts in the checksum only",
+         fileWith(R"({"1001":0},{"1000":1})", checksumOf({{1001, 0}, {1000, 1}})),
          {{1000, 1}}},
         {"only the first member counts", fileWith(R"({"1000":3,"1001":4})", checksumOf({{1000, 3}})), {{1000, 3}}},
-        {"unknown ids are skipped", fileWith(R"({"3000":9},{"2010":1})", checksumOf({{3000, 9}, {2010, 1}})),
+        {"unknown ids are skipped",
+         fileWith(R"({"3000":9},{"2010":1})", checksumOf({{3000, 9}, {2010, 1}})),
          {{2010, 1}}},
-        {"a string value in the command number syntax", fileWith(R"({"2010":"1_2"})", checksumOf({{2010, 12}})),
+        {"a string value in the command number syntax",
+         fileWith(R"({"2010":"1_2"})", checksumOf({{2010, 12}})),
          {{2010, 12}}},
-        {"an id in the command number syntax", fileWith(R"({"+1_000":-2147483648})", checksumOf({{1000, -2147483648}})),
+        {"an id in the command number syntax",
+         fileWith(R"({"+1_000":-2147483648})", checksumOf({{1000, -2147483648}})),
          {{1000, -2147483648}}},
         {"an empty list", fileWith("", checksumOf({})), {}},
     };
@@ -189,8 +192,13 @@ TEST(StatsFileParse, RefusedFiles) {
 }
 
 TEST(StatsFileParse, EveryKindRoundTrips) {
-    StatMap map = mapOf({{1000, 1}, {0x500003, 2}, {0x1000001, 5}, {0x1010100, -7}, {0x1020000 + 2257, 2147483647},
-                         {0x1030000 + 256, -2147483648}, {0x1010000 + 40000, 3}});
+    StatMap map = mapOf({{1000, 1},
+                         {0x500003, 2},
+                         {0x1000001, 5},
+                         {0x1010100, -7},
+                         {0x1020000 + 2257, 2147483647},
+                         {0x1030000 + 256, -2147483648},
+                         {0x1010000 + 40000, 3}});
     const std::optional<StatMap> back = parseStatsFile(bytesOf(statsFileText(map).value()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->values, map.values);

@@ -20,12 +20,7 @@ TEST(StatMap, IncrementSaturatesAtBothEnds) {
         int32_t start, amount, expected;
     };
     const Case cases[] = {
-        {kMax, 1, kMax},
-        {kMax - 1, 5, kMax},
-        {-2147483646, -5, kMin},
-        {kMin, -1, kMin},
-        {kMin, kMax, -1},
-        {5, -5, 0},
+        {kMax, 1, kMax}, {kMax - 1, 5, kMax}, {-2147483646, -5, kMin}, {kMin, -1, kMin}, {kMin, kMax, -1}, {5, -5, 0},
     };
     for (const Case& c : cases) {
         StatMap map;
@@ -122,16 +117,16 @@ TEST(StatValue, ListFilters) {
         {StatKey::mined(block::kSlab), true},
         {StatKey::mined(block::kLeaves), false},
         {StatKey::mined(block::kStickyPiston), false},
-        {StatKey::crafted(kItem(256)), true},    // iron shovel, a recipe result
-        {StatKey::crafted(kItem(351)), true},    // dye
+        {StatKey::crafted(kItem(256)), true}, // iron shovel, a recipe result
+        {StatKey::crafted(kItem(351)), true}, // dye
         {StatKey::crafted(kBlock(block::kWool)), true},
         {StatKey::crafted(kBlock(block::kSlab)), true},
         {StatKey::crafted(kBlock(block::kDirt)), false},
-        {StatKey::crafted(kItem(265)), true},    // iron ingot from a block of iron
-        {StatKey::crafted(kItem(320)), false},   // cooked pork: smelted only
+        {StatKey::crafted(kItem(265)), true},  // iron ingot from a block of iron
+        {StatKey::crafted(kItem(320)), false}, // cooked pork: smelted only
         {StatKey::broken(kItem(256)), true},
-        {StatKey::broken(kItem(359)), true},     // shears
-        {StatKey::broken(kItem(261)), false},    // the bow does not wear
+        {StatKey::broken(kItem(359)), true},  // shears
+        {StatKey::broken(kItem(261)), false}, // the bow does not wear
         {StatKey::broken(kItem(280)), false},
         {StatKey::broken(kBlock(1)), false},
         {StatKey::used(kBlock(block::kBedrock)), true},
@@ -174,12 +169,8 @@ TEST(Stats, DistanceCountsRoundedCentimetres) {
     };
     const Case cases[] = {
         {0.125, 13}, // 12.5 rounds away from zero
-        {1.0, 100},
-        {0.004, std::nullopt},
-        {0.0, std::nullopt},
-        {-3.0, std::nullopt},
-        {std::nan(""), std::nullopt},
-        {1e12, kMax},
+        {1.0, 100},           {0.004, std::nullopt},        {0.0, std::nullopt},
+        {-3.0, std::nullopt}, {std::nan(""), std::nullopt}, {1e12, kMax},
     };
     for (const Case& c : cases) {
         StatMap map;

@@ -36,12 +36,23 @@ TEST(ItemRegistry, NamesRoundTripAndMatchBuiltinList) {
 
 TEST(ItemRegistry, EachNamedIdIsTheRowWithItsName) {
     const std::pair<uint16_t, std::string_view> named[] = {
-        {item::kArrow, "arrow"},          {item::kString, "string"},       {item::kFeather, "feather"},
-        {item::kGunpowder, "gunpowder"},  {item::kSeeds, "seeds"},         {item::kRawPork, "pork_raw"},
-        {item::kCookedPork, "pork_cooked"}, {item::kPainting, "painting"}, {item::kSnowball, "snowball"},
-        {item::kLeather, "leather"},      {item::kSlimeBall, "slime_ball"}, {item::kEgg, "egg"},
-        {item::kDye, "dye"},              {item::kBone, "bone"},           {item::kShears, "shears"},
-        {item::kRecord13, "record_13"},   {item::kRecordCat, "record_cat"},
+        {item::kArrow, "arrow"},
+        {item::kString, "string"},
+        {item::kFeather, "feather"},
+        {item::kGunpowder, "gunpowder"},
+        {item::kSeeds, "seeds"},
+        {item::kRawPork, "pork_raw"},
+        {item::kCookedPork, "pork_cooked"},
+        {item::kPainting, "painting"},
+        {item::kSnowball, "snowball"},
+        {item::kLeather, "leather"},
+        {item::kSlimeBall, "slime_ball"},
+        {item::kEgg, "egg"},
+        {item::kDye, "dye"},
+        {item::kBone, "bone"},
+        {item::kShears, "shears"},
+        {item::kRecord13, "record_13"},
+        {item::kRecordCat, "record_cat"},
     };
     for (auto [id, name] : named) EXPECT_EQ(itemInfo(id).registryName, name) << id;
 }
@@ -53,8 +64,8 @@ TEST(ItemRegistry, UndefinedAndOutOfRangeIdsReadTheDefaultRow) {
         EXPECT_TRUE(info.registryName.empty());
         EXPECT_TRUE(info.displayName.empty());
         EXPECT_EQ(info.maxStackSize, 64);
-        EXPECT_FALSE(info.maxDamage || info.icon || info.tool || info.armor || info.placesBlock ||
-                     info.bucketContent || info.minecartKind || info.foodValue || info.recordTitle);
+        EXPECT_FALSE(info.maxDamage || info.icon || info.tool || info.armor || info.placesBlock || info.bucketContent ||
+                     info.minecartKind || info.foodValue || info.recordTitle);
         EXPECT_EQ(itemDisplayName(itemStack(id, 0)), "");
     }
     EXPECT_EQ(&itemInfo(2304), &defaultItemInfo);
@@ -92,23 +103,40 @@ TEST(ItemRegistry, SampleRows) {
 }
 
 TEST(ItemRegistry, DisplayNamesOfDamageVariants) {
-    struct Case { ItemStack stack; std::string_view name; };
+    struct Case {
+        ItemStack stack;
+        std::string_view name;
+    };
     const Case cases[] = {
-        {itemStack(263, 0), "Coal"},          {itemStack(263, 1), "Charcoal"},
-        {itemStack(263, 2), "Coal"},          {itemStack(263, 17), "Coal"},
-        {itemStack(351, 0), "Ink Sac"},       {itemStack(351, 4), "Lapis Lazuli"},
-        {itemStack(351, 15), "Bone Meal"},    {itemStack(351, 17), "Rose Red"},
+        {itemStack(263, 0), "Coal"},
+        {itemStack(263, 1), "Charcoal"},
+        {itemStack(263, 2), "Coal"},
+        {itemStack(263, 17), "Coal"},
+        {itemStack(351, 0), "Ink Sac"},
+        {itemStack(351, 4), "Lapis Lazuli"},
+        {itemStack(351, 15), "Bone Meal"},
+        {itemStack(351, 17), "Rose Red"},
         {itemStack(351, 11), "Dandelion Yellow"},
-        {blockStack(35, 0), "Wool"},          {blockStack(35, 16), "Wool"},
-        {blockStack(35, 1), "Orange Wool"},   {blockStack(35, 8), "Light Gray Wool"},
-        {blockStack(35, 14), "Red Wool"},     {blockStack(35, 15), "Black Wool"},
-        {blockStack(44, 0), "Stone Slab"},    {blockStack(44, 1), "Sandstone Slab"},
-        {blockStack(44, 2), "Wooden Slab"},   {blockStack(44, 3), "Stone Slab"},
-        {blockStack(44, 15), "Stone Slab"},   {blockStack(44, 17), "Sandstone Slab"},
-        {blockStack(43, 2), "Wooden Slab"},   {blockStack(43, 9), "Stone Slab"},
-        {blockStack(83, 0), "Sugar cane"},    {itemStack(338, 0), "Sugar Canes"},
-        {blockStack(1, 5), "Stone"},          {blockStack(256 + 1, 0), "Stone"}, // the low byte names the block
-        {blockStack(200, 0), ""},             {itemStack(256, 3), "Iron Shovel"},
+        {blockStack(35, 0), "Wool"},
+        {blockStack(35, 16), "Wool"},
+        {blockStack(35, 1), "Orange Wool"},
+        {blockStack(35, 8), "Light Gray Wool"},
+        {blockStack(35, 14), "Red Wool"},
+        {blockStack(35, 15), "Black Wool"},
+        {blockStack(44, 0), "Stone Slab"},
+        {blockStack(44, 1), "Sandstone Slab"},
+        {blockStack(44, 2), "Wooden Slab"},
+        {blockStack(44, 3), "Stone Slab"},
+        {blockStack(44, 15), "Stone Slab"},
+        {blockStack(44, 17), "Sandstone Slab"},
+        {blockStack(43, 2), "Wooden Slab"},
+        {blockStack(43, 9), "Stone Slab"},
+        {blockStack(83, 0), "Sugar cane"},
+        {itemStack(338, 0), "Sugar Canes"},
+        {blockStack(1, 5), "Stone"},
+        {blockStack(256 + 1, 0), "Stone"}, // the low byte names the block
+        {blockStack(200, 0), ""},
+        {itemStack(256, 3), "Iron Shovel"},
         {blockStack(91, 0), "Jack 'o' Lantern"},
     };
     for (const Case& c : cases) {

@@ -47,7 +47,10 @@ TEST(BlockRegistry, OnlyBedrockMovingPistonAndPortalAreUnbreakable) {
         const bool unbreakable = id == 7 || id == 36 || id == 90;
         EXPECT_EQ(blockInfo(static_cast<uint8_t>(id)).hardness == -1.0f, unbreakable) << id;
     }
-    struct Case { uint8_t id; float resistance; };
+    struct Case {
+        uint8_t id;
+        float resistance;
+    };
     for (Case c : {Case{7, 3600000.0f}, {36, 0}, {90, 0}, {49, 1200}, {10, 0}, {11, 100}, {8, 100}, {9, 100}}) {
         EXPECT_EQ(blockInfo(c.id).explosionResistance, c.resistance) << int(c.id);
     }
@@ -56,9 +59,8 @@ TEST(BlockRegistry, OnlyBedrockMovingPistonAndPortalAreUnbreakable) {
 }
 
 TEST(BlockRegistry, TickRatesAndEmptyDisplayNames) {
-    const std::map<int, uint32_t> rates = {{8, 5},   {9, 5},   {10, 30}, {11, 30}, {12, 3}, {13, 3},
-                                           {23, 4},  {28, 20}, {70, 20}, {72, 20}, {77, 20},
-                                           {74, 30}, {75, 2},  {76, 2}};
+    const std::map<int, uint32_t> rates = {{8, 5},   {9, 5},   {10, 30}, {11, 30}, {12, 3},  {13, 3}, {23, 4},
+                                           {28, 20}, {70, 20}, {72, 20}, {77, 20}, {74, 30}, {75, 2}, {76, 2}};
     const std::set<int> unnamed = {0, 29, 31, 32, 33, 34, 35, 36, 43, 44};
     for (int id = 0; id < kBlockKindCount; ++id) {
         const BlockInfo& row = blockInfo(static_cast<uint8_t>(id));
@@ -69,7 +71,10 @@ TEST(BlockRegistry, TickRatesAndEmptyDisplayNames) {
 }
 
 TEST(BlockRegistry, MaterialPredicates) {
-    struct Case { Material m; bool solid, opaque, liquid; };
+    struct Case {
+        Material m;
+        bool solid, opaque, liquid;
+    };
     const Case cases[] = {
         {Material::Air, false, false, false},     {Material::Fire, false, false, false},
         {Material::Portal, false, false, false},  {Material::Rock, true, true, false},
@@ -95,12 +100,15 @@ TEST(BlockRegistry, MaterialPredicates) {
 }
 
 TEST(BlockRegistry, NormalCubeNeedsOpaqueMaterialAndCubeShape) {
-    struct Case { uint8_t id; bool opaqueCube, normalCube; };
+    struct Case {
+        uint8_t id;
+        bool opaqueCube, normalCube;
+    };
     const Case cases[] = {
-        {1, true, true},    {0, false, false},  {18, false, false}, {20, false, false},
-        {79, false, false}, {46, true, false},  {53, false, false}, {67, false, false},
-        {44, false, false}, {43, true, true},   {54, true, true},   {89, true, true},
-        {60, false, false}, {52, false, true},  {30, false, false}, {85, false, false},
+        {1, true, true},    {0, false, false}, {18, false, false}, {20, false, false},
+        {79, false, false}, {46, true, false}, {53, false, false}, {67, false, false},
+        {44, false, false}, {43, true, true},  {54, true, true},   {89, true, true},
+        {60, false, false}, {52, false, true}, {30, false, false}, {85, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isOpaqueCube(c.id), c.opaqueCube) << int(c.id);
@@ -168,7 +176,10 @@ TEST(BlockRegistry, SampleRowsOfEachRenderType) {
 }
 
 TEST(BlockRegistry, FlagsOfSampleRows) {
-    struct Case { uint8_t id; bool opaque, replaceable, translucent, falls, flammable, hidesShared; };
+    struct Case {
+        uint8_t id;
+        bool opaque, replaceable, translucent, falls, flammable, hidesShared;
+    };
     const Case cases[] = {
         {0, false, true, false, false, false, false},  {8, false, true, true, false, false, false},
         {10, false, true, false, false, false, false}, {12, true, false, false, true, false, false},
@@ -195,12 +206,15 @@ TEST(BlockRegistry, FlagsOfSampleRows) {
 }
 
 TEST(BlockRegistry, StepSoundRecords) {
-    struct Case { StepSound kind; std::string_view name, firstFile; };
+    struct Case {
+        StepSound kind;
+        std::string_view name, firstFile;
+    };
     const Case cases[] = {
-        {StepSound::Default, "step.stone", "step/stone1.ogg"}, {StepSound::Wood, "step.wood", "step/wood1.ogg"},
+        {StepSound::Default, "step.stone", "step/stone1.ogg"},  {StepSound::Wood, "step.wood", "step/wood1.ogg"},
         {StepSound::Gravel, "step.gravel", "step/gravel1.ogg"}, {StepSound::Grass, "step.grass", "step/grass1.ogg"},
-        {StepSound::Stone, "step.stone", "step/stone1.ogg"},   {StepSound::Metal, "step.stone", "step/stone1.ogg"},
-        {StepSound::Glass, "step.stone", "step/stone1.ogg"},   {StepSound::Cloth, "step.cloth", "step/cloth1.ogg"},
+        {StepSound::Stone, "step.stone", "step/stone1.ogg"},    {StepSound::Metal, "step.stone", "step/stone1.ogg"},
+        {StepSound::Glass, "step.stone", "step/stone1.ogg"},    {StepSound::Cloth, "step.cloth", "step/cloth1.ogg"},
         {StepSound::Sand, "step.sand", "step/sand1.ogg"},
     };
     for (const Case& c : cases) {

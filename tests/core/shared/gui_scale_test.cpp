@@ -21,7 +21,7 @@ TEST(GuiScale, LargestFactorKeepingTheMinimumSize) {
         {WindowSize{1920, 1080}, 3, 3, 640, 360},
         {WindowSize{1920, 1080}, 9, 4, 480, 270}, // an option above the fit is not reached
         {WindowSize{639, 480}, 0, 1, 639, 480},
-        {WindowSize{300, 200}, 0, 1, 300, 200},   // at least 1
+        {WindowSize{300, 200}, 0, 1, 300, 200}, // at least 1
         {WindowSize{855, 481}, 2, 2, 427.5f, 240.5f},
     };
     for (const Case& c : cases) {

@@ -37,8 +37,8 @@ TEST(GameRandom, NextIntRejectsTheTopPartialRange) {
 
 TEST(GameRandom, NextLongSignExtendsTheSecondDraw) {
     GameRandom r(0);
-    for (int64_t expected : {-4962768465676381896LL, 4437113781045784766LL, -6688467811848818630LL,
-                             -8292973307042192125LL}) {
+    for (int64_t expected :
+         {-4962768465676381896LL, 4437113781045784766LL, -6688467811848818630LL, -8292973307042192125LL}) {
         EXPECT_EQ(r.nextLong(), expected);
     }
 }

@@ -68,7 +68,8 @@ TEST(Box, TouchingBoxesDoNotIntersect) {
 
 // Facing codes above 5 step like 5, as facing blocks read metadata 6 and 7.
 TEST(BlockPos, FacingStepByCode) {
-    const BlockPos steps[] = {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    const BlockPos steps[] = {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1},
+                              {-1, 0, 0}, {1, 0, 0}, {1, 0, 0},  {1, 0, 0}};
     for (uint8_t facing = 0; facing < std::size(steps); ++facing) {
         EXPECT_EQ(facingStep(facing), steps[facing]) << int{facing};
     }

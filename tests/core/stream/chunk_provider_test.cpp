@@ -7,8 +7,8 @@
 
 #include "core/blocks/block_update.h"
 #include "core/gen/terrain_generator.h"
-#include "core/registry/block_ids.h"
 #include "core/gen/terrain_pool.h"
+#include "core/registry/block_ids.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/light.h"
 #include "core/world/world.h"
@@ -40,7 +40,7 @@ TEST(ChunkProvider, CompleteChunkAnswersTwoWithoutLookingAround) {
 TEST(ChunkProvider, NineCallsFillTheNeighbourhoodInScanOrderThenPopulate) {
     World w;
     const std::pair<int32_t, int32_t> order[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 0},
-                                                 {0, 1},   {1, -1},  {1, 0},  {1, 1}};
+                                                 {0, 1},   {1, -1}, {1, 0},  {1, 1}};
     for (auto [x, z] : order) {
         auto r = provideChunk(w, overworld(), 0, 0);
         ASSERT_TRUE(r);

@@ -141,7 +141,7 @@ TEST(ChunkStorage, SaveThenLoadInANewProcess) {
     EXPECT_EQ(s.world.entities.mobs[0].mob->base.pos, (Vec3{-3.5, 41, -17.5}));
     ASSERT_EQ(s.world.entities.items.size(), 1u);
     EXPECT_EQ(s.world.entities.items[0].stack, ItemStack::of(280, 2));
-    EXPECT_TRUE(getChunk(s.world, 2, -5)->hadEntities); // holds the item
+    EXPECT_TRUE(getChunk(s.world, 2, -5)->hadEntities);  // holds the item
     EXPECT_TRUE(getChunk(s.world, -1, -2)->hadEntities); // holds the chest
     EXPECT_FALSE(getChunk(s.world, 0, 1)->hadEntities);
 }
@@ -303,8 +303,8 @@ TEST(ChunkStorage, CompoundLayout) {
     Compound root = buildChunkCompound(world, *c, {}, {});
     const Compound* level = root.getCompound("Level");
     ASSERT_NE(level, nullptr);
-    const char* keys[] = {"xPos", "zPos", "LastUpdate", "Blocks", "Data", "SkyLight", "BlockLight", "HeightMap",
-                          "TerrainPopulated", "Entities", "TileEntities"};
+    const char* keys[] = {"xPos",       "zPos",      "LastUpdate",       "Blocks",   "Data",        "SkyLight",
+                          "BlockLight", "HeightMap", "TerrainPopulated", "Entities", "TileEntities"};
     ASSERT_EQ(level->size(), std::size(keys));
     for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(level->keyAt(i), keys[i]);
     EXPECT_EQ(level->getInt("xPos"), -2);
@@ -378,7 +378,8 @@ TEST(ChunkStorage, RunOfSavesWritesTheFilesOfSavingEachInTurn) {
         EXPECT_EQ(written, run.world.chunks.size());
         {
             EntitySaveRun entities(each.world);
-            for (const auto& [key, chunk] : each.world.chunks) ASSERT_EQ(saveChunk(each.world, chunk->cx, chunk->cz), true);
+            for (const auto& [key, chunk] : each.world.chunks)
+                ASSERT_EQ(saveChunk(each.world, chunk->cx, chunk->cz), true);
         }
         for (const auto& [key, chunk] : run.world.chunks) {
             EXPECT_FALSE(chunk->modified);
@@ -500,7 +501,7 @@ TEST(ChunkStorage, DamagedRegionEntriesAreGeneratedAgain) {
     RegionFile& region = **regionFileFor(s.dir, 0, 0);
     ASSERT_TRUE(storeChunkData(region, 0, 0, std::vector<uint8_t>(10, 0)).has_value()); // not zlib
     EXPECT_EQ(loadChunk(s.world, 0, 0), false);
-    EXPECT_EQ(loadChunk(s.world, 1, 0), false); // never stored
+    EXPECT_EQ(loadChunk(s.world, 1, 0), false);                 // never stored
     region.locations[regionEntryIndex(2, 0)] = (900u << 8) | 1; // beyond the file
     EXPECT_EQ(loadChunk(s.world, 2, 0), false);
     EXPECT_TRUE(s.world.chunks.empty());
@@ -541,9 +542,9 @@ TEST(ChunkStorage, PaletteRemapsStoredIds) {
         return Tag::compound(e);
     };
     TagList palette{TagType::Compound,
-                    {entry(Tag::shortTag(300), "no_such_block"),  // 300 & 255 = 44: becomes air
-                     entry(Tag::intTag(200), "no_such_block"),    // an int id is skipped
-                     entry(Tag::byte(1), "")}};                   // an empty key is air
+                    {entry(Tag::shortTag(300), "no_such_block"), // 300 & 255 = 44: becomes air
+                     entry(Tag::intTag(200), "no_such_block"),   // an int id is skipped
+                     entry(Tag::byte(1), "")}};                  // an empty key is air
     levelOf(root).put("BlockPalette", Tag::list(palette));
     // A record of compression 1 (gzip) is read too.
     auto packed = compressBuffer(Container::Gzip, *serializeRoot(root));
@@ -621,18 +622,26 @@ TEST(ChunkUnload, StoredEntitiesLeaveWithTheChunkOthersKeepIt) {
         std::function<void(World&)> add, remove;
     };
     const Keeper keepers[] = {
-        {"a fireball", [](World& w) { w.entities.fireballs.push_back({}); w.entities.fireballs.back().base.pos = {8, 70, 8}; },
+        {"a fireball",
+         [](World& w) {
+             w.entities.fireballs.push_back({});
+             w.entities.fireballs.back().base.pos = {8, 70, 8};
+         },
          [](World& w) { w.entities.fireballs.clear(); }},
-        {"a ridden minecart", [](World& w) {
+        {"a ridden minecart",
+         [](World& w) {
              w.entities.minecarts.push_back({});
              w.entities.minecarts.back().base.pos = {8, 70, 8};
              w.entities.minecarts.back().riderId = 99;
-         }, [](World& w) { w.entities.minecarts.clear(); }},
-        {"a player", [](World& w) {
+         },
+         [](World& w) { w.entities.minecarts.clear(); }},
+        {"a player",
+         [](World& w) {
              auto p = std::make_shared<PlayerEntity>();
              p->base.pos = {2, 65, 2};
              addPlayer(w, p);
-         }, [](World& w) { removePlayer(w, w.playerEntities.front()->base.entityId); }},
+         },
+         [](World& w) { removePlayer(w, w.playerEntities.front()->base.entityId); }},
     };
     for (const Keeper& k : keepers) {
         SCOPED_TRACE(k.name);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/records/player_entity.h"
-#include "core/world/compression.h"
 #include "core/stream/level_file.h"
+#include "core/world/compression.h"
 #include "core/world/storage_test_util.h"
 #include "core/world/tag.h"
 #include "core/world/world.h"
@@ -80,8 +80,8 @@ TEST_F(LevelFixture, SaveRotatesFilesAndLoadsBack) {
 TEST_F(LevelFixture, KeyOrderOfTheFile) {
     Compound root = levelCompound(sampleInfo());
     const Compound& data = *root.getCompound("Data");
-    const char* keys[] = {"RandomSeed", "SpawnX", "SpawnY", "SpawnZ", "Time", "LastPlayed", "SizeOnDisk",
-                          "LevelName", "version", "raining", "rainTime", "thundering", "thunderTime", "Player"};
+    const char* keys[] = {"RandomSeed", "SpawnX",  "SpawnY",  "SpawnZ",   "Time",       "LastPlayed",  "SizeOnDisk",
+                          "LevelName",  "version", "raining", "rainTime", "thundering", "thunderTime", "Player"};
     ASSERT_EQ(data.size(), std::size(keys));
     for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(data.keyAt(i), keys[i]);
     EXPECT_EQ(data.getInt("version"), kLevelVersion);
@@ -118,11 +118,20 @@ TEST_F(LevelFixture, PlayerDefaultsAndInventoryRules) {
         return Tag::compound(e);
     };
     TagList inventory{TagType::Compound,
-                      {entry([](Compound& e) { e.putShort("Count", 1); }),                 // skipped
-                       entry([](Compound& e) { e.putByte("Slot", 5); }),                   // damage 0
-                       entry([](Compound& e) { e.putString("Key", "stone"); e.putShort("id", 90); }),
-                       entry([](Compound& e) { e.putString("Key", "stone"); e.putShort("id", 300); }), // dropped
-                       entry([](Compound& e) { e.putString("Key", "stick"); e.putShort("id", 999); })}};
+                      {entry([](Compound& e) { e.putShort("Count", 1); }), // skipped
+                       entry([](Compound& e) { e.putByte("Slot", 5); }),   // damage 0
+                       entry([](Compound& e) {
+                           e.putString("Key", "stone");
+                           e.putShort("id", 90);
+                       }),
+                       entry([](Compound& e) {
+                           e.putString("Key", "stone");
+                           e.putShort("id", 300);
+                       }), // dropped
+                       entry([](Compound& e) {
+                           e.putString("Key", "stick");
+                           e.putShort("id", 999);
+                       })}};
     player.put("Inventory", Tag::list(inventory));
     Compound data;
     data.put("Player", Tag::compound(player));
@@ -182,17 +191,12 @@ TEST_F(LevelFixture, ThreeFileStates) {
         int opens; // the time opened; 0 a new world, -1 DamagedData
         int after[3];
     } cases[] = {
-        {{0, 0, 0}, 0, {0, 0, 0}},
-        {{2, 0, 0}, 2, {2, 0, 0}},
-        {{0, 1, 0}, 1, {0, 1, 0}},
-        {{0, 0, 3}, 3, {3, 0, 0}},   // killed at the first save's last rename
-        {{2, 1, 0}, 2, {2, 1, 0}},
-        {{2, 0, 3}, 2, {2, 0, 3}},   // killed before the switch: the save did not happen
-        {{0, 1, 3}, 3, {3, 1, 0}},   // killed between the renames
-        {{2, 1, 3}, 2, {2, 1, 3}},
-        {{0, 1, -1}, 1, {0, 1, -1}}, // a cut level.dat_new is not a save
-        {{0, 0, -1}, -1, {0, 0, -1}},
-        {{-1, 1, 3}, 1, {-1, 1, 3}}, // a damaged level.dat falls back to its backup first
+        {{0, 0, 0}, 0, {0, 0, 0}},    {{2, 0, 0}, 2, {2, 0, 0}},
+        {{0, 1, 0}, 1, {0, 1, 0}},    {{0, 0, 3}, 3, {3, 0, 0}},   // killed at the first save's last rename
+        {{2, 1, 0}, 2, {2, 1, 0}},    {{2, 0, 3}, 2, {2, 0, 3}},   // killed before the switch: the save did not happen
+        {{0, 1, 3}, 3, {3, 1, 0}},                                 // killed between the renames
+        {{2, 1, 3}, 2, {2, 1, 3}},    {{0, 1, -1}, 1, {0, 1, -1}}, // a cut level.dat_new is not a save
+        {{0, 0, -1}, -1, {0, 0, -1}}, {{-1, 1, 3}, 1, {-1, 1, 3}}, // a damaged level.dat falls back to its backup first
     };
     auto writeState = [&](const char* name, int state) {
         std::filesystem::remove(file(name));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/registry/block_ids.h"
 #include "core/records/player_entity.h"
+#include "core/registry/block_ids.h"
 #include "core/stream/portal.h"
 #include "core/world/world.h"
 
@@ -168,7 +168,7 @@ TEST(PortalSite, NeedsFourCellsOfHeadroom) {
     PortalSite site = findPortalSite(w, {0.5, 31, 0.5}, 0, 4, 3);
     ASSERT_TRUE(site.found);
     EXPECT_EQ(site.y, 35); // only the ceiling's roof qualifies
-    put(w, {0, 34, 0}, 0);  // a hole in the ceiling is not enough either
+    put(w, {0, 34, 0}, 0); // a hole in the ceiling is not enough either
     EXPECT_EQ(findPortalSite(w, {0.5, 31, 0.5}, 0, 4, 3).y, 35);
 }
 

@@ -25,7 +25,7 @@ TEST(Touching, PlatesUnderAMobOrAnItemArePressedByTheTick) {
     struct Case {
         std::string name;
         uint8_t plate;
-        bool mob;  // else a dropped item
+        bool mob; // else a dropped item
         bool pressed;
     };
     const std::vector<Case> cases = {

@@ -51,24 +51,32 @@ TEST(LeafDecay, ConnectedWithinFourStepsOfALog) {
     const LeafCase cases[] = {
         {"four steps through leaves", [&](World& w) { chain(w, 5); }, log.offset(4, 0, 0), Outcome::Kept},
         {"five steps through leaves", [&](World& w) { chain(w, 5); }, log.offset(5, 0, 0), Outcome::Decayed},
-        {"a gap in the chain", [&](World& w) {
+        {"a gap in the chain",
+         [&](World& w) {
              chain(w, 4);
              put(w, log.offset(2, 0, 0), block::kStone);
-         }, log.offset(4, 0, 0), Outcome::Decayed},
-        {"a log around a corner", [&](World& w) {
+         },
+         log.offset(4, 0, 0), Outcome::Decayed},
+        {"a log around a corner",
+         [&](World& w) {
              chain(w, 3);
              put(w, log, block::kLeaves, kMarkedOak);
              put(w, log.offset(0, 0, 1), block::kLog);
-         }, log.offset(3, 0, 0), Outcome::Kept},
-        {"without the mark", [&](World& w) {
+         },
+         log.offset(3, 0, 0), Outcome::Kept},
+        {"without the mark",
+         [&](World& w) {
              chain(w, 5);
              put(w, log.offset(5, 0, 0), block::kLeaves, 1);
-         }, log.offset(5, 0, 0), Outcome::LeftAlone},
-        {"next to a chunk not loaded", [&](World& w) {
+         },
+         log.offset(5, 0, 0), Outcome::LeftAlone},
+        {"next to a chunk not loaded",
+         [&](World& w) {
              chain(w, 5);
              w.chunks.erase(chunkKey(1, 0)); // x 13 + 5 reaches chunk 1
              w.lastChunk = nullptr;
-         }, log.offset(5, 0, 0), Outcome::LeftAlone},
+         },
+         log.offset(5, 0, 0), Outcome::LeftAlone},
     };
     for (const LeafCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/entity/mob_kinds.h"
+#include "core/living_world.h"
 #include "core/records/player_entity.h"
 #include "core/tick/mob_loop.h"
-#include "core/living_world.h"
 
 namespace quarrow {
 namespace {
@@ -145,7 +145,8 @@ TEST(MobLoop, PushesMatchTheWholeListInListOrder) {
     };
     std::vector<Copy> ref;
     for (const MobEntry& e : w.world.entities.mobs) {
-        ref.push_back({e.mob->base.pos, e.mob->base.motion, e.mob->base.width, e.mob->base.height, e.mob->base.entityId});
+        ref.push_back(
+            {e.mob->base.pos, e.mob->base.motion, e.mob->base.width, e.mob->base.height, e.mob->base.entityId});
     }
     auto boxOf = [](const Copy& c) {
         return Box{c.pos.x - c.width / 2, c.pos.y, c.pos.z - c.width / 2, c.pos.x + c.width / 2, c.pos.y + c.height,

@@ -50,7 +50,8 @@ TEST(SpawnCensus, MobsAroundOnePlayerAfter100And500And1000Ticks) {
     installEntityStoreHook(world);
     world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, kSeed));
     for (int32_t cx = -kRadius; cx <= kRadius; ++cx) {
-        for (int32_t cz = -kRadius; cz <= kRadius; ++cz) ASSERT_TRUE(provideChunkFully(world, *world.generator, cx, cz));
+        for (int32_t cz = -kRadius; cz <= kRadius; ++cz)
+            ASSERT_TRUE(provideChunkFully(world, *world.generator, cx, cz));
     }
     world.random.setSeed(static_cast<int64_t>(kSeed));
     world.time = kDusk;

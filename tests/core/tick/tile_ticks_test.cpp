@@ -106,8 +106,8 @@ TEST(Furnaces, CoalSmeltsTwoCobblestonesAndBurnsToTheEnd) {
     FurnaceWorld f(ItemStack::of(block::kCobblestone, 2), ItemStack::of(kCoal, 1));
     f.ticks(1);
     EXPECT_EQ(blockIdAt(f.world, f.at), block::kBurningFurnace); // lit in the first tick
-    EXPECT_EQ(blockMetadataAt(f.world, f.at), 3);                 // facing kept
-    EXPECT_FALSE(f.furnace->slots[1].present);                    // the coal is taken
+    EXPECT_EQ(blockMetadataAt(f.world, f.at), 3);                // facing kept
+    EXPECT_FALSE(f.furnace->slots[1].present);                   // the coal is taken
     EXPECT_EQ(f.furnace->burnTime, 1600);
     EXPECT_EQ(f.furnace->fuelTotal, 1600);
     EXPECT_EQ(f.furnace->cookTime, 1);

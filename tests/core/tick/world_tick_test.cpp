@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/entity/mob_kinds.h"
-#include "core/records/entity_records.h"
 #include "core/random.h"
+#include "core/records/entity_records.h"
 #include "core/registry/block_ids.h"
 #include "core/tick/world_tick.h"
 #include "core/world/world.h"

@@ -30,20 +30,20 @@ struct ShapeCase {
 TEST(BlockShape, TableRows) {
     const ShapeCase cases[] = {
         {1, 0, {0, 0, 0, 1, 1, 1}},
-        {44, 0, {0, 0, 0, 1, 0.5f, 1}},             // slab: partial height
-        {60, 0, {0, 0, 0, 1, 0.9375f, 1}},          // farmland shape (not its collision)
-        {78, 3, {0, 0, 0, 1, 0.125f, 1}},           // snow layer
+        {44, 0, {0, 0, 0, 1, 0.5f, 1}},    // slab: partial height
+        {60, 0, {0, 0, 0, 1, 0.9375f, 1}}, // farmland shape (not its collision)
+        {78, 3, {0, 0, 0, 1, 0.125f, 1}},  // snow layer
         {26, 0, {0, 0, 0, 1, 0.5625f, 1}},
-        {66, 3, {0, 0, 0, 1, 0.625f, 1}},           // sloped rail
-        {27, 11, {0, 0, 0, 1, 0.125f, 1}},          // powered bit makes it flat
-        {33, 0, {0, 0, 0, 1, 1, 1}},                // retracted piston
-        {33, 8 | 4, {0.25f, 0, 0, 1, 1, 1}},        // extended west
-        {29, 8 | 7, {0, 0, 0, 0.75f, 1, 1}},        // facing 7 counts as east
+        {66, 3, {0, 0, 0, 1, 0.625f, 1}},    // sloped rail
+        {27, 11, {0, 0, 0, 1, 0.125f, 1}},   // powered bit makes it flat
+        {33, 0, {0, 0, 0, 1, 1, 1}},         // retracted piston
+        {33, 8 | 4, {0.25f, 0, 0, 1, 1, 1}}, // extended west
+        {29, 8 | 7, {0, 0, 0, 0.75f, 1, 1}}, // facing 7 counts as east
         {34, 1, {0, 0.75f, 0, 1, 1, 1}},
         {50, 9, {0, 0.2f, 0.35f, 0.3f, 0.8f, 0.65f}}, // only m & 7 counts
         {75, 5, {0.4f, 0, 0.4f, 0.6f, 0.6f, 0.6f}},
-        {64, 0, {0, 0, 0, 0.1875f, 1, 1}},          // k = 1
-        {71, 4, {0, 0, 0, 1, 1, 0.1875f}},          // k = (4 + 1 + 1) & 3 = 2
+        {64, 0, {0, 0, 0, 0.1875f, 1, 1}}, // k = 1
+        {71, 4, {0, 0, 0, 1, 1, 0.1875f}}, // k = (4 + 1 + 1) & 3 = 2
         {65, 4, {0.875f, 0, 0, 1, 1, 1}},
         {65, 0, {0, 0, 0, 1, 1, 1}},
         {68, 3, {0, 0.28125f, 0, 1, 0.78125f, 0.125f}},
@@ -56,7 +56,7 @@ TEST(BlockShape, TableRows) {
         {92, 3, {7.0f / 16, 0, 0.0625f, 0.9375f, 0.5f, 0.9375f}},
         {96, 0, {0, 0, 0, 1, 0.1875f, 1}},
         {96, 4 | 2, {0.8125f, 0, 0, 1, 1, 1}},
-        {200, 0, {0, 0, 0, 1, 1, 1}},               // default row
+        {200, 0, {0, 0, 0, 1, 1, 1}}, // default row
     };
     for (const ShapeCase& c : cases) {
         EXPECT_EQ(blockShapeBounds(c.id, c.meta), c.box) << "id " << int(c.id) << " meta " << int(c.meta);
@@ -77,17 +77,27 @@ struct CollisionCase {
 TEST(CollidingBoxes, PerBlockRules) {
     const Box cube{0, 10, 0, 1, 11, 1};
     const CollisionCase cases[] = {
-        {60, 0, {cube}},                                          // farmland collides as a full cube
+        {60, 0, {cube}},                                            // farmland collides as a full cube
         {92, 0, {{1.0 / 16, 10, 0.0625, 0.9375, 10.4375, 0.9375}}}, // cake lower than its shape
         {88, 0, {{0, 10, 0, 1, 10.875, 1}}},
         {81, 0, {{0.0625, 10, 0.0625, 0.9375, 10.9375, 0.9375}}},
-        {65, 2, {{0, 10, 0.875, 1, 11, 1}}},                      // ladder collides
+        {65, 2, {{0, 10, 0.875, 1, 11, 1}}}, // ladder collides
         {44, 0, {{0, 10, 0, 1, 10.5, 1}}},
         {53, 0, {{0, 10, 0, 0.5, 10.5, 1}, {0.5, 10, 0, 1, 11, 1}}},
         {34, 4, {{0, 10, 0, 0.25, 11, 1}, {0.25, 10.375, 0.25, 1, 10.625, 0.75}}},
-        {30, 0, {}}, {70, 0, {}}, {72, 0, {}}, {78, 0, {}}, {50, 5, {}}, {66, 0, {}},
-        {37, 0, {}}, {55, 0, {}}, {63, 0, {}}, {68, 2, {}}, {9, 0, {}}, {90, 0, {}},
-        {36, 0, {}},                                              // moving piston without a record
+        {30, 0, {}},
+        {70, 0, {}},
+        {72, 0, {}},
+        {78, 0, {}},
+        {50, 5, {}},
+        {66, 0, {}},
+        {37, 0, {}},
+        {55, 0, {}},
+        {63, 0, {}},
+        {68, 2, {}},
+        {9, 0, {}},
+        {90, 0, {}},
+        {36, 0, {}}, // moving piston without a record
     };
     for (const CollisionCase& c : cases) {
         World w;
@@ -125,8 +135,8 @@ TEST(CollidingBoxes, LargeQueryGetsEveryBoxInVisitingOrder) {
     EXPECT_EQ(getCollidingBoxes(w, {0, 1.5, 0, 4.5, 4.5, 4.5}, out), 100u); // no cap at 64
     ASSERT_EQ(out.size(), 100u);
     EXPECT_EQ(out[0], (Box{0, 1, 0, 1, 2, 1}));
-    EXPECT_EQ(out[1], (Box{0, 1, 1, 1, 2, 2}));    // z innermost
-    EXPECT_EQ(out[5], (Box{0, 2, 0, 1, 3, 1}));    // then y
+    EXPECT_EQ(out[1], (Box{0, 1, 1, 1, 2, 2})); // z innermost
+    EXPECT_EQ(out[5], (Box{0, 2, 0, 1, 3, 1})); // then y
     EXPECT_EQ(out[99], (Box{4, 4, 4, 5, 5, 5}));
 }
 
@@ -146,9 +156,9 @@ TEST(LiquidQueries, WaterSurfaceByLevel) {
         bool inWater;
     };
     const Case cases[] = {
-        {9, 4, 10.6, false}, {9, 4, 10.5, true}, {8, 0, 10.99, true},
-        {8, 8 | 7, 10.99, true}, // falling water counts as full
-        {8, 7, 10.2, false},     {11, 0, 10.1, false}, // lava is not water
+        {9, 4, 10.6, false}, {9, 4, 10.5, true},
+        {8, 0, 10.99, true}, {8, 8 | 7, 10.99, true}, // falling water counts as full
+        {8, 7, 10.2, false}, {11, 0, 10.1, false},    // lava is not water
     };
     for (const Case& c : cases) {
         World w;
@@ -169,12 +179,9 @@ TEST(RayTrace, EntersByTheFaceTowardTheStart) {
         double distance;
     };
     const Case cases[] = {
-        {{0.5, 10.5, 0.5}, {1, 0, 0}, {3, 10, 0}, 4, 2.5},
-        {{6.5, 10.5, 0.5}, {-1, 0, 0}, {3, 10, 0}, 5, 2.5},
-        {{3.5, 14.5, 0.5}, {0, -1, 0}, {3, 10, 0}, 1, 3.5},
-        {{3.5, 5.5, 0.5}, {0, 1, 0}, {3, 10, 0}, 0, 4.5},
-        {{3.5, 10.5, -3.5}, {0, 0, 1}, {3, 10, 0}, 2, 3.5},
-        {{3.5, 10.5, 4.5}, {0, 0, -1}, {3, 10, 0}, 3, 3.5},
+        {{0.5, 10.5, 0.5}, {1, 0, 0}, {3, 10, 0}, 4, 2.5},  {{6.5, 10.5, 0.5}, {-1, 0, 0}, {3, 10, 0}, 5, 2.5},
+        {{3.5, 14.5, 0.5}, {0, -1, 0}, {3, 10, 0}, 1, 3.5}, {{3.5, 5.5, 0.5}, {0, 1, 0}, {3, 10, 0}, 0, 4.5},
+        {{3.5, 10.5, -3.5}, {0, 0, 1}, {3, 10, 0}, 2, 3.5}, {{3.5, 10.5, 4.5}, {0, 0, -1}, {3, 10, 0}, 3, 3.5},
     };
     for (const Case& c : cases) {
         World w;
@@ -226,13 +233,13 @@ TEST(RayTrace, WhichBlocksStopIt) {
         bool hit;
     };
     const Case cases[] = {
-        {51, 0, kVisible, kPass, false},                   // fire
-        {9, 0, kVisible, kPass, false},                    // liquids pass
-        {9, 0, kVisible, RayLiquids::HitSources, true},    // a source stops it
-        {8, 3, kVisible, RayLiquids::HitSources, false},   // flowing does not
-        {37, 0, kVisible, kPass, true},                    // a flower is visible
-        {37, 0, RayBlocks::Collidable, kPass, false},      // but has no collision
-        {65, 0, RayBlocks::Collidable, kPass, true},       // ladders collide
+        {51, 0, kVisible, kPass, false},                 // fire
+        {9, 0, kVisible, kPass, false},                  // liquids pass
+        {9, 0, kVisible, RayLiquids::HitSources, true},  // a source stops it
+        {8, 3, kVisible, RayLiquids::HitSources, false}, // flowing does not
+        {37, 0, kVisible, kPass, true},                  // a flower is visible
+        {37, 0, RayBlocks::Collidable, kPass, false},    // but has no collision
+        {65, 0, RayBlocks::Collidable, kPass, true},     // ladders collide
         {70, 0, RayBlocks::Collidable, kPass, false},
         {63, 0, RayBlocks::Collidable, kPass, false},
     };

@@ -34,11 +34,31 @@ TEST(LightTables, OpacityAndEmissionByBlock) {
         uint8_t id, opacity, emission;
     };
     const Case cases[] = {
-        {0, 0, 0},      {block::kStone, 255, 0}, {8, 3, 0},       {block::kStillWater, 3, 0},   {79, 3, 0},
-        {10, 255, 15},  {block::kStillLava, 255, 15}, {block::kSlab, 255, 0}, {block::kWoodStairs, 255, 0}, {60, 255, 0},
-        {67, 255, 0},   {block::kLeaves, 1, 0},  {30, 1, 0},      {block::kGlass, 0, 0},   {block::kTorch, 0, 14},
-        {51, 0, 15},    {block::kGlowstone, 255, 15}, {95, 255, 15}, {62, 255, 13}, {90, 0, 11},
-        {74, 255, 9},   {94, 0, 9},       {76, 0, 7},      {75, 0, 0},       {200, 255, 0},
+        {0, 0, 0},
+        {block::kStone, 255, 0},
+        {8, 3, 0},
+        {block::kStillWater, 3, 0},
+        {79, 3, 0},
+        {10, 255, 15},
+        {block::kStillLava, 255, 15},
+        {block::kSlab, 255, 0},
+        {block::kWoodStairs, 255, 0},
+        {60, 255, 0},
+        {67, 255, 0},
+        {block::kLeaves, 1, 0},
+        {30, 1, 0},
+        {block::kGlass, 0, 0},
+        {block::kTorch, 0, 14},
+        {51, 0, 15},
+        {block::kGlowstone, 255, 15},
+        {95, 255, 15},
+        {62, 255, 13},
+        {90, 0, 11},
+        {74, 255, 9},
+        {94, 0, 9},
+        {76, 0, 7},
+        {75, 0, 0},
+        {200, 255, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(blockLightOpacity(c.id), c.opacity) << int(c.id);
@@ -146,8 +166,8 @@ TEST(LightValue, OutsideTheHeightRangeAndDarkening) {
     fillLayer(world, 0, 0, 0, 59, block::kStone);
     put(world, {3, 60, 3}, block::kTorch);
     relightChunk(world, 0, 0);
-    EXPECT_EQ(lightValueAt(world, {8, 60, 8}), 4);   // darkened sky
-    EXPECT_EQ(lightValueAt(world, {3, 60, 4}), 13);  // block light wins
+    EXPECT_EQ(lightValueAt(world, {8, 60, 8}), 4);  // darkened sky
+    EXPECT_EQ(lightValueAt(world, {3, 60, 4}), 13); // block light wins
 }
 
 TEST(LightValue, SlabTakesTheLightAroundIt) {
@@ -177,9 +197,17 @@ std::map<ChunkKey, std::pair<NibbleArray, NibbleArray>> referenceLight(World& wo
     }
     auto cost = [](uint8_t id) -> int {
         switch (id) {
-        case 8: case 9: case 79: return 3;
-        case 10: case 11: case 44: case 53: case 60: case 67: return 0;
-        case 18: case 30: return 1;
+        case 8:
+        case 9:
+        case 79: return 3;
+        case 10:
+        case 11:
+        case 44:
+        case 53:
+        case 60:
+        case 67: return 0;
+        case 18:
+        case 30: return 1;
         default: return blockLightOpacity(id) == 255 ? 0 : 1;
         }
     };
@@ -321,7 +349,9 @@ TEST(RelightChangedPositions, RandomEditsKeepTheLightOfOneFlood) {
     expectMatchesReference(world, "built");
     // Most edits fall beside a seam (x or z near 0 or 16), where stale light
     // would bounce; every other edit takes back the one before it.
-    const uint8_t kinds[] = {0, block::kStone, block::kTorch, block::kGlowstone, block::kStillWater, block::kLeaves, block::kGlass, block::kSlab};
+    const uint8_t kinds[] = {
+        0,           block::kStone, block::kTorch, block::kGlowstone, block::kStillWater, block::kLeaves, block::kGlass,
+        block::kSlab};
     auto nearSeam = [&] { return (next(2) == 0 ? 0 : 16) + static_cast<int>(next(6)) - 3; };
     BlockPos last{};
     uint8_t lastBefore = 0;
@@ -337,8 +367,8 @@ TEST(RelightChangedPositions, RandomEditsKeepTheLightOfOneFlood) {
         }
         ASSERT_TRUE(setBlockAndMetadata(world, p, id, 0));
         relightChangedPositions(world);
-        SCOPED_TRACE(::testing::Message() << "edit " << edit << ": " << int(id) << " at " << p.x << "," << p.y << ","
-                                          << p.z);
+        SCOPED_TRACE(::testing::Message()
+                     << "edit " << edit << ": " << int(id) << " at " << p.x << "," << p.y << "," << p.z);
         expectMatchesReference(world, "edited");
         if (HasFailure()) break;
     }

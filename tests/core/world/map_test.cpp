@@ -79,8 +79,7 @@ TEST(MapData, FieldRules) {
              EXPECT_EQ(m.colors[99], 4);
              EXPECT_EQ(m.colors[100], 7);
          }},
-        {"zero width clears the picture",
-         [](Compound& c) { c.putByteArray("colors", std::vector<uint8_t>(10, 4)); },
+        {"zero width clears the picture", [](Compound& c) { c.putByteArray("colors", std::vector<uint8_t>(10, 4)); },
          [](const MapData& m) { EXPECT_EQ(m.colors[100], 0); }},
         {"colors of another type keep the picture", [](Compound& c) { c.putInt("colors", 1); },
          [](const MapData& m) { EXPECT_EQ(m.colors[100], 7); }},
@@ -94,8 +93,8 @@ TEST(MapData, FieldRules) {
              // (128 - 2) / 2 = 63 is the first row, (128 - 200) / 2 = -36 the first column.
              EXPECT_EQ(m.colors[63 * 128 + 0], 5);
              EXPECT_EQ(m.colors[63 * 128 + 127], 5);
-             EXPECT_EQ(m.colors[64 * 128 + 0], 5);   // source 236
-             EXPECT_EQ(m.colors[64 * 128 + 14], 0);  // source 250: beyond the bytes
+             EXPECT_EQ(m.colors[64 * 128 + 0], 5);  // source 236
+             EXPECT_EQ(m.colors[64 * 128 + 14], 0); // source 250: beyond the bytes
          }},
     };
     for (const auto& c : cases) {

@@ -221,9 +221,7 @@ TEST_F(RegionFixture, FileNamesAndEntryIndices) {
 }
 
 TEST_F(RegionFixture, OpeningRoundsTheFileUp) {
-    const struct {
-        size_t before, after;
-    } cases[] = {{0, 8192}, {5000, 8192}, {12289, 16384}, {16384, 16384}};
+    const struct { size_t before, after; } cases[] = {{0, 8192}, {5000, 8192}, {12289, 16384}, {16384, 16384}};
     int cx = 0;
     for (const auto& c : cases) {
         std::string name = regionFileName(cx, 0);
@@ -275,10 +273,10 @@ TEST_F(RegionFixture, RestoreNeverOverwritesTheCurrentRecord) {
     const uint32_t first = r.locations[0];
     ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(100, 2)).has_value());
     const uint32_t second = r.locations[0];
-    EXPECT_NE(first >> 8, second >> 8);          // written beside the old record
-    EXPECT_EQ(r.sectorUse[first >> 8], 0);        // whose sectors were then released
+    EXPECT_NE(first >> 8, second >> 8);    // written beside the old record
+    EXPECT_EQ(r.sectorUse[first >> 8], 0); // whose sectors were then released
     ASSERT_TRUE(storeChunkData(r, 0, 0, std::vector<uint8_t>(100, 3)).has_value());
-    EXPECT_EQ(r.locations[0] >> 8, first >> 8);   // and are reused: the file does not grow
+    EXPECT_EQ(r.locations[0] >> 8, first >> 8); // and are reused: the file does not grow
     EXPECT_EQ(r.sectorCount(), 4u);
     auto rec = readRegionChunk(r, 0, 0);
     ASSERT_TRUE(rec.has_value() && rec->has_value());

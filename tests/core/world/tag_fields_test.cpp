@@ -15,19 +15,17 @@ struct Part {
     uint8_t count = 1;
 };
 
-template <typename V>
-void walkPart(V& v, RecordOf<Part> auto& p) {
+template <typename V> void walkPart(V& v, RecordOf<Part> auto& p) {
     v("id", p.id, Need::Required);
     v("Count", p.count, kAsByte);
 }
 
 // Refuses a level above 64 and clamps the rest to 8.
-constexpr StoredAs<int32_t, int32_t> kLevel{
-    [](int32_t level) { return level; },
-    [](int32_t stored) -> std::optional<int32_t> {
-        if (stored > 64) return std::nullopt;
-        return std::min(stored, 8);
-    }};
+constexpr StoredAs<int32_t, int32_t> kLevel{[](int32_t level) { return level; },
+                                            [](int32_t stored) -> std::optional<int32_t> {
+                                                if (stored > 64) return std::nullopt;
+                                                return std::min(stored, 8);
+                                            }};
 
 struct Sample {
     int32_t level = 3;
@@ -38,8 +36,7 @@ struct Sample {
     std::optional<Part> extra;
 };
 
-template <typename V>
-void walkSample(V& v, RecordOf<Sample> auto& s) {
+template <typename V> void walkSample(V& v, RecordOf<Sample> auto& s) {
     v("Level", s.level, kLevel);
     v("Damage", s.damage, kAsShort);
     v("Flag", s.flag);
@@ -82,9 +79,9 @@ TEST(TagFields, WriterFollowsTheWalkAndReaderTakesItBack) {
 
 TEST(TagFields, ReaderKeepsDefaultsAndMarksRequiredKeys) {
     Compound c;
-    c.putInt("Level", 65);             // refused: stays 3
-    c.putInt("Damage", 5);             // another type: stays 0
-    c.putString("Flag", "yes");        // another type: stays false
+    c.putInt("Level", 65);      // refused: stays 3
+    c.putInt("Damage", 5);      // another type: stays 0
+    c.putString("Flag", "yes"); // another type: stays false
     Compound noId;
     noId.putByte("Count", 4);
     Compound part;
@@ -129,7 +126,6 @@ TEST(TagFields, CastReadsAnOlderType) {
     }
 }
 
-
 // Fields a record writes only in some states, and lists taken whole.
 struct Cart {
     bool chest = false;
@@ -138,8 +134,7 @@ struct Cart {
     std::array<double, 2> push{7, 7};
 };
 
-template <typename V>
-void walkCart(V& v, RecordOf<Cart> auto& c) {
+template <typename V> void walkCart(V& v, RecordOf<Cart> auto& c) {
     v("Chest", c.chest);
     v.omitFalse("Lit", c.lit);
     v.writtenIf(!c.chest, [&](auto& inner) { inner("Fuel", c.fuel); });

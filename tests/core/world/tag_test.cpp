@@ -32,16 +32,16 @@ TEST(TagWriter, ByteExactVectorOfEveryType) {
     root.put("L", Tag::list(list));
     root.put("c", Tag::compound(inner));
     const std::vector<uint8_t> expected = {
-        0x0A, 0x00, 0x00,                                                        // root, empty name
-        0x01, 0x00, 0x01, 'b', 0xFF,                                             // byte
-        0x03, 0x00, 0x01, 'i', 0x01, 0x02, 0x03, 0x04,                           // int
-        0x04, 0x00, 0x01, 'l', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,   // long
-        0x05, 0x00, 0x01, 'f', 0x3F, 0x80, 0x00, 0x00,                           // float
-        0x06, 0x00, 0x01, 'd', 0xC0, 0x00, 0, 0, 0, 0, 0, 0,                     // double
-        0x07, 0x00, 0x01, 'a', 0x00, 0x00, 0x00, 0x02, 9, 8,                     // byte array
-        0x08, 0x00, 0x01, 't', 0x00, 0x00,                                       // empty string
+        0x0A, 0x00, 0x00,                                                         // root, empty name
+        0x01, 0x00, 0x01, 'b', 0xFF,                                              // byte
+        0x03, 0x00, 0x01, 'i', 0x01, 0x02, 0x03, 0x04,                            // int
+        0x04, 0x00, 0x01, 'l', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,    // long
+        0x05, 0x00, 0x01, 'f', 0x3F, 0x80, 0x00, 0x00,                            // float
+        0x06, 0x00, 0x01, 'd', 0xC0, 0x00, 0,    0,    0,    0,    0,    0,       // double
+        0x07, 0x00, 0x01, 'a', 0x00, 0x00, 0x00, 0x02, 9,    8,                   // byte array
+        0x08, 0x00, 0x01, 't', 0x00, 0x00,                                        // empty string
         0x09, 0x00, 0x01, 'L', 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 7, // list of ints
-        0x0A, 0x00, 0x01, 'c', 0x02, 0x00, 0x01, 's', 0xFF, 0xFE, 0x00,          // compound
+        0x0A, 0x00, 0x01, 'c', 0x02, 0x00, 0x01, 's',  0xFF, 0xFE, 0x00,          // compound
         0x00};
     auto bytes = bytesOf(root);
     EXPECT_EQ(bytes, expected);
@@ -67,7 +67,7 @@ TEST(TagReader, RootNameIsIgnoredAndTypedReadsAreStrict) {
     ASSERT_TRUE(root.has_value());
     const Compound& c = *root->as<Compound>();
     EXPECT_EQ(c.getShort("x"), 5);
-    EXPECT_FALSE(c.getInt("x").has_value()); // another type is absent to a typed read
+    EXPECT_FALSE(c.getInt("x").has_value());   // another type is absent to a typed read
     EXPECT_FALSE(c.getShort("X").has_value()); // keys are case-sensitive
 }
 
@@ -124,7 +124,9 @@ TEST(TagReader, MalformedInputIsRefused) {
     const MalformedCase cases[] = {
         {"empty", {}, Error::EndOfStream},
         {"ends inside compound", {0x0A, 0, 0, 0x01, 0, 1, 'a', 1}, Error::EndOfStream},
-        {"byte array longer than buffer", {0x0A, 0, 0, 0x07, 0, 1, 'a', 0x00, 0x00, 0x10, 0x00, 1, 2, 0}, Error::EndOfStream},
+        {"byte array longer than buffer",
+         {0x0A, 0, 0, 0x07, 0, 1, 'a', 0x00, 0x00, 0x10, 0x00, 1, 2, 0},
+         Error::EndOfStream},
         {"huge byte array count", {0x07, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, Error::EndOfStream},
         {"huge list count", {0x09, 0, 0, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, Error::EndOfStream},
         {"huge list of end", {0x09, 0, 0, 0x00, 0x7F, 0xFF, 0xFF, 0xFF}, Error::ParseFailed},
