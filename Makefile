@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev libdeflate-dev clang-16 libclang-rt-16-dev libssl-dev chromium
+            zlib1g-dev libdeflate-dev clang-format clang-16 libclang-rt-16-dev libssl-dev chromium
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
@@ -30,9 +30,12 @@ build/asan/build.ninja:
 build: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
-# The source rules the compiler does not check: the core's layer order.
-check:
+# The source rules the compiler does not check: the core's layer order and
+# the layout the formatter gives (Debian 12's clang-format, see .clang-format).
+check: deps
 	python3 tools/check_layers.py
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h') || \
+	  { echo "run: clang-format -i \$$(git ls-files '*.cpp' '*.h')"; exit 1; }
 
 # The fuzz targets run first, so the test summary is the last thing printed.
 test: check build
