@@ -32,10 +32,10 @@ bool printableChat(std::string_view text) {
     return true;
 }
 
-void sendToPlaying(ServerState& state, const std::string& line) {
+void sendToPlaying(ServerState& state, const std::string& line, const Connection* skip = nullptr) {
     for (auto& other : state.connections) {
         // A receiver whose packet cannot be queued is ended by sendPacket; the others still get theirs.
-        if (other->loginState == LoginState::Play) (void)sendPacket(*other, ChatPacket{line});
+        if (other->loginState == LoginState::Play && other.get() != skip) (void)sendPacket(*other, ChatPacket{line});
     }
 }
 
@@ -77,8 +77,8 @@ void relayPendingChat(ServerState& state, Connection& c) {
     sendToPlaying(state, line);
 }
 
-void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined) {
-    sendToPlaying(state, joinLeaveText(name, joined));
+void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined, const Connection* skip) {
+    sendToPlaying(state, joinLeaveText(name, joined), skip);
 }
 
 } // namespace quarrow

@@ -86,7 +86,7 @@ Result<void> tickDimension(ServerWorld& world) {
 
 void dropConnection(ServerState& state, size_t index) {
     Connection& c = *state.connections[index];
-    if (c.player) broadcastJoinLeave(state, c.name, false);
+    if (c.player) broadcastJoinLeave(state, c.name, false, &c); // the leaver is past hearing it
     flushConnectionWriter(c);
     endConnection(c, {kCloseNormal, ""});
     if (c.player) {

@@ -42,7 +42,7 @@ Result<void> acceptChat(Connection& c, ServerWorld& world, std::string_view text
 // The text after the slash; only the weather command answers, to its sender alone.
 Result<void> runServerCommand(Connection& c, ServerWorld& world, std::string_view afterSlash);
 void relayPendingChat(ServerState& state, Connection& c);
-void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined);
+void broadcastJoinLeave(ServerState& state, std::string_view name, bool joined, const Connection* skip = nullptr);
 std::string joinLeaveText(std::string_view name, bool joined);
 
 // The whole open window and the cursor.

@@ -48,7 +48,9 @@ void expectSilentEnd(TestClient& client) {
 // came nothing but what a player sees of the world.
 void expectClose(TestClient& client, uint16_t code, const std::string& reason = "") {
     EXPECT_TRUE(client.waitForEnd());
-    for (const PacketRecord& left : client.takeUnreadPackets()) EXPECT_TRUE(testclient::isWorldPacket(left));
+    for (const PacketRecord& left : client.takeUnreadPackets()) {
+        EXPECT_TRUE(testclient::isWorldPacket(left)) << testclient::describePacket(left);
+    }
     EXPECT_TRUE(client.unread().empty());
     ASSERT_TRUE(client.closeFrame());
     EXPECT_EQ(closeCode(*client.closeFrame()), code);
