@@ -32,7 +32,7 @@ void buildTerrain(World& world, int radius) {
                         if (cave) id = 0;
                         if (id == 0 && y == height && (wx * 7 + wz * 13) % 41 == 0) id = block::kTorch;
                         if (y >= height + 4 && y <= height + 6 && (wx / 5 + wz / 5) % 4 == 0) id = block::kLeaves;
-                        chunk->blocks[static_cast<size_t>(blockIndex(x, y, z))] = id;
+                        chunk->setBlockId(blockIndex(x, y, z), id);
                     }
                 }
             }

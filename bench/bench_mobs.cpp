@@ -94,7 +94,7 @@ void BM_PathSearchAtTheLimit(benchmark::State& state) {
             for (int32_t cz = -4; cz <= 4; ++cz) {
                 Chunk& c = getOrCreateChunk(*w, cx, cz);
                 for (int i = 0; i < 16; ++i)
-                    for (int k = 0; k < 16; ++k) c.blocks[static_cast<size_t>(blockIndexOf({i, 63, k}))] = 1;
+                    for (int k = 0; k < 16; ++k) c.setBlockId(blockIndexOf({i, 63, k}), 1);
             }
         }
         return w;

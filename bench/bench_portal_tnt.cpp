@@ -21,8 +21,7 @@ void fillNether(World& w) {
             Chunk* c = &getOrCreateChunk(w, cx, cz);
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 16; ++z)
-                    for (int y = 0; y < 64; ++y)
-                        c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kNetherrack;
+                    for (int y = 0; y < 64; ++y) c->setBlockId(blockIndex(x, y, z), block::kNetherrack);
         }
 }
 
@@ -31,8 +30,7 @@ void BM_FindPortal(benchmark::State& state) {
     fillNether(w);
     const bool withPortal = state.range(0) != 0;
     if (withPortal) {
-        for (int y = 64; y < 67; ++y)
-            getChunk(w, 5, 5)->blocks[static_cast<size_t>(blockIndex(3, y, 3))] = block::kPortal;
+        for (int y = 64; y < 67; ++y) getChunk(w, 5, 5)->setBlockId(blockIndex(3, y, 3), block::kPortal);
     }
     for (auto _ : state) {
         auto at = findPortal(w, {0.5, 70, 0.5});
@@ -56,12 +54,11 @@ void BM_TntChain(benchmark::State& state) {
         for (int x = -8; x < 120; ++x)
             for (int z = -8; z <= 8; ++z)
                 for (int y = 30; y < 40; ++y)
-                    getChunk(w, x >> 4, z >> 4)->blocks[static_cast<size_t>(blockIndexOf({x, y, z}))] = block::kStone;
-        for (int x = 0; x < 100; ++x)
-            getChunk(w, x >> 4, 0)->blocks[static_cast<size_t>(blockIndexOf({x, 40, 0}))] = block::kTnt;
+                    getChunk(w, x >> 4, z >> 4)->setBlockId(blockIndexOf({x, y, z}), block::kStone);
+        for (int x = 0; x < 100; ++x) getChunk(w, x >> 4, 0)->setBlockId(blockIndexOf({x, 40, 0}), block::kTnt);
         state.ResumeTiming();
         std::vector<PendingTnt> queue{{{0, 40, 0}, 0}};
-        getChunk(w, 0, 0)->blocks[static_cast<size_t>(blockIndexOf({0, 40, 0}))] = 0;
+        getChunk(w, 0, 0)->setBlockId(blockIndexOf({0, 40, 0}), 0);
         while (!queue.empty()) {
             auto next = std::min_element(queue.begin(), queue.end(),
                                          [](const PendingTnt& a, const PendingTnt& b) { return a.fuse < b.fuse; });

@@ -1,4 +1,4 @@
-// The world over time: one pass of chunk updates around 1, 4 and 16 players
+// The world over time: one pass of chunk updates around 1, 4, 16 and 100 players
 // over generated terrain (figures per chunk visit), and saving 1000 chunks
 // that hold 2000 entities against saving the same chunks empty.
 #include <benchmark/benchmark.h>
@@ -58,11 +58,13 @@ void BM_ChunkUpdatePass(benchmark::State& state) {
     World& world = updateArea();
     const auto players = static_cast<int>(state.range(0));
     std::vector<std::shared_ptr<PlayerEntity>> records;
-    const int perRow = players == 1 ? 1 : players == 4 ? 2 : 4;
-    const double spacing = kAreaSide * 16.0 / (perRow + 1);
+    // A hundred stand a chunk and a half apart around the middle, as a crowded server's do.
+    const int perRow = players == 1 ? 1 : players == 4 ? 2 : players == 16 ? 4 : 10;
+    const double spacing = players == 100 ? 24.0 : kAreaSide * 16.0 / (perRow + 1);
+    const double origin = players == 100 ? kAreaSide * 8.0 - spacing * 5.5 : 0;
     for (int i = 0; i < players; ++i) {
         auto p = std::make_shared<PlayerEntity>();
-        p->base.pos = {spacing * (i % perRow + 1), 70, spacing * (i / perRow + 1)};
+        p->base.pos = {origin + spacing * (i % perRow + 1), 70, origin + spacing * (i / perRow + 1)};
         addPlayer(world, p);
         records.push_back(p);
     }
@@ -85,7 +87,7 @@ void BM_ChunkUpdatePass(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(visits) * 1e-6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ChunkUpdatePass)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkUpdatePass)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
 
 constexpr int32_t kSaveChunks = 1000; // 40 by 25
 constexpr int kStoredEntities = 2000; // a mob and a dropped item in every chunk

@@ -19,7 +19,7 @@ namespace quarrow {
 
 namespace {
 
-static_assert(kChunkPayloadBytes == sizeof(Chunk::blocks) + 3 * sizeof(NibbleArray));
+static_assert(kChunkPayloadBytes == kChunkBlocks + 3 * sizeof(NibbleArray));
 
 enum class Streamed : uint8_t { AlreadySent, Handled, Stop };
 

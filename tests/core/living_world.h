@@ -43,7 +43,7 @@ struct LivingWorld {
     void put(BlockPos p, uint8_t id, uint8_t meta = 0) {
         Chunk* c = chunkAt(world, p);
         ASSERT_NE(c, nullptr) << p.x << "," << p.y << "," << p.z;
-        c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+        c->setBlockId(blockIndexOf(p), id);
         setNibble(c->metadata, blockIndexOf(p), meta);
     }
     void fill(BlockPos a, BlockPos b, uint8_t id, uint8_t meta = 0) {

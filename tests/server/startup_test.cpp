@@ -150,7 +150,7 @@ TEST(ServerStartup, DamagedLevelFileFallsBackToTheBackup) {
 TEST(ServerStartup, SpawnStandsOnTheFirstSolidBlockOfColumnEightEight) {
     World world;
     Chunk& chunk = getOrCreateChunk(world, 0, 0);
-    auto put = [&](int y, uint8_t id) { chunk.blocks[static_cast<size_t>(blockIndexOf({8, y, 8}))] = id; };
+    auto put = [&](int y, uint8_t id) { chunk.setBlockId(blockIndexOf({8, y, 8}), id); };
     for (int y = 1; y < 127; ++y) put(y, block::kStillWater);
     EXPECT_EQ(findNewWorldSpawn(world), (BlockPos{8, 64, 8}));
     put(40, block::kStone);

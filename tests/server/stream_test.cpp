@@ -65,7 +65,7 @@ TEST(ChunkStreaming, FirstTickSendsEightChunksInRingOrderAndTheNextGoesOn) {
 // Each array of the chunk its own pattern, of blocks that no tick changes.
 void paintChunk(Chunk& chunk) {
     constexpr uint8_t kStill[] = {block::kStone, block::kCobblestone, block::kBedrock, block::kObsidian};
-    for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.blocks[i] = kStill[(i * 7 + i / 128) % 4];
+    for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.setBlockId(i, kStill[(i * 7 + i / 128) % 4]);
     for (size_t i = 0; i < chunk.metadata.size(); ++i) {
         chunk.metadata[i] = static_cast<uint8_t>(i * 13);
         chunk.blockLight[i] = static_cast<uint8_t>(i * 5 + 1);
@@ -81,8 +81,9 @@ TEST(ChunkStreaming, PayloadIsTheChunksArraysInOrder) {
         ASSERT_TRUE(provideStreamedChunk(s.state().overworld, 0, 0)); // nothing later populates into it
         Chunk& chunk = *getChunk(s.world(), 0, 0);
         paintChunk(chunk);
-        for (const auto* part :
-             {chunk.blocks.data(), chunk.metadata.data(), chunk.blockLight.data(), chunk.skyLight.data()}) {
+        for (const auto* part : {chunk.blocks.data(), static_cast<const uint8_t*>(chunk.metadata.data()),
+                                 static_cast<const uint8_t*>(chunk.blockLight.data()),
+                                 static_cast<const uint8_t*>(chunk.skyLight.data())}) {
             const size_t n = part == chunk.blocks.data() ? chunk.blocks.size() : chunk.metadata.size();
             expected.insert(expected.end(), part, part + n);
         }

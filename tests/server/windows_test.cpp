@@ -50,7 +50,7 @@ protected:
             ASSERT_TRUE(provideStreamedChunk(s.state().overworld, 0, 0));
             Chunk& chunk = *getChunk(s.world(), 0, 0);
             for (size_t i = 0; i < chunk.blocks.size(); ++i)
-                chunk.blocks[i] = (i & 127) < 60 ? block::kStone : block::kAir;
+                chunk.setBlockId(i, (i & 127) < 60 ? block::kStone : block::kAir);
             chunk.metadata.fill(0);
             recomputeHeightMap(chunk);
         });

@@ -26,7 +26,7 @@ void quietSpawnChunk(TickedServer& s) {
     s.locked([&] {
         ASSERT_TRUE(provideStreamedChunk(s.state().overworld, 0, 0));
         Chunk& chunk = *getChunk(s.world(), 0, 0);
-        for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.blocks[i] = (i & 127) < 60 ? kStone : kAir;
+        for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.setBlockId(i, (i & 127) < 60 ? kStone : kAir);
         chunk.metadata.fill(0);
     });
 }

@@ -222,7 +222,7 @@ Result<void> stirLiquid(World& world, BlockPos p, uint8_t id) {
     if (chunk == nullptr) return kOk;
     const int index = blockIndexOf(p);
     if (chunk->blockAt(index) != family + 1) return kOk;
-    chunk->blocks[static_cast<size_t>(index)] = family;
+    chunk->setBlockId(index, family);
     chunk->modified = true;
     TRY(recordAndAnnounce(world, p));
     return scheduleBlockTick(world, p, family, tickRateOf(family));
@@ -292,7 +292,7 @@ Result<void> setBlockAndMetadata(World& world, BlockPos p, uint8_t newId, uint8_
     const int index = blockIndexOf(p);
     const uint8_t oldMeta = chunk->metadataAt(index);
     const uint8_t oldId = chunk->blockAt(index);
-    chunk->blocks[static_cast<size_t>(index)] = newId;
+    chunk->setBlockId(index, newId);
     chunk->modified = true;
     if (newId != oldId) TRY(removalBehaviour(world, p, oldId, oldMeta));
     setNibble(chunk->metadata, index, newMeta);

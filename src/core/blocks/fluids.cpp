@@ -129,7 +129,7 @@ bool canFlowInto(World& world, BlockPos p, Liquid liquid) {
 Result<void> settleFluid(World& world, BlockPos p, Liquid liquid) {
     Chunk* chunk = chunkAt(world, p);
     if (chunk == nullptr) return kOk;
-    chunk->blocks[static_cast<size_t>(blockIndexOf(p))] = stillId(liquid);
+    chunk->setBlockId(blockIndexOf(p), stillId(liquid));
     chunk->modified = true;
     world.changedPositions.push_back(p);
     if (world.renderHook.present()) return world.renderHook.blockChanged(p);

@@ -109,18 +109,18 @@ void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, doub
             if (id == block::kGrass) grass = true;
             if (id == block::kStone || id == block::kDirt || id == block::kGrass) {
                 if (l < kLavaBelow) {
-                    chunk.blocks[static_cast<size_t>(index)] = block::kFlowingLava;
+                    chunk.blocks.writable()[static_cast<size_t>(index)] = block::kFlowingLava;
                 } else {
-                    chunk.blocks[static_cast<size_t>(index)] = block::kAir;
+                    chunk.blocks.writable()[static_cast<size_t>(index)] = block::kAir;
                     if (grass && chunk.blockAt(index - 1) == block::kDirt)
-                        chunk.blocks[static_cast<size_t>(index - 1)] = block::kGrass;
+                        chunk.blocks.writable()[static_cast<size_t>(index - 1)] = block::kGrass;
                 }
                 chunk.modified = true;
             }
             break;
         case Dimension::Nether:
             if (id == block::kGrass || id == block::kNetherrack || id == block::kDirt) {
-                chunk.blocks[static_cast<size_t>(index)] = block::kAir;
+                chunk.blocks.writable()[static_cast<size_t>(index)] = block::kAir;
                 chunk.modified = true;
             }
             break;

@@ -40,7 +40,7 @@ inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, in
             for (int zs = 0; zs < 4; ++zs) {
                 int z = e * 4 + zs;
                 const uint8_t openId = open(x, y, z);
-                chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))] = value > 0 ? solid : openId;
+                chunk.blocks.writable()[static_cast<size_t>(blockIndex(x, y, z))] = value > 0 ? solid : openId;
                 value += stepZ;
             }
             edgeLow += stepLow;

@@ -70,7 +70,7 @@ inline uint8_t readMetadata(World& world, BlockPos p) { return blockMetadataAt(w
 inline void writeBlock(World& world, BlockPos p, uint8_t id) {
     Chunk* c = chunkAt(world, p);
     if (c == nullptr) return;
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
     c->modified = true;
 }
 
@@ -78,7 +78,7 @@ inline void writeBlockAndMetadata(World& world, BlockPos p, uint8_t id, uint8_t 
     Chunk* c = chunkAt(world, p);
     if (c == nullptr) return;
     int index = blockIndexOf(p);
-    c->blocks[static_cast<size_t>(index)] = id;
+    c->setBlockId(index, id);
     setNibble(c->metadata, index, metadata);
     c->modified = true;
 }

@@ -89,7 +89,7 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
     // the two neither draw can hit, so those draws are skipped in bulk.
     constexpr int kCeilingBelow = kWorldHeight - 5, kFloorAbove = 4;
     for (int y = kWorldHeight - 1; y >= 0; --y) {
-        uint8_t& cell = chunk.blocks[static_cast<size_t>(blockIndex(x, y, z))];
+        uint8_t& cell = chunk.blocks.writable()[static_cast<size_t>(blockIndex(x, y, z))];
         if (y > kFloorAbove && y < kCeilingBelow) {
             if (y == kCeilingBelow - 1) skipIntsBelow<5>(random, 2 * (kCeilingBelow - 1 - kFloorAbove));
         } else if (y >= kWorldHeight - 1 - random.nextInt(5)) {

@@ -46,7 +46,7 @@ bool carveVeinWide(World& world, std::span<const Blob> blobs, double x1, double 
         for (int32_t k = 0; k <= lastZ - chunks.chunkZ; ++k) {
             Chunk* c = getChunk(world, chunks.chunkX + i, chunks.chunkZ + k);
             if (c == nullptr) continue;
-            chunks.blocks[i][k] = c->blocks.data();
+            chunks.blocks[i][k] = c->blocks.writableData();
             chunks.modified[i][k] = &c->modified;
         }
     }
@@ -116,7 +116,7 @@ void carveBlob(ChunkWindow& chunks, const Blob& b, uint8_t replaced, uint8_t new
             if (ex + ez >= 1.0) continue; // the y term cannot bring the sum below 1
             Chunk* c = chunks.at(x >> 4, z >> 4);
             if (c == nullptr) continue; // reads as air, and writes there are skipped
-            uint8_t* const cells = c->blocks.data() + blockIndex(x & 15, y0, z & 15);
+            uint8_t* const cells = c->blocks.writableData() + blockIndex(x & 15, y0, z & 15);
             bool changed = false;
             for (int i = 0; i < span; ++i) {
                 const bool hit = (ex + yTerms[static_cast<size_t>(i)]) + ez < 1.0 && cells[i] == replaced;

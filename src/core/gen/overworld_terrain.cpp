@@ -148,7 +148,7 @@ void paintColumn(Chunk& chunk, GameRandom& random, int x, int z, ColumnLayers co
                  int32_t depth) {
     int32_t run = -1;
     uint8_t top = column.top, filler = column.filler;
-    uint8_t* const cells = chunk.blocks.data() + blockIndex(x, 0, z);
+    uint8_t* const cells = chunk.blocks.writableData() + blockIndex(x, 0, z);
     int settled = kWorldHeight; // the draws of every y from here up are taken
     auto settle = [&](int y) {
         if (settled <= kBedrockDraws) return;

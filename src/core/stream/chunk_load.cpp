@@ -180,13 +180,14 @@ Result<bool> loadChunkRecord(World& world, int32_t cx, int32_t cz, uint8_t compr
 
     Chunk& c = getOrCreateChunk(world, cx, cz);
     const ChunkRecord<const TagList*>& r = loaded.record;
-    std::copy(r.blocks.begin(), r.blocks.end(), c.blocks.begin());
+    const std::span<uint8_t, kChunkBlocks> ids = c.blocks.writable();
+    std::copy(r.blocks.begin(), r.blocks.end(), ids.begin());
     std::copy(r.metadata.begin(), r.metadata.end(), c.metadata.begin());
     std::copy(r.skyLight.begin(), r.skyLight.end(), c.skyLight.begin());
     std::copy(r.blockLight.begin(), r.blockLight.end(), c.blockLight.begin());
     std::copy(r.heightMap.begin(), r.heightMap.end(), c.heightMap.begin());
     if (loaded.remapped) {
-        for (uint8_t& b : c.blocks) b = loaded.remap[b];
+        for (uint8_t& b : ids) b = loaded.remap[b];
     }
     c.modified = false;
     c.hadEntities = loaded.hadEntities;

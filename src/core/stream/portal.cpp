@@ -126,8 +126,7 @@ std::optional<Vec3> findPortal(World& world, Vec3 pos) {
             if (c == nullptr) continue;
             const int lx = x & 15, lz = z & 15;
             // A column's 128 cells are contiguous: most columns hold no portal at all.
-            if (std::memchr(&c->blocks[static_cast<size_t>(blockIndex(lx, 0, lz))], block::kPortal, kWorldHeight) ==
-                nullptr) {
+            if (std::memchr(c->blocks.data() + blockIndex(lx, 0, lz), block::kPortal, kWorldHeight) == nullptr) {
                 continue;
             }
             for (int y = kWorldHeight - 1; y >= 0; --y) {

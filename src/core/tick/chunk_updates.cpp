@@ -40,11 +40,20 @@ struct CellPick {
 };
 
 // One multiply-add per pick; the seed belongs to the world.
-CellPick pickCell(World& world) {
-    world.blockTickRandom = world.blockTickRandom * 3u + 1013904223u;
-    const uint32_t v = world.blockTickRandom;
-    return {static_cast<int>((v >> 2) & 15), static_cast<int>((v >> 18) & 127), static_cast<int>((v >> 10) & 15)};
+uint32_t nextCellDraw(uint32_t& seed) {
+    seed = seed * 3u + 1013904223u;
+    return seed;
 }
+constexpr int drawnY(uint32_t v) { return static_cast<int>((v >> 18) & 127); }
+constexpr CellPick cellOf(uint32_t v) {
+    return {static_cast<int>((v >> 2) & 15), drawnY(v), static_cast<int>((v >> 10) & 15)};
+}
+constexpr int drawnIndex(uint32_t v) {
+    const CellPick c = cellOf(v);
+    return blockIndex(c.x, c.y, c.z);
+}
+
+CellPick pickCell(World& world) { return cellOf(nextCellDraw(world.blockTickRandom)); }
 
 BlockPos worldPos(const Chunk& chunk, CellPick c) { return {chunk.cx * 16 + c.x, c.y, chunk.cz * 16 + c.z}; }
 
@@ -106,26 +115,67 @@ Result<void> snowAndIce(World& world, Chunk& chunk) {
     return kOk;
 }
 
-// Most cells (stone, air, dirt, water) have nothing to do at a random tick.
-bool ticksAtRandom(uint8_t id) { return id == block::kLeaves || blockInfo(id).randomTickOp != RandomTickOp::None; }
+void prefetchSummary(const Chunk& chunk) {
+    __builtin_prefetch(&chunk.cx);
+    const char* summary = static_cast<const char*>(chunk.blocks.summary());
+    for (size_t at = 0; at < ChunkBlocks::kSummaryBytes + 63; at += 64) __builtin_prefetch(summary + at);
+}
 
-// The cells are drawn first and their memory fetched together, since 80
-// scattered reads one after the other dominate the tick of a crowded
-// server. Only the picks are made early: each block is read when its turn
-// comes, so a tick still sees what the ticks before it changed.
-Result<void> randomTicks(World& world, Chunk& chunk) {
-    std::array<int, kRandomTicksPerChunk> cells;
-    for (int& index : cells) {
-        const CellPick cell = pickCell(world);
-        index = blockIndex(cell.x, cell.y, cell.z);
-        __builtin_prefetch(chunk.blocks.data() + index);
+Result<void> tickCell(World& world, Chunk& chunk, int index) {
+    const uint8_t id = chunk.blockAt(index);
+    const BlockPos p{chunk.cx * 16 + ((index >> 11) & 15), index & 127, chunk.cz * 16 + ((index >> 7) & 15)};
+    return id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
+}
+
+// Scattered reads one after the other dominate the tick of a crowded
+// server, so the 80 cells are drawn first and sorted out in stages: a cell
+// in a layer without a marked cell ends there (most do: stone, air, dirt,
+// water), then the marks of the rest are fetched and read, then the block
+// and light of the cells marked. While the chunk's marks stay as they were,
+// those stages decided for the cells still to come; once a tick changes
+// them, the remaining cells are decided one by one at their turn, so a tick
+// always sees what the ticks before it changed. The stages run without
+// branches on the draws, which no predictor can guess.
+Result<void> randomTicks(World& world, Chunk& chunk, const Chunk* next) {
+    if (next != nullptr) prefetchSummary(*next);
+    const ChunkBlocks& blocks = chunk.blocks;
+    blocks.refresh();
+    const std::array<uint8_t, kWorldHeight>& layers = blocks.layersWithMarks();
+    std::array<uint32_t, kRandomTicksPerChunk> draws;
+    std::array<uint8_t, kRandomTicksPerChunk> picked; // the draws past the layer stage, then past the marks
+    size_t inLayers = 0;
+    uint32_t seed = world.blockTickRandom;
+    for (size_t k = 0; k < draws.size(); ++k) {
+        draws[k] = nextCellDraw(seed);
+        picked[inLayers] = static_cast<uint8_t>(k);
+        inLayers += layers[static_cast<size_t>(drawnY(draws[k]))];
     }
-    for (const int index : cells) {
-        const uint8_t id = chunk.blockAt(index);
-        if (!ticksAtRandom(id)) continue;
-        const BlockPos p{chunk.cx * 16 + ((index >> 11) & 15), index & 127, chunk.cz * 16 + ((index >> 7) & 15)};
-        auto r = id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
-        if (!r) return r;
+    world.blockTickRandom = seed;
+    for (size_t i = 0; i < inLayers; ++i) {
+        __builtin_prefetch(blocks.markWord(static_cast<size_t>(drawnIndex(draws[picked[i]]))));
+    }
+    size_t marked = 0;
+    for (size_t i = 0; i < inLayers; ++i) {
+        const int index = drawnIndex(draws[picked[i]]);
+        picked[marked] = picked[i];
+        if (!blocks.markAt(static_cast<size_t>(index))) continue;
+        ++marked;
+        const auto above = static_cast<size_t>((index + 1) >> 1);
+        __builtin_prefetch(blocks.data() + index);
+        __builtin_prefetch(chunk.skyLight.data() + above);
+        __builtin_prefetch(chunk.blockLight.data() + above);
+    }
+    const uint32_t version = blocks.version();
+    size_t rest = 0; // the first draw not yet decided at its turn
+    for (size_t i = 0; i < marked && blocks.version() == version; ++i) {
+        if (auto r = tickCell(world, chunk, drawnIndex(draws[picked[i]])); !r) return r;
+        rest = picked[i] + 1u;
+    }
+    if (blocks.version() == version) return kOk;
+    for (size_t k = rest; k < draws.size(); ++k) {
+        const int index = drawnIndex(draws[k]);
+        if (!blocks.ticksAt(static_cast<size_t>(index))) continue;
+        if (auto r = tickCell(world, chunk, index); !r) return r;
     }
     return kOk;
 }
@@ -213,25 +263,35 @@ Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos p) {
     return setBlockAndMetadata(world, p, block::kAir, 0);
 }
 
-Result<void> updateChunk(World& world, Chunk& chunk) {
+Result<void> updateChunk(World& world, Chunk& chunk, const Chunk* next) {
     if (world.caveSoundCountdown == 0) tryCaveSound(world, chunk);
     decideLightning(world, chunk);
     if (auto r = snowAndIce(world, chunk); !r) return r;
-    return randomTicks(world, chunk);
+    return randomTicks(world, chunk, next);
 }
 
+// The chunks around each player are listed before they are visited, so
+// each visit can fetch the next one's memory ahead. Nothing a chunk update
+// does loads or unloads a chunk, which keeps the list valid.
 Result<void> updateChunksAroundPlayers(World& world) {
+    constexpr int kAreaSide = 2 * kChunkUpdateReach + 1;
+    std::array<Chunk*, kAreaSide * kAreaSide> area;
     for (size_t i = 0; i < world.playerEntities.size(); ++i) {
         if (world.caveSoundCountdown > 0) --world.caveSoundCountdown;
         const Vec3 pos = world.playerEntities[i]->base.pos;
         const int32_t pcx = floorToInt(pos.x) >> 4, pcz = floorToInt(pos.z) >> 4;
+        size_t count = 0;
         for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
             for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
-                Chunk* chunk = getChunk(world, cx, cz);
-                if (chunk == nullptr) continue;
-                if (auto r = updateChunk(world, *chunk); !r) return r;
+                if (Chunk* chunk = getChunk(world, cx, cz)) area[count++] = chunk;
             }
         }
+        const size_t loaded = world.chunks.size();
+        if (count > 0) prefetchSummary(*area[0]);
+        for (size_t k = 0; k < count; ++k) {
+            if (auto r = updateChunk(world, *area[k], k + 1 < count ? area[k + 1] : nullptr); !r) return r;
+        }
+        QUARROW_CHECK(world.chunks.size() == loaded, "a chunk update loaded or unloaded a chunk");
     }
     return kOk;
 }

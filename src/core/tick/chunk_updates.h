@@ -22,8 +22,8 @@ inline constexpr int kLeafLogReach = 4; // leaf steps from a log that keep a lea
 // The chunk updates around every player of the world's entity list.
 Result<void> updateChunksAroundPlayers(World& world);
 
-// The four updates of one chunk.
-Result<void> updateChunk(World& world, Chunk& chunk);
+// The four updates of one chunk; next, the chunk visited after it, has its memory fetched ahead.
+Result<void> updateChunk(World& world, Chunk& chunk, const Chunk* next = nullptr);
 
 // The queued lightning strikes become bolts; the queue is emptied.
 Result<void> makeLightningBolts(World& world);

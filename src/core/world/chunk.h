@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "core/world/chunk_blocks.h"
 
 namespace quarrow {
-
-inline constexpr int kChunkBlocks = 16 * 16 * kWorldHeight;
 
 // x << 11 | z << 7 | y, with x and z the local coordinates 0..15.
 constexpr int blockIndex(int localX, int y, int localZ) { return localX << 11 | localZ << 7 | y; }
@@ -38,7 +37,7 @@ struct Chunk {
     int32_t cz = 0;
     std::array<float, 256> temperature; // never saved; recomputed from climate noise
     std::array<float, 256> humidity;
-    std::array<uint8_t, kChunkBlocks> blocks{};
+    ChunkBlocks blocks;
     NibbleArray metadata{};
     NibbleArray skyLight{};
     NibbleArray blockLight{};
@@ -52,6 +51,7 @@ struct Chunk {
     }
 
     uint8_t blockAt(int index) const { return blocks[static_cast<size_t>(index)]; }
+    void setBlockId(int index, uint8_t id) { blocks.set(static_cast<size_t>(index), id); }
     uint8_t metadataAt(int index) const { return getNibble(metadata, index); }
     uint8_t skyLightAt(int index) const { return getNibble(skyLight, index); }
     uint8_t blockLightAt(int index) const { return getNibble(blockLight, index); }

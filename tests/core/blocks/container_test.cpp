@@ -293,7 +293,7 @@ TEST(ContainerClick, ShiftClickTargetsInTheInventoryScreen) {
 
 void openChest(Fixture& f, BlockPos pos) {
     Chunk* c = &getOrCreateChunk(f.world, pos.x >> 4, pos.z >> 4);
-    c->blocks[static_cast<size_t>(blockIndexOf(pos))] = 54;
+    c->setBlockId(blockIndexOf(pos), 54);
     chestAt(f.world, pos);
     f.session.openChest = pos;
 }

@@ -19,7 +19,7 @@ namespace {
 
 void put(World& w, BlockPos p, uint8_t id) {
     Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
 }
 
 void fill(World& w, BlockPos from, BlockPos to, uint8_t id) {

@@ -10,7 +10,7 @@ namespace {
 void put(World& w, BlockPos p, uint8_t id, uint8_t meta = 0) {
     Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
     int i = blockIndexOf(p);
-    c->blocks[static_cast<size_t>(i)] = id;
+    c->setBlockId(i, id);
     setNibble(c->metadata, i, meta);
 }
 

@@ -287,7 +287,7 @@ TEST(TileEntities, EveryKindRoundTripsUnderItsSaveId) {
 TEST(TileEntities, ChestPairsAndSelections) {
     World world;
     Chunk* c = &getOrCreateChunk(world, 0, 0);
-    auto setBlock = [&](BlockPos p, uint8_t id) { c->blocks[static_cast<size_t>(blockIndexOf(p))] = id; };
+    auto setBlock = [&](BlockPos p, uint8_t id) { c->setBlockId(blockIndexOf(p), id); };
     setBlock({4, 10, 4}, 54);
     setBlock({5, 10, 4}, 54);
     setBlock({8, 10, 8}, 54);

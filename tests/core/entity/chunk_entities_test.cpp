@@ -385,7 +385,7 @@ TEST(ChunkEntities, MalformedCompoundsAreSkippedAndTheChunkLoads) {
         resetWorld(world);
         installEntityStoreHook(world);
         Chunk source(0, 0);
-        source.blocks[5] = 1;
+        source.setBlockId(5, 1);
         TagList list{TagType::Compound, {}};
         list.items.push_back(Tag::compound(entityTag("Pig")));
         list.items.push_back(Tag::compound(c.tag));

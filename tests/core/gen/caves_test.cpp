@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/gen/caves.h"
@@ -11,11 +12,11 @@ namespace {
 
 std::unique_ptr<Chunk> filled(int32_t cx, int32_t cz, uint8_t id) {
     auto c = std::make_unique<Chunk>(cx, cz);
-    c->blocks.fill(id);
+    std::ranges::fill(c->blocks.writable(), id);
     return c;
 }
 
-void setAt(Chunk& c, int x, int y, int z, uint8_t id) { c.blocks[static_cast<size_t>(blockIndex(x, y, z))] = id; }
+void setAt(Chunk& c, int x, int y, int z, uint8_t id) { c.setBlockId(blockIndex(x, y, z), id); }
 uint8_t at(const Chunk& c, int x, int y, int z) { return c.blockAt(blockIndex(x, y, z)); }
 
 // A room centred one block east of (7.5, y, 8.5) after its single move;

@@ -20,7 +20,7 @@ inline void addChunks(
             for (int x = 0; x < 16; ++x) {
                 for (int z = 0; z < 16; ++z) {
                     for (int y = 0; y < kWorldHeight; ++y) {
-                        c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = layer(y);
+                        c->setBlockId(blockIndex(x, y, z), layer(y));
                     }
                 }
             }
@@ -32,7 +32,7 @@ inline void addChunks(
 inline void put(World& w, BlockPos p, uint8_t id, uint8_t metadata = 0) {
     Chunk* c = getChunk(w, p.x >> 4, p.z >> 4);
     if (c == nullptr || !inHeightRange(p.y)) return;
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
     setNibble(c->metadata, blockIndexOf(p), metadata);
 }
 

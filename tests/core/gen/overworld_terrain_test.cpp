@@ -40,7 +40,7 @@ std::unique_ptr<Chunk> flatStone(int32_t cx, int32_t cz, int top) {
     auto c = std::make_unique<Chunk>(cx, cz);
     for (int x = 0; x < 16; ++x)
         for (int z = 0; z < 16; ++z)
-            for (int y = 0; y <= top; ++y) c->blocks[static_cast<size_t>(blockIndex(x, y, z))] = block::kStone;
+            for (int y = 0; y <= top; ++y) c->setBlockId(blockIndex(x, y, z), block::kStone);
     return c;
 }
 

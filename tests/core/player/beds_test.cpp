@@ -25,14 +25,14 @@ struct BedWorld {
     BedWorld() {
         Chunk& chunk = getOrCreateChunk(world, 0, 0);
         for (int x = 0; x < 16; ++x) {
-            for (int z = 0; z < 16; ++z) chunk.blocks[static_cast<size_t>(blockIndex(x, 63, z))] = kStone;
+            for (int z = 0; z < 16; ++z) chunk.setBlockId(blockIndex(x, 63, z), kStone);
         }
         set(head.offset(0, 0, -1), kBed, 0);
         set(head, kBed, 8);
     }
     void set(BlockPos p, uint8_t id, uint8_t metadata = 0) {
         Chunk& chunk = *getChunk(world, 0, 0);
-        chunk.blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+        chunk.setBlockId(blockIndexOf(p), id);
         setNibble(chunk.metadata, blockIndexOf(p), metadata);
     }
     // Every column around the head but those listed gets a wall.

@@ -143,10 +143,10 @@ TEST(ChunkProvider, InitialSkyLightRunsDownUntilItIsSpent) {
     c.skyLight.fill(0x77); // cells the light never reaches keep their value
     // Column (0, 0): air. Column (1, 0): four still water blocks at the top
     // over dirt. Column (3, 0): five of them over air. Column (2, 0): stone at 100.
-    for (int y = 124; y <= 127; ++y) c.blocks[static_cast<size_t>(blockIndex(1, y, 0))] = 9;
-    c.blocks[static_cast<size_t>(blockIndex(1, 123, 0))] = 3;
-    for (int y = 123; y <= 127; ++y) c.blocks[static_cast<size_t>(blockIndex(3, y, 0))] = 9;
-    c.blocks[static_cast<size_t>(blockIndex(2, 100, 0))] = 1;
+    for (int y = 124; y <= 127; ++y) c.setBlockId(blockIndex(1, y, 0), 9);
+    c.setBlockId(blockIndex(1, 123, 0), 3);
+    for (int y = 123; y <= 127; ++y) c.setBlockId(blockIndex(3, y, 0), 9);
+    c.setBlockId(blockIndex(2, 100, 0), 1);
     setInitialSkyLight(c);
     for (int y = 1; y < kWorldHeight; ++y) EXPECT_EQ(c.skyLightAt(blockIndex(0, y, 0)), 15) << y;
     EXPECT_EQ(c.skyLightAt(blockIndex(0, 0, 0)), 7);

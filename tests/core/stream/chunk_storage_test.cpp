@@ -33,8 +33,7 @@ using test::TempFolder;
 void fillChunk(Chunk& c, uint32_t v) {
     for (int i = 0; i < kChunkBlocks; ++i) {
         const int y = i & 127;
-        c.blocks[static_cast<size_t>(i)] =
-            y < 60 ? static_cast<uint8_t>(1 + ((i + c.cx * 7 + c.cz * 13 + static_cast<int>(v)) % 5)) : 0;
+        c.setBlockId(i, y < 60 ? static_cast<uint8_t>(1 + ((i + c.cx * 7 + c.cz * 13 + static_cast<int>(v)) % 5)) : 0);
     }
     for (size_t i = 0; i < c.metadata.size(); ++i) {
         c.metadata[i] = static_cast<uint8_t>(i * 3 + v);
@@ -408,7 +407,7 @@ TEST(ChunkStorage, StoredRecordIsTheSerialisedCompound) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");
     buildArea(s.world, 7);
-    getChunk(s.world, 0, 1)->blocks[5] = 200;
+    getChunk(s.world, 0, 1)->setBlockId(5, 200);
     const std::pair<int32_t, int32_t> chunks[] = {{-1, -2}, {2, -5}, {0, 1}, {4, 4}};
     for (auto [cx, cz] : chunks) {
         SCOPED_TRACE(::testing::Message() << cx << "," << cz);

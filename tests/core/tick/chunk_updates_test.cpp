@@ -15,7 +15,7 @@ namespace {
 void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {
     Chunk* c = chunkAt(world, p);
     ASSERT_NE(c, nullptr);
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
     setNibble(c->metadata, blockIndexOf(p), meta);
 }
 
@@ -135,7 +135,7 @@ struct GroundChunk {
         chunk->temperature.fill(temperature);
         chunk->humidity.fill(0.3f);
         for (int x = 0; x < 16; ++x)
-            for (int z = 0; z < 16; ++z) chunk->blocks[static_cast<size_t>(blockIndex(x, 64, z))] = ground;
+            for (int z = 0; z < 16; ++z) chunk->setBlockId(blockIndex(x, 64, z), ground);
         world.caveSoundCountdown = 1 << 30;
     }
     int count(uint8_t id, int y) const {

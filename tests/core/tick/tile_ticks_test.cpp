@@ -35,7 +35,7 @@ struct TileWorld {
     void put(BlockPos p, uint8_t id, uint8_t meta = 0) {
         Chunk* c = chunkAt(world, p);
         ASSERT_NE(c, nullptr);
-        c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+        c->setBlockId(blockIndexOf(p), id);
         setNibble(c->metadata, blockIndexOf(p), meta);
     }
 };

@@ -130,8 +130,8 @@ TEST(Weather, RainFallsWhereTheWeatherSaysOnceStrongEnough) {
         ASSERT_TRUE(tickWorld(world));
         ASSERT_LT(++ticks, 100);
     }
-    EXPECT_EQ(ticks, 20); // rain starts in the first tick; twenty steps of 0.01 pass 0.2
-    chunk.blocks[static_cast<size_t>(blockIndex(3, 70, 3))] = 1; // a roof
+    EXPECT_EQ(ticks, 20);                      // rain starts in the first tick; twenty steps of 0.01 pass 0.2
+    chunk.setBlockId(blockIndex(3, 70, 3), 1); // a roof
     EXPECT_FALSE(isRainingAt(world, open));
 }
 

@@ -127,7 +127,7 @@ TEST(WorldTick, TouchingAPortalAsksForTravelUnlessJustCrossed) {
     TickWorld t;
     getOrCreateChunk(t.world, 0, 0);
     Chunk* c = getChunk(t.world, 0, 0);
-    c->blocks[static_cast<size_t>(blockIndexOf({0, 64, 0}))] = block::kPortal;
+    c->setBlockId(blockIndexOf({0, 64, 0}), block::kPortal);
     addPlayer(t.world, t.player);
     auto away = std::make_shared<PlayerEntity>();
     away->base.pos = {8.5, 64, 8.5};

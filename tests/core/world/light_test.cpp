@@ -16,7 +16,7 @@ namespace {
 void put(World& world, BlockPos p, uint8_t id, uint8_t meta = 0) {
     Chunk* c = chunkAt(world, p);
     ASSERT_NE(c, nullptr);
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
     setNibble(c->metadata, blockIndexOf(p), meta);
 }
 
@@ -68,10 +68,10 @@ TEST(LightTables, OpacityAndEmissionByBlock) {
 
 TEST(HeightMap, TopCellIsNeverExamined) {
     Chunk chunk(0, 0);
-    chunk.blocks[static_cast<size_t>(blockIndex(0, 127, 0))] = block::kStone; // only block of its column
-    chunk.blocks[static_cast<size_t>(blockIndex(1, 126, 0))] = block::kStone;
-    chunk.blocks[static_cast<size_t>(blockIndex(2, 40, 0))] = block::kLeaves;
-    chunk.blocks[static_cast<size_t>(blockIndex(3, 40, 0))] = block::kGlass; // opacity 0 does not count
+    chunk.setBlockId(blockIndex(0, 127, 0), block::kStone); // only block of its column
+    chunk.setBlockId(blockIndex(1, 126, 0), block::kStone);
+    chunk.setBlockId(blockIndex(2, 40, 0), block::kLeaves);
+    chunk.setBlockId(blockIndex(3, 40, 0), block::kGlass); // opacity 0 does not count
     recomputeHeightMap(chunk);
     EXPECT_EQ(chunk.heightMap[columnIndex(0, 0)], 0);
     EXPECT_EQ(chunk.heightMap[columnIndex(1, 0)], 127);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/records/player_entity.h"
 #include "core/world/world.h"
 
@@ -8,7 +10,7 @@ namespace {
 
 void setBlockRaw(World& w, BlockPos p, uint8_t id) {
     Chunk* c = &getOrCreateChunk(w, p.x >> 4, p.z >> 4);
-    c->blocks[static_cast<size_t>(blockIndexOf(p))] = id;
+    c->setBlockId(blockIndexOf(p), id);
 }
 
 TEST(Chunk, IndexLayoutAndNibbleOrder) {
@@ -36,7 +38,7 @@ TEST(World, NegativeBlockLiesInChunkMinusOneAtLocalFifteen) {
 
 TEST(World, QueriesOutsideHeightOrChunksAnswerAir) {
     World w;
-    getOrCreateChunk(w, 0, 0).blocks.fill(1);
+    std::ranges::fill(getOrCreateChunk(w, 0, 0).blocks.writable(), 1);
     EXPECT_EQ(blockIdAt(w, {0, 127, 0}), 1);
     EXPECT_EQ(blockIdAt(w, {0, 128, 0}), 0);
     EXPECT_EQ(blockIdAt(w, {0, -1, 0}), 0);
@@ -52,7 +54,7 @@ TEST(World, NewChunkHasHalfClimateAndAir) {
     for (float t : c->temperature) EXPECT_EQ(t, 0.5f);
     for (float h : c->humidity) EXPECT_EQ(h, 0.5f);
     for (uint8_t b : c->blocks) ASSERT_EQ(b, 0);
-    c->blocks[0] = 7;
+    c->setBlockId(0, 7);
     EXPECT_EQ(&getOrCreateChunk(w, 2, -3), c); // same record, unchanged
     EXPECT_EQ(c->blocks[0], 7);
 }

@@ -1,0 +1,125 @@
+// The block ids of a chunk (x << 11 | z << 7 | y) and, beside them, one mark
+// a cell telling whether its block does anything at a random tick, with a
+// count of the marks in each layer. A crowded server makes millions of
+// random picks a tick and most land on stone, air or water: the layer
+// counts and the 4 KiB of marks answer those picks without reading the
+// 32 KiB of ids.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+inline constexpr int kChunkBlocks = 16 * 16 * kWorldHeight;
+
+// Leaves decay at a random tick through their own road; every other block
+// that ticks names its operation in the table.
+inline bool ticksAtRandom(uint8_t id) {
+    return id == block::kLeaves || blockInfo(id).randomTickOp != RandomTickOp::None;
+}
+
+class ChunkBlocks {
+public:
+    using Ids = std::array<uint8_t, kChunkBlocks>;
+
+    uint8_t operator[](size_t index) const { return ids_[index]; }
+    static constexpr size_t size() { return kChunkBlocks; }
+    const uint8_t* data() const { return ids_.data(); }
+    Ids::const_iterator begin() const { return ids_.begin(); }
+    Ids::const_iterator end() const { return ids_.end(); }
+    const Ids& ids() const { return ids_; }
+    friend bool operator==(const ChunkBlocks& a, const ChunkBlocks& b) { return a.ids_ == b.ids_; }
+
+    // One cell; its mark follows at once.
+    void set(size_t index, uint8_t id) {
+        ids_[index] = id;
+        if (stale_) return;
+        const uint64_t bit = uint64_t{1} << (index & 63);
+        uint64_t& word = marks_[index >> 6];
+        const bool was = (word & bit) != 0, now = ticksAtRandom(id);
+        if (was == now) return;
+        word ^= bit;
+        ++version_;
+        const size_t y = index & (kWorldHeight - 1);
+        layerTicks_[y] = static_cast<uint16_t>(now ? layerTicks_[y] + 1 : layerTicks_[y] - 1);
+        layerHas_[y] = layerTicks_[y] != 0 ? 1 : 0;
+    }
+
+    // For writers of many cells at once (generation, loading): the marks are
+    // rebuilt when next read, so the span must not be written after that.
+    std::span<uint8_t, kChunkBlocks> writable() {
+        stale_ = true;
+        ++version_;
+        return ids_;
+    }
+    uint8_t* writableData() { return writable().data(); }
+
+    // Brings the marks up to date after bulk writes; the reads below need it.
+    void refresh() const {
+        if (stale_) rebuildMarks();
+    }
+    // Whether the block at index ticks at random.
+    bool ticksAt(size_t index) const {
+        refresh();
+        return markAt(index);
+    }
+    // 1 for each layer y holding a marked cell, else 0; after refresh().
+    const std::array<uint8_t, kWorldHeight>& layersWithMarks() const { return layerHas_; }
+    // The mark of a cell; after refresh().
+    bool markAt(size_t index) const { return ((marks_[index >> 6] >> (index & 63)) & 1) != 0; }
+    const uint64_t* markWord(size_t index) const { return &marks_[index >> 6]; }
+    // Changes whenever a mark may have changed.
+    uint32_t version() const { return version_; }
+    // What a visit reads first (the stale flag and the layers), to fetch it ahead.
+    const void* summary() const { return &stale_; }
+    static constexpr size_t kSummaryBytes = 8 + kWorldHeight;
+
+    // True when every mark and count agrees with the blocks (stale ones agree by definition).
+    bool marksAgree() const {
+        if (stale_) return true;
+        std::array<uint16_t, kWorldHeight> layers{};
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            const bool ticks = ticksAtRandom(ids_[i]);
+            if (markAt(i) != ticks) return false;
+            layers[i & (kWorldHeight - 1)] += ticks ? 1 : 0;
+        }
+        for (size_t y = 0; y < layers.size(); ++y) {
+            if (layerHas_[y] != (layers[y] != 0 ? 1 : 0)) return false;
+        }
+        return layers == layerTicks_;
+    }
+
+private:
+    void rebuildMarks() const {
+        std::array<uint8_t, 256> ticks;
+        for (size_t id = 0; id < ticks.size(); ++id) ticks[id] = ticksAtRandom(static_cast<uint8_t>(id)) ? 1 : 0;
+        layerTicks_.fill(0);
+        for (size_t w = 0; w < marks_.size(); ++w) {
+            uint64_t word = 0;
+            for (size_t b = 0; b < 64; ++b) {
+                const uint8_t t = ticks[ids_[w * 64 + b]];
+                word |= uint64_t{t} << b;
+                layerTicks_[(w * 64 + b) & (kWorldHeight - 1)] += t;
+            }
+            marks_[w] = word;
+        }
+        for (size_t y = 0; y < layerTicks_.size(); ++y) layerHas_[y] = layerTicks_[y] != 0 ? 1 : 0;
+        stale_ = false;
+    }
+
+    // The summary first, so a visit's first reads share two cache lines.
+    mutable bool stale_ = false;
+    uint32_t version_ = 0;
+    mutable std::array<uint8_t, kWorldHeight> layerHas_{};
+    mutable std::array<uint16_t, kWorldHeight> layerTicks_{}; // marks set in each layer y
+    mutable std::array<uint64_t, kChunkBlocks / 64> marks_{}; // all clear: right for a chunk of air
+    Ids ids_{};
+};
+
+} // namespace quarrow
