@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "core/blocks/block_update.h"
@@ -40,9 +41,33 @@ struct CellPick {
 };
 
 // One multiply-add per pick; the seed belongs to the world.
+constexpr uint32_t kDrawMultiplier = 3u, kDrawIncrement = 1013904223u;
 uint32_t nextCellDraw(uint32_t& seed) {
-    seed = seed * 3u + 1013904223u;
+    seed = seed * kDrawMultiplier + kDrawIncrement;
     return seed;
+}
+
+// The k-th draw after a seed is one multiply-add away from it, so a chunk's
+// 80 draws need not wait on each other.
+struct DrawJumps {
+    std::array<uint32_t, kRandomTicksPerChunk> multiplier, increment;
+};
+constexpr DrawJumps kDrawJumps = [] {
+    DrawJumps jumps{};
+    uint32_t m = 1, a = 0;
+    for (size_t k = 0; k < kRandomTicksPerChunk; ++k) {
+        m *= kDrawMultiplier;
+        a = a * kDrawMultiplier + kDrawIncrement;
+        jumps.multiplier[k] = m;
+        jumps.increment[k] = a;
+    }
+    return jumps;
+}();
+
+using ChunkDraws = std::array<uint32_t, kRandomTicksPerChunk>;
+
+void makeDraws(uint32_t seed, ChunkDraws& draws) {
+    for (size_t k = 0; k < draws.size(); ++k) draws[k] = kDrawJumps.multiplier[k] * seed + kDrawJumps.increment[k];
 }
 constexpr int drawnY(uint32_t v) { return static_cast<int>((v >> 18) & 127); }
 constexpr CellPick cellOf(uint32_t v) {
@@ -127,33 +152,63 @@ Result<void> tickCell(World& world, Chunk& chunk, int index) {
     return id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
 }
 
-// Scattered reads one after the other dominate the tick of a crowded
-// server, so the 80 cells are drawn first and sorted out in stages: a cell
-// in a layer without a marked cell ends there (most do: stone, air, dirt,
-// water), then the marks of the rest are fetched and read, then the block
-// and light of the cells marked. While the chunk's marks stay as they were,
-// those stages decided for the cells still to come; once a tick changes
-// them, the remaining cells are decided one by one at their turn, so a tick
-// always sees what the ticks before it changed. The stages run without
-// branches on the draws, which no predictor can guess.
-Result<void> randomTicks(World& world, Chunk& chunk, const Chunk* next) {
-    if (next != nullptr) prefetchSummary(*next);
-    const ChunkBlocks& blocks = chunk.blocks;
-    blocks.refresh();
+// The positions in draws of those whose layer holds a marked cell, in order;
+// without branches on the draws, which no predictor can guess.
+size_t drawsInMarkedLayers(const ChunkBlocks& blocks, const ChunkDraws& draws,
+                           std::array<uint8_t, kRandomTicksPerChunk>& picked) {
     const std::array<uint8_t, kWorldHeight>& layers = blocks.layersWithMarks();
-    std::array<uint32_t, kRandomTicksPerChunk> draws;
-    std::array<uint8_t, kRandomTicksPerChunk> picked; // the draws past the layer stage, then past the marks
-    size_t inLayers = 0;
-    uint32_t seed = world.blockTickRandom;
+    size_t count = 0;
     for (size_t k = 0; k < draws.size(); ++k) {
-        draws[k] = nextCellDraw(seed);
-        picked[inLayers] = static_cast<uint8_t>(k);
-        inLayers += layers[static_cast<size_t>(drawnY(draws[k]))];
+        picked[count] = static_cast<uint8_t>(k);
+        count += layers[static_cast<size_t>(drawnY(draws[k]))];
     }
-    world.blockTickRandom = seed;
-    for (size_t i = 0; i < inLayers; ++i) {
-        __builtin_prefetch(blocks.markWord(static_cast<size_t>(drawnIndex(draws[picked[i]]))));
+    return count;
+}
+
+// Scattered reads one after the other dominate the tick of a crowded
+// server, so a chunk's 80 cells are drawn at once and sorted out in stages:
+// a cell in a layer without a marked cell ends there (most do: stone, air,
+// dirt, water), then the marks of the rest are read, then the block and
+// light of the cells marked. The next chunk's draws are made ahead, on the
+// guess that its other updates draw no cell first, and its marks fetched
+// while this one is visited. While this chunk's marks stay as they were,
+// the stages decided for the cells still to come; once a tick changes them,
+// the remaining cells are decided one by one at their turn, so a tick
+// always sees what the ticks before it changed.
+Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead) {
+    if (following.size() > 1) prefetchSummary(*following[1]);
+    const ChunkBlocks& blocks = chunk.blocks;
+    const bool guessed = ahead.made && ahead.seed == world.blockTickRandom;
+    if (!guessed) makeDraws(world.blockTickRandom, ahead.draws);
+    const ChunkDraws draws = ahead.draws;
+    world.blockTickRandom = draws.back();
+    blocks.refresh();
+    // The layer stage of the guess holds while no mark of this chunk changed since.
+    std::array<uint8_t, kRandomTicksPerChunk> picked; // the draws past the layer stage, then past the marks
+    size_t inLayers = ahead.inLayers;
+    if (guessed && ahead.version == blocks.version()) {
+        picked = ahead.picked;
+    } else {
+        inLayers = drawsInMarkedLayers(blocks, draws, picked);
     }
+
+    ahead.made = !following.empty();
+    if (ahead.made) {
+        const ChunkBlocks& next = following[0]->blocks;
+        ahead.seed = world.blockTickRandom;
+        makeDraws(ahead.seed, ahead.draws);
+        ahead.version = next.version() - 1; // a stale chunk's guess is never used
+        if (!next.stale()) {
+            ahead.version = next.version();
+            ahead.inLayers = drawsInMarkedLayers(next, ahead.draws, ahead.picked);
+            for (size_t i = 0; i < ahead.inLayers; ++i) {
+                const auto index = static_cast<size_t>(drawnIndex(ahead.draws[ahead.picked[i]]));
+                __builtin_prefetch(next.markWord(index));
+                __builtin_prefetch(next.data() + index);
+            }
+        }
+    }
+
     size_t marked = 0;
     for (size_t i = 0; i < inLayers; ++i) {
         const int index = drawnIndex(draws[picked[i]]);
@@ -263,11 +318,16 @@ Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos p) {
     return setBlockAndMetadata(world, p, block::kAir, 0);
 }
 
-Result<void> updateChunk(World& world, Chunk& chunk, const Chunk* next) {
+Result<void> updateChunk(World& world, Chunk& chunk) {
+    NextChunkDraws none;
+    return updateChunk(world, chunk, {}, none);
+}
+
+Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead) {
     if (world.caveSoundCountdown == 0) tryCaveSound(world, chunk);
     decideLightning(world, chunk);
     if (auto r = snowAndIce(world, chunk); !r) return r;
-    return randomTicks(world, chunk, next);
+    return randomTicks(world, chunk, following, ahead);
 }
 
 // The chunks around each player are listed before they are visited, so
@@ -287,9 +347,11 @@ Result<void> updateChunksAroundPlayers(World& world) {
             }
         }
         const size_t loaded = world.chunks.size();
-        if (count > 0) prefetchSummary(*area[0]);
+        for (size_t k = 0; k < std::min<size_t>(count, 2); ++k) prefetchSummary(*area[k]);
+        NextChunkDraws ahead;
+        const std::span<Chunk* const> listed(area.data(), count);
         for (size_t k = 0; k < count; ++k) {
-            if (auto r = updateChunk(world, *area[k], k + 1 < count ? area[k + 1] : nullptr); !r) return r;
+            if (auto r = updateChunk(world, *area[k], listed.subspan(k + 1), ahead); !r) return r;
         }
         QUARROW_CHECK(world.chunks.size() == loaded, "a chunk update loaded or unloaded a chunk");
     }

@@ -5,7 +5,9 @@
 // only queue positions; the bolts are made after every chunk is done.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "core/error.h"
 #include "core/types.h"
@@ -22,8 +24,25 @@ inline constexpr int kLeafLogReach = 4; // leaf steps from a log that keep a lea
 // The chunk updates around every player of the world's entity list.
 Result<void> updateChunksAroundPlayers(World& world);
 
-// The four updates of one chunk; next, the chunk visited after it, has its memory fetched ahead.
-Result<void> updateChunk(World& world, Chunk& chunk, const Chunk* next = nullptr);
+// The four updates of one chunk.
+Result<void> updateChunk(World& world, Chunk& chunk);
+
+// The draws of the next chunk's random ticks, made during the visit before
+// it; used only when the generator reached the state they were made from.
+struct NextChunkDraws {
+    bool made = false;
+    uint32_t seed = 0;
+    std::array<uint32_t, kRandomTicksPerChunk> draws;
+    // The draws that passed the next chunk's layer stage, while its marks
+    // keep this version.
+    uint32_t version = 0;
+    size_t inLayers = 0;
+    std::array<uint8_t, kRandomTicksPerChunk> picked;
+};
+
+// The same within a walk over chunks: following lists the chunks visited
+// next, whose memory this visit fetches ahead.
+Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead);
 
 // The queued lightning strikes become bolts; the queue is emptied.
 Result<void> makeLightningBolts(World& world);

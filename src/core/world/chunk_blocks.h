@@ -74,6 +74,8 @@ public:
     // The mark of a cell; after refresh().
     bool markAt(size_t index) const { return ((marks_[index >> 6] >> (index & 63)) & 1) != 0; }
     const uint64_t* markWord(size_t index) const { return &marks_[index >> 6]; }
+    // Whether bulk writes wait for a rebuild of the marks.
+    bool stale() const { return stale_; }
     // Changes whenever a mark may have changed.
     uint32_t version() const { return version_; }
     // What a visit reads first (the stale flag and the layers), to fetch it ahead.
