@@ -170,8 +170,9 @@ size_t drawsInMarkedLayers(const ChunkBlocks& blocks, const ChunkDraws& draws,
 // a cell in a layer without a marked cell ends there (most do: stone, air,
 // dirt, water), then the marks of the rest are read, then the block and
 // light of the cells marked. The next chunk's draws are made ahead, on the
-// guess that its other updates draw no cell first, and its marks fetched
-// while this one is visited. While this chunk's marks stay as they were,
+// guess that of its other updates only the cave sound draws a cell first
+// (the snow draws one in 16 visits), and its marks fetched while this one
+// is visited. While this chunk's marks stay as they were,
 // the stages decided for the cells still to come; once a tick changes them,
 // the remaining cells are decided one by one at their turn, so a tick
 // always sees what the ticks before it changed.
@@ -194,8 +195,17 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
 
     ahead.made = !following.empty();
     if (ahead.made) {
-        const ChunkBlocks& next = following[0]->blocks;
-        ahead.seed = world.blockTickRandom;
+        const Chunk& nextChunk = *following[0];
+        const ChunkBlocks& next = nextChunk.blocks;
+        uint32_t seed = world.blockTickRandom;
+        // While no cave has sounded for long, each visit first tries a cell for it.
+        if (world.caveSoundCountdown == 0) {
+            const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(seed)));
+            __builtin_prefetch(next.data() + cave);
+            __builtin_prefetch(nextChunk.skyLight.data() + cave / 2);
+            __builtin_prefetch(nextChunk.blockLight.data() + cave / 2);
+        }
+        ahead.seed = seed;
         makeDraws(ahead.seed, ahead.draws);
         ahead.version = next.version() - 1; // a stale chunk's guess is never used
         if (!next.stale()) {
