@@ -140,6 +140,10 @@ Result<void> snowAndIce(World& world, Chunk& chunk) {
     return kOk;
 }
 
+// A visit takes less time than a read from memory: the summary a visit
+// reads first is fetched this many visits ahead.
+constexpr size_t kSummaryAhead = 3;
+
 void prefetchSummary(const Chunk& chunk) {
     __builtin_prefetch(&chunk.cx);
     const char* summary = static_cast<const char*>(chunk.blocks.summary());
@@ -177,7 +181,7 @@ size_t drawsInMarkedLayers(const ChunkBlocks& blocks, const ChunkDraws& draws,
 // the remaining cells are decided one by one at their turn, so a tick
 // always sees what the ticks before it changed.
 Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead) {
-    if (following.size() > 1) prefetchSummary(*following[1]);
+    if (following.size() > kSummaryAhead) prefetchSummary(*following[kSummaryAhead]);
     const ChunkBlocks& blocks = chunk.blocks;
     const bool guessed = ahead.made && ahead.seed == world.blockTickRandom;
     if (!guessed) makeDraws(world.blockTickRandom, ahead.draws);
@@ -227,6 +231,7 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
         ++marked;
         const auto above = static_cast<size_t>((index + 1) >> 1);
         __builtin_prefetch(blocks.data() + index);
+        __builtin_prefetch(chunk.metadata.data() + index / 2); // leaves and crops read it first
         __builtin_prefetch(chunk.skyLight.data() + above);
         __builtin_prefetch(chunk.blockLight.data() + above);
     }
@@ -357,7 +362,7 @@ Result<void> updateChunksAroundPlayers(World& world) {
             }
         }
         const size_t loaded = world.chunks.size();
-        for (size_t k = 0; k < std::min<size_t>(count, 2); ++k) prefetchSummary(*area[k]);
+        for (size_t k = 0; k < std::min(count, kSummaryAhead + 1); ++k) prefetchSummary(*area[k]);
         NextChunkDraws ahead;
         const std::span<Chunk* const> listed(area.data(), count);
         for (size_t k = 0; k < count; ++k) {
