@@ -156,72 +156,80 @@ Result<void> tickCell(World& world, Chunk& chunk, int index) {
     return id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
 }
 
-// The positions in draws of those whose layer holds a marked cell, in order;
-// without branches on the draws, which no predictor can guess.
+// The positions in draws of those whose layer holds a marked cell, in order.
+// The layers are all read before the count runs, so no read waits on the
+// one before it, and nothing branches on the draws, which no predictor
+// can guess.
 size_t drawsInMarkedLayers(const ChunkBlocks& blocks, const ChunkDraws& draws,
                            std::array<uint8_t, kRandomTicksPerChunk>& picked) {
     const std::array<uint8_t, kWorldHeight>& layers = blocks.layersWithMarks();
+    std::array<uint8_t, kRandomTicksPerChunk> inLayer;
+    for (size_t k = 0; k < draws.size(); ++k) inLayer[k] = layers[static_cast<size_t>(drawnY(draws[k]))];
     size_t count = 0;
     for (size_t k = 0; k < draws.size(); ++k) {
         picked[count] = static_cast<uint8_t>(k);
-        count += layers[static_cast<size_t>(drawnY(draws[k]))];
+        count += inLayer[k];
     }
     return count;
+}
+
+// The guess at the next chunk's draws, made while this one is visited, and
+// its marks and blocks fetched.
+void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& guess) {
+    const ChunkBlocks& next = nextChunk.blocks;
+    uint32_t seed = world.blockTickRandom;
+    // While no cave has sounded for long, each visit first tries a cell for it.
+    if (world.caveSoundCountdown == 0) {
+        const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(seed)));
+        __builtin_prefetch(next.data() + cave);
+        __builtin_prefetch(nextChunk.skyLight.data() + cave / 2);
+        __builtin_prefetch(nextChunk.blockLight.data() + cave / 2);
+    }
+    guess.made = true;
+    guess.seed = seed;
+    makeDraws(seed, guess.draws);
+    guess.version = next.version() - 1; // a stale chunk's layer stage is never taken over
+    if (next.stale()) return;
+    guess.version = next.version();
+    guess.inLayers = drawsInMarkedLayers(next, guess.draws, guess.picked);
+    for (size_t i = 0; i < guess.inLayers; ++i) {
+        const auto index = static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]]));
+        __builtin_prefetch(next.markWord(index));
+        __builtin_prefetch(next.data() + index);
+    }
 }
 
 // Scattered reads one after the other dominate the tick of a crowded
 // server, so a chunk's 80 cells are drawn at once and sorted out in stages:
 // a cell in a layer without a marked cell ends there (most do: stone, air,
 // dirt, water), then the marks of the rest are read, then the block and
-// light of the cells marked. The next chunk's draws are made ahead, on the
-// guess that of its other updates only the cave sound draws a cell first
-// (the snow draws one in 16 visits), and its marks fetched while this one
-// is visited. While this chunk's marks stay as they were,
-// the stages decided for the cells still to come; once a tick changes them,
-// the remaining cells are decided one by one at their turn, so a tick
-// always sees what the ticks before it changed.
-Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead) {
+// light of the cells marked. The next chunk's draws are guessed ahead (of
+// its other updates only the cave sound draws a cell first; the snow draws
+// one in 16 visits), and its marks fetched while this one is visited.
+// While this chunk's marks stay as they were, the stages decided for the
+// cells still to come; once a tick changes them, the remaining cells are
+// decided one by one at their turn, so a tick always sees what the ticks
+// before it changed.
+Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> following, const ChunkDrawGuess& guess,
+                         ChunkDrawGuess& nextGuess) {
     if (following.size() > kSummaryAhead) prefetchSummary(*following[kSummaryAhead]);
     const ChunkBlocks& blocks = chunk.blocks;
-    const bool guessed = ahead.made && ahead.seed == world.blockTickRandom;
-    if (!guessed) makeDraws(world.blockTickRandom, ahead.draws);
-    const ChunkDraws draws = ahead.draws;
+    const bool guessed = guess.made && guess.seed == world.blockTickRandom;
+    ChunkDraws fresh;
+    if (!guessed) makeDraws(world.blockTickRandom, fresh);
+    const ChunkDraws& draws = guessed ? guess.draws : fresh;
     world.blockTickRandom = draws.back();
     blocks.refresh();
-    // The layer stage of the guess holds while no mark of this chunk changed since.
+    // The guess's layer stage holds while no mark of this chunk changed since.
     std::array<uint8_t, kRandomTicksPerChunk> picked; // the draws past the layer stage, then past the marks
-    size_t inLayers = ahead.inLayers;
-    if (guessed && ahead.version == blocks.version()) {
-        picked = ahead.picked;
+    size_t inLayers = guess.inLayers;
+    if (guessed && guess.version == blocks.version()) {
+        picked = guess.picked;
     } else {
         inLayers = drawsInMarkedLayers(blocks, draws, picked);
     }
-
-    ahead.made = !following.empty();
-    if (ahead.made) {
-        const Chunk& nextChunk = *following[0];
-        const ChunkBlocks& next = nextChunk.blocks;
-        uint32_t seed = world.blockTickRandom;
-        // While no cave has sounded for long, each visit first tries a cell for it.
-        if (world.caveSoundCountdown == 0) {
-            const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(seed)));
-            __builtin_prefetch(next.data() + cave);
-            __builtin_prefetch(nextChunk.skyLight.data() + cave / 2);
-            __builtin_prefetch(nextChunk.blockLight.data() + cave / 2);
-        }
-        ahead.seed = seed;
-        makeDraws(ahead.seed, ahead.draws);
-        ahead.version = next.version() - 1; // a stale chunk's guess is never used
-        if (!next.stale()) {
-            ahead.version = next.version();
-            ahead.inLayers = drawsInMarkedLayers(next, ahead.draws, ahead.picked);
-            for (size_t i = 0; i < ahead.inLayers; ++i) {
-                const auto index = static_cast<size_t>(drawnIndex(ahead.draws[ahead.picked[i]]));
-                __builtin_prefetch(next.markWord(index));
-                __builtin_prefetch(next.data() + index);
-            }
-        }
-    }
+    nextGuess.made = false;
+    if (!following.empty()) guessNextDraws(world, *following[0], nextGuess);
 
     size_t marked = 0;
     for (size_t i = 0; i < inLayers; ++i) {
@@ -334,15 +342,17 @@ Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos p) {
 }
 
 Result<void> updateChunk(World& world, Chunk& chunk) {
-    NextChunkDraws none;
-    return updateChunk(world, chunk, {}, none);
+    const ChunkDrawGuess none{};
+    ChunkDrawGuess unused;
+    return updateChunk(world, chunk, {}, none, unused);
 }
 
-Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead) {
+Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, const ChunkDrawGuess& guess,
+                         ChunkDrawGuess& nextGuess) {
     if (world.caveSoundCountdown == 0) tryCaveSound(world, chunk);
     decideLightning(world, chunk);
     if (auto r = snowAndIce(world, chunk); !r) return r;
-    return randomTicks(world, chunk, following, ahead);
+    return randomTicks(world, chunk, following, guess, nextGuess);
 }
 
 // The chunks around each player are listed before they are visited, so
@@ -363,10 +373,13 @@ Result<void> updateChunksAroundPlayers(World& world) {
         }
         const size_t loaded = world.chunks.size();
         for (size_t k = 0; k < std::min(count, kSummaryAhead + 1); ++k) prefetchSummary(*area[k]);
-        NextChunkDraws ahead;
+        std::array<ChunkDrawGuess, 2> guesses; // a visit reads one and makes the other for the next
         const std::span<Chunk* const> listed(area.data(), count);
         for (size_t k = 0; k < count; ++k) {
-            if (auto r = updateChunk(world, *area[k], listed.subspan(k + 1), ahead); !r) return r;
+            const ChunkDrawGuess& guess = guesses[k % 2];
+            if (auto r = updateChunk(world, *area[k], listed.subspan(k + 1), guess, guesses[(k + 1) % 2]); !r) {
+                return r;
+            }
         }
         QUARROW_CHECK(world.chunks.size() == loaded, "a chunk update loaded or unloaded a chunk");
     }

@@ -27,22 +27,24 @@ Result<void> updateChunksAroundPlayers(World& world);
 // The four updates of one chunk.
 Result<void> updateChunk(World& world, Chunk& chunk);
 
-// The draws of the next chunk's random ticks, made during the visit before
-// it; used only when the generator reached the state they were made from.
-struct NextChunkDraws {
+// The draws of a chunk's random ticks, made during the visit before it;
+// used only when the generator reached the state they were made from.
+struct ChunkDrawGuess {
     bool made = false;
     uint32_t seed = 0;
     std::array<uint32_t, kRandomTicksPerChunk> draws;
-    // The draws that passed the next chunk's layer stage, while its marks
-    // keep this version.
+    // The draws that passed the chunk's layer stage, while its marks keep
+    // this version.
     uint32_t version = 0;
     size_t inLayers = 0;
     std::array<uint8_t, kRandomTicksPerChunk> picked;
 };
 
 // The same within a walk over chunks: following lists the chunks visited
-// next, whose memory this visit fetches ahead.
-Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, NextChunkDraws& ahead);
+// next, whose memory this visit fetches ahead; guess is this chunk's, made
+// by the visit before, and the visit makes nextGuess for the next chunk.
+Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, const ChunkDrawGuess& guess,
+                         ChunkDrawGuess& nextGuess);
 
 // The queued lightning strikes become bolts; the queue is emptied.
 Result<void> makeLightningBolts(World& world);
