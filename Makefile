@@ -97,6 +97,8 @@ bench: release
 	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
 	    build/release/tools/quarrow-sim --seed 1 --players $$p --mobs 1000 --ticks 2000 --sleep 1; \
 	  done; fi
+	@echo "== server under load: 1, 10, 50 and 100 walking clients, then a newcomer among 99"
+	@sh tools/load/scenarios/run.sh figures
 
 # The load and fault scenarios at full length against the release programs
 # (a 10-minute run of 100 clients among them).
