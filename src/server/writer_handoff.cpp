@@ -53,17 +53,25 @@ WriterWakes::~WriterWakes() {
     if (thread_.joinable()) thread_.join();
 }
 
+void WriterWakes::start() {
+    std::lock_guard guard(lock_);
+    startLocked();
+}
+
+void WriterWakes::startLocked() {
+    if (started_ || stopping_) return;
+    started_ = true; // tried once: a thread that could not start is not retried every tick
+    try {
+        thread_ = std::thread(&WriterWakes::run, this);
+    } catch (const std::system_error&) {}
+}
+
 void WriterWakes::post(std::vector<std::shared_ptr<WriterSignal>>& wakes) {
     if (wakes.empty()) return;
     bool deliverHere = false;
     {
         std::lock_guard guard(lock_);
-        if (!started_ && !stopping_) {
-            started_ = true;
-            try {
-                thread_ = std::thread(&WriterWakes::run, this);
-            } catch (const std::system_error&) {}
-        }
+        startLocked();
         if (!thread_.joinable()) {
             deliverHere = true;
         } else {

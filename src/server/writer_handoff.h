@@ -105,8 +105,8 @@ bool WriterHandoff::take(Ending ending, std::vector<uint8_t>& batch, std::option
 }
 
 // The thread that delivers the wakes the tick collected. It starts with the
-// first wakes posted and stops with its owner; when it cannot start, the
-// poster delivers them itself.
+// server, or else with the first wakes posted, and stops with its owner;
+// when it cannot start, the poster delivers the wakes itself.
 class WriterWakes {
 public:
     WriterWakes() = default;
@@ -114,12 +114,15 @@ public:
     WriterWakes(const WriterWakes&) = delete;
     WriterWakes& operator=(const WriterWakes&) = delete;
 
+    void start();
+
     // Takes the wakes; `wakes` is left empty. Cheap for the caller: at most
     // one wake-up of the delivering thread.
     void post(std::vector<std::shared_ptr<WriterSignal>>& wakes);
 
 private:
     void run();
+    void startLocked();
 
     std::mutex lock_;
     std::condition_variable work_;
