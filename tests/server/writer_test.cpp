@@ -151,21 +151,26 @@ std::vector<uint8_t> joined(const std::vector<std::vector<uint8_t>>& batches) {
 class WriterHandoffOrder : public ::testing::TestWithParam<bool> {};
 
 // Thousands of small flushes while the writer is stuck in a send, ticks
-// ending now and then, a ping answered on the way, then the kick's last
-// flush and the end: every byte arrives once and in order, the close after
-// all of them.
+// ending now and then, a ping answered on the way, then a last flush and
+// the end: the wakes the ticks posted get every byte taken, every byte
+// arrives once and in order, and the close after all of them.
 TEST_P(WriterHandoffOrder, ManySmallFlushesToABlockedWriterArriveWholeInOrderAndBeforeTheClose) {
     const bool webSocket = GetParam();
     WriterUnderTest w(webSocket);
     const auto batches = countingBatches(3000);
-    for (size_t i = 0; i < batches.size(); ++i) {
+    for (size_t i = 0; i + 1 < batches.size(); ++i) {
         w.flush(batches[i]);
         if (i % 7 == 6) w.endTick();
         if (i == 1500) w.connection().outgoing.leavePong({'p', 'i', 'n', 'g'});
     }
+    w.endTick();
+    // The tick's wakes alone get the writer to take all of it.
+    EXPECT_TRUE(eventually([&] { return w.connection().outgoing.size() == 0; })) << "a wake was lost";
     {
         std::lock_guard guard(w.state().lock);
-        flushConnectionWriter(w.connection()); // nothing pending: changes nothing
+        // The last batch and the end in one go, as a kick's drop makes them.
+        w.connection().pendingOutput = batches.back();
+        flushConnectionWriter(w.connection());
         endConnection(w.connection(), {kClosePolicy, "Bye"});
     }
     w.endTick();
