@@ -57,6 +57,7 @@ void walk(ServerState& state, int tick) {
     for (auto& c : state.connections) {
         if (c->loginState != LoginState::Play || !c->player) continue;
         const Vec3 at = c->player->base.pos;
+        std::lock_guard intake(c->intakeLock);
         c->received.push_back(PlayerPositionPacket{at.x + dir * kStep, at.y, at.y + 1.62, at.z, true});
     }
 }

@@ -117,7 +117,7 @@ void registerConnection(ServerState& state, int fd, std::string peer) {
 void endConnection(Connection& c, CloseFrame frame) {
     if (!c.closeFrame) c.closeFrame = std::move(frame);
     c.alive = false;
-    c.writerWake.notify_one();
+    c.outgoing.wake();
 }
 
 Result<void> sendPacket(Connection& c, const PacketRecord& record) {
@@ -141,26 +141,34 @@ void sendEncoded(Connection& c, std::span<const uint8_t> bytes) {
 
 void flushConnectionWriter(Connection& c) {
     if (c.pendingOutput.empty()) return;
-    if (c.outgoing.size() + c.pendingOutput.size() > kMaxUnsentOutputBytes) {
+    switch (c.outgoing.hand(c.pendingOutput, kMaxUnsentOutputBytes)) {
+    case Handed::Queued: return;
+    case Handed::WakeDue: c.writerWakeDue = true; return;
+    case Handed::TooMuch:
         logInfo(c.logName + ": dropped, it stopped reading (" + std::to_string(c.outgoing.size()) + " bytes unsent)");
         c.pendingOutput.clear();
         endConnection(c, {kClosePolicy, "Not reading"});
         return;
-    }
-    try {
-        if (c.outgoing.empty()) {
-            c.outgoing.swap(c.pendingOutput);
-        } else {
-            c.outgoing.insert(c.outgoing.end(), c.pendingOutput.begin(), c.pendingOutput.end());
-        }
-    } catch (const std::bad_alloc&) {
+    case Handed::NoMemory:
         // Nothing of the batch went out; sending the rest would tear the stream.
         c.pendingOutput.clear();
         endConnection(c, {kCloseGoingAway, "Server error"});
         return;
     }
-    c.pendingOutput.clear();
-    c.writerWake.notify_one();
+}
+
+void collectWriterWakes(ServerState& state, std::vector<std::shared_ptr<WriterSignal>>& wakes) {
+    for (auto* list : {&state.connections, &state.closedConnections}) {
+        for (auto& c : *list) {
+            if (!c->writerWakeDue) continue;
+            c->writerWakeDue = false;
+            try {
+                wakes.push_back(c->outgoing.signal());
+            } catch (const std::bad_alloc&) {
+                c->outgoing.wake(); // no room to defer it: this one costs the tick a wake-up
+            }
+        }
+    }
 }
 
 void reapClosedConnections(ServerState& state, ServerClock::time_point now) {

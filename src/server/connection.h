@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "net/packets.h"
@@ -37,8 +38,13 @@ Result<void> sendPacket(Connection& c, const PacketRecord& record);
 void sendEncoded(Connection& c, std::span<const uint8_t> bytes);
 
 // Moves the pending output to the writer thread. A client whose unsent
-// output would pass the limit is ended instead.
+// output would pass the limit is ended instead. A sleeping writer is not
+// woken here: its wake is collected after the tick (collectWriterWakes).
 void flushConnectionWriter(Connection& c);
+
+// Moves the wakes the flushes made due into `wakes`, for the caller to
+// post to `state.writerWakes` once it has let go of the server lock.
+void collectWriterWakes(ServerState& state, std::vector<std::shared_ptr<WriterSignal>>& wakes);
 
 // Marks the connection as ending, keeping the first close frame chosen, and
 // wakes its writer.

@@ -1,7 +1,8 @@
 // The reader thread: picks the transport from the first byte, performs the
 // WebSocket handshake when it is "G", and decodes the client's packets into
-// the connection's queue. Packets are decoded outside the server lock and
-// appended under it in batches.
+// the connection's queue. Packets are decoded outside any lock and appended
+// in batches under the queue's own lock, never the server's: a reader does
+// not wait for a tick to end.
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ struct Reader {
     // Hands decoded records to the tick. False when the connection ended
     // meanwhile: its records would never be read.
     Result<bool> append(std::vector<PacketRecord>& records) {
-        std::lock_guard guard(state.lock);
+        std::lock_guard guard(c.intakeLock);
         if (!c.alive) return false;
         if (c.received.size() + records.size() > kMaxReceivedPackets) return std::unexpected(Error::QueueFull);
         for (PacketRecord& r : records) c.received.push_back(std::move(r));
@@ -47,10 +48,9 @@ struct Reader {
     }
 
     void setTransport(bool webSocket) {
-        std::lock_guard guard(state.lock);
         c.webSocket = webSocket;
         c.transportKnown = true;
-        c.writerWake.notify_one();
+        c.outgoing.wake();
     }
 };
 
@@ -156,19 +156,16 @@ Result<bool> handleControlFrame(Reader& r, const FrameHeader& f) {
     if (!f.fin || f.length > kMaxControlPayloadBytes) return std::unexpected(Error::PayloadTooLong);
     std::vector<uint8_t> payload;
     if (auto got = readPayload(r, f, payload); !got) return std::unexpected(got.error());
-    std::lock_guard guard(r.state.lock);
     switch (f.opcode) {
     case kOpClose: {
         const CloseEcho echo = closeEchoFor(payload);
         CloseFrame frame;
         if (echo.hasCode) frame.code = echo.code;
+        std::lock_guard guard(r.state.lock);
         endConnection(r.c, std::move(frame));
         return true;
     }
-    case kOpPing:
-        r.c.pongPayload = std::move(payload);
-        r.c.writerWake.notify_one();
-        return false;
+    case kOpPing: r.c.outgoing.leavePong(std::move(payload)); return false;
     default: return false; // pongs and reserved control opcodes change nothing
     }
 }
@@ -293,7 +290,7 @@ void readerMain(ServerState& state, Connection& c) {
                                                   : CloseFrame{kCloseNormal, ""};
         endConnection(c, frame);
         c.transportKnown = true; // a writer still waiting for the decision goes on
-        c.writerWake.notify_one();
+        c.outgoing.wake();
     }
     if (!result) logConnectionEnd(name, "reader", result.error());
     if (!peerClosed) discardUntilClosed(r.in);

@@ -1,8 +1,9 @@
 // The writer thread: sends what the tick moved to `outgoing`, raw or as one
 // WebSocket binary frame per batch, answers pings, and closes the sending
-// side once the last batch is out. It holds the server lock only to take
-// the batch; the sending happens outside it, so a slow client never delays
-// the tick.
+// side once the last batch is out. It takes its batches under the hand-off's
+// own lock and sends outside it, so neither a tick in progress delays the
+// writer nor a slow client the tick; the server lock it takes only once, to
+// read the close frame.
 #include <sys/socket.h>
 
 #include <utility>
@@ -36,17 +37,13 @@ Result<void> sendClose(int fd, const CloseFrame& chosen) {
 
 Result<void> runWriter(ServerState& state, Connection& c) {
     const int fd = c.socket.get();
-    std::unique_lock lk(state.lock);
-    c.writerWake.wait(lk, [&] { return c.transportKnown || !c.alive || !state.running; });
+    c.outgoing.sleepUntil([&] { return c.transportKnown || !c.alive || !state.running; });
     if (!c.transportKnown) return kOk; // ended before the client chose: nothing can be sent
     const bool webSocket = c.webSocket;
     std::vector<uint8_t> batch;
+    std::optional<std::vector<uint8_t>> pong;
     while (true) {
-        c.writerWake.wait(lk, [&] { return !c.outgoing.empty() || c.pongPayload || !c.alive || !state.running; });
-        const bool ending = !c.alive || !state.running;
-        batch.swap(c.outgoing);
-        std::optional<std::vector<uint8_t>> pong = std::exchange(c.pongPayload, std::nullopt);
-        lk.unlock();
+        const bool ending = c.outgoing.take([&] { return !c.alive || !state.running; }, batch, pong);
         if (pong && webSocket) {
             if (auto sent = sendFrame(fd, kOpPong, *pong); !sent) return sent;
         }
@@ -56,15 +53,14 @@ Result<void> runWriter(ServerState& state, Connection& c) {
         } else if (ending) {
             break;
         }
-        lk.lock();
     }
     if (webSocket) {
-        lk.lock();
-        // The server may stop before the shutdown marks this connection.
-        const CloseFrame frame = c.closeFrame    ? *c.closeFrame
-                                 : state.running ? CloseFrame{kCloseNormal, ""}
-                                                 : stoppingFrame();
-        lk.unlock();
+        CloseFrame frame;
+        {
+            std::lock_guard guard(state.lock);
+            // The server may stop before the shutdown marks this connection.
+            frame = c.closeFrame ? *c.closeFrame : state.running ? CloseFrame{kCloseNormal, ""} : stoppingFrame();
+        }
         if (auto sent = sendClose(fd, frame); !sent) return sent;
     }
     // Everything is out: the peer sees the end of the stream, while the

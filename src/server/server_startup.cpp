@@ -192,6 +192,7 @@ Result<std::unique_ptr<ServerState>> startServer(const ServerOptions& options, c
     if (!state) return state;
     if (auto r = startListening(**state); !r) return std::unexpected(r.error());
     logInfo(listeningLine(**state));
+    (**state).writerWakes.start(); // one of the server's own threads, like the accept thread
     if (auto r = startAcceptThread(**state); !r) return std::unexpected(r.error());
     return state;
 }

@@ -3,9 +3,12 @@
 //
 // Threads: the main thread runs start-up, every tick, the saves and the
 // shutdown; the accept thread registers connections; each connection has a
-// reader and a writer thread. One mutex, `lock`, guards the connection lists
-// and every connection's shared part (marked below). The tick holds it from
-// start to end, so the per-player part of a connection is the tick's alone.
+// reader and a writer thread, and one thread wakes the writers after each
+// tick. One mutex, `lock`, guards the connection lists and every
+// connection's shared part (marked below). The tick holds it from start to
+// end, so the per-player part of a connection is the tick's alone. What the
+// reader and the writer pass to and from the tick has small locks of its
+// own, so that neither waits for a tick to end.
 #pragma once
 
 #include <array>
@@ -33,6 +36,7 @@
 #include "server/server_limits.h"
 #include "server/server_options.h"
 #include "server/tracked_entity.h"
+#include "server/writer_handoff.h"
 
 namespace quarrow {
 
@@ -164,14 +168,18 @@ struct Connection {
     LoginState loginState = LoginState::Handshake;
     int8_t dimension = 0;
     bool kicked = false;
+    bool writerWakeDue = false; // output was handed to a sleeping writer; woken after the tick
+
+    // The reader's decoded packets, under `intakeLock`, which is held only
+    // to append a batch or to take them all.
+    std::mutex intakeLock;
+    std::vector<PacketRecord> received;
+    // To the writer: batches and the pong to answer, under a lock of its own.
+    WriterHandoff outgoing;
 
     // Shared, under the server lock.
-    std::vector<PacketRecord> received;
-    std::vector<uint8_t> outgoing;
-    std::optional<std::vector<uint8_t>> pongPayload; // the latest ping's, still to answer
-    std::optional<CloseFrame> closeFrame;            // set by whoever ends the connection first
-    std::string logName;                             // the player's name once known, else the peer
-    std::condition_variable writerWake;
+    std::optional<CloseFrame> closeFrame; // set by whoever ends the connection first
+    std::string logName;                  // the player's name once known, else the peer
     std::thread reader;
     std::thread writer;
     bool threadsReady = false; // the accept thread has stored both handles
@@ -214,6 +222,7 @@ struct ServerState {
     std::mutex lock;
     std::vector<std::unique_ptr<Connection>> connections;       // under lock, in order of acceptance
     std::vector<std::unique_ptr<Connection>> closedConnections; // under lock, until reaped
+    WriterWakes writerWakes;                                    // delivers the wakes each tick collects
 
     uint64_t tickCount = 0;
     uint64_t ticksSinceSave = 0;

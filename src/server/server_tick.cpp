@@ -109,7 +109,10 @@ void serveConnection(ServerState& state, size_t index, bool& dropped) {
     Connection& c = *state.connections[index];
     const LoginState before = c.loginState;
     std::vector<PacketRecord> records;
-    records.swap(c.received);
+    {
+        std::lock_guard intake(c.intakeLock);
+        records.swap(c.received);
+    }
     for (const PacketRecord& record : records) {
         Result<void> handled = kOk;
         switch (c.loginState) {
@@ -131,8 +134,9 @@ void serveConnection(ServerState& state, size_t index, bool& dropped) {
     if (dropped) dropConnection(state, index);
 }
 
-Result<void> serverTick(ServerState& state) {
-    std::lock_guard guard(state.lock);
+namespace {
+
+Result<void> tickLocked(ServerState& state) {
     ++state.tickCount;
     try {
         for (size_t i = 0; i < state.connections.size();) {
@@ -156,6 +160,21 @@ Result<void> serverTick(ServerState& state) {
     ++state.ticksSinceSave;
     reapClosedConnections(state, ServerClock::now());
     return kOk;
+}
+
+} // namespace
+
+Result<void> serverTick(ServerState& state) {
+    std::vector<std::shared_ptr<WriterSignal>> wakes;
+    Result<void> ticked = kOk;
+    {
+        std::lock_guard guard(state.lock);
+        ticked = tickLocked(state);
+        collectWriterWakes(state, wakes);
+    }
+    // Once the lock is free, so a woken writer does not wait for it either.
+    state.writerWakes.post(wakes);
+    return ticked;
 }
 
 } // namespace quarrow

@@ -3,7 +3,8 @@
 // drop), the world ticks of the overworld and the nether, the block-change
 // broadcast, the unloading of idle chunks, the closing per-connection step
 // with the flush to the writer threads, then the reaping of connections
-// whose threads have ended.
+// whose threads have ended. The writers that were handed output sleeping
+// are woken once the lock is let go.
 #pragma once
 
 #include <memory>

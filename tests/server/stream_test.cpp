@@ -169,11 +169,17 @@ TEST(ChunkStreaming, NothingIsSentWhileTheUnsentOutputHoldsFourMebibytes) {
     OfflineServer s;
     ASSERT_TRUE(s.state);
     Connection& c = s.playerAt({8.5, 64, 8.5});
-    c.outgoing.assign(kStreamPauseBytes, 0);
+    std::vector<uint8_t> unsent(kStreamPauseBytes, 0);
+    ASSERT_EQ(c.outgoing.hand(unsent, kMaxUnsentOutputBytes), Handed::Queued);
     streamChunks(*s.state, c);
     EXPECT_TRUE(c.pendingOutput.empty());
     EXPECT_TRUE(c.loadedChunks.empty());
-    c.outgoing.pop_back();
+    // The writer takes it all; one byte short of the pause comes after.
+    std::vector<uint8_t> taken;
+    std::optional<std::vector<uint8_t>> pong;
+    (void)c.outgoing.take([] { return false; }, taken, pong);
+    unsent.assign(kStreamPauseBytes - 1, 0);
+    ASSERT_EQ(c.outgoing.hand(unsent, kMaxUnsentOutputBytes), Handed::Queued);
     streamChunks(*s.state, c);
     EXPECT_EQ(c.loadedChunks.size(), 8u);
     EXPECT_FALSE(c.pendingOutput.empty());

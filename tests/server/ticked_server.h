@@ -66,6 +66,7 @@ public:
             EXPECT_TRUE(sendPacket(*c, ChatPacket{std::string(kTickMarker)}));
             flushConnectionWriter(*c);
         });
+        wakeFlushedWriters();
         std::vector<PacketRecord> packets;
         while (true) {
             auto packet = client.receive(Millis(30'000));
@@ -78,6 +79,13 @@ public:
     }
 
 private:
+    // What a tick does with the wakes its flushes made due.
+    void wakeFlushedWriters() {
+        std::vector<std::shared_ptr<WriterSignal>> wakes;
+        locked([&] { collectWriterWakes(state(), wakes); });
+        state().writerWakes.post(wakes);
+    }
+
     Connection* newest() { return state().connections.empty() ? nullptr : state().connections.back().get(); }
 
     template <typename Find>
@@ -89,7 +97,9 @@ private:
         ASSERT_TRUE(eventually([&] {
             return locked([&] {
                 Connection* c = find();
-                return c != nullptr && c->received.size() == packets.size();
+                if (c == nullptr) return false;
+                std::lock_guard intake(c->intakeLock);
+                return c->received.size() == packets.size();
             });
         })) << "the server did not read the packets";
         ASSERT_TRUE(tick());
