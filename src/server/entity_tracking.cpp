@@ -217,15 +217,13 @@ Result<void> sendSpawn(Connection& c, const TrackPass& pass, const TrackRef& r, 
     return kOk;
 }
 
-TrackedEntity newEntry(const TrackRef& r, uint32_t pass) {
+TrackedEntity newEntry(const TrackRef& r) {
     TrackedEntity e;
-    e.seenInPass = pass;
     e.sentX = wirePosition(r.pos.x);
     e.sentY = wirePosition(r.pos.y);
     e.sentZ = wirePosition(r.pos.z);
     e.sentYaw = angleByte(r.yaw);
     e.sentPitch = angleByte(r.pitch);
-    e.interval = ruleOf(r.kind).interval;
     e.sentHurtTime = r.hurtTime;
     e.alive = r.health.value_or(1) > 0;
     e.sentMotion = r.kind == TrackKind::Painting ? Vec3{} : r.motion;
@@ -252,10 +250,11 @@ Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r
         e.sentMount = r.mount;
         TRY(sendPacket(c, AttachEntityPacket{r.id, r.mount != 0 ? r.mount : -1}));
     }
-    if (e.interval == kNeverUpdated) return kOk;
+    const uint32_t interval = ruleOf(r.kind).interval;
+    if (interval == kNeverUpdated) return kOk;
     ++e.ticks;
     ++e.ticksSinceTeleport;
-    if (e.ticks % e.interval != 0) return kOk;
+    if (e.ticks % interval != 0) return kOk;
     if (r.sendsVelocity) {
         const Vec3 d{r.motion.x - e.sentMotion.x, r.motion.y - e.sentMotion.y, r.motion.z - e.sentMotion.z};
         const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -306,38 +305,24 @@ Result<void> connectionPass(Connection& c, const TrackPass& pass) {
     t.sentHurtTime = p.hurtTime;
     if (t.wasAlive && p.health <= 0) TRY(sendPacket(c, EntityStatusPacket{ownId, kStatusDead}));
     t.wasAlive = p.health > 0;
-    const uint32_t now = ++t.pass;
-    size_t seen = 0; // entries found in range in this pass
+    t.entities.startPass();
     for (const TrackRef& r : pass.refs) {
         if (r.id == ownId) continue;
         const double range = ruleOf(r.kind).range;
         if (std::fabs(p.base.pos.x - r.pos.x) > range || std::fabs(p.base.pos.z - r.pos.z) > range) continue;
-        auto it = t.entities.find(r.id);
-        if (it == t.entities.end()) {
-            try {
-                it = t.entities.emplace(r.id, newEntry(r, now)).first;
-            } catch (const std::bad_alloc&) {
-                return std::unexpected(Error::OutOfMemory);
-            }
-            ++seen;
-            TRY(sendSpawn(c, pass, r, it->second));
+        if (TrackedEntity* e = t.entities.see(r.id)) {
+            TRY(updateEntry(c, pass, r, *e));
             continue;
         }
-        if (it->second.seenInPass != now) ++seen;
-        it->second.seenInPass = now;
-        TRY(updateEntry(c, pass, r, it->second));
-    }
-    if (seen == t.entities.size()) return kOk; // nothing went out of range
-    for (auto it = t.entities.begin(); it != t.entities.end();) {
-        if (it->second.seenInPass == now) {
-            ++it;
-            continue;
+        TrackedEntity* e = nullptr;
+        try {
+            e = &t.entities.add(r.id, newEntry(r));
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(Error::OutOfMemory);
         }
-        const int32_t id = it->first;
-        it = t.entities.erase(it);
-        TRY(sendPacket(c, DestroyEntityPacket{id}));
+        TRY(sendSpawn(c, pass, r, *e));
     }
-    return kOk;
+    return t.entities.dropUnseen([&](int32_t id) { return sendPacket(c, DestroyEntityPacket{id}); });
 }
 
 double distance(Vec3 a, Vec3 b) { return std::sqrt(squaredDistance(a, b)); }
