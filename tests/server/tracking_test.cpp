@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "core/blocks/block_update.h"
@@ -304,6 +307,65 @@ TEST(EntityTracking, MetadataChangesReachEachWatcherOnceWheneverItStartedWatchin
                 EXPECT_EQ(alChanges, boChanges);
             }
         }
+    }
+}
+
+// Passes over ids in changing orders: each id finds its own entry, new
+// ones are added, and the sweep drops exactly those a pass did not see.
+TEST(TrackedEntities, EachPassFindsItsOwnEntriesWhateverTheOrderAndDropsTheRest) {
+    struct Pass {
+        const char* what;
+        std::vector<int32_t> ids;
+        bool clearFirst = false;
+    };
+    const Pass passes[] = {
+        {"the first", {1, 2, 3, 4, 5, 6}},
+        {"the same again", {1, 2, 3, 4, 5, 6}},
+        {"one gone from the middle", {1, 2, 4, 5, 6}},
+        {"one new in the middle, two gone in a row", {1, 7, 2, 6}},
+        {"reversed", {6, 2, 7, 1}},
+        {"shuffled, with new ones", {2, 8, 6, 9, 1, 7}},
+        {"none", {}},
+        {"after none", {3, 1}},
+        {"emptied between passes", {1, 3, 4}, true},
+    };
+    TrackedEntities entities;
+    std::set<int32_t> held;
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.what);
+        if (pass.clearFirst) {
+            entities.clear();
+            held.clear();
+        }
+        entities.startPass();
+        for (const int32_t id : pass.ids) {
+            if (TrackedEntity* e = entities.see(id)) {
+                EXPECT_EQ(e->sentX, id);
+                EXPECT_TRUE(held.contains(id));
+                ++e->ticks;
+            } else {
+                EXPECT_FALSE(held.contains(id));
+                TrackedEntity fresh;
+                fresh.sentX = id;
+                entities.add(id, std::move(fresh));
+            }
+        }
+        std::set<int32_t> dropped;
+        ASSERT_TRUE(entities.dropUnseen([&](int32_t id) -> Result<void> {
+            EXPECT_TRUE(dropped.insert(id).second) << id;
+            return kOk;
+        }));
+        const std::set<int32_t> now(pass.ids.begin(), pass.ids.end());
+        std::set<int32_t> gone;
+        std::set_difference(held.begin(), held.end(), now.begin(), now.end(), std::inserter(gone, gone.end()));
+        EXPECT_EQ(dropped, gone);
+        std::set<int32_t> kept;
+        for (const auto& [id, e] : entities) {
+            kept.insert(id);
+            EXPECT_EQ(e.sentX, id);
+        }
+        EXPECT_EQ(kept, now);
+        held = now;
     }
 }
 
