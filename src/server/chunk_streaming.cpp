@@ -114,6 +114,35 @@ Streamed streamChunk(ServerWorld& w, Connection& c, int32_t x, int32_t z) {
     return Streamed::Handled;
 }
 
+// The rings round the centre not yet known to be in the set: a client
+// standing in a chunk whose square it holds costs no lookups.
+int32_t firstOpenRing(const Connection& c, ChunkKey centre) {
+    const auto& p = c.streamProgress;
+    if (!p || p->centre != centre || p->chunks != c.loadedChunks.size()) return 0;
+    return p->ring;
+}
+
+// Streams the first chunks missing from the set, ring by ring from `from`,
+// and returns the ring it stopped in (past the radius once all are sent).
+int32_t streamRings(ServerWorld& w, Connection& c, int32_t cx, int32_t cz, int32_t from) {
+    int handled = 0;
+    for (int32_t r = from; r <= kStreamRadius; ++r) {
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            for (int32_t dz = -r; dz <= r; ++dz) {
+                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+                switch (streamChunk(w, c, cx + dx, cz + dz)) {
+                case Streamed::AlreadySent: continue;
+                case Streamed::Stop: return r;
+                case Streamed::Handled:
+                    if (++handled == kNewChunksPerTick) return r;
+                    break;
+                }
+            }
+        }
+    }
+    return kStreamRadius + 1;
+}
+
 } // namespace
 
 int32_t chunkOfCoordinate(double v) {
@@ -164,21 +193,8 @@ void streamChunks(ServerState& state, Connection& c) {
     ServerWorld& w = connectionWorld(state, c);
     const int32_t cx = chunkOfCoordinate(c.player->base.pos.x), cz = chunkOfCoordinate(c.player->base.pos.z);
     forgetFarChunks(c, cx, cz);
-    int handled = 0;
-    for (int32_t r = 0; r <= kStreamRadius; ++r) {
-        for (int32_t dx = -r; dx <= r; ++dx) {
-            for (int32_t dz = -r; dz <= r; ++dz) {
-                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
-                switch (streamChunk(w, c, cx + dx, cz + dz)) {
-                case Streamed::AlreadySent: continue;
-                case Streamed::Stop: return;
-                case Streamed::Handled:
-                    if (++handled == kNewChunksPerTick) return;
-                    break;
-                }
-            }
-        }
-    }
+    const int32_t ring = streamRings(w, c, cx, cz, firstOpenRing(c, chunkKey(cx, cz)));
+    c.streamProgress = StreamProgress{chunkKey(cx, cz), ring, c.loadedChunks.size()};
 }
 
 } // namespace quarrow

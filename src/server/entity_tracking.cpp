@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,22 @@ struct TrackRef {
     std::optional<int32_t> health; // players and mobs
     int32_t mount = 0;             // mobs only
     bool sendsVelocity = false;
+    // Mobs: where this tick's entityMetadata packet lies in the pass; none
+    // (0 bytes) when it cannot be encoded or does not fit the snapshot.
+    uint32_t metadataAt = 0;
+    uint32_t metadataLength = 0;
+};
+
+// A dimension's entities for this tick, with every mob's metadata packet
+// encoded once for all the clients that compare it with what they were sent.
+struct TrackPass {
+    std::vector<TrackRef> refs;
+    std::vector<uint8_t> metadata;
+    std::vector<MetadataEntry> list; // reused for each mob
+
+    std::span<const uint8_t> metadataOf(const TrackRef& r) const {
+        return std::span(metadata).subspan(r.metadataAt, r.metadataLength);
+    }
 };
 
 template <typename R> TrackRef moving(const R& r, TrackKind kind, float yaw, float pitch, bool velocity) {
@@ -78,8 +95,37 @@ bool playingIn(const Connection& c, const ServerWorld& w) {
     return c.loginState == LoginState::Play && c.player && c.dimension == w.dimension;
 }
 
-void buildReferences(ServerState& state, ServerWorld& w, std::vector<TrackRef>& refs) {
+void fillMobMetadata(const MobEntry& m, std::vector<MetadataEntry>& list) {
+    list.clear();
+    list.push_back({0, static_cast<int8_t>(m.mob->fireTicks > 0 ? 1 : 0)});
+    mobKindInfo(m.kind()).writeMetadata(*m.mob, list);
+}
+
+std::vector<MetadataEntry> mobMetadata(const MobEntry& m) {
+    std::vector<MetadataEntry> list;
+    fillMobMetadata(m, list);
+    return list;
+}
+
+void encodeMetadata(TrackPass& pass, TrackRef& r, const MobEntry& m) {
+    fillMobMetadata(m, pass.list);
+    PacketRecord packet = EntityMetadataPacket{r.id, std::move(pass.list)};
+    const size_t at = pass.metadata.size();
+    ByteWriter out(pass.metadata);
+    const bool encoded = encodePacket(out, packet).has_value();
+    pass.list = std::move(std::get<EntityMetadataPacket>(packet).metadata);
+    if (!encoded || pass.metadata.size() - at > kMetadataSnapshotBytes) {
+        pass.metadata.resize(at);
+        return;
+    }
+    r.metadataAt = static_cast<uint32_t>(at);
+    r.metadataLength = static_cast<uint32_t>(pass.metadata.size() - at);
+}
+
+void buildReferences(ServerState& state, ServerWorld& w, TrackPass& pass) {
+    std::vector<TrackRef>& refs = pass.refs;
     refs.clear();
+    pass.metadata.clear();
     for (auto& c : state.connections) {
         if (!playingIn(*c, w)) continue;
         const PlayerEntity& p = *c->player;
@@ -92,6 +138,7 @@ void buildReferences(ServerState& state, ServerWorld& w, std::vector<TrackRef>& 
         if (!isTrackedLiving(mobKindInfo(m.kind()).typeWord)) continue;
         refs.push_back({&m, TrackKind::Mob, static_cast<int32_t>(b.base.entityId), b.base.pos, b.base.motion, b.yaw,
                         b.pitch, b.hurtTime, b.health, static_cast<int32_t>(b.rideLinkId), m.kind() == MobKind::Squid});
+        encodeMetadata(pass, refs.back(), m);
     }
     for (const auto& r : s.items) refs.push_back(moving(r, TrackKind::Item, 0, 0, true));
     for (const auto& r : s.arrows) refs.push_back(moving(r, TrackKind::Arrow, r.yaw, r.pitch, false));
@@ -109,26 +156,6 @@ void buildReferences(ServerState& state, ServerWorld& w, std::vector<TrackRef>& 
 
 int16_t wireItemId(const ItemStack& s) { return static_cast<int16_t>(s.isItem ? s.id : (s.id & 0xFF)); }
 
-std::vector<MetadataEntry> mobMetadata(const MobEntry& m) {
-    std::vector<MetadataEntry> list{{0, static_cast<int8_t>(m.mob->fireTicks > 0 ? 1 : 0)}};
-    mobKindInfo(m.kind()).writeMetadata(*m.mob, list);
-    return list;
-}
-
-// The encoded entityMetadata of a mob, or none when it does not fit the snapshot.
-std::optional<std::vector<uint8_t>> encodedMetadata(int32_t id, const MobEntry& m) {
-    std::vector<uint8_t> bytes;
-    ByteWriter out(bytes);
-    if (!encodePacket(out, EntityMetadataPacket{id, mobMetadata(m)})) return std::nullopt;
-    if (bytes.size() > kMetadataSnapshotBytes) return std::nullopt;
-    return bytes;
-}
-
-void storeMetadata(TrackedEntity& e, const std::vector<uint8_t>& bytes) {
-    std::copy(bytes.begin(), bytes.end(), e.metadataBytes.begin());
-    e.metadataLength = bytes.size();
-}
-
 int8_t byteMotion(double v) { return saturatingCast<int8_t>(std::trunc(v * 128)); }
 
 Result<void> sendObject(Connection& c, const TrackRef& r, uint8_t type, int32_t owner, Vec3 velocity = {}) {
@@ -137,7 +164,7 @@ Result<void> sendObject(Connection& c, const TrackRef& r, uint8_t type, int32_t 
                                            wireVelocity(velocity.y), wireVelocity(velocity.z)});
 }
 
-Result<void> sendSpawn(Connection& c, const TrackRef& r, TrackedEntity& e) {
+Result<void> sendSpawn(Connection& c, const TrackPass& pass, const TrackRef& r, TrackedEntity& e) {
     const int32_t x = wirePosition(r.pos.x), y = wirePosition(r.pos.y), z = wirePosition(r.pos.z);
     const int8_t yaw = angleByte(r.yaw), pitch = angleByte(r.pitch);
     switch (r.kind) {
@@ -154,7 +181,8 @@ Result<void> sendSpawn(Connection& c, const TrackRef& r, TrackedEntity& e) {
         const MobEntry& m = *std::get<const MobEntry*>(r.record);
         TRY(sendPacket(
             c, SpawnMobPacket{r.id, mobTypeId(mobKindInfo(m.kind()).typeWord), x, y, z, yaw, pitch, mobMetadata(m)}));
-        if (auto bytes = encodedMetadata(r.id, m)) storeMetadata(e, *bytes);
+        const auto bytes = pass.metadataOf(r);
+        if (!bytes.empty() && !e.metadata.store(bytes)) return std::unexpected(Error::OutOfMemory);
         return kOk;
     }
     case TrackKind::Item: {
@@ -196,24 +224,17 @@ TrackedEntity newEntry(const TrackRef& r) {
     e.sentZ = wirePosition(r.pos.z);
     e.sentYaw = angleByte(r.yaw);
     e.sentPitch = angleByte(r.pitch);
-    e.interval = ruleOf(r.kind).interval;
     e.sentHurtTime = r.hurtTime;
     e.alive = r.health.value_or(1) > 0;
     e.sentMotion = r.kind == TrackKind::Painting ? Vec3{} : r.motion;
     return e;
 }
 
-Result<void> updateEntry(Connection& c, const TrackRef& r, TrackedEntity& e) {
-    e.seen = true;
-    if (r.kind == TrackKind::Mob) {
-        const MobEntry& m = *std::get<const MobEntry*>(r.record);
-        // A list too long for the snapshot never goes out again.
-        const auto bytes = encodedMetadata(r.id, m);
-        if (bytes && !std::equal(bytes->begin(), bytes->end(), e.metadataBytes.begin(),
-                                 e.metadataBytes.begin() + static_cast<std::ptrdiff_t>(e.metadataLength))) {
-            storeMetadata(e, *bytes);
-            sendEncoded(c, *bytes);
-        }
+Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r, TrackedEntity& e) {
+    // A list too long for the snapshot never goes out again.
+    if (const auto bytes = pass.metadataOf(r); !bytes.empty() && !e.metadata.holds(bytes)) {
+        if (!e.metadata.store(bytes)) return std::unexpected(Error::OutOfMemory);
+        sendEncoded(c, bytes);
     }
     if (r.hurtTime > e.sentHurtTime) TRY(sendPacket(c, EntityStatusPacket{r.id, kStatusHurt}));
     e.sentHurtTime = r.hurtTime;
@@ -229,10 +250,11 @@ Result<void> updateEntry(Connection& c, const TrackRef& r, TrackedEntity& e) {
         e.sentMount = r.mount;
         TRY(sendPacket(c, AttachEntityPacket{r.id, r.mount != 0 ? r.mount : -1}));
     }
-    if (e.interval == kNeverUpdated) return kOk;
+    const uint32_t interval = ruleOf(r.kind).interval;
+    if (interval == kNeverUpdated) return kOk;
     ++e.ticks;
     ++e.ticksSinceTeleport;
-    if (e.ticks % e.interval != 0) return kOk;
+    if (e.ticks % interval != 0) return kOk;
     if (r.sendsVelocity) {
         const Vec3 d{r.motion.x - e.sentMotion.x, r.motion.y - e.sentMotion.y, r.motion.z - e.sentMotion.z};
         const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -275,7 +297,7 @@ Result<void> updateEntry(Connection& c, const TrackRef& r, TrackedEntity& e) {
 }
 
 // The pass of one connection; an encoding failure ends it for this tick.
-Result<void> connectionPass(Connection& c, std::span<const TrackRef> refs) {
+Result<void> connectionPass(Connection& c, const TrackPass& pass) {
     const PlayerEntity& p = *c.player;
     TrackingState& t = c.tracking;
     const int32_t ownId = static_cast<int32_t>(p.base.entityId);
@@ -283,33 +305,24 @@ Result<void> connectionPass(Connection& c, std::span<const TrackRef> refs) {
     t.sentHurtTime = p.hurtTime;
     if (t.wasAlive && p.health <= 0) TRY(sendPacket(c, EntityStatusPacket{ownId, kStatusDead}));
     t.wasAlive = p.health > 0;
-    for (auto& [id, e] : t.entities) e.seen = false;
-    for (const TrackRef& r : refs) {
+    t.entities.startPass();
+    for (const TrackRef& r : pass.refs) {
         if (r.id == ownId) continue;
         const double range = ruleOf(r.kind).range;
         if (std::fabs(p.base.pos.x - r.pos.x) > range || std::fabs(p.base.pos.z - r.pos.z) > range) continue;
-        auto it = t.entities.find(r.id);
-        if (it == t.entities.end()) {
-            try {
-                it = t.entities.emplace(r.id, newEntry(r)).first;
-            } catch (const std::bad_alloc&) {
-                return std::unexpected(Error::OutOfMemory);
-            }
-            TRY(sendSpawn(c, r, it->second));
+        if (TrackedEntity* e = t.entities.see(r.id)) {
+            TRY(updateEntry(c, pass, r, *e));
             continue;
         }
-        TRY(updateEntry(c, r, it->second));
-    }
-    for (auto it = t.entities.begin(); it != t.entities.end();) {
-        if (it->second.seen) {
-            ++it;
-            continue;
+        TrackedEntity* e = nullptr;
+        try {
+            e = &t.entities.add(r.id, newEntry(r));
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(Error::OutOfMemory);
         }
-        const int32_t id = it->first;
-        it = t.entities.erase(it);
-        TRY(sendPacket(c, DestroyEntityPacket{id}));
+        TRY(sendSpawn(c, pass, r, *e));
     }
-    return kOk;
+    return t.entities.dropUnseen([&](int32_t id) { return sendPacket(c, DestroyEntityPacket{id}); });
 }
 
 double distance(Vec3 a, Vec3 b) { return std::sqrt(squaredDistance(a, b)); }
@@ -417,14 +430,14 @@ Result<void> trackEntities(ServerState& state, ServerWorld& w) {
     // What was made after the world tick (death drops, say) takes its id now.
     assignEntityIds(w.world);
     sendPickups(state, w);
-    std::vector<TrackRef> refs;
+    TrackPass pass;
     try {
-        buildReferences(state, w, refs);
+        buildReferences(state, w, pass);
     } catch (const std::bad_alloc&) {
         return std::unexpected(Error::OutOfMemory);
     }
     for (auto& c : state.connections) {
-        if (playingIn(*c, w)) (void)connectionPass(*c, refs);
+        if (playingIn(*c, w)) (void)connectionPass(*c, pass);
     }
     sendWorldEvents(state, w);
     return kOk;

@@ -137,6 +137,15 @@ struct BlockBreakEffect {
     int32_t data = 0; // block id + metadata * 256
 };
 
+// How far the streaming round a centre got: every ring inside `ring` is in
+// the client's set, which held `chunks` keys then. Only the streaming adds
+// keys, so a smaller set means one was dropped and the rings are walked again.
+struct StreamProgress {
+    ChunkKey centre = 0;
+    int32_t ring = 0;
+    size_t chunks = 0;
+};
+
 inline constexpr int32_t kHealthNotSent = 32767; // no health value is this, so the next update sends
 
 struct Connection {
@@ -157,6 +166,7 @@ struct Connection {
     // it was told to drop once far behind.
     std::unordered_set<ChunkKey> loadedChunks;
     std::optional<ChunkKey> streamCentre; // the player's chunk when far chunks were last dropped
+    std::optional<StreamProgress> streamProgress;
     bool swingPending = false;
     std::optional<BlockPos> pendingSign;
     std::optional<BlockBreakEffect> pendingBreakEffect;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -188,6 +190,59 @@ TEST(ChunkStreaming, NothingIsSentWhileTheUnsentOutputHoldsFourMebibytes) {
     other.loginState = LoginState::Login;
     streamChunks(*s.state, other);
     EXPECT_TRUE(other.pendingOutput.empty());
+}
+
+// A client holding the whole square but for a few chunks: only those go
+// out, in ring order, and then nothing while it stands still; whatever
+// leaves its set later is sent again, and a step east sends the new edge.
+TEST(ChunkStreaming, OnlyWhatTheSetLacksGoesOutAfterTheSquareWasWhole) {
+    OfflineServer s;
+    ASSERT_TRUE(s.state);
+    Connection& c = s.playerAt({8.5, 64, 8.5});
+    const std::vector<ChunkXZ> holes{{-8, 8}, {0, 0}, {5, -2}};
+    for (int32_t x = -kStreamRadius; x <= kStreamRadius; ++x) {
+        for (int32_t z = -kStreamRadius; z <= kStreamRadius; ++z) {
+            if (std::find(holes.begin(), holes.end(), ChunkXZ(x, z)) == holes.end())
+                c.loadedChunks.insert(chunkKey(x, z));
+        }
+    }
+    std::vector<ChunkXZ> eastEdge;
+    for (int32_t z = -kStreamRadius; z <= kStreamRadius; ++z) eastEdge.emplace_back(kStreamRadius + 1, z);
+    const auto firstOfEdge = [&](size_t from, size_t n) {
+        return std::vector<ChunkXZ>(eastEdge.begin() + static_cast<std::ptrdiff_t>(from),
+                                    eastEdge.begin() +
+                                        static_cast<std::ptrdiff_t>(std::min(from + n, eastEdge.size())));
+    };
+    const size_t perTick = kNewChunksPerTick;
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::vector<ChunkXZ> sent;
+    };
+    const Step steps[] = {
+        {"the holes, ring by ring", [] {}, {{0, 0}, {5, -2}, {-8, 8}}},
+        {"the square is whole", [] {}, {}},
+        {"still whole", [] {}, {}},
+        {"a chunk left the set", [&] { c.loadedChunks.erase(chunkKey(2, -3)); }, {{2, -3}}},
+        {"a step east", [&] { c.player->base.pos.x += 16; }, firstOfEdge(0, perTick)},
+        {"the edge goes on", [] {}, firstOfEdge(perTick, perTick)},
+        {"the last of the edge", [] {}, firstOfEdge(2 * perTick, perTick)},
+        {"whole again", [] {}, {}},
+        {"back west: what is there is kept", [&] { c.player->base.pos.x -= 16; }, {}},
+        {"the set emptied in place",
+         [&] { c.loadedChunks.clear(); },
+         {{0, 0}, {-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}}},
+    };
+    ASSERT_LE(2 * perTick, eastEdge.size());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        c.pendingOutput.clear();
+        streamChunks(*s.state, c);
+        const auto packets = test::pendingPackets(c);
+        EXPECT_EQ(announced(packets), step.sent);
+        EXPECT_EQ(packetsOf<PreChunkPacket>(packets).size(), step.sent.size()) << "no chunk was dropped";
+    }
 }
 
 TEST(ChunkKeeping, ChunksNoPlayerComesNearAreSavedAndUnloaded) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "core/blocks/block_update.h"
+#include "core/entity/mob_kinds.h"
+#include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "server/entity_tracking.h"
@@ -202,6 +207,166 @@ TEST(EntityTracking, HurtAndDeathReachThePlayerAndItsWatchersWithTheStatistics) 
     ASSERT_TRUE(p.s.tick()); // dying is told once
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.al, "Al"), p.alId).empty());
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId).empty());
+}
+
+int32_t addMob(World& world, MobKind kind, Vec3 at) {
+    GameRandom random(7);
+    MobHandle mob = createMob(kind, at, random);
+    mob->base.entityId = world.entities.takeEntityId();
+    const auto id = static_cast<int32_t>(mob->base.entityId);
+    world.entities.mobs.push_back({std::move(mob)});
+    return id;
+}
+
+template <typename Record> Record* mobOf(World& world, int32_t id) {
+    for (MobEntry& m : world.entities.mobs) {
+        if (static_cast<int32_t>(m.mob->base.entityId) == id) return static_cast<Record*>(m.mob.get());
+    }
+    return nullptr;
+}
+
+const MetadataValue* valueAt(const std::vector<MetadataEntry>& list, uint8_t index) {
+    for (const MetadataEntry& e : list) {
+        if (e.index == index) return &e.value;
+    }
+    return nullptr;
+}
+
+// A pig's saddle, and a tamed wolf whose owner's name, while it has one,
+// makes a metadata packet too long to keep inside the client's entry. Bo
+// starts watching them later than Al, after a change; each change then
+// reaches both once.
+TEST(EntityTracking, MetadataChangesReachEachWatcherOnceWheneverItStartedWatching) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    const Vec3 start = p.s.locked([&] { return p.player("Al").base.pos; });
+    const auto placeBo = [&](Vec3 at) {
+        PlayerEntity& bo = p.player("Bo");
+        bo.base.pos = bo.base.prevPos = at;
+        p.s.connection("Bo")->lastPlayerY = at.y;
+    };
+    p.s.locked([&] { placeBo({start.x + 300, start.y, start.z}); }); // past a mob's 160 blocks
+    ASSERT_TRUE(p.s.tick());
+    p.drain();
+    const std::string owners[] = {"", "Keeper of wolf 1", "Keeper of wolf 2"};
+    int32_t pig = 0, wolf = 0;
+    p.s.locked([&] {
+        pig = addMob(p.s.world(), MobKind::Pig, start);
+        wolf = addMob(p.s.world(), MobKind::Wolf, {start.x + 1, start.y, start.z});
+        WolfMob& w = *mobOf<WolfMob>(p.s.world(), wolf);
+        w.tamed = w.sitting = true; // sits still where it is
+    });
+    struct Step {
+        const char* what;
+        int round; // the pig is saddled in odd rounds; the wolf's owner is owners[round]
+        bool boNear;
+        int alSpawns, alChanges, boSpawns, boChanges; // per mob
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"made while Bo is away",                        0, false, 1, 0, 0, 0},
+        {"changed while only Al watches",                1, false, 0, 1, 0, 0},
+        {"Bo comes near: its spawn carries the change",  1, true,  0, 0, 1, 0},
+        {"nothing changed",                              1, true,  0, 0, 0, 0},
+        {"changed for both",                             2, true,  0, 1, 0, 1},
+        {"changed back to what both were sent before",   1, true,  0, 1, 0, 1},
+        {"back to a packet that fits the entry",         0, true,  0, 1, 0, 1},
+    };
+    // clang-format on
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        p.s.locked([&] {
+            mobOf<PigMob>(p.s.world(), pig)->saddled = step.round % 2 == 1;
+            mobOf<WolfMob>(p.s.world(), wolf)->ownerName.assign(owners[step.round]);
+            if (step.boNear) placeBo({start.x + 2, start.y, start.z});
+        });
+        ASSERT_TRUE(p.s.tick());
+        const auto toAl = p.s.sentSoFar(p.al, "Al");
+        const auto toBo = p.s.sentSoFar(p.bo, "Bo");
+        const auto expectRound = [&](const std::vector<MetadataEntry>& list, int32_t id) {
+            const MetadataValue* v = valueAt(list, id == pig ? 16 : 17);
+            ASSERT_NE(v, nullptr) << id;
+            if (id == pig) {
+                EXPECT_EQ(*v, MetadataValue(int8_t{step.round % 2 == 1 ? int8_t{1} : int8_t{0}}));
+            } else {
+                EXPECT_EQ(*v, MetadataValue(owners[step.round]));
+            }
+        };
+        for (const int32_t id : {pig, wolf}) {
+            SCOPED_TRACE(id == pig ? "pig" : "wolf");
+            const auto alSpawns = of<SpawnMobPacket>(toAl, id), boSpawns = of<SpawnMobPacket>(toBo, id);
+            const auto alChanges = of<EntityMetadataPacket>(toAl, id), boChanges = of<EntityMetadataPacket>(toBo, id);
+            ASSERT_EQ(alSpawns.size(), static_cast<size_t>(step.alSpawns));
+            ASSERT_EQ(alChanges.size(), static_cast<size_t>(step.alChanges));
+            ASSERT_EQ(boSpawns.size(), static_cast<size_t>(step.boSpawns));
+            ASSERT_EQ(boChanges.size(), static_cast<size_t>(step.boChanges));
+            for (const auto& spawn : alSpawns) expectRound(spawn.metadata, id);
+            for (const auto& spawn : boSpawns) expectRound(spawn.metadata, id);
+            for (const auto& change : alChanges) expectRound(change.metadata, id);
+            if (!alChanges.empty() && !boChanges.empty()) {
+                EXPECT_EQ(alChanges, boChanges);
+            }
+        }
+    }
+}
+
+// Passes over ids in changing orders: each id finds its own entry, new
+// ones are added, and the sweep drops exactly those a pass did not see.
+TEST(TrackedEntities, EachPassFindsItsOwnEntriesWhateverTheOrderAndDropsTheRest) {
+    struct Pass {
+        const char* what;
+        std::vector<int32_t> ids;
+        bool clearFirst = false;
+    };
+    const Pass passes[] = {
+        {"the first", {1, 2, 3, 4, 5, 6}},
+        {"the same again", {1, 2, 3, 4, 5, 6}},
+        {"one gone from the middle", {1, 2, 4, 5, 6}},
+        {"one new in the middle, two gone in a row", {1, 7, 2, 6}},
+        {"reversed", {6, 2, 7, 1}},
+        {"shuffled, with new ones", {2, 8, 6, 9, 1, 7}},
+        {"none", {}},
+        {"after none", {3, 1}},
+        {"emptied between passes", {1, 3, 4}, true},
+    };
+    TrackedEntities entities;
+    std::set<int32_t> held;
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.what);
+        if (pass.clearFirst) {
+            entities.clear();
+            held.clear();
+        }
+        entities.startPass();
+        for (const int32_t id : pass.ids) {
+            if (TrackedEntity* e = entities.see(id)) {
+                EXPECT_EQ(e->sentX, id);
+                EXPECT_TRUE(held.contains(id));
+                ++e->ticks;
+            } else {
+                EXPECT_FALSE(held.contains(id));
+                TrackedEntity fresh;
+                fresh.sentX = id;
+                entities.add(id, std::move(fresh));
+            }
+        }
+        std::set<int32_t> dropped;
+        ASSERT_TRUE(entities.dropUnseen([&](int32_t id) -> Result<void> {
+            EXPECT_TRUE(dropped.insert(id).second) << id;
+            return kOk;
+        }));
+        const std::set<int32_t> now(pass.ids.begin(), pass.ids.end());
+        std::set<int32_t> gone;
+        std::set_difference(held.begin(), held.end(), now.begin(), now.end(), std::inserter(gone, gone.end()));
+        EXPECT_EQ(dropped, gone);
+        std::set<int32_t> kept;
+        for (const auto& [id, e] : entities) {
+            kept.insert(id);
+            EXPECT_EQ(e.sentX, id);
+        }
+        EXPECT_EQ(kept, now);
+        held = now;
+    }
 }
 
 TEST(EntityTracking, WireFormsSaturateInsteadOfWrapping) {
