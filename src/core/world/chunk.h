@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "core/world/chunk_blocks.h"
+#include "core/world/chunk_memory.h"
 
 namespace quarrow {
 
@@ -44,6 +45,9 @@ struct Chunk {
     std::array<uint8_t, 256> heightMap{};
     bool modified = false;
     bool hadEntities = false; // the saved form held entities or tile entities
+
+    static void* operator new(size_t bytes) { return takeChunkMemory(bytes); }
+    static void operator delete(void* memory) noexcept { giveBackChunkMemory(memory); }
 
     Chunk(int32_t x, int32_t z) : cx(x), cz(z) {
         temperature.fill(0.5f);
