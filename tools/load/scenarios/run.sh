@@ -177,13 +177,13 @@ figures)
     for n in 1 10 50 100; do
         rm -rf "$WORK/saves.run"; cp -r "$WORK/saves" "$WORK/saves.run"
         start_server "run$n" "$HOST" serve --warmup 15 --stats-every 600
-        "$LOAD" --port "$PORT" --clients "$n" --seconds 60 >"$WORK/load$n.txt" || true
+        "$LOAD" --port "$PORT" --clients "$n" --seconds 60 --ramp-ms 100 >"$WORK/load$n.txt" || true
         stop_server "$SPID"
-        say "$n clients: $(grep '^total' "$WORK/run$n.log") $(grep -E '^(tick_rate|full_view_ms_max|bytes_per_client_p50)=' "$WORK/load$n.txt" | tr '\n' ' ')"
+        say "$n clients: $(grep '^total' "$WORK/run$n.log") $(grep -E '^(clients_logged_in|tick_rate|full_view_ms_max|bytes_per_client_p50)=' "$WORK/load$n.txt" | tr '\n' ' ')"
         rm -rf "$WORK/saves"; mv "$WORK/saves.run" "$WORK/saves"
     done
     start_server late "$HOST" serve --warmup 15 --stats-every 600
-    "$LOAD" --port "$PORT" --clients 99 --late-joiners 1 --seconds 40 >"$WORK/late.txt" || true
+    "$LOAD" --port "$PORT" --clients 99 --late-joiners 1 --seconds 40 --ramp-ms 100 >"$WORK/late.txt" || true
     stop_server "$SPID"
     say "a newcomer among 99: $(grep -E '^late_full_view_ms_max=' "$WORK/late.txt")"
     ;;
