@@ -1,6 +1,7 @@
 #include "core/gen/caves.h"
 
 #include <algorithm>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -98,6 +99,7 @@ struct LayerTerms {
 
 void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, double fx, double fz,
                  const LayerTerms& layers, const CarveBox& b) {
+    const std::span<uint8_t, kChunkBlocks> cells = chunk.blocks.writable();
     bool grass = false;
     for (int32_t l = b.yhi - 1; l >= b.ylo; --l) {
         const double fy = layers.fy[l];
@@ -109,18 +111,18 @@ void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, doub
             if (id == block::kGrass) grass = true;
             if (id == block::kStone || id == block::kDirt || id == block::kGrass) {
                 if (l < kLavaBelow) {
-                    chunk.blocks.writable()[static_cast<size_t>(index)] = block::kFlowingLava;
+                    cells[static_cast<size_t>(index)] = block::kFlowingLava;
                 } else {
-                    chunk.blocks.writable()[static_cast<size_t>(index)] = block::kAir;
+                    cells[static_cast<size_t>(index)] = block::kAir;
                     if (grass && chunk.blockAt(index - 1) == block::kDirt)
-                        chunk.blocks.writable()[static_cast<size_t>(index - 1)] = block::kGrass;
+                        cells[static_cast<size_t>(index - 1)] = block::kGrass;
                 }
                 chunk.modified = true;
             }
             break;
         case Dimension::Nether:
             if (id == block::kGrass || id == block::kNetherrack || id == block::kDirt) {
-                chunk.blocks.writable()[static_cast<size_t>(index)] = block::kAir;
+                cells[static_cast<size_t>(index)] = block::kAir;
                 chunk.modified = true;
             }
             break;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "core/world/chunk.h"
 
@@ -24,6 +25,7 @@ template <typename Open>
 inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, int e, int b, uint8_t solid,
                             Open&& open) {
     auto at = [&](int col, int level) { return density[static_cast<size_t>(col * kDensityLevels + level)]; };
+    const std::span<uint8_t, kChunkBlocks> cells = chunk.blocks.writable();
     int c00 = a * kDensityColumns + e, c01 = a * kDensityColumns + e + 1;
     int c10 = (a + 1) * kDensityColumns + e, c11 = (a + 1) * kDensityColumns + e + 1;
     double v00 = at(c00, b), v01 = at(c01, b), v10 = at(c10, b), v11 = at(c11, b);
@@ -40,7 +42,7 @@ inline void fillDensityCell(Chunk& chunk, const DensityField& density, int a, in
             for (int zs = 0; zs < 4; ++zs) {
                 int z = e * 4 + zs;
                 const uint8_t openId = open(x, y, z);
-                chunk.blocks.writable()[static_cast<size_t>(blockIndex(x, y, z))] = value > 0 ? solid : openId;
+                cells[static_cast<size_t>(blockIndex(x, y, z))] = value > 0 ? solid : openId;
                 value += stepZ;
             }
             edgeLow += stepLow;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "core/blocks/block_update.h"
 #include "core/gen/caves.h"
@@ -88,8 +89,9 @@ void paintColumn(GameRandom& random, Chunk& chunk, int x, int z, const SurfaceNo
     // when that misses, for the floor (bedrock up to nextInt(5)). Between
     // the two neither draw can hit, so those draws are skipped in bulk.
     constexpr int kCeilingBelow = kWorldHeight - 5, kFloorAbove = 4;
+    const std::span<uint8_t, kChunkBlocks> cells = chunk.blocks.writable();
     for (int y = kWorldHeight - 1; y >= 0; --y) {
-        uint8_t& cell = chunk.blocks.writable()[static_cast<size_t>(blockIndex(x, y, z))];
+        uint8_t& cell = cells[static_cast<size_t>(blockIndex(x, y, z))];
         if (y > kFloorAbove && y < kCeilingBelow) {
             if (y == kCeilingBelow - 1) skipIntsBelow<5>(random, 2 * (kCeilingBelow - 1 - kFloorAbove));
         } else if (y >= kWorldHeight - 1 - random.nextInt(5)) {
