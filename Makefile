@@ -3,7 +3,8 @@
 
 PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            zlib1g-dev libdeflate-dev clang-format clang-16 libclang-rt-16-dev libssl-dev chromium
+            zlib1g-dev libdeflate-dev clang-format clang-16 libclang-rt-16-dev libssl-dev chromium \
+            libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev libopenal-dev libvorbis-dev xvfb xauth
 
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
