@@ -280,6 +280,12 @@ TEST_F(SoundEngineTest, RecordsStopTheMusicAndEjectingStopsTheRecord) {
     tickMusic(engine.get());
     ASSERT_TRUE(voicePlaying(*engine, engine->musicVoice));
 
+    setMusicVolume(*engine, 0.0f, 1.0f); // sound volume 0: inserting does nothing
+    onPlayRecord(engine.get(), "13", {4, 70, -9});
+    EXPECT_FALSE(voicePlaying(*engine, engine->recordVoice));
+    EXPECT_TRUE(voicePlaying(*engine, engine->musicVoice));
+    setMusicVolume(*engine, 1.0f, 1.0f);
+
     onPlayRecord(engine.get(), "13", {4, 70, -9});
     EXPECT_TRUE(voicePlaying(*engine, engine->recordVoice));
     EXPECT_FALSE(voicePlaying(*engine, engine->musicVoice));
@@ -287,7 +293,7 @@ TEST_F(SoundEngineTest, RecordsStopTheMusicAndEjectingStopsTheRecord) {
     EXPECT_FLOAT_EQ(engine->recordVoice.range, 64.0f);
     EXPECT_FLOAT_EQ(engine->recordVoice.volume, 0.5f);
 
-    setMusicVolume(*engine, 0.0f, 1.0f); // sound volume 0: neither eject nor insert does anything
+    setMusicVolume(*engine, 0.0f, 1.0f); // nor does ejecting
     onPlayRecord(engine.get(), "", {4, 70, -9});
     EXPECT_TRUE(voicePlaying(*engine, engine->recordVoice));
 
