@@ -175,10 +175,10 @@ Buffer fireLoop(Rng& rng, int) {
     const double len = 2.0;
     Buffer out = brown(rng, len);
     lowpass(out, 450);
-    shape(out, [](double t) { return 0.7 + 0.3 * std::sin(2.0 * kPi * 1.3 * t) * std::sin(2.0 * kPi * 0.4 * t); });
-    scatter(out, rng, 45, 0.0, len - 0.05, 0.0,
+    shape(out, [](double t) { return 0.35 + 0.15 * std::sin(2.0 * kPi * 1.3 * t) * std::sin(2.0 * kPi * 0.4 * t); });
+    scatter(out, rng, 70, 0.0, len - 0.05, 0.0,
             [](Rng& r) { return grain(r, r.range(1500, 6000), 1.5, r.range(0.002, 0.006)); });
-    scatter(out, rng, 8, 0.1, len - 0.2, 0.0, [](Rng& r) {
+    scatter(out, rng, 14, 0.1, len - 0.2, 0.0, [](Rng& r) {
         return knock(r, {{r.range(900, 2200), 0.02, 1.0}}, 0.0, 0.9, 0.04);
     });
     fadeEdges(out, 0.15, 0.3);
