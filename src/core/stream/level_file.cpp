@@ -18,6 +18,7 @@
 #include "core/world/tag_fields.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 
@@ -86,6 +87,20 @@ template <typename V> void walkLevelRoot(V& v, RecordOf<LevelInfo> auto& info) {
         "Data", info, [](auto& inner, auto& data) { walkLevelData(inner, data); }, Need::Required);
 }
 
+// A hand-edited or hostile file may put the spawn or the player anywhere in
+// the 32-bit range; what it holds beyond the world's limit is moved to its edge.
+void keepInsideWorld(LevelInfo& info) {
+    info.spawnX = clampBlockToWorld(info.spawnX);
+    info.spawnY = clampBlockToWorld(info.spawnY);
+    info.spawnZ = clampBlockToWorld(info.spawnZ);
+    if (!info.player) return;
+    Vec3& at = info.player->position;
+    at = {clampToWorld(at.x), clampToWorld(at.y), clampToWorld(at.z)};
+    if (std::optional<BlockPos>& bed = info.player->spawnPoint) {
+        *bed = {clampBlockToWorld(bed->x), clampBlockToWorld(bed->y), clampBlockToWorld(bed->z)};
+    }
+}
+
 int64_t wallClockMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -104,6 +119,7 @@ LevelInfo levelInfoFrom(const Compound& data) {
     LevelInfo info;
     CompoundReader reader(data);
     walkLevelData(reader, info);
+    keepInsideWorld(info);
     return info;
 }
 
@@ -140,6 +156,7 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     CompoundReader reader(*rootCompound);
     walkLevelRoot(reader, info);
     if (reader.missing) return std::unexpected(Error::MissingField);
+    keepInsideWorld(info);
     return info;
 }
 
