@@ -132,7 +132,10 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     const int folder = dir.worldFolder.get();
     {
         auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
-        if (!f) return std::unexpected(f.error());
+        if (!f) {
+            if (f.error() == Error::NotRegularFile) warnRefused(dir, "level.dat_new");
+            return std::unexpected(f.error());
+        }
         if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
     unlinkat(folder, "level.dat_old", 0);                   // there may be none
@@ -226,7 +229,7 @@ int64_t regionFolderSize(const WorldDir& dir) {
     int64_t total = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
-        if (!it->is_regular_file(sizeError)) continue;
+        if (it->is_symlink(sizeError) || !it->is_regular_file(sizeError)) continue; // what a link points at is not ours
         auto size = it->file_size(sizeError);
         if (!sizeError) total += static_cast<int64_t>(size);
     }

@@ -261,6 +261,34 @@ TEST_F(LevelFixture, NonRegularFilesAreRefused) {
     }
 }
 
+// A link in place of a level file is not followed: a linked level.dat
+// reads as a damaged one (the backup is taken), a linked level.dat_new is
+// refused by its name before anything is written or renamed, and the file
+// outside the world folder is never changed.
+TEST_F(LevelFixture, LinksAreNotFollowed) {
+    const std::filesystem::path outside = tmp.path() / "outside.dat";
+    LevelInfo theirs = sampleInfo();
+    theirs.levelName = "not this world";
+    const auto theirBytes = *compressBuffer(Container::Gzip, *serializeRoot(levelCompound(theirs)));
+    test::writeBytes(outside, theirBytes);
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value()); // the first becomes level.dat_old
+    std::filesystem::remove(file("level.dat"));
+    std::filesystem::create_symlink(outside, file("level.dat"));
+    auto opened = openLevel(dir);
+    ASSERT_TRUE(opened.has_value() && opened->has_value());
+    EXPECT_EQ((*opened)->levelName, "Test World");
+
+    std::filesystem::create_symlink(outside, file("level.dat_new"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(saveLevelDat(dir, sampleInfo()).error(), Error::NotRegularFile);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(file("level.dat_new").string()), std::string::npos) << report;
+    EXPECT_TRUE(std::filesystem::is_symlink(file("level.dat")));
+    EXPECT_TRUE(std::filesystem::exists(file("level.dat_old")));
+    EXPECT_EQ(test::fileBytes(outside), theirBytes);
+}
+
 // A hand-edited or hostile file may hold any 32-bit spawn. The world
 // reaches 2^25 blocks on every axis: a spawn beyond comes back as the block
 // at its edge (the block's centre, where a player is placed, inside it), a
