@@ -23,6 +23,7 @@ std::string_view errorName(Error error) {
     case Error::MissingField: return "MissingField";
     case Error::ParseFailed: return "ParseFailed";
     case Error::DamagedData: return "DamagedData";
+    case Error::OutsideWorld: return "OutsideWorld";
     case Error::StringTooLong: return "StringTooLong";
     case Error::NameTooLong: return "NameTooLong";
     case Error::InvalidUtf8: return "InvalidUtf8";

@@ -37,6 +37,7 @@ enum class Error {
     MissingField,
     ParseFailed,
     DamagedData,
+    OutsideWorld, // a chunk beyond the world's limit was asked for
     // Text.
     StringTooLong,
     NameTooLong,

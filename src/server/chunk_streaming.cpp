@@ -9,6 +9,7 @@
 #include "core/stream/chunk_provider.h"
 #include "core/world/compression.h"
 #include "core/world/world.h"
+#include "core/world/world_limits.h"
 #include "net/packet_codec.h"
 #include "net/protocol_limits.h"
 #include "net/wire.h"
@@ -95,7 +96,8 @@ void noteProvideFailure(ServerWorld& w, int32_t cx, int32_t cz, Error error) {
 
 Streamed streamChunk(ServerWorld& w, Connection& c, int32_t x, int32_t z) {
     const ChunkKey key = chunkKey(x, z);
-    if (c.loadedChunks.contains(key)) return Streamed::AlreadySent;
+    // Beyond the world's limit there is nothing to send; the client sees its end.
+    if (!chunkInsideWorld(x, z) || c.loadedChunks.contains(key)) return Streamed::AlreadySent;
     auto ready = provideStreamedChunk(w, x, z);
     if (!ready) {
         noteProvideFailure(w, x, z, ready.error());
@@ -181,6 +183,7 @@ Result<bool> provideStreamedChunk(ServerWorld& w, int32_t cx, int32_t cz) {
     World& world = w.world;
     for (int32_t x = cx - 1; x <= cx + 1; ++x) {
         for (int32_t z = cz - 1; z <= cz + 1; ++z) {
+            if (!chunkInsideWorld(x, z)) continue;
             if (auto r = provideChunkFully(world, *world.generator, x, z); !r) return std::unexpected(r.error());
         }
     }

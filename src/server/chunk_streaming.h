@@ -31,7 +31,8 @@ struct SignTile;
 inline constexpr size_t kChunkPayloadBytes = 81920; // ids, metadata, block light, sky light
 
 // Every chunk the streaming sends is made complete through here: the chunk
-// and its eight neighbours populated, so no later population changes it.
+// and its eight neighbours populated, so no later population changes it
+// (neighbours beyond the world's limit are never populated, nor sent).
 // False when it is not ready yet and the streaming should wait for a later tick.
 Result<bool> provideStreamedChunk(ServerWorld& world, int32_t cx, int32_t cz);
 

@@ -1,6 +1,8 @@
-// A connection's life: accepted and registered by the accept thread, read by
-// its reader thread, written by its writer thread, dropped by the tick and
-// reaped by the main thread once both threads have ended.
+// A connection's life: accepted and registered by the accept thread, which
+// watches it until the peer has sent a whole first request; then read by
+// its reader thread and written by its writer thread; dropped by the tick
+// and reaped by the main thread once both threads have ended (or at once
+// when it never got them).
 //
 // Closing is graceful: the writer sends what is queued (and, on a WebSocket,
 // a close frame), then shuts the sending side; the reader reads and discards
@@ -24,8 +26,13 @@ void acceptMain(ServerState& state);
 void readerMain(ServerState& state, Connection& c);
 void writerMain(ServerState& state, Connection& c);
 
-// Registers an accepted socket and starts its two threads. Takes the descriptor.
-void registerConnection(ServerState& state, int fd, std::string peer);
+// Whether the first bytes of a connection hold the peer's whole first
+// request (a packet, or a WebSocket request's header block), or show that
+// they never will; either way the connection's threads take over.
+bool firstRequestComplete(std::span<const uint8_t> bytes);
+
+// Starts the reader and writer threads of a registered connection.
+void startConnectionThreads(ServerState& state, Connection& c);
 
 // The rest runs with the server lock held.
 

@@ -1,8 +1,9 @@
-// The reader thread: picks the transport from the first byte, performs the
-// WebSocket handshake when it is "G", and decodes the client's packets into
-// the connection's queue. Packets are decoded outside any lock and appended
-// in batches under the queue's own lock, never the server's: a reader does
-// not wait for a tick to end.
+// The reader thread: starts with the bytes the accept thread read, picks
+// the transport from the first byte, performs the WebSocket handshake when
+// it is "G", and decodes the client's packets into the connection's queue.
+// Packets are decoded outside any lock and appended in batches under the
+// queue's own lock, never the server's: a reader does not wait for a tick
+// to end.
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -26,8 +27,6 @@ enum class ReadEnd : uint8_t {
 };
 
 using ReadResult = Result<ReadEnd>;
-
-constexpr uint8_t kWebSocketFirstByte = 'G'; // no packet a client may send has this id
 
 struct Reader {
     ServerState& state;
@@ -246,9 +245,11 @@ ReadResult readWebSocket(Reader& r) {
 }
 
 ReadResult readConnection(Reader& r) {
-    auto filled = r.in.fill();
-    if (!filled) return std::unexpected(filled.error());
-    if (*filled == Fill::PeerClosed) return ReadEnd::PeerClosed;
+    if (r.in.buffered().empty()) {
+        auto filled = r.in.fill();
+        if (!filled) return std::unexpected(filled.error());
+        if (*filled == Fill::PeerClosed) return ReadEnd::PeerClosed;
+    }
     if (r.stopping()) return ReadEnd::Stopped;
     if (r.in.buffered()[0] == kWebSocketFirstByte) return readWebSocket(r);
     r.setTransport(false);
@@ -276,7 +277,8 @@ void discardUntilClosed(SocketReader& in) {
 } // namespace
 
 void readerMain(ServerState& state, Connection& c) {
-    Reader r{state, c, SocketReader(c.socket.get(), kReadBufferBytes)};
+    Reader r{state, c, SocketReader(c.socket.get(), kReadBufferBytes, c.firstBytes)};
+    std::vector<uint8_t>().swap(c.firstBytes);
     const ReadResult result = readConnection(r);
     const bool peerClosed = result && *result == ReadEnd::PeerClosed;
     std::string name;

@@ -14,6 +14,7 @@
 #include "core/registry/block_table.h"
 #include "core/registry/item_ids.h"
 #include "core/world/world.h"
+#include "core/world/world_limits.h"
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"

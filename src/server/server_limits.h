@@ -36,6 +36,23 @@ inline constexpr size_t kMaxUnsentOutputBytes = 16u << 20;
 
 // From accept to the play state, whatever the client sends or does not send.
 inline constexpr std::chrono::milliseconds kLoginTimeout{30'000};
+// Connections not logged in yet, from accept to the play state; past either
+// count a new socket is closed at accept. Each holds a descriptor and a
+// record until it logs in or its deadline passes (and two threads once it
+// has spoken), so the total stays far below the 1024 descriptors a process
+// commonly gets, leaving room for the players and the world's files.
+inline constexpr size_t kMaxPendingLogins = 512;
+// From one address, so that one host alone cannot take them all. Many
+// logins at once from one address are honest too: players behind one
+// router, or the load tests' 100 clients from loopback logging in together
+// while the world round them is made; so this stays far above 100.
+inline constexpr size_t kMaxPendingLoginsPerAddress = kMaxPendingLogins / 2;
+// A connection gets its reader and writer threads only once it has sent a
+// whole first request (a packet, or a WebSocket request's header block), so
+// a socket that says nothing costs no thread. The accept thread reads at
+// most this much before: a peer that has sent it has spoken, and the
+// reader's own limits take over.
+inline constexpr size_t kMaxFirstRequestBytes = kMaxHandshakeBytes;
 // After the last packet of a closing connection has gone out and the sending
 // side is shut, what still arrives is read and discarded this long, so the
 // kernel does not answer unread data with a reset that would destroy the

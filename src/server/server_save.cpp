@@ -8,6 +8,7 @@
 
 #include "core/stream/chunk_storage.h"
 #include "core/stream/level_file.h"
+#include "core/world/file_io.h"
 #include "core/world/map_data.h"
 #include "server/server_loop.h"
 
@@ -30,9 +31,9 @@ Result<void> syncRegions(WorldDir& dir) {
 
 // The level file's content and the renames that put it in place.
 Result<void> syncLevelFile(WorldDir& dir) {
-    FileHandle level(::openat(dir.worldFolder.get(), "level.dat", O_RDONLY | O_CLOEXEC));
-    if (!level.valid()) return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-    if (auto r = syncDescriptor(level.get()); !r) return r;
+    auto level = openRegularFile(dir.worldFolder.get(), "level.dat", O_RDONLY);
+    if (!level) return std::unexpected(level.error());
+    if (auto r = syncDescriptor(level->get()); !r) return r;
     return syncDescriptor(dir.worldFolder.get());
 }
 

@@ -2,8 +2,9 @@
 // per dimension and one Connection per accepted socket.
 //
 // Threads: the main thread runs start-up, every tick, the saves and the
-// shutdown; the accept thread registers connections; each connection has a
-// reader and a writer thread, and one thread wakes the writers after each
+// shutdown; the accept thread registers connections and watches each until
+// it has sent a whole first request; from then on the connection has a
+// reader and a writer thread; and one thread wakes the writers after each
 // tick. One mutex, `lock`, guards the connection lists and every
 // connection's shared part (marked below). The tick holds it from start to
 // end, so the per-player part of a connection is the tick's alone. What the
@@ -154,6 +155,10 @@ struct Connection {
     FileHandle socket;
     const std::string peer; // address:port, for log lines before a name is known
     const ServerClock::time_point acceptedAt;
+    uint32_t peerIp = 0; // IPv4, network order: logins under way are limited per address
+    // What the accept thread read before the threads started, its alone
+    // until then; the reader takes it as the first bytes of the stream.
+    std::vector<uint8_t> firstBytes;
 
     // Per-player part: the tick's alone.
     std::string name;
@@ -192,7 +197,7 @@ struct Connection {
     std::string logName;                  // the player's name once known, else the peer
     std::thread reader;
     std::thread writer;
-    bool threadsReady = false; // the accept thread has stored both handles
+    bool threadsReady = false; // the accept thread has stored both handles, or let go of one it never started
 
     // Written under the lock, read anywhere.
     std::atomic<bool> alive{true};
@@ -215,6 +220,8 @@ struct ServerConfig {
     std::string listenAddress = "0.0.0.0";
     std::chrono::milliseconds loginTimeout = kLoginTimeout;
     std::chrono::milliseconds closeLinger = kCloseLinger;
+    size_t maxPendingLogins = kMaxPendingLogins;
+    size_t maxPendingLoginsPerAddress = kMaxPendingLoginsPerAddress;
 };
 
 struct ServerState {

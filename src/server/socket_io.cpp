@@ -9,7 +9,11 @@
 
 namespace quarrow {
 
-SocketReader::SocketReader(int fd, size_t capacity) : fd_(fd), buffer_(capacity) {}
+SocketReader::SocketReader(int fd, size_t capacity, std::span<const uint8_t> first)
+    : fd_(fd), buffer_(std::max(capacity, first.size())) {
+    std::copy(first.begin(), first.end(), buffer_.begin());
+    end_ = first.size();
+}
 
 Result<Fill> SocketReader::fill() {
     if (begin_ > 0) {
@@ -58,6 +62,24 @@ Result<void> SocketReader::readExact(uint8_t* dst, size_t n) {
         n -= take;
     }
     return kOk;
+}
+
+Arrived readArrived(int fd, std::vector<uint8_t>& bytes, size_t max) {
+    uint8_t chunk[4096]; // a peer that has not spoken holds only what it sent
+    Arrived arrived = Arrived::Nothing;
+    while (bytes.size() < max) {
+        const ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, max - bytes.size()), MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            arrived = Arrived::Data;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // The end comes after the data: whoever reads on sees it.
+        return arrived == Arrived::Data ? Arrived::Data : Arrived::PeerClosed;
+    }
+    return arrived;
 }
 
 Result<void> sendAll(int fd, std::span<const uint8_t> first, std::span<const uint8_t> second) {

@@ -22,6 +22,9 @@ inline constexpr uint8_t kOpClose = 0x8;
 inline constexpr uint8_t kOpPing = 0x9;
 inline constexpr uint8_t kOpPong = 0xA;
 
+// The first byte of an opening request; no packet a client may send has this id.
+inline constexpr uint8_t kWebSocketFirstByte = 'G';
+
 inline constexpr uint8_t kFrameFin = 0x80;
 inline constexpr uint8_t kFrameMasked = 0x80;
 

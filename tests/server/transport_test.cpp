@@ -221,6 +221,39 @@ void runMalformedTable(
     }
 }
 
+// The accept thread hands a connection to its threads once the first
+// request is whole, or can never become one: until then a socket costs no thread.
+TEST(ServerTransport, FirstRequestIsCompleteWhenWholeOrBeyondRepair) {
+    const std::vector<uint8_t> handshake = encoded(HandshakePacket{"Bo"});
+    std::vector<uint8_t> handshakeAndMore = handshake;
+    handshakeAndMore.push_back(0x01);
+    const std::string request = testclient::upgradeRequest(testclient::kSampleKey);
+    const std::string longLine = "GET /" + std::string(kMaxFirstRequestBytes, 'a');
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"the id of a handshake packet", {handshake.begin(), handshake.begin() + 1}, false},
+        {"all of it but its last byte", {handshake.begin(), handshake.end() - 1}, false},
+        {"a whole handshake packet", handshake, true},
+        {"one packet and the start of the next", handshakeAndMore, true},
+        {"an unknown id", hexBytes("1A"), true},
+        {"a server-only id", hexBytes("04"), true},
+        {"a lone G", bytesOf("G"), false},
+        {"a request without its blank line", bytesOf(request), false},
+        {"a request", bytesOf(request + "\r\n"), true},
+        {"a request with bare line feeds",
+         bytesOf("GET / HTTP/1.1\nSec-WebSocket-Key: " + std::string(testclient::kSampleKey) + "\n\n"), true},
+        {"a request with a malformed key", bytesOf("GET /\r\nSec-WebSocket-Key: short\r\n"), true},
+        {"one byte short of the limit in one line", bytesOf(longLine.substr(0, kMaxFirstRequestBytes - 1)), false},
+        {"the limit in one line", bytesOf(longLine.substr(0, kMaxFirstRequestBytes)), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(firstRequestComplete(c.bytes), c.complete) << c.what;
+}
+
 TEST(ServerFaults, MalformedInputTable) {
     RunningServer server;
     ASSERT_TRUE(server.ok());

@@ -13,7 +13,7 @@ namespace quarrow::load {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
-enum class Mode : uint8_t { Play, Churn, Abrupt };
+enum class Mode : uint8_t { Play, Churn, Abrupt, Silent };
 
 struct LoadOptions {
     Mode mode = Mode::Play;
@@ -30,12 +30,17 @@ struct LoadOptions {
     int cycles = 500;       // churn: connections in all
     int parallel = 4;       // churn: connections at once
     int rounds = 4;         // abrupt: repeats of every login stage
+    int sockets = 2000;     // silent: sockets that send one byte and wait
+    int serverPid = 0;      // silent: the server's process, read in /proc when it runs here
+    // silent: the address the sockets come from, another host than the players'
+    std::string from = "127.0.0.2";
 };
 
 // Hard bounds on what the command line may ask, so a typo cannot run for a day.
 inline constexpr int kMaxClients = 1000;
 inline constexpr int kMaxSeconds = 3600;
 inline constexpr int kMaxCycles = 100'000;
+inline constexpr int kMaxSockets = 20'000;
 
 // What a mode found; the process exits 0 only when `failures` is empty.
 struct LoadReport {
@@ -48,6 +53,7 @@ struct LoadReport {
 LoadReport runPlay(const LoadOptions& o);
 LoadReport runChurn(const LoadOptions& o);
 LoadReport runAbrupt(const LoadOptions& o);
+LoadReport runSilent(const LoadOptions& o);
 
 // Nearest-rank percentile of unsorted samples; 0 for none.
 double percentile(std::vector<double> samples, double p);

@@ -1,10 +1,11 @@
 // quarrow-load: drives a server with many clients and reports what it saw.
 //
-//   quarrow-load --port N [--host 127.0.0.1] [--mode play|churn|abrupt]
+//   quarrow-load --port N [--host 127.0.0.1] [--mode play|churn|abrupt|silent]
 //     play:   [--clients N] [--seconds S] [--websocket-every K] [--stalled N]
 //             [--stall-pressure N] [--late-joiners N] [--ramp-ms N] [--probe-ms N]
 //     churn:  [--cycles N] [--parallel N]
 //     abrupt: [--rounds N]
+//     silent: [--sockets N] [--from 127.0.0.2] [--seconds S] [--server-pid P]
 //
 // Prints key=value lines, then "result=pass" or the failures; exit status 0
 // only on a pass.
@@ -42,6 +43,7 @@ bool parse(int argc, char** argv, LoadOptions& o) {
             if (value == "play") o.mode = Mode::Play;
             else if (value == "churn") o.mode = Mode::Churn;
             else if (value == "abrupt") o.mode = Mode::Abrupt;
+            else if (value == "silent") o.mode = Mode::Silent;
             else ok = false;
         } else if (name == "--clients") {
             ok = readInt(value, 0, kMaxClients, o.clients);
@@ -65,6 +67,12 @@ bool parse(int argc, char** argv, LoadOptions& o) {
             ok = readInt(value, 1, 64, o.parallel);
         } else if (name == "--rounds") {
             ok = readInt(value, 1, 1000, o.rounds);
+        } else if (name == "--sockets") {
+            ok = readInt(value, 1, kMaxSockets, o.sockets);
+        } else if (name == "--from") {
+            o.from = value;
+        } else if (name == "--server-pid") {
+            ok = readInt(value, 1, 1 << 30, o.serverPid);
         } else {
             ok = false;
         }
@@ -81,7 +89,8 @@ bool parse(int argc, char** argv, LoadOptions& o) {
 int main(int argc, char** argv) {
     LoadOptions o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: quarrow-load --port N [--host ADDR] [--mode play|churn|abrupt] [options]\n");
+        std::fprintf(stderr,
+                     "usage: quarrow-load --port N [--host ADDR] [--mode play|churn|abrupt|silent] [options]\n");
         return 2;
     }
     LoadReport report;
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
     case Mode::Play: report = runPlay(o); break;
     case Mode::Churn: report = runChurn(o); break;
     case Mode::Abrupt: report = runAbrupt(o); break;
+    case Mode::Silent: report = runSilent(o); break;
     }
     for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
     for (const std::string& failure : report.failures) std::printf("failure=%s\n", failure.c_str());

@@ -48,6 +48,7 @@
 #include "core/tick/world_tick.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "core/world/world_limits.h"
 #include "tool_world_folder.h"
 
 namespace quarrow {
@@ -125,8 +126,8 @@ Ground groundAt(World& world, int32_t x, int32_t z, int32_t fallback) {
 Vec3 aroundSpawn(World& world, GameRandom& random) {
     Vec3 at;
     for (int tries = 0; tries < kPlacementTries; ++tries) {
-        const int32_t x = world.spawnX + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
-        const int32_t z = world.spawnZ + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius;
+        const int32_t x = clampBlockToWorld(world.spawnX + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius);
+        const int32_t z = clampBlockToWorld(world.spawnZ + random.nextInt(2 * kPlacementRadius + 1) - kPlacementRadius);
         const Ground g = groundAt(world, x, z, world.spawnY);
         at = {x + 0.5, g.y, z + 0.5};
         if (g.dry) break;
@@ -138,6 +139,7 @@ Result<void> provideArea(World& world, TerrainGenerator& generator) {
     const int32_t cx = world.spawnX >> 4, cz = world.spawnZ >> 4;
     for (int32_t x = cx - kAreaChunks; x <= cx + kAreaChunks; ++x) {
         for (int32_t z = cz - kAreaChunks; z <= cz + kAreaChunks; ++z) {
+            if (!chunkInsideWorld(x, z)) continue; // a spawn at the world's edge has no chunks beyond it
             if (auto r = provideChunkFully(world, generator, x, z); !r) return r;
         }
     }
@@ -169,7 +171,7 @@ std::pair<int32_t, int32_t> dryColumnNearSpawn(World& world) {
         for (int32_t dx = -r; dx <= r; ++dx) {
             for (int32_t dz = -r; dz <= r; ++dz) {
                 if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
-                const int32_t x = world.spawnX + dx, z = world.spawnZ + dz;
+                const int32_t x = clampBlockToWorld(world.spawnX + dx), z = clampBlockToWorld(world.spawnZ + dz);
                 if (groundAt(world, x, z, world.spawnY).dry) return {x, z};
             }
         }
@@ -181,7 +183,10 @@ std::pair<int32_t, int32_t> dryColumnNearSpawn(World& world) {
 void placeTnt(World& world, int64_t count) {
     if (count == 0) return;
     const auto side = static_cast<int64_t>(std::ceil(std::cbrt(static_cast<double>(count))));
-    const auto [x0, z0] = dryColumnNearSpawn(world);
+    const auto [dryX, dryZ] = dryColumnNearSpawn(world);
+    // Drawn back from the world's edge, so the whole cube stands inside it.
+    const auto edge = static_cast<int32_t>(kWorldCoordinateLimit - side);
+    const int32_t x0 = std::min(dryX, edge), z0 = std::min(dryZ, edge);
     const double ground = groundAt(world, x0, z0, world.spawnY).y;
     std::printf("tnt: a block of %lld, %lld on a side, on the ground at %d %.0f %d\n", static_cast<long long>(count),
                 static_cast<long long>(side), x0, ground, z0);

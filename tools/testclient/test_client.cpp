@@ -78,10 +78,21 @@ void TestClient::abort() {
     close();
 }
 
-Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::string_view host) {
+Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::string_view host,
+                                       std::string_view from) {
     TestClient client;
     client.fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client.fd_ < 0) return std::unexpected(Error::Unexpected);
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, std::string(from).c_str(), &local.sin_addr) != 1) {
+            return std::unexpected(Error::UnknownArgument);
+        }
+        if (::bind(client.fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            return std::unexpected(Error::AddressInUse);
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -53,7 +53,10 @@ public:
     ~TestClient();
 
     // A plain TCP connection; with WebSocket the upgrade is made and checked.
-    static Result<TestClient> connect(uint16_t port, Transport transport, std::string_view host = "127.0.0.1");
+    // `from` names the local address to connect from (any of 127.0.0.0/8
+    // reaches a loopback server), so one machine can play many hosts.
+    static Result<TestClient> connect(uint16_t port, Transport transport, std::string_view host = "127.0.0.1",
+                                      std::string_view from = {});
 
     // Sends the request (headers and the blank line) and reads the reply's
     // header block; MissingKey when the accept value is not the key's.

@@ -5,7 +5,8 @@
 //   quarrow-worldgen --seed N --radius R [--x X --z Z] [--nether] [--threads T] [--world DIR]
 //
 // X and Z are block coordinates (default 0); the square holds (2R + 1)^2
-// chunks around the chunk that contains them. With --threads the square is
+// chunks around the chunk that contains them, all inside the world's limit
+// (world_limits.h), or the tool refuses the options. With --threads the square is
 // provided once more with T workers generating terrain ahead, and the tool
 // prints how much faster that is and whether the world came out the same.
 // With --world the square of both dimensions is also kept in the world
@@ -38,6 +39,7 @@
 #include "core/stream/level_file.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "core/world/world_limits.h"
 #include "tool_world_folder.h"
 
 namespace quarrow {
@@ -76,9 +78,9 @@ Result<Options> parseOptions(int argc, char** argv) {
             o.seed = static_cast<uint64_t>(v);
         } else if (name == "--radius" && v >= 0 && v <= kMaxRadius) {
             o.radius = static_cast<int32_t>(v);
-        } else if (name == "--x" && v >= INT32_MIN && v <= INT32_MAX) {
+        } else if (name == "--x" && std::abs(v) <= kWorldCoordinateLimit) {
             o.x = static_cast<int32_t>(v);
-        } else if (name == "--z" && v >= INT32_MIN && v <= INT32_MAX) {
+        } else if (name == "--z" && std::abs(v) <= kWorldCoordinateLimit) {
             o.z = static_cast<int32_t>(v);
         } else if (name == "--threads" && v >= 1 && v <= static_cast<int64_t>(kMaxTerrainThreads)) {
             o.threads = static_cast<size_t>(v);
@@ -86,6 +88,9 @@ Result<Options> parseOptions(int argc, char** argv) {
             return std::unexpected(Error::UnknownArgument);
         }
     }
+    // The whole square lies inside the world: no chunk of it is refused.
+    auto inside = [&](int32_t block) { return std::abs(block >> 4) + o.radius <= kWorldChunkLimit; };
+    if (!inside(o.x) || !inside(o.z)) return std::unexpected(Error::OutsideWorld);
     return o;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/types.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 
@@ -35,9 +36,8 @@ struct LivingBaseTag {
 };
 
 inline constexpr double kMaxStoredMotion = 10; // a stored motion beyond this reads as 0
-// Stored positions farther out on any axis are refused: their block and
-// chunk coordinates would not fit in 32 bits.
-inline constexpr double kMaxEntityCoordinate = 3.0e7;
+// Stored positions farther out on any axis than the world reaches are refused.
+inline constexpr double kMaxEntityCoordinate = kWorldCoordinateLimit;
 
 EntityBaseTag readEntityBase(const Compound& tag);
 LivingBaseTag readLivingBase(const Compound& tag);

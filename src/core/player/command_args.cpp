@@ -7,6 +7,7 @@
 
 #include "core/registry/block_table.h"
 #include "core/registry/item_table.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 

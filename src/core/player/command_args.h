@@ -17,9 +17,6 @@ namespace quarrow {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-// Teleport targets stay where block arithmetic on 32-bit coordinates cannot
-// overflow.
-inline constexpr double kWorldCoordinateLimit = 33554432.0; // 2^25 blocks from the origin
 inline constexpr uint32_t kMaxFillBlocks = 32768;
 inline constexpr uint32_t kMaxCommandCount = 64; // give and spawn
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/log.h"
 #include "core/player/command_args.h"
 #include "core/player/json_reader.h"
 #include "core/player/stat_constants.h"
@@ -74,15 +75,13 @@ std::optional<std::pair<uint32_t, int32_t>> statEntry(const JsonValue& element) 
     return std::nullopt;
 }
 
-// Opens only a regular file and never waits: a FIFO in the file's place
-// would block a plain open for ever.
-// The stats files are opened only as regular files of their own: a FIFO, a
-// device or a folder in their place is refused, and so is a symbolic link,
-// which could point the writer at any file of the user's.
-constexpr int kNoLink = O_NOFOLLOW;
+// The stats files and their folder open through the storage helpers, as
+// regular files of their own: a FIFO, a device or a folder in a file's place
+// is refused without waiting, and so is a symbolic link in place of a file or
+// of the folder, which could point the writer at any file of the user's.
 
 Result<std::vector<uint8_t>> readStatsBytes(int folder, StatsFile which) {
-    auto f = openRegularFile(folder, statsFileName(which).data(), O_RDONLY | kNoLink);
+    auto f = openRegularFile(folder, statsFileName(which).data(), O_RDONLY);
     if (!f) return std::unexpected(f.error());
     struct stat st {};
     if (fstat(f->get(), &st) != 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
@@ -119,17 +118,17 @@ std::array<StatsFile, 3> readingOrder(int folder) {
 Result<FileHandle> openStatsFolder(const std::filesystem::path& baseDir, bool create) {
     FileHandle base(::open(baseDir.c_str(), kFolderFlags));
     if (!base.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
-    if (create && mkdirat(base.get(), kStatsFolder, 0755) != 0 && errno != EEXIST) {
-        return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
+    auto folder = openFolderIn(base.get(), kStatsFolder, create ? MakeFolder::Yes : MakeFolder::No);
+    if (!folder && folder.error() == Error::NotRegularFile) {
+        logWarning((baseDir / kStatsFolder).string() + " is not a folder (a symbolic link is never followed); the " +
+                   "statistics are not read or written there");
     }
-    FileHandle folder(openat(base.get(), kStatsFolder, kFolderFlags));
-    if (!folder.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
     return folder;
 }
 
 Result<void> writeTemporary(int folder, std::string_view text) {
     const char* name = statsFileName(StatsFile::Temporary).data();
-    auto f = openRegularFile(folder, name, O_WRONLY | O_CREAT | O_TRUNC | kNoLink);
+    auto f = openRegularFile(folder, name, O_WRONLY | O_CREAT | O_TRUNC);
     if (!f) return std::unexpected(f.error());
     if (auto r = pwriteAll(f->get(), text.data(), text.size(), 0); !r) {
         unlinkat(folder, name, 0); // a partial file of ours; the others are untouched

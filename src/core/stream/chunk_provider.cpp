@@ -8,6 +8,7 @@
 #include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_storage.h"
 #include "core/world/world.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 namespace {
@@ -72,6 +73,7 @@ Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, in
 
 Result<ProvideStatus> provideChunk(World& world, TerrainGenerator& generator, int32_t cx, int32_t cz, StageWatch* watch,
                                    TerrainPool* pool) {
+    if (!chunkInsideWorld(cx, cz)) return std::unexpected(Error::OutsideWorld);
     ChunkKey key = chunkKey(cx, cz);
     if (world.populatedChunks.contains(key)) return ProvideStatus::AlreadyComplete;
     for (int32_t i = -1; i <= 1; ++i) {

@@ -25,7 +25,9 @@ enum class ProvideStatus : uint8_t {
 // One bounded unit of work towards chunk (cx, cz): load or generate one
 // missing chunk of its 3 x 3 neighbourhood (x outer, z inner), or, when all
 // nine are present, populate and relight the centre. The watch, when given,
-// is told of every generation stage run on this thread.
+// is told of every generation stage run on this thread. A chunk beyond the
+// world's limit (chunkInsideWorld) is OutsideWorld: nothing is done; the
+// neighbours of one at the limit are generated but never populated.
 //
 // With a pool, the missing chunks of the neighbourhood are asked of it and a
 // new chunk's terrain is taken from it (the generator's running random then

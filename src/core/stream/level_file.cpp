@@ -18,6 +18,7 @@
 #include "core/world/tag_fields.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 
@@ -86,6 +87,20 @@ template <typename V> void walkLevelRoot(V& v, RecordOf<LevelInfo> auto& info) {
         "Data", info, [](auto& inner, auto& data) { walkLevelData(inner, data); }, Need::Required);
 }
 
+// A hand-edited or hostile file may put the spawn or the player anywhere in
+// the 32-bit range; what it holds beyond the world's limit is moved to its edge.
+void keepInsideWorld(LevelInfo& info) {
+    info.spawnX = clampBlockToWorld(info.spawnX);
+    info.spawnY = clampBlockToWorld(info.spawnY);
+    info.spawnZ = clampBlockToWorld(info.spawnZ);
+    if (!info.player) return;
+    Vec3& at = info.player->position;
+    at = {clampToWorld(at.x), clampToWorld(at.y), clampToWorld(at.z)};
+    if (std::optional<BlockPos>& bed = info.player->spawnPoint) {
+        *bed = {clampBlockToWorld(bed->x), clampBlockToWorld(bed->y), clampBlockToWorld(bed->z)};
+    }
+}
+
 int64_t wallClockMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -104,6 +119,7 @@ LevelInfo levelInfoFrom(const Compound& data) {
     LevelInfo info;
     CompoundReader reader(data);
     walkLevelData(reader, info);
+    keepInsideWorld(info);
     return info;
 }
 
@@ -116,7 +132,10 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     const int folder = dir.worldFolder.get();
     {
         auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
-        if (!f) return std::unexpected(f.error());
+        if (!f) {
+            if (f.error() == Error::NotRegularFile) warnRefused(dir, "level.dat_new");
+            return std::unexpected(f.error());
+        }
         if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
     unlinkat(folder, "level.dat_old", 0);                   // there may be none
@@ -140,6 +159,7 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     CompoundReader reader(*rootCompound);
     walkLevelRoot(reader, info);
     if (reader.missing) return std::unexpected(Error::MissingField);
+    keepInsideWorld(info);
     return info;
 }
 
@@ -209,7 +229,7 @@ int64_t regionFolderSize(const WorldDir& dir) {
     int64_t total = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
-        if (!it->is_regular_file(sizeError)) continue;
+        if (it->is_symlink(sizeError) || !it->is_regular_file(sizeError)) continue; // what a link points at is not ours
         auto size = it->file_size(sizeError);
         if (!sizeError) total += static_cast<int64_t>(size);
     }

@@ -49,6 +49,8 @@ struct LevelInfo {
 };
 
 Compound levelCompound(const LevelInfo& info);
+// Both readers move a spawn or a player position beyond the world's limit
+// (world_limits.h) to its edge.
 LevelInfo levelInfoFrom(const Compound& data);
 
 Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info);

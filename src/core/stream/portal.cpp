@@ -11,6 +11,7 @@
 #include "core/saturate.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/world.h"
+#include "core/world/world_limits.h"
 
 namespace quarrow {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr int kPlatformMinY = 70;
 constexpr int kPlatformMaxY = 118;
 constexpr int kFramePasses = 4; // later passes restore portal blocks an early neighbour check removed
+// An arrival this far inside the world's limit keeps its site search and the
+// frame it builds (three blocks past a site at most) inside the world too.
+constexpr double kArrivalEdgeMargin = kPortalSiteRadius + 4;
 // provideChunk needs at most nine loads and one population per chunk.
 
 struct Steps {
@@ -40,6 +44,11 @@ Steps orientationSteps(int o, bool mayNegate) {
 }
 
 bool isPortalAt(World& world, BlockPos p) { return blockIdAt(world, p) == block::kPortal; }
+
+double arrivalInsideWorld(double v) {
+    const double reach = kWorldCoordinateLimit - kArrivalEdgeMargin;
+    return std::clamp(clampToWorld(v), -reach, reach);
+}
 
 // The bottom of the portal run at or below y in one column, from the chunk's own array.
 int bottomOfRun(const Chunk& c, int lx, int y, int lz) {
@@ -177,6 +186,7 @@ Result<void> provideSearchArea(World& world, Vec3 pos) {
     const int32_t bx = floorToInt(pos.x), bz = floorToInt(pos.z);
     for (int32_t cx = (bx - kPortalSearchRadius) >> 4; cx <= (bx + kPortalSearchRadius) >> 4; ++cx) {
         for (int32_t cz = (bz - kPortalSearchRadius) >> 4; cz <= (bz + kPortalSearchRadius) >> 4; ++cz) {
+            if (!chunkInsideWorld(cx, cz)) continue;
             if (auto e = provideChunkFully(world, *world.generator, cx, cz); !e) return e;
         }
     }
@@ -184,6 +194,9 @@ Result<void> provideSearchArea(World& world, Vec3 pos) {
 }
 
 Result<void> arriveThroughPortal(World& world, PlayerEntity& player) {
+    // Eight times a position in the nether may lie beyond the overworld's limit.
+    player.base.pos.x = arrivalInsideWorld(player.base.pos.x);
+    player.base.pos.z = arrivalInsideWorld(player.base.pos.z);
     const Vec3 p = player.base.pos;
     if (auto e = provideSearchArea(world, p); !e) return e;
     if (auto at = findPortal(world, p)) {

@@ -66,10 +66,11 @@ Result<void> pwriteAll(int fd, const void* buf, size_t n, uint64_t offset) {
 Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags) {
     const Error fallback = (flags & O_ACCMODE) == O_RDONLY ? Error::ReadFailed : Error::WriteFailed;
     // Without O_NONBLOCK, opening a FIFO waits for its other end for ever.
-    FileHandle f(openat(folderFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    FileHandle f(openat(folderFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (!f.valid()) {
-        // A folder opened for writing; a FIFO opened for writing with no reader.
-        if (errno == EISDIR || errno == ENXIO) return std::unexpected(Error::NotRegularFile);
+        // A folder opened for writing; a FIFO opened for writing with no
+        // reader; a symbolic link (O_NOFOLLOW).
+        if (errno == EISDIR || errno == ENXIO || errno == ELOOP) return std::unexpected(Error::NotRegularFile);
         return std::unexpected(errorFromErrno(errno, fallback));
     }
     struct stat st {};
@@ -81,6 +82,19 @@ Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags) {
         return std::unexpected(errorFromErrno(errno, fallback));
     }
     return f;
+}
+
+Result<FileHandle> openFolderIn(int parentFd, const char* name, MakeFolder make) {
+    if (make == MakeFolder::Yes && mkdirat(parentFd, name, 0755) != 0 && errno != EEXIST) {
+        return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
+    }
+    FileHandle folder(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) {
+        // With O_DIRECTORY a link, like anything else that is not a folder, gives ENOTDIR.
+        if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(Error::NotRegularFile);
+        return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+    }
+    return folder;
 }
 
 Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes) {

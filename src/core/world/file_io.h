@@ -40,7 +40,15 @@ private:
 // folder (AT_FDCWD: the process's own folder, or an absolute path), with the
 // given open flags (created 0644). Only a regular file opens; a FIFO, a
 // device or a folder in its place gives NotRegularFile, and nothing blocks.
+// A symbolic link in its place is never followed (NotRegularFile too): it
+// could point the reader or the writer at any file of the user's.
 Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags);
+
+enum class MakeFolder : bool { No, Yes };
+// A folder inside a folder of ours, made first when missing with
+// MakeFolder::Yes; a link in its place is not followed either
+// (NotRegularFile), and neither is anything that is not a folder.
+Result<FileHandle> openFolderIn(int parentFd, const char* name, MakeFolder make);
 
 // Small positional file helpers shared by the storage files.
 Result<std::vector<uint8_t>> readWholeFile(int folderFd, const char* name, size_t maxBytes);

@@ -97,10 +97,37 @@ Result<std::string> dataFilePath(std::string_view name) {
     return path;
 }
 
+namespace {
+
+constexpr std::string_view kDataFolder = "data";
+
+// The "data" folder, opened (and made, for a write) without following a
+// link; a refused folder or file is reported by its path in the world.
+Result<FileHandle> openDataFolder(const WorldDir& dir, MakeFolder make) {
+    auto folder = openFolderIn(dir.worldFolder.get(), kDataFolder.data(), make);
+    if (!folder && folder.error() == Error::NotRegularFile) warnRefused(dir, std::string(kDataFolder));
+    return folder;
+}
+
+// The file's name inside "data", bounded as its path is.
+Result<std::string> dataFileName(std::string_view name) {
+    auto path = dataFilePath(name);
+    if (!path) return std::unexpected(path.error());
+    return path->substr(kDataFolder.size() + 1);
+}
+
+template <typename T> Result<T> reportRefused(const WorldDir& dir, const std::string& file, Result<T> result) {
+    if (!result && result.error() == Error::NotRegularFile) warnRefused(dir, std::string(kDataFolder) + "/" + file);
+    return result;
+}
+
+} // namespace
+
 Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound& root, Gzipped gzipped) {
-    if (mkdirat(dir.worldFolder.get(), "data", 0755) != 0 && errno != EEXIST) {
-        return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-    }
+    auto file = dataFileName(name);
+    if (!file) return std::unexpected(file.error());
+    auto folder = openDataFolder(dir, MakeFolder::Yes);
+    if (!folder) return std::unexpected(folder.error());
     auto bytes = serializeRoot(root);
     if (!bytes) return std::unexpected(bytes.error());
     if (gzipped == Gzipped::Yes) {
@@ -108,15 +135,15 @@ Result<void> writeDataFile(WorldDir& dir, std::string_view name, const Compound&
         if (!packed) return std::unexpected(packed.error());
         *bytes = std::move(*packed);
     }
-    auto path = dataFilePath(name);
-    if (!path) return std::unexpected(path.error());
-    return replaceFile(dir.worldFolder.get(), path->c_str(), *bytes);
+    return reportRefused(dir, *file + ".tmp", replaceFile(folder->get(), file->c_str(), *bytes));
 }
 
 Result<Tag> readDataFile(WorldDir& dir, std::string_view name, Gzipped gzipped) {
-    auto path = dataFilePath(name);
-    if (!path) return std::unexpected(path.error());
-    auto bytes = readWholeFile(dir.worldFolder.get(), path->c_str(), kMaxDataFileBytes);
+    auto file = dataFileName(name);
+    if (!file) return std::unexpected(file.error());
+    auto folder = openDataFolder(dir, MakeFolder::No);
+    if (!folder) return std::unexpected(folder.error());
+    auto bytes = reportRefused(dir, *file, readWholeFile(folder->get(), file->c_str(), kMaxDataFileBytes));
     if (!bytes) return std::unexpected(bytes.error());
     if (gzipped == Gzipped::Yes) {
         auto unpacked = decompressBuffer(Container::Gzip, *bytes, kStorageUnpackCap);

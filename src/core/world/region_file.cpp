@@ -137,8 +137,15 @@ Result<RegionFile*> regionFileFor(WorldDir& dir, int32_t cx, int32_t cz) {
     const uint64_t key = regionKey(rx, rz);
     if (auto it = dir.regions.find(key); it != dir.regions.end()) return it->second.get();
     if (!dir.regionFolder.valid()) return std::unexpected(Error::FileNotFound);
-    auto region = openRegion(dir.regionFolder.get(), regionFileName(rx, rz));
-    if (!region) return std::unexpected(region.error());
+    const std::string name = regionFileName(rx, rz);
+    auto region = openRegion(dir.regionFolder.get(), name);
+    if (!region) {
+        // Callers ask again for every chunk of the region: one report is enough.
+        if (region.error() == Error::NotRegularFile && dir.refusedRegions.insert(key).second) {
+            warnRefused(dir, (dir.dimension == Dimension::Nether ? "DIM-1/region/" : "region/") + name);
+        }
+        return std::unexpected(region.error());
+    }
     RegionFile* raw = region->get();
     dir.regions.emplace(key, std::move(*region));
     return raw;

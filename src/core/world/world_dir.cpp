@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/log.h"
 #include "core/world/file_io.h"
 
 namespace quarrow {
@@ -24,13 +25,10 @@ int64_t wallClockMillis() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Result<FileHandle> openOrMakeFolder(int parentFd, const char* name) {
-    if (mkdirat(parentFd, name, 0755) != 0 && errno != EEXIST) {
-        return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
-    }
-    int fd = openat(parentFd, name, kDirFlags);
-    if (fd < 0) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
-    return FileHandle(fd);
+Result<FileHandle> openOrMakeFolder(const WorldDir& dir, int parentFd, const char* name, const char* shownName) {
+    auto folder = openFolderIn(parentFd, name, MakeFolder::Yes);
+    if (!folder && folder.error() == Error::NotRegularFile) warnRefused(dir, shownName);
+    return folder;
 }
 
 Result<int64_t> readLockTime(int worldFd) {
@@ -58,7 +56,10 @@ int64_t nextLockTime(Result<int64_t> previous, int64_t now) {
 Result<void> writeLock(WorldDir& dir) {
     const int64_t now = nextLockTime(readLockTime(dir.worldFolder.get()), wallClockMillis());
     auto f = openRegularFile(dir.worldFolder.get(), kLockName, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!f) return std::unexpected(f.error());
+    if (!f) {
+        if (f.error() == Error::NotRegularFile) warnRefused(dir, kLockName);
+        return std::unexpected(f.error());
+    }
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(now) >> (56 - 8 * i));
     if (auto r = pwriteAll(f->get(), bytes, sizeof bytes, 0); !r) return r;
@@ -73,6 +74,11 @@ bool keptInFolderName(unsigned char c) {
 
 } // namespace
 
+void warnRefused(const WorldDir& dir, const std::string& name) {
+    logWarning((dir.path / name).string() + " is not a regular file or folder of the world (a symbolic link is " +
+               "never followed); it is not used");
+}
+
 Result<WorldDir> openWorldDir(const std::filesystem::path& worldFolder) {
     std::error_code ec;
     std::filesystem::create_directories(worldFolder, ec);
@@ -81,7 +87,7 @@ Result<WorldDir> openWorldDir(const std::filesystem::path& worldFolder) {
     dir.path = worldFolder;
     dir.worldFolder = FileHandle(::open(worldFolder.c_str(), kDirFlags));
     if (!dir.worldFolder.valid()) return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
-    auto region = openOrMakeFolder(dir.worldFolder.get(), "region");
+    auto region = openOrMakeFolder(dir, dir.worldFolder.get(), "region", "region");
     if (!region) return std::unexpected(region.error());
     dir.regionFolder = std::move(*region);
     if (auto r = writeLock(dir); !r) return std::unexpected(r.error());
@@ -116,15 +122,16 @@ std::string worldFolderName(std::string_view name) {
 
 Result<void> switchRegionDir(WorldDir& dir, Dimension dimension) {
     dir.regions.clear();
+    dir.refusedRegions.clear();
     Result<FileHandle> folder = std::unexpected(Error::Unexpected);
     switch (dimension) {
     case Dimension::Nether: {
-        auto dim = openOrMakeFolder(dir.worldFolder.get(), "DIM-1");
+        auto dim = openOrMakeFolder(dir, dir.worldFolder.get(), "DIM-1", "DIM-1");
         if (!dim) return std::unexpected(dim.error());
-        folder = openOrMakeFolder(dim->get(), "region");
+        folder = openOrMakeFolder(dir, dim->get(), "region", "DIM-1/region");
         break;
     }
-    case Dimension::Overworld: folder = openOrMakeFolder(dir.worldFolder.get(), "region"); break;
+    case Dimension::Overworld: folder = openOrMakeFolder(dir, dir.worldFolder.get(), "region", "region"); break;
     }
     if (!folder) return std::unexpected(folder.error());
     dir.regionFolder = std::move(*folder);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/error.h"
 #include "core/types.h"
@@ -26,6 +27,7 @@ struct WorldDir {
     int64_t lockTime = 0;                       // milliseconds since the Unix epoch
     Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
+    std::unordered_set<uint64_t> refusedRegions; // region files already reported as refused
 
     bool open() const { return worldFolder.valid(); }
 };
@@ -33,6 +35,11 @@ struct WorldDir {
 // Creates the folder (and its "region") when missing and writes "session.lock".
 Result<WorldDir> openWorldDir(const std::filesystem::path& parent, std::string_view folderName);
 Result<WorldDir> openWorldDir(const std::filesystem::path& worldFolder);
+
+// Logs that a file or folder of the world (name: its path inside the world
+// folder) was refused because it is not a regular one of ours, a symbolic
+// link above all; the caller goes on as for any file it cannot use.
+void warnRefused(const WorldDir& dir, const std::string& name);
 
 // SaveInUse unless "session.lock" still holds this handle's lock time.
 Result<void> checkSessionLock(const WorldDir& dir);

@@ -328,6 +328,25 @@ TEST_F(StatsFolder, ALinkInPlaceOfTheFileIsNotFollowed) {
     EXPECT_EQ(test::fileBytes(elsewhere), before);
 }
 
+// A link in place of the stats folder is not followed either: nothing is
+// read from what it points at, the write is refused, and the files there
+// stay as they were.
+TEST_F(StatsFolder, ALinkInPlaceOfTheFolderIsNotFollowed) {
+    const std::filesystem::path elsewhere = base.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string text = statsFileText(mapOf({{2010, 9}})).value();
+    test::writeBytes(elsewhere / statsFileName(StatsFile::Current), std::vector<uint8_t>(text.begin(), text.end()));
+    std::filesystem::create_symlink(elsewhere, folder());
+    EXPECT_FALSE(readStatsFile(base.path()).source.has_value());
+
+    StatMap map = mapOf({{2010, 5}});
+    EXPECT_FALSE(writeStatsFile(base.path(), map));
+    EXPECT_TRUE(map.changed);
+    EXPECT_EQ(test::fileBytes(elsewhere / statsFileName(StatsFile::Current)),
+              std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1);
+}
+
 TEST_F(StatsFolder, FailedWriteIsReportedAndKeepsTheFiles) {
     putMap(StatsFile::Current, {{1000, 1}});
     const std::string before = read(StatsFile::Current);

@@ -61,6 +61,39 @@ TEST(ChunkProvider, NineCallsFillTheNeighbourhoodInScanOrderThenPopulate) {
     EXPECT_EQ(w.chunks.size(), 9u);
 }
 
+// The world reaches 2^25 blocks (chunk 2^21) from the origin on x and z.
+// The chunks at its four corners are made, populated and lit in both
+// dimensions, with every sum near the edge checked by the sanitizer build;
+// a chunk one further, or anywhere out to the end of the 32-bit range, is
+// refused and nothing is made.
+TEST(ChunkProvider, ChunksAtTheWorldsCornersAreMadeAndThoseBeyondRefused) {
+    constexpr int32_t kEdge = 1 << 21;
+    const std::pair<int32_t, int32_t> corners[] = {{kEdge, kEdge}, {-kEdge, -kEdge}, {kEdge, -kEdge}, {-kEdge, kEdge}};
+    for (Dimension dimension : {Dimension::Overworld, Dimension::Nether}) {
+        TerrainGenerator g = initTerrainGenerator(dimension, 8675309);
+        for (auto [x, z] : corners) {
+            World w;
+            w.dimension = dimension;
+            ASSERT_TRUE(provideChunkFully(w, g, x, z)) << x << "," << z;
+            EXPECT_TRUE(w.populatedChunks.contains(chunkKey(x, z)));
+            EXPECT_EQ(w.chunks.size(), 9u);
+        }
+    }
+    const std::pair<int32_t, int32_t> beyond[] = {
+        {kEdge + 1, 0}, {0, -kEdge - 1},      {-kEdge - 1, kEdge + 1},
+        {INT32_MAX, 0}, {0, 2147483647 >> 4}, {INT32_MIN, INT32_MIN},
+    };
+    for (auto [x, z] : beyond) {
+        World w;
+        auto r = provideChunk(w, overworld(), x, z);
+        ASSERT_FALSE(r) << x << "," << z;
+        EXPECT_EQ(errorName(r.error()), "OutsideWorld");
+        EXPECT_TRUE(w.chunks.empty());
+        EXPECT_FALSE(provideChunkFully(w, overworld(), x, z));
+        EXPECT_TRUE(w.chunks.empty());
+    }
+}
+
 TEST(ChunkProvider, NeighbourPresentAlreadyIsSkipped) {
     World w;
     for (auto [x, z] : {std::pair{-1, -1}, {0, 0}}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/records/player_entity.h"
 #include "core/stream/level_file.h"
 #include "core/world/compression.h"
@@ -257,6 +259,75 @@ TEST_F(LevelFixture, NonRegularFilesAreRefused) {
         EXPECT_EQ(saveLevelDat(dir, sampleInfo()).error(), Error::NotRegularFile);
         for (const char* name : names) std::filesystem::remove_all(file(name));
     }
+}
+
+// A link in place of a level file is not followed: a linked level.dat
+// reads as a damaged one (the backup is taken), a linked level.dat_new is
+// refused by its name before anything is written or renamed, and the file
+// outside the world folder is never changed.
+TEST_F(LevelFixture, LinksAreNotFollowed) {
+    const std::filesystem::path outside = tmp.path() / "outside.dat";
+    LevelInfo theirs = sampleInfo();
+    theirs.levelName = "not this world";
+    const auto theirBytes = *compressBuffer(Container::Gzip, *serializeRoot(levelCompound(theirs)));
+    test::writeBytes(outside, theirBytes);
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value());
+    ASSERT_TRUE(saveLevelDat(dir, sampleInfo()).has_value()); // the first becomes level.dat_old
+    std::filesystem::remove(file("level.dat"));
+    std::filesystem::create_symlink(outside, file("level.dat"));
+    auto opened = openLevel(dir);
+    ASSERT_TRUE(opened.has_value() && opened->has_value());
+    EXPECT_EQ((*opened)->levelName, "Test World");
+
+    std::filesystem::create_symlink(outside, file("level.dat_new"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(saveLevelDat(dir, sampleInfo()).error(), Error::NotRegularFile);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(file("level.dat_new").string()), std::string::npos) << report;
+    EXPECT_TRUE(std::filesystem::is_symlink(file("level.dat")));
+    EXPECT_TRUE(std::filesystem::exists(file("level.dat_old")));
+    EXPECT_EQ(test::fileBytes(outside), theirBytes);
+}
+
+// A hand-edited or hostile file may hold any 32-bit spawn. The world
+// reaches 2^25 blocks on every axis: a spawn beyond comes back as the block
+// at its edge (the block's centre, where a player is placed, inside it), a
+// player position beyond it at the edge itself; what lies inside stays.
+TEST_F(LevelFixture, SpawnsAndPositionsBeyondTheWorldComeBackAtItsEdge) {
+    constexpr int32_t kLimit = 1 << 25;
+    const struct {
+        int32_t stored;
+        int32_t block;
+        double position;
+    } cases[] = {
+        {INT32_MAX, kLimit - 1, kLimit}, {INT32_MIN, -kLimit, -kLimit},
+        {kLimit, kLimit - 1, kLimit},    {kLimit - 1, kLimit - 1, kLimit - 1},
+        {-kLimit - 1, -kLimit, -kLimit}, {-kLimit, -kLimit, -kLimit},
+        {12345, 12345, 12345},           {-7, -7, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        LevelInfo stored = sampleInfo();
+        stored.spawnX = stored.spawnY = stored.spawnZ = c.stored;
+        stored.player->position = {static_cast<double>(c.stored), static_cast<double>(c.stored), 0.5};
+        stored.player->spawnPoint = BlockPos{0, c.stored, c.stored};
+        ASSERT_TRUE(saveLevelDat(dir, stored).has_value());
+        auto opened = openLevel(dir);
+        ASSERT_TRUE(opened.has_value() && opened->has_value());
+        for (const LevelInfo& read : {**opened, levelInfoFrom(*levelCompound(stored).getCompound("Data"))}) {
+            EXPECT_EQ((BlockPos{read.spawnX, read.spawnY, read.spawnZ}), (BlockPos{c.block, c.block, c.block}));
+            ASSERT_TRUE(read.player.has_value());
+            EXPECT_EQ(read.player->position, (Vec3{c.position, c.position, 0.5}));
+            EXPECT_EQ(read.player->spawnPoint, (BlockPos{0, c.block, c.block}));
+        }
+    }
+    // A position that is not a number at all is no place either.
+    LevelInfo stored = sampleInfo();
+    stored.player->position.x = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(saveLevelDat(dir, stored).has_value());
+    auto read = loadLevelDat(dir, "level.dat");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->player->position, (Vec3{0, 66, -3.25}));
 }
 
 TEST(LevelSlots, StorageThenArmourFromSlot103) {

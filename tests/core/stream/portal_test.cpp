@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/gen/terrain_generator.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/stream/portal.h"
@@ -117,6 +118,28 @@ TEST(PortalArrival, BuildsAPlatformAtTheClampsWhenNothingQualifies) {
         expectFrame(w, 4, y, 4, 0, 1);
         EXPECT_EQ(player.base.pos, (Vec3{4.5, y + 0.5, 5.0})) << c.playerY; // on the seam of the new portal
         EXPECT_EQ(player.base.prevPos, player.base.pos);
+    }
+}
+
+// Eight times a nether position near its edge lies far beyond the
+// overworld's: the arrival is at the overworld's corner instead, searched
+// and built in the chunks inside it.
+TEST(PortalArrival, ArrivalBeyondTheWorldsEdgeIsAtTheEdge) {
+    constexpr double kLimit = 1 << 25;
+    World w;
+    w.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, 99));
+    PlayerEntity player;
+    player.base.pos = {8 * kLimit, 64, -8 * kLimit - 0.5};
+    ASSERT_TRUE(arriveThroughPortal(w, player).has_value());
+    EXPECT_LE(player.base.pos.x, kLimit);
+    EXPECT_GE(player.base.pos.x, kLimit - kPortalSearchRadius);
+    EXPECT_GE(player.base.pos.z, -kLimit);
+    EXPECT_LE(player.base.pos.z, -kLimit + kPortalSearchRadius);
+    EXPECT_EQ(player.base.prevPos, player.base.pos);
+    EXPECT_TRUE(findPortal(w, player.base.pos).has_value());
+    for (const auto& [key, chunk] : w.chunks) {
+        EXPECT_LE(chunk->cx, (1 << 21) + 1);
+        EXPECT_GE(chunk->cz, -(1 << 21) - 1);
     }
 }
 

@@ -164,6 +164,41 @@ TEST_F(MapFixture, NonRegularFilesAreRefused) {
     }
 }
 
+// A link in place of a map file or of the "data" folder is not followed:
+// the map reads as missing, the write is refused, and what the link points
+// at outside the world folder is left as it was.
+TEST_F(MapFixture, LinksAreNotFollowed) {
+    const std::filesystem::path outsideFile = tmp.path() / "outside.dat", outsideFolder = tmp.path() / "outside";
+    std::filesystem::create_directories(outsideFolder);
+    MapData theirMap;
+    theirMap.xCenter = 640;
+    const auto theirBytes = *compressBuffer(Container::Gzip, *serializeRoot(mapDataCompound(theirMap)));
+    test::writeBytes(outsideFile, theirBytes);
+    test::writeBytes(outsideFolder / "map_3.dat", theirBytes);
+    std::filesystem::create_directories(tmp.path() / "w" / "data");
+    std::filesystem::create_symlink(outsideFile, dataPath("map_3.dat"));
+    std::filesystem::create_symlink(outsideFile, dataPath("map_4.dat.tmp"));
+    EXPECT_EQ(readDataFile(dir, "map_3", Gzipped::Yes).error(), Error::NotRegularFile);
+    EXPECT_EQ((*getMapData(world, 3))->xCenter, 0); // a blank map
+    EXPECT_EQ(writeDataFile(dir, "map_4", mapDataCompound(MapData{}), Gzipped::Yes).error(), Error::NotRegularFile);
+
+    std::filesystem::remove_all(tmp.path() / "w" / "data");
+    std::filesystem::create_symlink(outsideFolder, tmp.path() / "w" / "data");
+    EXPECT_EQ(readDataFile(dir, "map_3", Gzipped::Yes).error(), Error::NotRegularFile);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(writeDataFile(dir, "map_5", mapDataCompound(MapData{}), Gzipped::Yes).error(), Error::NotRegularFile);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find((tmp.path() / "w" / "data").string()), std::string::npos) << report;
+    World fresh;
+    fresh.worldDir = &dir;
+    fresh.fileBacked = true;
+    EXPECT_EQ(takeNewMapId(fresh), 0);
+
+    EXPECT_EQ(test::fileBytes(outsideFile), theirBytes);
+    EXPECT_EQ(test::fileBytes(outsideFolder / "map_3.dat"), theirBytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outsideFolder), {}), 1);
+}
+
 TEST_F(MapFixture, IdCounter) {
     EXPECT_EQ(takeNewMapId(world), 0);
     auto bytes = test::fileBytes(dataPath("idcounts.dat"));

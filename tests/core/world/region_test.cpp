@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/world/file_io.h"
@@ -107,6 +108,8 @@ TEST(FileOpening, OnlyRegularFilesOpen) {
     test::writeBytes(tmp.path() / "plain", {1, 2, 3});
     test::makeNotRegular(tmp.path() / "fifo", test::NotRegular::Fifo);
     test::makeNotRegular(tmp.path() / "folder", test::NotRegular::Folder);
+    fs::create_symlink(tmp.path() / "plain", tmp.path() / "link");
+    fs::create_symlink(tmp.path() / "made-through-a-link", tmp.path() / "dangling");
     FileHandle folder(::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder.valid());
     const int kRead = O_RDONLY, kUpdate = O_RDWR | O_CREAT, kReplace = O_WRONLY | O_CREAT | O_TRUNC;
@@ -126,6 +129,11 @@ TEST(FileOpening, OnlyRegularFilesOpen) {
         {"folder", kUpdate, Error::NotRegularFile},
         {"folder", kReplace, Error::NotRegularFile},
         {"/dev/null", kRead, Error::NotRegularFile}, // a device; a path of the process's own
+        {"link", kRead, Error::NotRegularFile},      // a symbolic link is never followed
+        {"link", kUpdate, Error::NotRegularFile},
+        {"link", kReplace, Error::NotRegularFile},
+        {"dangling", kUpdate, Error::NotRegularFile},
+        {"dangling", kReplace, Error::NotRegularFile},
     };
     for (const auto& c : cases) {
         const int at = c.name[0] == '/' ? AT_FDCWD : folder.get();
@@ -143,6 +151,56 @@ TEST(FileOpening, OnlyRegularFilesOpen) {
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(readWholeFile(folder.get(), "fifo", 16).error(), Error::NotRegularFile);
+    EXPECT_FALSE(fs::exists(tmp.path() / "made-through-a-link"));
+}
+
+// A symbolic link in place of a file or folder of a world is refused by its
+// name wherever the folder keeps one, as any other file that is not ours,
+// and what it points at outside the world folder is never read or written.
+TEST(WorldFolder, LinksAreNotFollowed) {
+    TempFolder tmp;
+    const fs::path outsideFile = tmp.path() / "outside-file", outsideFolder = tmp.path() / "outside-folder";
+    const std::vector<uint8_t> outsideBytes{'m', 'i', 'n', 'e'};
+    test::writeBytes(outsideFile, outsideBytes);
+    fs::create_directories(outsideFolder);
+    auto untouched = [&] {
+        EXPECT_EQ(test::fileBytes(outsideFile), outsideBytes);
+        EXPECT_TRUE(fs::is_empty(outsideFolder));
+    };
+    // Opening: the lock and the region folder.
+    for (const char* name : {"session.lock", "region"}) {
+        SCOPED_TRACE(name);
+        const fs::path world = tmp.path() / (std::string("w-") + name);
+        fs::create_directories(world);
+        fs::create_symlink(name == std::string("region") ? outsideFolder : outsideFile, world / name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(openWorldDir(world).error(), Error::NotRegularFile);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find((world / name).string()), std::string::npos);
+        untouched();
+    }
+    // An open world: its lock, a region file, the nether's folders.
+    auto dir = openWorldDir(tmp.path() / "v");
+    ASSERT_TRUE(dir.has_value());
+    const fs::path v = tmp.path() / "v";
+    fs::remove(v / "session.lock");
+    fs::create_symlink(outsideFile, v / "session.lock");
+    EXPECT_EQ(checkSessionLock(*dir).error(), Error::SaveInUse);
+    fs::create_symlink(outsideFile, v / "region" / "r.0.0.shr");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(regionFileFor(*dir, 0, 0).error(), Error::NotRegularFile);
+    EXPECT_EQ(regionFileFor(*dir, 31, 31).error(), Error::NotRegularFile);
+    const std::string reports = ::testing::internal::GetCapturedStderr();
+    const std::string regionName = (v / "region" / "r.0.0.shr").string();
+    EXPECT_NE(reports.find(regionName), std::string::npos) << reports;
+    EXPECT_EQ(reports.find(regionName), reports.rfind(regionName)) << "reported once: " << reports;
+    EXPECT_TRUE(dir->regions.empty());
+    fs::create_symlink(outsideFolder, v / "DIM-1");
+    EXPECT_EQ(switchRegionDir(*dir, Dimension::Nether).error(), Error::NotRegularFile);
+    fs::remove(v / "DIM-1");
+    fs::create_directories(v / "DIM-1");
+    fs::create_symlink(outsideFolder, v / "DIM-1" / "region");
+    EXPECT_EQ(switchRegionDir(*dir, Dimension::Nether).error(), Error::NotRegularFile);
+    untouched();
 }
 
 // A FIFO would block an open for ever and a folder cannot be read: both are

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Load and fault scenarios against the server programs of one build.
 #
-#   run.sh play|stall|churn|abrupt|kill9|twoservers|malformed [--short]
+#   run.sh play|stall|churn|abrupt|kill9|twoservers|silent|malformed [--short]
 #
 # The programs come from $QUARROW_SERVER, $QUARROW_LOAD and $QUARROW_LOAD_HOST
 # (default: the release build); the long forms are what `make loadtest`
@@ -167,6 +167,30 @@ twoservers)
     [ "$before" = "$after" ] || fail "the first server wrote over the second's world"
     (cd "$WORK" && "$SERVER" --port 0 --ticks 10 >"$WORK/third.log" 2>&1) || fail "restart: $(cat "$WORK/third.log")"
     say "SaveInUse refused the first server's save; the world folder was untouched and opens again"
+    ;;
+silent)
+    # 2000 sockets from another address send one byte each and wait. The
+    # server keeps no more of them than one address may have logging in (256),
+    # refuses the rest, starts no thread for any, and still logs players in,
+    # raw and over WebSocket, at its tick rate.
+    if [ $SHORT = 1 ]; then SECONDS_=5; else SECONDS_=60; fi
+    PER_ADDRESS=256
+    start_server server "$SERVER" --seed 1
+    "$LOAD" --port "$PORT" --mode silent --sockets 2000 --from 127.0.0.2 --seconds "$SECONDS_" \
+        --server-pid "$SPID" >"$WORK/silent.txt" || { cat "$WORK/silent.txt"; fail "logins under the attack"; }
+    cat "$WORK/silent.txt"
+    v() { value "$WORK/silent.txt" "$1"; }
+    held=$(v silent_held)
+    [ "$held" -le $PER_ADDRESS ] || fail "$held silent sockets kept"
+    [ $((held + $(v silent_refused))) = "$(v silent_sockets)" ] || fail "silent sockets neither kept nor refused"
+    # The raw player logged in meanwhile has its two threads and its socket;
+    # a save under way may hold a few files open.
+    [ "$(v server_threads_held)" -le $(($(v server_threads_before) + 2)) ] || fail "threads for silent sockets"
+    [ "$(v server_fds_held)" -le $(($(v server_fds_before) + held + 1 + 8)) ] || fail "descriptors beyond the kept sockets"
+    [ "$(v server_rss_kb_held)" -le $(($(v server_rss_kb_before) + 65536)) ] || fail "memory grew by more than 64 MiB"
+    awk -v r="$(v tick_rate)" 'BEGIN { exit !(r >= 10) }' || fail "the tick rate fell to $(v tick_rate)"
+    stop_server "$SPID"
+    [ "$STATUS" = 0 ] || fail "server exit status $STATUS"
     ;;
 figures)
     # Tick times for 1, 10, 50 and 100 walking clients on one pre-generated
