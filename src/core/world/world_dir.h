@@ -26,6 +26,10 @@ struct WorldDir {
     int64_t lockTime = 0;                       // milliseconds since the Unix epoch
     Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
+    // The backup level file the world was opened from, "level.dat" being
+    // unreadable or missing: the only good copy, kept until a level save
+    // has put a good "level.dat" beside it. Empty otherwise.
+    std::string levelBackup;
 
     bool open() const { return worldFolder.valid(); }
 };
