@@ -69,6 +69,11 @@ private:
     bool built_ = false;
 };
 
+// Which stored compounds a chunk's record keeps first when it cannot hold
+// them all (lowest first): what a player placed, tamed or saddled never comes
+// back by itself; mobs spawn again; dropped items and arrows soon despawn.
+int storedEntityRank(const Compound& entity);
+
 // Sets the world's entity storage slot to the pair above and the index for
 // runs of saves. Whoever resets a world for play calls it after resetWorld.
 void installEntityStoreHook(World& world);
