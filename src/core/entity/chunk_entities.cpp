@@ -404,4 +404,9 @@ void installEntityStoreHook(World& world) {
     hook.keepRank = storedEntityRank;
 }
 
+void resetWorldForPlay(World& world) {
+    resetWorld(world);
+    installEntityStoreHook(world);
+}
+
 } // namespace quarrow
