@@ -51,6 +51,14 @@ TEST(ClientStart, ContextIsCoreProfileOfAtLeast33) {
     EXPECT_EQ(client.app().options.fpsLimit, 0); // the harness's options.txt was read
 }
 
+// Whatever the platform allows, the option ends up saying what the window is.
+TEST(ClientStart, FullscreenOptionMatchesTheWindow) {
+    ClientHarness client;
+    client.writeFile("options.txt", "fullscreen:true\n");
+    ASSERT_EQ(client.start(), AppResult::Continue);
+    EXPECT_EQ(windowIsFullscreen(client.app().window), client.app().options.fullscreen);
+}
+
 TEST(ClientStart, RandomsAreSeededFromTheClockOneApart) {
     ClientHarness client;
     ASSERT_EQ(client.start(), AppResult::Continue);

@@ -38,7 +38,8 @@ class FrameArena {
 public:
     static constexpr size_t kBlockBytes = 4u << 20; // a frame's GUI and entity geometry fits
 
-    FrameArena() : block_(std::make_unique<std::byte[]>(kBlockBytes)), arena_(block_.get(), kBlockBytes) {}
+    FrameArena()
+        : block_(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes)), arena_(block_.get(), kBlockBytes) {}
     FrameArena(const FrameArena&) = delete;
     FrameArena& operator=(const FrameArena&) = delete;
 
