@@ -391,14 +391,20 @@ Canvas fishingRod() {
 
 Canvas shears() {
     Canvas t = tile();
-    drawRamp(t,
-             {"", "..........44....", ".........4432...", "........4432....", ".......4432.....", "......3432......",
-              ".....3..4432....", "...........32...", "", "", "", "", "", "", "", ""},
-             kIron);
-    drawMap(t, 0, 0,
-            {"", "", "", "", "", "", "", "", "..rrr..rrr......", ".rr.rrrr.rr.....", ".rr..rr..rr.....",
-             "..rrr....rrr....", "", "", "", ""},
-            {{'r', rgb(0x9c2a22)}});
+    // Two blades from the pivot to the upper right, two loops of handle below.
+    for (int k = 0; k < 7; ++k) {
+        t.set(7 + k, 8 - k, kIron[3]);
+        t.set(8 + k, 8 - k, kIron[1]);
+        t.set(9 + k - 1, 10 - k, kIron[4]);
+        t.set(9 + k, 10 - k, kIron[2]);
+    }
+    t.set(8, 9, kIron[0]);
+    for (auto [cx, cy] : {std::pair{4.5f, 11.5f}, {7.5f, 13.0f}})
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+                if (d > 1.0f && d < 2.3f) t.set(x, y, d < 1.6f ? rgb(0xc0302a) : rgb(0x8a1c18));
+            }
     finish(t);
     return t;
 }
@@ -670,13 +676,14 @@ Canvas flint() {
 
 Canvas flintAndSteel() {
     Canvas t = tile();
-    drawRamp(
-        t,
-        {"", "", "", "...443...", "..4...3..", "..4...3..", "..3...2..", "...322...", "", "", "", "", "", "", "", ""},
-        kIron);
+    // The steel striker, an arch of iron, and a shard of flint beside it.
     drawRamp(t,
-             {"", "", "", "", "", "", "", "", "........443.....", ".......44332....", ".......433322...",
-              "........33222...", ".........221....", "", "", ""},
+             {"", "", "..44443.", ".443333.", ".43..32.", ".43..32.", ".32..21.", ".22..11.", "", "", "", "", "", "",
+              "", ""},
+             kIron);
+    drawRamp(t,
+             {"", "", "", "", "", "", "", "", "........443.....", ".......44332....", "......4433322...",
+              ".......33332....", "........3222....", ".........21.....", "", ""},
              kFlint);
     finish(t);
     return t;
@@ -779,7 +786,7 @@ Canvas makeItemAtlas() {
         {14, snowball()},
         {21, bow()},
         {22, brickItem()},
-        {23, ingot(kIron)},
+        {23, ingot(Ramp{{shade(kIron[0], 0.8f), kIron[0], kIron[1], kIron[2], kIron[4]}})},
         {24, feather()},
         {25, wheat()},
         {26, painting()},

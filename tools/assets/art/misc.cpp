@@ -374,7 +374,7 @@ Canvas clouds() {
     Canvas c(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            const float n = fbm(540, float(x), float(y), 16, 256, 0.5f);
+            const float n = fbm(540, float(x), float(y), 8, 256, 0.5f);
             if (n > 0.56f) c.set(x, y, rgb(0xffffff));
         }
     return c;

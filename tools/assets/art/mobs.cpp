@@ -154,8 +154,12 @@ Canvas chicken() {
     paintBoxFur(c, wing, feathers, 52, [](Face, int, int j, int, int) { return 0.45f - 0.04f * float(j); });
     paintBox(c, beak, [&](Face f, int, int, int, int) { return yellow.at(f == Top ? 0.8f : 0.55f); });
     paintBox(c, wattle, [&](Face, int i, int j, int, int) { return kRedstone.at(0.55f + 0.1f * float((i + j) % 2)); });
-    paintBox(c, leg,
-             [&](Face f, int, int j, int, int) { return yellow.at(f == Bottom ? 0.4f : 0.6f - 0.05f * float(j)); });
+    // Thin legs on a wider box: one column down the middle, toes at the bottom.
+    paintBox(c, leg, [&](Face f, int i, int j, int, int h) {
+        if (f == Top) return kClear;
+        if (f == Bottom || j == h - 1) return yellow.at(0.45f);
+        return i == 1 ? yellow.at(0.65f - 0.05f * float(j)) : kClear;
+    });
     const Rect fr = face(head, Front);
     c.set(fr.x, fr.y + 1, rgb(0x141010));
     c.set(fr.x + 3, fr.y + 1, rgb(0x141010));
@@ -268,12 +272,13 @@ Canvas wolf(int mood) { // 0 wild, 1 tame, 2 angry
         c.set(fr.x + 1, fr.y + 1, rgb(0x3a3634));
         c.set(fr.x + 4, fr.y + 1, rgb(0x3a3634));
     }
-    if (mood == 1) { // a red collar around the mane's front
-        const Rect mf = face(mane, Front), ml = face(mane, Left), mr = face(mane, Right);
-        c.fill(mf.x, mf.y + 4, mf.w, 1, rgb(0xc02020));
-        c.fill(ml.x, ml.y + 4, ml.w, 1, rgb(0xc02020));
-        c.fill(mr.x, mr.y + 4, mr.w, 1, rgb(0xc02020));
-        c.set(mf.x + 4, mf.y + 5, kGold[3]);
+    if (mood == 1) { // a red collar around the neck: the mane's end toward the head
+        for (Face f : {Right, Left, Front, Back}) {
+            const Rect r = face(mane, f);
+            c.fill(r.x, r.y + 1, r.w, 1, rgb(0xc02020));
+        }
+        const Rect under = face(mane, Front);
+        c.set(under.x + 3, under.y + 2, kGold[3]);
     }
     return c;
 }

@@ -38,8 +38,8 @@ Rgba tintBy(Rgba grey, Rgba tint) {
 Canvas stone(uint32_t seed) {
     Canvas t = tile();
     paint(t, [&](int x, int y) {
-        const float v = tn(seed, x, y, 8, 0.6f) * 0.7f + speck(seed + 1, x, y) * 0.3f;
-        Rgba c = kStone.at(0.28f + v * 0.5f);
+        const float v = tn(seed, x, y, 8, 0.7f) * 0.72f + speck(seed + 1, x, y) * 0.28f;
+        Rgba c = kStone.at(0.12f + v * 0.75f);
         const CellSample s = cellNoise(seed + 2, float(x) + 0.5f, float(y) + 0.5f, 8, 16);
         if (s.d2 - s.d1 < 0.8f && speck(seed + 3, x, y) < 0.55f) c = shade(c, 0.84f);
         return c;
@@ -388,7 +388,7 @@ Canvas sandstoneBottom(uint32_t seed) {
 Canvas metalBlock(uint32_t seed, const Ramp& r, int finish) {
     Canvas t = tile();
     paint(t, [&](int x, int y) {
-        Rgba c = r.at(0.5f + 0.12f * tn(seed, x, y, 8) + 0.05f * speck(seed, x, y));
+        Rgba c = r.at((finish == 0 ? 0.36f : 0.5f) + 0.12f * tn(seed, x, y, 8) + 0.05f * speck(seed, x, y));
         switch (finish) {
         case 0: // iron: two plates with a ridge between
             if (y == 7) c = r[1];
@@ -967,7 +967,8 @@ Canvas farmland(uint32_t seed, bool wet) {
     Canvas t = dirt(seed);
     recolour(t, 0, 0, 16, 16, [&](int x, int y, Rgba c) {
         const int row = y % 4;
-        c = row == 0 ? shade(c, 1.12f) : row == 3 ? shade(c, 0.72f) : c;
+        c = row == 0 ? shade(c, 1.1f) : row == 3 ? shade(c, 0.84f) : c;
+        if (speck(seed + 5, x, y) > 0.9f) c = kDirt[4];
         (void)x;
         return wet ? shade(c, 0.7f) : c;
     });
@@ -1290,7 +1291,8 @@ Canvas makeTerrainAtlas() {
              Canvas t = cobbled(16, 5, kStone, 0.55f, 0.5f);
              recolour(t, 0, 0, 16, 16, [](int x, int y, Rgba c) {
                  const float m = tn(36, x, y, 8);
-                 return m > 0.46f ? mix(c, kGrassGreen.at(0.15f + m * 0.6f), 0.8f) : c;
+                 if (m > 0.42f) return mix(c, kGrassGreen.at(0.1f + m * 0.6f), 0.85f);
+                 return m > 0.36f ? mix(c, kGrassGreen[1], 0.4f) : c;
              });
              return t;
          }},
