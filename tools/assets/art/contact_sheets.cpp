@@ -40,6 +40,24 @@ Canvas tintedTerrain(const Canvas& atlas) {
     return t;
 }
 
+// The items as the game shows them once it runs: the dial turning in the
+// clock's window (here at noon) and the compass needle pointing up.
+Canvas runningItems(const Canvas& items, const Canvas& dial) {
+    Canvas t = items;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const Rgba p = t.at(96 + x, 64 + y);
+            if (!(p.b != 0 && p.r == p.b && p.g == 0)) continue;
+            const float u = -0.5f + float(x) / 15.0f, v = -0.5f + float(y) / 15.0f;
+            const Rgba d = dial.at(int(16.0f * (0.5f - u)) & 15, int(16.0f * (0.5f + v)) & 15);
+            t.set(96 + x, 64 + y, {uint8_t(d.r * p.r / 255), uint8_t(d.g * p.r / 255), uint8_t(d.b * p.r / 255), d.a});
+        }
+    for (int k = -4; k <= 4; ++k) t.set(96 + int(8.5f + 0.3f * float(k)), 48 + 7, rgb(0x646464));
+    for (int j = -8; j <= 16; ++j)
+        t.set(96 + 8, 48 + int(7.5f + 0.15f * float(j)), j >= 0 ? rgb(0xff1414) : rgb(0x646464));
+    return t;
+}
+
 // An atlas of 16 by 16 tiles, each tile scaled and set apart by a gap.
 Canvas atlasSheet(const Canvas& atlas, int scale) {
     const int cell = 16 * scale, gap = 2, n = atlas.width() / 16;
@@ -335,8 +353,10 @@ bool writeContactSheets(const Art& art, const std::string& dir) {
     const Canvas misc =
         montage(imagesWithPrefix(art, {"particles", "art/", "item/", "terrain/", "environment/", "misc/"}), 2, 1600);
     return save(atlasSheet(terrain, 2), d / "art-terrain.png") &&
-           save(atlasSheet(art.image("gui/items.png"), 2), d / "art-items.png") && save(gui, d / "art-gui.png") &&
-           save(mobs, d / "art-mobs.png") && save(misc, d / "art-misc.png") && save(scene(art), d / "art-scene.png");
+           save(atlasSheet(runningItems(art.image("gui/items.png"), art.image("misc/clock_dial.png")), 2),
+                d / "art-items.png") &&
+           save(gui, d / "art-gui.png") && save(mobs, d / "art-mobs.png") && save(misc, d / "art-misc.png") &&
+           save(scene(art), d / "art-scene.png");
 }
 
 } // namespace quarrow::art

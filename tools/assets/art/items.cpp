@@ -334,9 +334,11 @@ Canvas clockBase() {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const float dx = float(x) + 0.5f - 8.0f, dy = float(y) + 0.5f - 8.0f, d = std::sqrt(dx * dx + dy * dy);
-            if (d < 5.4f) {
+            if (d < 5.4f && y < 8) { // the window in the upper half of the face
                 const uint8_t v = uint8_t(255 - int(d * 9.0f) - (dx + dy > 0 ? 14 : 0));
                 t.set(x, y, {v, 0, v, 255});
+            } else if (d < 5.4f) {
+                t.set(x, y, mix(rgb(0xf4eedc), rgb(0xcfc6ac), (d + dy) / 10.0f));
             }
         }
     t.set(8, 1, kGold[4]);
@@ -643,10 +645,11 @@ Canvas painting() {
 
 Canvas saddle() {
     Canvas t = tile();
+    // From the side: a seat between a raised front and back, and a stirrup.
     drawRamp(t,
-             {"", "", "", "", "..44.......44...", "..4433333333321.", "...433333333321.", "...43322222221..",
-              "....332222221...", ".....3222221....", "......2...2.....", "......2...2.....", "......k...k.....", "",
-              "", ""},
+             {"", "", "", "", ".44..........44.", ".433........433.", "..433333333332..", "..433333333332..",
+              "...3222222222...", "....22222222....", ".......k........", "......kkk.......", "......k.k.......",
+              "......kkk.......", "", ""},
              kLeather, {{'k', kIron[2]}});
     finish(t);
     return t;
