@@ -3,6 +3,7 @@
 // what the generator draws, every time it draws it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,39 @@ TEST(BuiltinArt, GeneratorDrawsTheSameBytesEveryTime) {
         EXPECT_TRUE(std::equal(a.begin(), a.end(), built->begin(), built->end())) << first.images[i].name;
     }
     for (size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(first.texts[i].text, builtinText(first.texts[i].name));
+}
+
+// The build stops on art the client could not use: each spoiled copy of the
+// art draws the complaint named beside it.
+TEST(BuiltinArt, GeneratorRefusesBrokenArt) {
+    const art::Art good = art::generateArt();
+    auto spoil = [&](auto change) {
+        art::Art copy = good;
+        change(copy);
+        return art::checkArt(copy);
+    };
+    auto image = [](art::Art& a, std::string_view name) -> art::Canvas& {
+        for (art::NamedImage& n : a.images)
+            if (n.name == name) return n.image;
+        ADD_FAILURE() << name;
+        return a.images.front().image;
+    };
+    const std::pair<std::string, std::function<void(art::Art&)>> cases[] = {
+        {"terrain.png is 255x256", [&](art::Art& a) { image(a, "terrain.png") = art::Canvas(255, 256); }},
+        {"white texel",
+         [&](art::Art& a) { image(a, "gui/gui.png").set(kGuiWhiteTexelX, kGuiWhiteTexelY, art::rgb(0xfefefe)); }},
+        {"top-left texels", [&](art::Art& a) { image(a, "title/vremun.png").set(1, 1, art::kClear); }},
+        {"crack stage 245",
+         [&](art::Art& a) { art::putTile(image(a, "terrain.png"), 245, art::tileOf(image(a, "terrain.png"), 244)); }},
+        {"tinted tile 52",
+         [&](art::Art& a) { image(a, "terrain.png").set(4 * 16 + 8, 3 * 16 + 8, art::rgb(0x40a040)); }},
+        {"227 lines", [&](art::Art& a) { a.texts[0].text += "One more!\n"; }},
+    };
+    for (const auto& [complaint, change] : cases) {
+        const std::vector<std::string> problems = spoil(change);
+        ASSERT_FALSE(problems.empty()) << complaint;
+        EXPECT_NE(problems.front().find(complaint), std::string::npos) << complaint << " / " << problems.front();
+    }
 }
 
 } // namespace
