@@ -98,6 +98,9 @@ bench: release
 	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
 	    build/release/tools/quarrow-sim --seed 1 --players $$p --mobs 1000 --ticks 2000 --sleep 1; \
 	  done; fi
+	@if [ -x build/release/tools/assets/art/quarrow-artgen ]; then \
+	  echo "== quarrow-artgen --bench (drawing and encoding the built-in art)"; \
+	  build/release/tools/assets/art/quarrow-artgen --bench; fi
 	@echo "== server under load: 1, 10, 50 and 100 walking clients, then a newcomer among 99"
 	@sh tools/load/scenarios/run.sh figures
 	@echo "== client start to first swap, on Mesa's software renderer under Xvfb"
