@@ -9,7 +9,7 @@ PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
-.PHONY: all deps build test check fuzz bench release server clean
+.PHONY: all deps build test check fuzz bench release server run clean
 .PHONY: tsan loadtest
 
 all: build
@@ -98,8 +98,13 @@ bench: release
 	    echo "== quarrow-sim --players $$p --mobs 1000 --sleep 1"; \
 	    build/release/tools/quarrow-sim --seed 1 --players $$p --mobs 1000 --ticks 2000 --sleep 1; \
 	  done; fi
+	@if [ -x build/release/tools/assets/art/quarrow-artgen ]; then \
+	  echo "== quarrow-artgen --bench (drawing and encoding the built-in art)"; \
+	  build/release/tools/assets/art/quarrow-artgen --bench; fi
 	@echo "== server under load: 1, 10, 50 and 100 walking clients, then a newcomer among 99"
 	@sh tools/load/scenarios/run.sh figures
+	@echo "== client start to first swap, on Mesa's software renderer under Xvfb"
+	@xvfb-run -a build/release/bench/client_start
 
 # The load and fault scenarios at full length against the release programs
 # (a 10-minute run of 100 clients among them).
@@ -113,6 +118,15 @@ server: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target quarrow-server
 	mkdir -p build/server-world
 	cd build/server-world && ../release/quarrow-server $(SERVER_ARGS)
+
+# The release client, on the display this is run from; its files live in
+# $XDG_DATA_HOME/quarrow (by default ~/.local/share/quarrow).
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the window on (DISPLAY is not set); try: xvfb-run -a make run"; exit 1; fi
+	@$(MAKE) --no-print-directory deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target quarrow
+	build/release/quarrow
 
 clean:
 	rm -rf build

@@ -18,6 +18,7 @@ std::string_view errorName(Error error) {
     case Error::FileNotFound: return "FileNotFound";
     case Error::AccessDenied: return "AccessDenied";
     case Error::NotRegularFile: return "NotRegularFile";
+    case Error::NotAFolder: return "NotAFolder";
     case Error::SaveInUse: return "SaveInUse";
     case Error::ChunkTooLarge: return "ChunkTooLarge";
     case Error::MissingField: return "MissingField";

@@ -32,6 +32,7 @@ enum class Error {
     FileNotFound,
     AccessDenied,
     NotRegularFile,
+    NotAFolder,
     SaveInUse,
     ChunkTooLarge,
     MissingField,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/entity/chunk_entities.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -69,7 +70,7 @@ int64_t newWorldSeed(const ServerOptions& options) {
 
 void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     World& world = w.world;
-    resetWorld(world);
+    resetWorldForPlay(world);
     installServerWorldHooks(w); // before the first chunk is provided
     world.random = GameRandom(0);
     const bool nether = w.dimension != 0;

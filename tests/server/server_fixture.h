@@ -31,11 +31,14 @@ enum class Ticking : uint8_t { Automatic, Manual };
 
 class RunningServer {
 public:
-    explicit RunningServer(ServerOptions options = {}, ServerConfig config = {}, Ticking ticking = Ticking::Automatic) {
+    // `prepare`, when given, fills the saves folder before the server starts.
+    explicit RunningServer(ServerOptions options = {}, ServerConfig config = {}, Ticking ticking = Ticking::Automatic,
+                           const std::function<void(const std::filesystem::path&)>& prepare = {}) {
         options.port = 0;
         if (!options.seed) options.seed = 1;
         config.savesFolder = folder_.path() / "saves";
         config.listenAddress = "127.0.0.1";
+        if (prepare) prepare(config.savesFolder);
         auto started = startServer(options, config);
         if (!started) {
             error_ = started.error();

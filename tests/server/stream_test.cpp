@@ -252,8 +252,8 @@ TEST(ChunkKeeping, ChunksNoPlayerComesNearAreSavedAndUnloaded) {
     ASSERT_TRUE(provideStreamedChunk(s.state->overworld, 0, 0));
     ASSERT_TRUE(provideStreamedChunk(s.state->overworld, 40, 0));
     signAt(world, {3, 70, 3}).lineLengths[0] = 0;
-    world.entities.items.push_back(ItemEntity{});
-    world.entities.items.back().base.pos = {40 * 16 + 5.0, 70, 5}; // an item keeps chunk (40, 0)
+    world.entities.fallingBlocks.push_back(FallingBlock{});
+    world.entities.fallingBlocks.back().base.pos = {40 * 16 + 5.0, 70, 5}; // a falling block keeps chunk (40, 0)
     const auto spawnBlocks = getChunk(world, 0, 0)->blocks;
     s.playerAt({-300.5, 64, 8.5}); // chunk -19: near none of them
 

@@ -436,9 +436,8 @@ Result<void> runInFolder(const Options& o) {
     if (auto r = switchRegionDir(dir, Dimension::Overworld); !r) return r;
     const auto seed = static_cast<uint64_t>(info.worldSeed);
     World world;
-    resetWorld(world);
+    resetWorldForPlay(world);
     world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, seed));
-    installEntityStoreHook(world);
     world.worldDir = &dir;
     world.fileBacked = true;
     world.time = info.worldTime;
@@ -451,9 +450,8 @@ Result<void> runInFolder(const Options& o) {
 
 Result<void> runFresh(const Options& o) {
     World world;
-    resetWorld(world);
+    resetWorldForPlay(world);
     world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, o.seed));
-    installEntityStoreHook(world);
     return simulate(world, o, o.seed);
 }
 

@@ -235,8 +235,7 @@ Result<FolderFigures> keepDimension(WorldDir& dir, uint64_t seed, Dimension dime
     if (auto r = switchRegionDir(dir, dimension); !r) return std::unexpected(r.error());
     TerrainGenerator g = initTerrainGenerator(dimension, seed);
     World world;
-    resetWorld(world);
-    installEntityStoreHook(world);
+    resetWorldForPlay(world);
     world.dimension = dimension;
     world.worldDir = &dir;
     world.fileBacked = true;

@@ -381,6 +381,15 @@ void removeStoredEntities(EntityStore& store, int32_t cx, int32_t cz) {
     std::erase_if(store.minecarts, [&](const MinecartEntity& e) { return here(e.base.pos); });
 }
 
+int storedEntityRank(const Compound& entity) {
+    const std::string_view id = entity.getString("id").value_or("");
+    if (id == "Painting" || id == "Boat" || id == "Minecart") return 0;
+    if (id == "Item") return 2;
+    if (id == "Arrow") return 3;
+    const bool owned = !entity.getString("Owner").value_or("").empty() || entity.getByte("Saddle").value_or(0) != 0;
+    return owned ? 0 : 1;
+}
+
 void installEntityStoreHook(World& world) {
     EntityStore* store = &world.entities;
     auto index = std::make_shared<EntityChunkIndex>();
@@ -392,6 +401,12 @@ void installEntityStoreHook(World& world) {
     hook.beginSaveRun = [store, index] { index->build(*store); };
     hook.endSaveRun = [index] { index->clear(); };
     hook.releaseEntities = [store](int32_t cx, int32_t cz) { removeStoredEntities(*store, cx, cz); };
+    hook.keepRank = storedEntityRank;
+}
+
+void resetWorldForPlay(World& world) {
+    resetWorld(world);
+    installEntityStoreHook(world);
 }
 
 } // namespace quarrow

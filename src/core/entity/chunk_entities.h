@@ -69,8 +69,18 @@ private:
     bool built_ = false;
 };
 
+// Which stored compounds a chunk's record keeps first when it cannot hold
+// them all (lowest first): what a player placed, tamed or saddled never comes
+// back by itself; mobs spawn again; dropped items and arrows soon despawn.
+int storedEntityRank(const Compound& entity);
+
 // Sets the world's entity storage slot to the pair above and the index for
-// runs of saves. Whoever resets a world for play calls it after resetWorld.
+// runs of saves.
 void installEntityStoreHook(World& world);
+
+// Rebuilds the world as empty for a session of play (resetWorld) with the
+// entity storage slot set, so that stored entities load, save and unload
+// with their chunks. Every program that opens a world for play starts here.
+void resetWorldForPlay(World& world);
 
 } // namespace quarrow

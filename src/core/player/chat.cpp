@@ -10,12 +10,6 @@ namespace {
 constexpr std::string_view kEchoPrefix = "<Player> "; // the echo always names the fixed word
 constexpr size_t kEchoBytes = 132;
 
-uint64_t textWidth(const GlyphWidths& widths, std::string_view text) {
-    uint64_t w = 0;
-    for (char c : text) w += widths[static_cast<uint8_t>(c)];
-    return w;
-}
-
 void pushChatLine(ChatHistory& history, std::string_view piece) {
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(history.count, kChatHistoryLines - 1));
     for (size_t i = kept; i > 0; --i) history.lines[i] = history.lines[i - 1];
@@ -57,6 +51,12 @@ void echoLocally(ChatHistory& history, const GlyphWidths& widths, std::string_vi
 }
 
 } // namespace
+
+uint64_t textWidth(const GlyphWidths& widths, std::string_view text) {
+    uint64_t w = 0;
+    for (char c : text) w += widths[static_cast<uint8_t>(c)];
+    return w;
+}
 
 // A glyph is at most 255 pixels wide, so every piece holds at least one byte.
 static_assert(kChatWrapPixels > 255);

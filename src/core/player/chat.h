@@ -25,6 +25,9 @@ inline constexpr int kChatWrapPixels = 320;
 // Pixel width of each byte's glyph, from the font.
 using GlyphWidths = std::array<uint8_t, 256>;
 
+// The sum of the widths of the text's bytes: one glyph per byte.
+uint64_t textWidth(const GlyphWidths& widths, std::string_view text);
+
 struct ChatLine {
     uint64_t length = 0; // 0..100
     uint32_t age = 0;    // ticks since pushed; the HUD fades lines by it

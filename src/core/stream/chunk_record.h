@@ -26,7 +26,7 @@ template <typename V> void walkPaletteEntry(V& v, RecordOf<PaletteEntry> auto& e
     v("Key", e.key, Need::Required);
 }
 
-// List is TagList* when saving (the lists are moved in) and const TagList*
+// List is TagList* when saving (the caller's lists) and const TagList*
 // when loading.
 template <typename List> struct ChunkRecord {
     int32_t x = 0, z = 0;

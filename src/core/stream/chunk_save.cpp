@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/blocks/tile_entity.h"
+#include "core/log.h"
 #include "core/registry/block_table.h"
 #include "core/stream/chunk_record.h"
 #include "core/stream/chunk_storage.h"
@@ -48,7 +51,7 @@ std::vector<PaletteEntry> blockPalette(const Chunk& chunk) {
     return palette;
 }
 
-// The chunk as its record, the entity lists moved in when the record is walked.
+// The chunk as its record; the entity lists are the caller's.
 ChunkRecord<TagList*> chunkRecordOf(const World& world, const Chunk& chunk, TagList& entities, TagList& tileEntities) {
     return ChunkRecord<TagList*>{
         .x = chunk.cx,
@@ -73,8 +76,84 @@ struct RecordHead {
     bool holdsAny = false;
 };
 
+// The chunk's entity compounds in the order a record leaves them out: the
+// highest rank first, and within a rank the last written first.
+std::vector<size_t> leaveOutOrder(const World& world, const std::vector<Tag>& entities) {
+    std::vector<int> ranks(entities.size(), 0);
+    if (world.entityStoreHook.keepRank) {
+        for (size_t i = 0; i < entities.size(); ++i) {
+            const Compound* tag = entities[i].as<Compound>();
+            if (tag != nullptr) ranks[i] = world.entityStoreHook.keepRank(*tag);
+        }
+    }
+    std::vector<size_t> order(entities.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return ranks[a] != ranks[b] ? ranks[a] > ranks[b] : a > b; });
+    return order;
+}
+
+// What a record left out of its chunk's entities: how many of each id.
+struct LeftOut {
+    size_t count = 0;
+    std::map<std::string, size_t, std::less<>> ids;
+
+    void add(const Tag& entity) {
+        const Compound* tag = entity.as<Compound>();
+        const std::string_view id = tag != nullptr ? tag->getString("id").value_or("?") : "?";
+        auto it = ids.find(id);
+        if (it == ids.end()) it = ids.emplace(std::string(id), 0).first;
+        ++it->second;
+        ++count;
+    }
+};
+
+// Takes the marked compounds out, the others keeping their order.
+void eraseMarked(std::vector<Tag>& entities, const std::vector<bool>& marked) {
+    size_t kept = 0;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (marked[i]) continue;
+        if (kept != i) entities[kept] = std::move(entities[i]);
+        ++kept;
+    }
+    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(kept), entities.end());
+}
+
+// Leaves out entities in leave-out order until their costs add up to
+// `needed`; false, with nothing left out, when all of them do not.
+template <typename Cost>
+Result<bool> leaveOut(const World& world, std::vector<Tag>& entities, size_t needed, LeftOut& leftOut, Cost cost) {
+    const std::vector<size_t> order = leaveOutOrder(world, entities);
+    std::vector<bool> marked(entities.size(), false);
+    size_t freed = 0, taken = 0;
+    for (; taken < order.size() && freed < needed; ++taken) {
+        auto c = cost(entities[order[taken]]);
+        if (!c) return std::unexpected(c.error());
+        freed += *c;
+        marked[order[taken]] = true;
+    }
+    if (freed < needed) return false;
+    for (size_t i = 0; i < taken; ++i) leftOut.add(entities[order[i]]);
+    eraseMarked(entities, marked);
+    return true;
+}
+
+void warnLeftOut(int32_t cx, int32_t cz, const LeftOut& leftOut, size_t total) {
+    std::string line =
+        "chunk " + std::to_string(cx) + ", " + std::to_string(cz) + ": " + std::to_string(leftOut.count) + " of its " +
+        std::to_string(total) + " entities were left out of its stored record, which holds at most " +
+        std::to_string(kMaxEntitiesPerChunk) + " entities and " + std::to_string(kStorageUnpackCap) + " bytes:";
+    for (const auto& [id, n] : leftOut.ids) line += " " + std::to_string(n) + " " + id;
+    logWarning(line);
+}
+
 // Serialises the chunk's record into `bytes` when it changed or holds (or
-// held) entities or tile entities; none otherwise.
+// held) entities or tile entities; none otherwise. The record is one the
+// loader takes whole: when the chunk holds more entities than a record may,
+// or more than its bytes may, the record leaves some out (blocks and tile
+// entities always stay). A chunk whose blocks and tile entities alone are
+// too much for a record writes none: its stored record stays as it was, and
+// the chunk counts as changed, so it stays loaded.
 Result<std::optional<RecordHead>> serialiseChunk(World& world, int32_t cx, int32_t cz, std::vector<uint8_t>& bytes) {
     Chunk* chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return std::optional<RecordHead>();
@@ -87,10 +166,39 @@ Result<std::optional<RecordHead>> serialiseChunk(World& world, int32_t cx, int32
     const bool holdsAny = !entities.items.empty() || !tiles.items.empty();
     if (!chunk->modified && !chunk->hadEntities && !holdsAny) return std::optional<RecordHead>();
 
-    const ChunkRecord<TagList*> fields = chunkRecordOf(world, *chunk, entities, tiles);
-    if (auto r = streamRoot(bytes, fields, [](auto& v, auto& r) { walkChunkRoot(v, r); }); !r) {
-        return std::unexpected(r.error());
+    const size_t total = entities.items.size();
+    LeftOut leftOut;
+    if (total > kMaxEntitiesPerChunk) {
+        auto one = [](const Tag&) -> Result<size_t> { return 1; };
+        if (auto r = leaveOut(world, entities.items, total - kMaxEntitiesPerChunk, leftOut, one); !r) {
+            return std::unexpected(r.error());
+        }
     }
+    const ChunkRecord<TagList*> fields = chunkRecordOf(world, *chunk, entities, tiles);
+    auto serialise = [&] { return streamRoot(bytes, fields, [](auto& v, auto& r) { walkChunkRoot(v, r); }); };
+    if (auto r = serialise(); !r) return std::unexpected(r.error());
+    if (bytes.size() > kStorageUnpackCap) {
+        // A compound left out shortens the record by exactly its payload.
+        std::vector<uint8_t> payload;
+        auto size = [&](const Tag& entity) -> Result<size_t> {
+            payload.clear();
+            if (auto r = writeTagPayload(payload, entity); !r) return std::unexpected(r.error());
+            return payload.size();
+        };
+        auto fitted = leaveOut(world, entities.items, bytes.size() - kStorageUnpackCap, leftOut, size);
+        if (!fitted) return std::unexpected(fitted.error());
+        if (*fitted) {
+            if (auto r = serialise(); !r) return std::unexpected(r.error());
+        }
+        if (!*fitted || bytes.size() > kStorageUnpackCap) {
+            logWarning("chunk " + std::to_string(cx) + ", " + std::to_string(cz) +
+                       ": its blocks and tile entities alone exceed what a stored chunk may hold; its stored record "
+                       "stays as it was and the chunk stays loaded");
+            chunk->modified = true;
+            return std::optional<RecordHead>();
+        }
+    }
+    if (leftOut.count > 0) warnLeftOut(cx, cz, leftOut, total);
     return std::optional<RecordHead>(RecordHead{chunk, holdsAny});
 }
 

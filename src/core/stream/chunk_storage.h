@@ -19,7 +19,8 @@ struct World;
 
 inline constexpr int kChunksPerSaveStep = 24; // chunk records written per frame or autosave
 // Stored entities read per chunk; a damaged or hostile save must not fill the
-// world with entities, and no chunk of play holds this many.
+// world with entities, and no chunk of play holds this many. A record never
+// holds more: the save leaves the rest out.
 inline constexpr size_t kMaxEntitiesPerChunk = 4096;
 
 // While one lives, the world's entity storage sorts its entities by chunk
@@ -41,6 +42,13 @@ Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, 
 
 // Writes the chunk when it changed or holds (or held) entities or tile
 // entities. True when a record was written.
+//
+// Every record written is one the load takes whole: entities past
+// kMaxEntitiesPerChunk, or past what fits the kStorageUnpackCap bytes a
+// record unpacks to, are left out, those of the highest keep rank
+// (EntityStoreHook::keepRank) first, with a warning; blocks and tile
+// entities always stay. A chunk whose blocks and tile entities alone do not
+// fit is not written (its stored record stays) and stays changed.
 Result<bool> saveChunk(World& world, int32_t cx, int32_t cz);
 
 // Replaces the save queue by the keys of every loaded chunk.
@@ -87,8 +95,8 @@ Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel);
 // entities, so that a world whose players roam does not keep every chunk it
 // ever held; the entities stored with it leave the world too. True when it
 // was unloaded; false when it stays: not loaded, the world is not
-// file-backed, or a player, a ridden minecart or an entity that is never
-// stored stands in it.
+// file-backed, a player, a ridden minecart or an entity that is never
+// stored stands in it, or no record can hold it.
 Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz);
 
 // Loads chunk (cx, cz) from its region file into the world. False when it

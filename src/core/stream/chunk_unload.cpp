@@ -35,6 +35,7 @@ Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz) {
     if (getChunk(world, cx, cz) == nullptr) return false;
     if (!canLeaveWithItsEntities(world, cx, cz)) return false;
     if (auto saved = saveChunk(world, cx, cz); !saved) return std::unexpected(saved.error());
+    if (getChunk(world, cx, cz)->modified) return false; // no record could hold it: it stays
     if (world.entityStoreHook.releaseEntities) world.entityStoreHook.releaseEntities(cx, cz);
     forEachTileKind([&](const auto& kind) { eraseTilesIn(world.*kind.map, cx, cz); });
     const ChunkKey key = chunkKey(cx, cz);

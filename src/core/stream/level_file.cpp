@@ -130,6 +130,14 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
     auto packed = compressBuffer(Container::Gzip, *bytes);
     if (!packed) return std::unexpected(packed.error());
     const int folder = dir.worldFolder.get();
+    // A world opened from its level.dat_new keeps that copy as level.dat_old
+    // before the file is written again.
+    if (dir.levelBackup == "level.dat_new") {
+        if (renameat(folder, "level.dat_new", folder, "level.dat_old") != 0) {
+            return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
+        }
+        dir.levelBackup = "level.dat_old";
+    }
     {
         auto f = openRegularFile(folder, "level.dat_new", O_WRONLY | O_CREAT | O_TRUNC);
         if (!f) {
@@ -138,11 +146,16 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
         }
         if (auto r = pwriteAll(f->get(), packed->data(), packed->size(), 0); !r) return r;
     }
-    unlinkat(folder, "level.dat_old", 0);                   // there may be none
-    renameat(folder, "level.dat", folder, "level.dat_old"); // nor a first level file
+    // An unreadable level.dat is never moved over the good backup: the new
+    // file replaces it, and the backup stays.
+    if (dir.levelBackup.empty()) {
+        unlinkat(folder, "level.dat_old", 0);                   // there may be none
+        renameat(folder, "level.dat", folder, "level.dat_old"); // nor a first level file
+    }
     if (renameat(folder, "level.dat_new", folder, "level.dat") != 0) {
         return std::unexpected(errorFromErrno(errno, Error::WriteFailed));
     }
+    dir.levelBackup.clear();
     return kOk;
 }
 
@@ -166,45 +179,63 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
 namespace {
 
 // The save's last rename, left undone by a save that was killed before it.
+// Until it is done, level.dat_new is the world's only good copy.
 void finishLevelRename(WorldDir& dir) {
     if (!checkSessionLock(dir)) return; // another program holds the world now
     const int folder = dir.worldFolder.get();
     if (renameat(folder, "level.dat_new", folder, "level.dat") != 0) {
         logWarning("cannot rename level.dat_new to level.dat: " +
                    std::string(errorName(errorFromErrno(errno, Error::WriteFailed))));
+        dir.levelBackup = "level.dat_new";
     }
 }
 
 } // namespace
 
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir) {
+    dir.levelBackup.clear();
     bool anyPresent = false;
-    auto attempt = [&](const char* name) -> std::optional<LevelInfo> {
+    auto attempt = [&](const char* name) -> Result<LevelInfo> {
         auto info = loadLevelDat(dir, name);
-        if (info) return std::move(*info);
-        if (info.error() != Error::FileNotFound) {
-            anyPresent = true;
-            logWarning(std::string("cannot read ") + name + ": " + std::string(errorName(info.error())));
-        }
-        return std::nullopt;
+        if (!info && info.error() != Error::FileNotFound) anyPresent = true;
+        return info;
     };
-    if (auto info = attempt("level.dat")) return info;
+    auto warnUnreadable = [](const char* name, Error e) {
+        logWarning(std::string("cannot read ") + name + ": " + std::string(errorName(e)));
+    };
+    auto current = attempt("level.dat");
+    if (current) return std::optional<LevelInfo>(std::move(*current));
     // A save moves level.dat aside before it renames level.dat_new into its
     // place. With level.dat missing, a level.dat_new that reads whole is the
     // newest save; with level.dat present but damaged, the backup comes first.
-    const bool currentMissing = !anyPresent; // only level.dat was tried so far
+    const bool currentMissing = current.error() == Error::FileNotFound;
+    const std::string why =
+        currentMissing ? "level.dat is missing" : "cannot read level.dat: " + std::string(errorName(current.error()));
+    auto backup = [&](const char* name) -> std::optional<LevelInfo> {
+        auto info = attempt(name);
+        if (!info) {
+            if (info.error() != Error::FileNotFound) warnUnreadable(name, info.error());
+            return std::nullopt;
+        }
+        logWarning(why + "; the world continues from " + name + ", which is kept until a good level.dat is saved");
+        dir.levelBackup = name;
+        return std::move(*info);
+    };
     if (currentMissing) {
         if (auto info = attempt("level.dat_new")) {
             logWarning("level.dat is missing; the complete level.dat_new of an interrupted save is taken");
             finishLevelRename(dir);
-            return info;
+            return std::optional<LevelInfo>(std::move(*info));
+        } else if (info.error() != Error::FileNotFound) {
+            warnUnreadable("level.dat_new", info.error());
         }
-        if (auto info = attempt("level.dat_old")) return info;
+        if (auto info = backup("level.dat_old")) return info;
     } else {
-        if (auto info = attempt("level.dat_old")) return info;
-        if (auto info = attempt("level.dat_new")) return info;
+        if (auto info = backup("level.dat_old")) return info;
+        if (auto info = backup("level.dat_new")) return info;
     }
     if (!anyPresent) return std::optional<LevelInfo>();
+    if (!currentMissing) warnUnreadable("level.dat", current.error());
     logError("the world's level file and its backups are damaged; the world is not opened");
     return std::unexpected(Error::DamagedData);
 }

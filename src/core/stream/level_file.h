@@ -61,6 +61,8 @@ Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName);
 // between its renames): it is taken and renamed to "level.dat". None when the
 // world has no level file at all (a new world); DamagedData when files are
 // there but none can be read, so a damaged world is never opened as a new one.
+// A world opened from a backup says so in a warning naming it, and keeps it
+// (WorldDir::levelBackup) until saveLevelDat has written a good level.dat.
 Result<std::optional<LevelInfo>> openLevel(WorldDir& dir);
 
 // The inventory as saved: stacks of the 36 slots, then armour as 103..100.

@@ -311,11 +311,19 @@ public:
     void omitEmptyList(std::string_view key, const Records& records, Walk walk) {
         if (!std::empty(records)) list(key, records, walk);
     }
-    void rawList(std::string_view key, TagList* owned) {
-        TagList items = owned ? std::move(*owned) : TagList{};
-        items.elementType = TagType::Compound;
+    // Written from the caller's list, which keeps its items: a record that
+    // turns out too long can leave some out and be written again.
+    void rawList(std::string_view key, const TagList* list) {
         head(TagType::List, key);
-        if (auto r = writeTagPayload(out_, Tag::list(std::move(items))); !r) fail(r.error());
+        const size_t count = list ? list->items.size() : 0;
+        if (count > UINT32_MAX) return fail(Error::WriteFailed);
+        out_.push_back(static_cast<uint8_t>(TagType::Compound));
+        bigEndian(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i) {
+            const Tag& item = list->items[i];
+            if (item.type() != TagType::Compound) return fail(Error::WriteFailed);
+            if (auto r = writeTagPayload(out_, item); !r) return fail(r.error());
+        }
     }
 
 private:

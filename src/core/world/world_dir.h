@@ -28,6 +28,10 @@ struct WorldDir {
     Dimension dimension = Dimension::Overworld; // whose region folder is open
     std::unordered_map<uint64_t, std::unique_ptr<RegionFile>> regions;
     std::unordered_set<uint64_t> refusedRegions; // region files already reported as refused
+    // The backup level file the world was opened from, "level.dat" being
+    // unreadable or missing: the only good copy, kept until a level save
+    // has put a good "level.dat" beside it. Empty otherwise.
+    std::string levelBackup;
 
     bool open() const { return worldFolder.valid(); }
 };

@@ -74,6 +74,9 @@ struct EntityStoreHook {
     // Takes out of the store the entities writeEntities gives for the chunk,
     // once they are saved, so that they leave the world with their chunk.
     std::function<void(int32_t cx, int32_t cz)> releaseEntities;
+    // When a chunk's record cannot hold all of its entities, those of the
+    // lowest rank are kept first, each rank in the order writeEntities gave.
+    std::function<int(const Compound& entity)> keepRank;
     bool present() const { return static_cast<bool>(writeEntities); }
 };
 

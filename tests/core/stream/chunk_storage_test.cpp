@@ -11,8 +11,10 @@
 #include "core/blocks/tile_entity.h"
 #include "core/entity/chunk_entities.h"
 #include "core/entity/mob_kinds.h"
+#include "core/entity/paintings.h"
 #include "core/gen/terrain_generator.h"
 #include "core/random.h"
+#include "core/records/entity_records.h"
 #include "core/records/player_entity.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/chunk_storage.h"
@@ -668,6 +670,162 @@ TEST(ChunkUnload, StoredEntitiesLeaveWithTheChunkOthersKeepIt) {
     fillChunk(getOrCreateChunk(memoryOnly, 0, 0), 1);
     EXPECT_FALSE(unloadChunk(memoryOnly, 0, 0).value_or(true)); // nowhere to keep it
     EXPECT_NE(getChunk(memoryOnly, 0, 0), nullptr);
+}
+
+// A stored record's unpacked bytes.
+std::vector<uint8_t> storedBytes(StoredWorld& s, int32_t cx, int32_t cz) {
+    auto stored = readRegionChunk(**regionFileFor(s.dir, cx, cz), cx, cz);
+    EXPECT_TRUE(stored.has_value() && stored->has_value());
+    if (!stored || !stored->has_value()) return {};
+    return decompressBuffer(Container::Zlib, (*stored)->payload, 4 * kStorageUnpackCap)
+        .value_or(std::vector<uint8_t>{});
+}
+
+// A full chest cart at (x, z) of chunk (0, 0).
+MinecartEntity chestCart(double x, double z) {
+    MinecartEntity cart;
+    cart.base = newEntityBase({x, 70, z}, kMinecartWidth, kMinecartHeight);
+    cart.kind = MinecartKind::Chest;
+    for (auto& slot : cart.slots) slot = ItemStack::of(4, 64);
+    return cart;
+}
+
+// A chunk with more entities than a record may hold, by count or by bytes,
+// is written with what fits, and the load takes all of it: blocks and tile
+// entities whole, the entities a player placed, tamed or saddled, then
+// mobs, then dropped items; a warning counts what was left out by id.
+TEST(ChunkStorage, RecordsOfCrowdedChunksHoldWhatTheLoadTakes) {
+    const struct {
+        const char* name;
+        size_t pigs, items, carts; // besides a boat, a painting, a tamed wolf and a saddled pig
+        size_t loadedPigs;
+        const char* warning;
+    } cases[] = {
+        {"4274 entities", 4200, 70, 0, 4092, "178 of its 4274 entities were left out"},
+        {"5523 entities", 5400, 119, 0, 4092, "1427 of its 5523 entities were left out"},
+        {"a mebibyte of chest carts", 0, 40, 1100, 0, " bytes: 40 Item "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        StoredWorld s(tmp.path() / "w");
+        Chunk& chunk = getOrCreateChunk(s.world, 0, 0);
+        fillChunk(chunk, 4);
+        chestAt(s.world, {1, 61, 1}).slots[3] = ItemStack::of(280, 7);
+        EntityStore& store = s.world.entities;
+        GameRandom random(3);
+        auto at = [](size_t i) {
+            return Vec3{0.5 + static_cast<double>(i % 15), 70, 0.5 + static_cast<double>(i / 15 % 15)};
+        };
+        for (size_t i = 0; i < c.pigs; ++i) store.mobs.push_back({createMob(MobKind::Pig, at(i), random)});
+        for (size_t i = 0; i < c.items; ++i) {
+            ItemEntity item;
+            item.base = newEntityBase(at(i), 0.25, 0.25);
+            item.stack = ItemStack::of(4, 1);
+            store.items.push_back(item);
+        }
+        for (size_t i = 0; i < c.carts; ++i) store.minecarts.push_back(chestCart(at(i).x, at(i).z));
+        MobHandle wolf = createMob(MobKind::Wolf, {8.5, 70, 8.5}, random);
+        static_cast<WolfMob&>(*wolf).tamed = true;
+        static_cast<WolfMob&>(*wolf).ownerName.assign("Player");
+        store.mobs.push_back({std::move(wolf)});
+        MobHandle saddled = createMob(MobKind::Pig, {9.5, 70, 8.5}, random);
+        static_cast<PigMob&>(*saddled).saddled = true;
+        store.mobs.push_back({std::move(saddled)});
+        store.boats.push_back({});
+        store.boats.back().base = newEntityBase({4.5, 70, 4.5}, kBoatWidth, kBoatHeight);
+        PaintingEntity painting;
+        paintingSetFacing(painting, {5, 70, 5}, 0, 0);
+        store.paintings.push_back(painting);
+        const size_t stored = store.mobs.size() + store.items.size() + store.minecarts.size() + 2;
+
+        ::testing::internal::CaptureStderr();
+        const auto saved = saveChunk(s.world, 0, 0);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(saved, true) << log;
+        EXPECT_NE(log.find("chunk 0, 0: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        EXPECT_EQ(store.mobs.size() + store.items.size() + store.minecarts.size() + 2, stored); // all still in play
+        const size_t recordBytes = storedBytes(s, 0, 0).size();
+        EXPECT_LE(recordBytes, kStorageUnpackCap);
+
+        StoredWorld later(tmp.path() / "w");
+        ::testing::internal::CaptureStderr();
+        const auto loaded = loadChunk(later.world, 0, 0);
+        const std::string loadLog = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(loaded, true);
+        EXPECT_EQ(loadLog, "");
+        EXPECT_TRUE(sameContent(*getChunk(later.world, 0, 0), chunk));
+        EXPECT_EQ(later.world.chestTiles.at({1, 61, 1}).slots[3], ItemStack::of(280, 7));
+        const EntityStore& got = later.world.entities;
+        EXPECT_EQ(got.boats.size(), 1u);
+        EXPECT_EQ(got.paintings.size(), 1u);
+        size_t tamed = 0, saddledPigs = 0, pigs = 0;
+        for (const MobEntry& m : got.mobs) {
+            if (m.kind() == MobKind::Wolf && static_cast<const WolfMob&>(*m.mob).tamed) ++tamed;
+            if (m.kind() == MobKind::Pig) ++(static_cast<const PigMob&>(*m.mob).saddled ? saddledPigs : pigs);
+        }
+        EXPECT_EQ(tamed, 1u);
+        EXPECT_EQ(saddledPigs, 1u);
+        EXPECT_EQ(pigs, c.loadedPigs);
+        EXPECT_TRUE(got.items.empty());
+        if (c.carts == 0) {
+            EXPECT_EQ(got.mobs.size() + got.items.size() + 2, kMaxEntitiesPerChunk);
+        } else {
+            // As many carts as the bytes hold, the first written, each full.
+            EntityStore one;
+            one.minecarts.push_back(chestCart(0.5, 0.5));
+            std::vector<Tag> written;
+            ASSERT_TRUE(writeEntityListTag(one, 0, 0, written));
+            std::vector<uint8_t> cartBytes;
+            ASSERT_TRUE(writeTagPayload(cartBytes, written[0]));
+            EXPECT_GT(recordBytes + cartBytes.size(), kStorageUnpackCap); // one more would not fit
+            EXPECT_LT(got.minecarts.size(), c.carts);
+            for (size_t i = 0; i < got.minecarts.size(); ++i) {
+                ASSERT_EQ(got.minecarts[i].slots, chestCart(0, 0).slots) << i;
+                ASSERT_EQ(got.minecarts[i].base.pos, store.minecarts[i].base.pos) << i;
+            }
+        }
+    }
+}
+
+// Blocks and tile entities that alone would unpack past what a load takes
+// write no record: the good one stored before stays, and the chunk stays
+// loaded and changed until it fits again.
+TEST(ChunkStorage, ChunkNoRecordCanHoldKeepsItsStoredRecord) {
+    TempFolder tmp;
+    StoredWorld s(tmp.path() / "w");
+    Chunk& chunk = getOrCreateChunk(s.world, 0, 0);
+    fillChunk(chunk, 4);
+    chestAt(s.world, {1, 61, 1}).slots[0] = ItemStack::of(4, 1);
+    ASSERT_EQ(saveChunk(s.world, 0, 0), true);
+    const std::vector<uint8_t> good = storedBytes(s, 0, 0);
+    for (int i = 0; i < 1100; ++i) {
+        ChestTile& chest = chestAt(s.world, {i & 15, 62 + i / 256, (i >> 4) & 15});
+        for (auto& slot : chest.slots) slot = ItemStack::of(4, 64);
+    }
+    s.world.entities.boats.push_back({});
+    s.world.entities.boats.back().base = newEntityBase({4.5, 70, 4.5}, kBoatWidth, kBoatHeight);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(saveChunk(s.world, 0, 0), false);
+    const auto unloaded = unloadChunk(s.world, 0, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("chunk 0, 0: its blocks and tile entities alone exceed"), std::string::npos) << log;
+    ASSERT_TRUE(unloaded.has_value());
+    EXPECT_FALSE(*unloaded);
+    ASSERT_NE(getChunk(s.world, 0, 0), nullptr);
+    EXPECT_TRUE(getChunk(s.world, 0, 0)->modified);
+    EXPECT_EQ(s.world.chestTiles.size(), 1101u);
+    EXPECT_EQ(s.world.entities.boats.size(), 1u);
+    EXPECT_TRUE(storedBytes(s, 0, 0) == good);
+
+    for (int i = 0; i < 1100; ++i) s.world.chestTiles.erase({i & 15, 62 + i / 256, (i >> 4) & 15});
+    ASSERT_EQ(unloadChunk(s.world, 0, 0), true);
+    EXPECT_TRUE(s.world.entities.boats.empty());
+    StoredWorld later(tmp.path() / "w");
+    ASSERT_EQ(loadChunk(later.world, 0, 0), true);
+    EXPECT_EQ(later.world.chestTiles.size(), 1u);
+    EXPECT_EQ(later.world.entities.boats.size(), 1u);
 }
 
 } // namespace

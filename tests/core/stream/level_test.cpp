@@ -29,6 +29,24 @@ struct LevelFixture : ::testing::Test {
         root.put("Data", Tag::compound(std::move(data)));
         return root;
     }
+    // A level file holding a save of time `state`, none (0) or a damaged one (-1).
+    void writeState(const char* name, int state) {
+        std::filesystem::remove(file(name));
+        if (state == 0) return;
+        Compound data;
+        data.putLong("Time", state < 0 ? 9 : state);
+        writeLevel(name, rootWith(data));
+        if (state < 0) {
+            auto bytes = test::fileBytes(file(name));
+            bytes.resize(bytes.size() / 2);
+            test::writeBytes(file(name), bytes);
+        }
+    }
+    int stateOf(const char* name) {
+        if (!std::filesystem::exists(file(name))) return 0;
+        auto info = loadLevelDat(dir, name);
+        return info ? static_cast<int>(info->worldTime) : -1;
+    }
 };
 
 LevelInfo sampleInfo() {
@@ -200,23 +218,6 @@ TEST_F(LevelFixture, ThreeFileStates) {
         {{2, 1, 3}, 2, {2, 1, 3}},    {{0, 1, -1}, 1, {0, 1, -1}}, // a cut level.dat_new is not a save
         {{0, 0, -1}, -1, {0, 0, -1}}, {{-1, 1, 3}, 1, {-1, 1, 3}}, // a damaged level.dat falls back to its backup first
     };
-    auto writeState = [&](const char* name, int state) {
-        std::filesystem::remove(file(name));
-        if (state == 0) return;
-        Compound data;
-        data.putLong("Time", state < 0 ? 9 : state);
-        writeLevel(name, rootWith(data));
-        if (state < 0) {
-            auto bytes = test::fileBytes(file(name));
-            bytes.resize(bytes.size() / 2);
-            test::writeBytes(file(name), bytes);
-        }
-    };
-    auto stateOf = [&](const char* name) {
-        if (!std::filesystem::exists(file(name))) return 0;
-        auto info = loadLevelDat(dir, name);
-        return info ? static_cast<int>(info->worldTime) : -1;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.files[0] << " " << c.files[1] << " " << c.files[2]);
         for (int i = 0; i < 3; ++i) writeState(names[i], c.files[i]);
@@ -229,6 +230,47 @@ TEST_F(LevelFixture, ThreeFileStates) {
             EXPECT_EQ(opened->has_value() ? (*opened)->worldTime : 0, c.opens);
         }
         for (int i = 0; i < 3; ++i) EXPECT_EQ(stateOf(names[i]), c.after[i]) << names[i];
+    }
+}
+
+// A world opened from a backup says which one, and keeps it as level.dat_old
+// until a save has written a good level.dat; then the saves rotate again.
+// States as above; the save writes time 5, the next one time 6.
+TEST_F(LevelFixture, BackupStaysUntilAGoodLevelFileIsSaved) {
+    const char* names[] = {"level.dat", "level.dat_old", "level.dat_new"};
+    const struct {
+        int files[3];
+        bool damaged; // level.dat is there but unreadable, else missing
+        const char* from;
+        int opens;
+        int afterSave[3];
+        int afterNext[3];
+    } cases[] = {
+        {{-1, 1, 0}, true, "level.dat_old", 1, {5, 1, 0}, {6, 5, 0}},
+        {{-1, 1, 3}, true, "level.dat_old", 1, {5, 1, 0}, {6, 5, 0}},
+        {{0, 1, 0}, false, "level.dat_old", 1, {5, 1, 0}, {6, 5, 0}},
+        {{0, 1, -1}, false, "level.dat_old", 1, {5, 1, 0}, {6, 5, 0}},
+        {{-1, -1, 3}, true, "level.dat_new", 3, {5, 3, 0}, {6, 5, 0}}, // the newest copy becomes the backup
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files[0] << " " << c.files[1] << " " << c.files[2]);
+        for (int i = 0; i < 3; ++i) writeState(names[i], c.files[i]);
+        ::testing::internal::CaptureStderr();
+        auto opened = openLevel(dir);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened.has_value() && opened->has_value());
+        EXPECT_EQ((*opened)->worldTime, c.opens);
+        const std::string warning =
+            std::string(c.damaged ? "cannot read level.dat: ReadFailed" : "level.dat is missing") +
+            "; the world continues from " + c.from;
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        LevelInfo info = **opened;
+        info.worldTime = 5;
+        ASSERT_TRUE(saveLevelDat(dir, info).has_value());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(stateOf(names[i]), c.afterSave[i]) << names[i];
+        info.worldTime = 6;
+        ASSERT_TRUE(saveLevelDat(dir, info).has_value());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(stateOf(names[i]), c.afterNext[i]) << names[i];
     }
 }
 

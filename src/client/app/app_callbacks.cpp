@@ -1,0 +1,53 @@
+// The four application callbacks. Each reaches the application record only
+// through the handle; an error that reaches a callback ends the program
+// with one "error: " line naming it.
+#include <new>
+
+#include "client/app/app_state.h"
+#include "client/app/startup.h"
+
+namespace quarrow {
+
+AppResult appInit(AppHandle** handle, int, char**) {
+    *handle = nullptr;
+    // The two records are the only allocations that end the start without a word.
+    std::unique_ptr<AppHandle> made(new (std::nothrow) AppHandle);
+    if (!made) return AppResult::Failure;
+    made->state.reset(new (std::nothrow) AppState);
+    if (!made->state) return AppResult::Failure;
+    if (auto r = initClient(*made->state); !r) {
+        logErrorName(r.error());
+        return AppResult::Failure;
+    }
+    *handle = made.release();
+    return AppResult::Continue;
+}
+
+// Until frames draw screens, a frame clears the window and shows it.
+AppResult appIterate(AppHandle* handle) {
+    if (handle == nullptr) return AppResult::Failure;
+    AppState& app = *handle->state;
+    publishGlProcs(&app.glProcs);
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    swapWindow(app.window);
+    return AppResult::Continue;
+}
+
+// Closing the window, the window manager's close key and an interrupt from
+// the terminal all arrive as a quit event.
+AppResult appEvent(AppHandle* handle, const SDL_Event& event) {
+    if (handle == nullptr) return AppResult::Failure;
+    if (event.type == SDL_QUIT || event.type == SDL_APP_TERMINATING) return AppResult::Success;
+    return AppResult::Continue;
+}
+
+void appQuit(AppHandle* handle, AppResult) {
+    if (handle == nullptr) {
+        quitPlatform();
+        return;
+    }
+    shutdownClient(*handle->state);
+    delete handle;
+}
+
+} // namespace quarrow

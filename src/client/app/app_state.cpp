@@ -1,0 +1,26 @@
+#include "client/app/app_state.h"
+
+#include "core/entity/chunk_entities.h"
+
+namespace quarrow {
+
+PlayerActions playerActions(AppState& app) {
+    return PlayerActions{.world = app.world, .player = *app.player, .client = app.actions, .stats = &app.stats};
+}
+
+bool worldOpen(const AppState& app) { return app.worldDir.has_value(); }
+
+void resetClientWorld(AppState& app) {
+    app.actions.freeCamera = {};
+    app.currentDimension = Dimension::Overworld;
+    app.portalPending = false;
+    if (app.worldDir) {
+        closeRegionFiles(*app.worldDir);
+        app.worldDir.reset();
+    }
+    app.levelName.clear();
+    resetWorld(app.world);
+    installEntityStoreHook(app.world);
+}
+
+} // namespace quarrow

@@ -1,0 +1,155 @@
+// The client's one application record: what the client knows between two
+// callbacks. The start callback makes it, start-up fills it, every callback
+// works on it, shutdown releases what it holds and the quit callback frees
+// it. Only the main thread touches it. Each part of the client adds the
+// members it needs where their subject lives.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <string>
+
+#include "client/app/options.h"
+#include "client/app/platform.h"
+#include "client/render/gl_procs.h"
+#include "client/render/shader_program.h"
+#include "core/player/player.h"
+#include "core/player/player_actions.h"
+#include "core/player/stats.h"
+#include "core/random.h"
+#include "core/records/player_entity.h"
+#include "core/world/file_io.h"
+#include "core/world/world.h"
+#include "core/world/world_dir.h"
+
+namespace quarrow {
+
+// Per-frame scratch memory: a bump allocator over one block kept for the
+// whole run, reset as a whole at the start of each frame. What outgrows the
+// block comes from the heap until the next reset.
+class FrameArena {
+public:
+    static constexpr size_t kBlockBytes = 4u << 20; // a frame's GUI and entity geometry fits
+
+    FrameArena()
+        : block_(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes)), arena_(block_.get(), kBlockBytes) {}
+    FrameArena(const FrameArena&) = delete;
+    FrameArena& operator=(const FrameArena&) = delete;
+
+    std::pmr::memory_resource* memory() { return &arena_; }
+    void reset() { arena_.release(); }
+
+private:
+    std::unique_ptr<std::byte[]> block_;
+    std::pmr::monotonic_buffer_resource arena_;
+};
+
+// The 128 x 128 texture a held map is drawn with, and its pixels.
+struct MapTexture {
+    static constexpr int kSize = 128;
+    uint32_t texture = 0;
+    std::array<uint8_t, kSize * kSize * 4> pixels{}; // RGBA
+};
+
+// The screen of the menu, when no overlay is drawn over it.
+enum class MenuState : uint8_t {
+    Title,
+    SelectWorld,
+    CreateWorld,
+    Multiplayer,
+    TexturePacks,
+    DeleteWorld,
+    Loading,
+    InGame,
+};
+
+// Screens and modes over the menu state. The container screens, the sign
+// editor and the free camera are the player's action state (ClientActionState).
+struct OverlayFlags {
+    bool optionsOpen = false; // also under the controls and video-settings screens
+    bool controlsOpen = false;
+    bool videoSettingsOpen = false;
+    bool optionsFromGame = false;  // the options were opened from the pause screen
+    bool keyCaptureActive = false; // the controls screen waits for the key of keyCaptureIndex
+    bool statisticsOpen = false;
+    bool achievementsOpen = false;
+    bool achievementsDragging = false;
+    bool gameOver = false;
+    bool paused = false;
+    bool saving = false; // the pause screen's save still has chunks queued
+    bool chatOpen = false;
+    bool debugOverlay = false; // F3
+    bool hudHidden = false;    // F1
+    bool thirdPerson = false;  // F5
+    bool screenshotRequested = false;
+};
+
+struct AppState {
+    Clock* clock = &systemClock();
+
+    // Platform.
+    SDL_Window* window = nullptr;
+    SDL_GLContext glContext = nullptr;
+    GlProcs glProcs;
+
+    // Folders: the base folder and the two inside it, open for the whole run.
+    std::filesystem::path basePath;
+    FileHandle baseDir;
+    FileHandle savesDir;
+    FileHandle texturePacksDir;
+
+    FrameArena frameArena;
+    Options options;
+
+    // Graphics.
+    ShaderProgram shader;
+    MapTexture mapTexture;
+
+    // Randoms of the animated tiles and of the needles' targets in the nether.
+    GameRandom textureRandom;
+    GameRandom needleRandom;
+
+    // The world and the local player. worldDir is present while a
+    // single-player world is open; levelName is its name in the level file.
+    World world;
+    std::shared_ptr<PlayerEntity> player = newClientPlayer();
+    std::optional<WorldDir> worldDir;
+    std::string levelName;
+    Dimension currentDimension = Dimension::Overworld;
+    bool placeAtSpawn = false;  // after loading, put the player at the world spawn
+    bool portalPending = false; // after loading, put the player into a nether portal
+    ClientActionState actions;
+    StatMap stats;
+
+    // Screens.
+    MenuState menuState = MenuState::Title;
+    OverlayFlags overlays;
+    uint8_t keyCaptureIndex = 0; // 0..9, the binding the controls screen waits for
+    uint8_t sliderIndex = 0;     // the options slider that follows the mouse
+    bool sliderDragging = false;
+    std::array<float, 2> mousePosition{}; // window pixels, as last reported
+};
+
+// What every player action works on, taken from the application record.
+PlayerActions playerActions(AppState& app);
+
+bool worldOpen(const AppState& app);
+
+// Empties the client's world for a new session: the open world folder
+// closed, contents, entities and players released, the presentation hooks
+// cleared; the world's random sequence goes on.
+void resetClientWorld(AppState& app);
+
+// The handle the loop keeps between callbacks; it owns the application record.
+struct AppHandle {
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace quarrow

@@ -1,0 +1,100 @@
+// The thin platform layer. SDL2 is the platform library; the rest of the
+// client is written against the shape of the newer callback model: four
+// application callbacks (start, iterate, event, quit) that a loop of our own
+// drives, and platform calls that report failure as a bool after logging
+// the platform's error text. SDL2 names appear in this file and platform.cpp
+// only, apart from the SDL_Event, SDL_Window and SDL_GLContext types.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace quarrow {
+
+// What a callback tells the loop: keep running, or end well or badly.
+enum class AppResult : uint8_t { Continue = 0, Success = 1, Failure = 2 };
+
+// The process exit status of the result that ended the loop.
+inline int exitStatus(AppResult r) { return r == AppResult::Success ? 0 : 1; }
+
+struct AppHandle;
+
+// The four callbacks (app_callbacks.cpp). The loop calls appInit once; while
+// every callback continues it hands each pending event to appEvent and then
+// calls appIterate; the first result that is not Continue ends it, and
+// appQuit runs once with whatever handle appInit left (null after a failed
+// start).
+AppResult appInit(AppHandle** handle, int argc, char** argv);
+AppResult appIterate(AppHandle* handle);
+AppResult appEvent(AppHandle* handle, const SDL_Event& event);
+void appQuit(AppHandle* handle, AppResult result);
+
+// The loop, in steps, so that tests drive it the way the program does.
+class AppLoop {
+public:
+    AppResult start();
+    // The pending events, then one iteration; stops at the first result
+    // that is not Continue.
+    AppResult step();
+    // appQuit; the exit status of `last`.
+    int finish(AppResult last);
+    AppHandle* handle() const { return handle_; }
+
+private:
+    AppHandle* handle_ = nullptr;
+};
+
+// The program: start, steps until the end, quit. Without a display it says
+// so in one line and returns 1 before touching the platform.
+int runApp();
+
+// Nanosecond time and sleeping. Tests put in a clock of their own so that
+// nothing depends on how fast the machine is.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint64_t nowNs() = 0; // monotonic
+    virtual void sleepNs(uint64_t ns) = 0;
+};
+Clock& systemClock();
+
+using GlProcLookup = std::function<void*(const char* name)>;
+
+// What a test may replace before appInit: the clock and the GL lookup.
+// Empty members mean the platform's own.
+struct PlatformOverrides {
+    Clock* clock = nullptr;
+    GlProcLookup glLookup;
+};
+void setPlatformOverrides(PlatformOverrides overrides);
+const PlatformOverrides& platformOverrides();
+
+// Logs the platform's last error text ("Unknown" when it has none).
+void logPlatformError();
+// "error: " and the name: the line with which a callback ends the program.
+void logErrorName(Error error);
+
+// True when an X11 or Wayland display is named in the environment.
+bool displayAvailable();
+
+// Platform calls. Each logs the platform's error text when it fails.
+bool initPlatform();
+void quitPlatform(); // the subsystems of initPlatform, then the platform itself
+void quitPlatformSubsystems();
+bool setGlAttributes(); // depth 24, 3.3 core
+SDL_Window* createWindow(const char* title, int width, int height);
+void destroyWindow(SDL_Window* window);
+SDL_GLContext createGlContext(SDL_Window* window);
+void destroyGlContext(SDL_GLContext context);
+bool setRelativeMouseMode(SDL_Window* window, bool on);
+bool setWindowFullscreen(SDL_Window* window, bool on);
+void swapWindow(SDL_Window* window);
+void* glProcAddress(const char* name);
+bool windowIsFullscreen(SDL_Window* window);
+
+} // namespace quarrow

@@ -1,0 +1,118 @@
+// Start-up: an empty application record becomes a running client, in a
+// fixed order of steps. A failing step releases what the earlier ones
+// acquired, in the reverse order, and returns its error.
+#include "client/app/startup.h"
+
+#include <string>
+
+#include "client/app/client_files.h"
+#include "core/gen/terrain_generator.h"
+#include "core/log.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Quarrow";
+constexpr int kWindowWidth = 854;
+constexpr int kWindowHeight = 480;
+
+// Undoes the platform steps as far as they got; the folders, the arena and
+// the record's other members go with the record.
+void releaseStartup(AppState& app) {
+    if (app.shader.program != 0) deleteShaderProgram(app.shader);
+    publishGlProcs(nullptr);
+    if (app.glContext != nullptr) destroyGlContext(app.glContext);
+    app.glContext = nullptr;
+    if (app.window != nullptr) destroyWindow(app.window);
+    app.window = nullptr;
+    quitPlatformSubsystems();
+}
+
+Result<void> openWindow(AppState& app) {
+    if (!initPlatform()) return std::unexpected(Error::SdlError);
+    if (!setGlAttributes()) return std::unexpected(Error::SdlError);
+    app.window = createWindow(kWindowTitle, kWindowWidth, kWindowHeight);
+    if (app.window == nullptr) return std::unexpected(Error::SdlError);
+    app.glContext = createGlContext(app.window);
+    if (app.glContext == nullptr) return std::unexpected(Error::SdlError);
+    if (!setRelativeMouseMode(app.window, false)) return std::unexpected(Error::SdlError);
+    return kOk;
+}
+
+Result<void> openFolders(AppState& app) {
+    auto path = baseFolderPath();
+    if (!path) {
+        logError("no folder for the game's files: neither XDG_DATA_HOME nor a home folder is known");
+        return std::unexpected(path.error());
+    }
+    app.basePath = std::move(*path);
+    auto base = createFolderPath(app.basePath);
+    if (!base) return std::unexpected(base.error());
+    app.baseDir = std::move(*base);
+    auto saves = createFolderIn(app.baseDir.get(), "saves");
+    if (!saves) return std::unexpected(saves.error());
+    app.savesDir = std::move(*saves);
+    auto packs = createFolderIn(app.baseDir.get(), "texturepacks");
+    if (!packs) return std::unexpected(packs.error());
+    app.texturePacksDir = std::move(*packs);
+    return kOk;
+}
+
+// Two starts within one clock reading would animate alike; the two
+// generators always differ by one in their seed.
+void seedRandoms(AppState& app) {
+    const auto t = static_cast<int64_t>(app.clock->nowNs());
+    app.textureRandom.setSeed(t);
+    app.needleRandom.setSeed(static_cast<int64_t>(static_cast<uint64_t>(t) + 1));
+}
+
+Result<void> loadGl(AppState& app) {
+    const GlProcLookup& lookup = platformOverrides().glLookup;
+    TRY(loadGlProcs(app.glProcs, lookup ? lookup : GlProcLookup(glProcAddress)));
+    publishGlProcs(&app.glProcs);
+    gl().DepthFunc(GL_LEQUAL); // never changed afterwards
+    return kOk;
+}
+
+void createMapTexture(MapTexture& map) {
+    const GlProcs& g = gl();
+    g.GenTextures(1, &map.texture);
+    g.BindTexture(GL_TEXTURE_2D, map.texture);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, MapTexture::kSize, MapTexture::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    map.pixels.fill(0);
+}
+
+Result<void> startSteps(AppState& app) {
+    TRY(openWindow(app));
+    TRY(openFolders(app));
+    seedRandoms(app);
+    app.options = loadOptions(app.baseDir.get());
+    if (app.options.fullscreen) applyFullscreen(app.window, app.options);
+    TRY(loadGl(app));
+    createMapTexture(app.mapTexture);
+    auto shader = buildShaderProgram();
+    if (!shader) return std::unexpected(shader.error());
+    app.shader = *shader;
+    // Serves the sky's climate until a world is opened, which replaces it.
+    app.world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, 0));
+    return kOk;
+}
+
+} // namespace
+
+Result<void> initClient(AppState& app) {
+    if (Clock* clock = platformOverrides().clock) app.clock = clock;
+    if (auto r = startSteps(app); !r) {
+        releaseStartup(app);
+        return r;
+    }
+    return kOk;
+}
+
+} // namespace quarrow

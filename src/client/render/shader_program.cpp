@@ -1,0 +1,152 @@
+#include "client/render/shader_program.h"
+
+#include <algorithm>
+#include <string>
+
+#include "client/render/gl_procs.h"
+#include "core/log.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr size_t kInfoLogBytes = 1024; // enough for the few lines a driver gives for our sources
+
+// World geometry arrives relative to the camera, so the length of the offset
+// position is the distance from the eye that the fog needs.
+constexpr char kVertexSource[] = "#version 330 core\r\n"
+                                 "layout(location = 0) in vec3 in_pos;\r\n"
+                                 "layout(location = 1) in vec2 in_uv;\r\n"
+                                 "layout(location = 2) in vec4 in_color;\r\n"
+                                 "uniform mat4 u_view_proj;\r\n"
+                                 "uniform vec3 u_model_offset;\r\n"
+                                 "out vec2 v_uv;\r\n"
+                                 "out vec4 v_color;\r\n"
+                                 "out float v_eye_distance;\r\n"
+                                 "void main() {\r\n"
+                                 "    vec3 pos = in_pos + u_model_offset;\r\n"
+                                 "    gl_Position = u_view_proj * vec4(pos, 1.0);\r\n"
+                                 "    v_uv = in_uv;\r\n"
+                                 "    v_color = in_color;\r\n"
+                                 "    v_eye_distance = length(pos);\r\n"
+                                 "}\r\n";
+
+// The alpha test drops alpha equal to the cutoff too; fog never changes alpha.
+constexpr char kFragmentSource[] = "#version 330 core\r\n"
+                                   "in vec2 v_uv;\r\n"
+                                   "in vec4 v_color;\r\n"
+                                   "in float v_eye_distance;\r\n"
+                                   "uniform sampler2D u_atlas;\r\n"
+                                   "uniform int u_textured;\r\n"
+                                   "uniform vec4 u_tint;\r\n"
+                                   "uniform int u_alpha_test;\r\n"
+                                   "uniform float u_alpha_cutoff;\r\n"
+                                   "uniform int u_fog_enabled;\r\n"
+                                   "uniform int u_fog_exponential;\r\n"
+                                   "uniform float u_fog_density;\r\n"
+                                   "uniform float u_fog_start;\r\n"
+                                   "uniform float u_fog_end;\r\n"
+                                   "uniform vec3 u_fog_color;\r\n"
+                                   "out vec4 frag_color;\r\n"
+                                   "void main() {\r\n"
+                                   "    vec4 color = u_textured != 0 ? texture(u_atlas, v_uv) * v_color : v_color;\r\n"
+                                   "    color *= u_tint;\r\n"
+                                   "    if (u_alpha_test != 0 && color.a <= u_alpha_cutoff) discard;\r\n"
+                                   "    if (u_fog_enabled != 0) {\r\n"
+                                   "        float visibility = u_fog_exponential != 0\r\n"
+                                   "            ? exp(-u_fog_density * v_eye_distance)\r\n"
+                                   "            : (u_fog_end - v_eye_distance) / (u_fog_end - u_fog_start);\r\n"
+                                   "        visibility = clamp(visibility, 0.0, 1.0);\r\n"
+                                   "        color.rgb = u_fog_color * (1.0 - visibility) + color.rgb * visibility;\r\n"
+                                   "    }\r\n"
+                                   "    frag_color = color;\r\n"
+                                   "}\r\n";
+
+// The info log of a shader or program, as far as it fits.
+template <typename GetLog> std::string infoLog(GetLog getLog, uint32_t object) {
+    std::string log(kInfoLogBytes, '\0');
+    GLsizei length = 0;
+    getLog(object, static_cast<GLsizei>(log.size()), &length, log.data());
+    log.resize(static_cast<size_t>(std::clamp<GLsizei>(length, 0, kInfoLogBytes)));
+    return log;
+}
+
+Result<uint32_t> compileStage(uint32_t kind, std::string_view source) {
+    const GlProcs& g = gl();
+    const uint32_t shader = g.CreateShader(kind);
+    const char* text = source.data();
+    const auto length = static_cast<GLint>(source.size());
+    g.ShaderSource(shader, 1, &text, &length);
+    g.CompileShader(shader);
+    GLint status = 0;
+    g.GetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        reportCompileError(infoLog(g.GetShaderInfoLog, shader));
+        g.DeleteShader(shader);
+        return std::unexpected(Error::ShaderCompileFailed);
+    }
+    return shader;
+}
+
+} // namespace
+
+const std::string_view kVertexShaderSource = kVertexSource;
+const std::string_view kFragmentShaderSource = kFragmentSource;
+
+const std::array<UniformSlot, 13> kShaderUniforms = {{
+    {"u_alpha_cutoff", &ShaderProgram::alphaCutoff},
+    {"u_alpha_test", &ShaderProgram::alphaTest},
+    {"u_atlas", &ShaderProgram::atlas},
+    {"u_fog_color", &ShaderProgram::fogColor},
+    {"u_fog_density", &ShaderProgram::fogDensity},
+    {"u_fog_enabled", &ShaderProgram::fogEnabled},
+    {"u_fog_end", &ShaderProgram::fogEnd},
+    {"u_fog_exponential", &ShaderProgram::fogExponential},
+    {"u_fog_start", &ShaderProgram::fogStart},
+    {"u_model_offset", &ShaderProgram::modelOffset},
+    {"u_textured", &ShaderProgram::textured},
+    {"u_tint", &ShaderProgram::tint},
+    {"u_view_proj", &ShaderProgram::viewProj},
+}};
+
+void reportCompileError(std::string_view log) { logError("shader compile error: " + std::string(log)); }
+void reportLinkError(std::string_view log) { logError("program link error: " + std::string(log)); }
+
+Result<ShaderProgram> buildShaderProgram(std::string_view vertexSource, std::string_view fragmentSource) {
+    const GlProcs& g = gl();
+    auto vertex = compileStage(GL_VERTEX_SHADER, vertexSource);
+    if (!vertex) return std::unexpected(vertex.error());
+    auto fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!fragment) {
+        g.DeleteShader(*vertex);
+        return std::unexpected(fragment.error());
+    }
+    ShaderProgram shader;
+    shader.program = g.CreateProgram();
+    g.AttachShader(shader.program, *vertex);
+    g.AttachShader(shader.program, *fragment);
+    g.LinkProgram(shader.program);
+    GLint status = 0;
+    g.GetProgramiv(shader.program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        reportLinkError(infoLog(g.GetProgramInfoLog, shader.program));
+        g.DeleteProgram(shader.program);
+        g.DeleteShader(*fragment);
+        g.DeleteShader(*vertex);
+        return std::unexpected(Error::ProgramLinkFailed);
+    }
+    for (const UniformSlot& slot : kShaderUniforms) {
+        shader.*slot.location = g.GetUniformLocation(shader.program, std::string(slot.name).c_str());
+    }
+    // The linked program keeps working without its stages.
+    g.DeleteShader(*fragment);
+    g.DeleteShader(*vertex);
+    return shader;
+}
+
+void deleteShaderProgram(ShaderProgram& shader) {
+    if (shader.program != 0) gl().DeleteProgram(shader.program);
+    shader = {};
+}
+
+} // namespace quarrow

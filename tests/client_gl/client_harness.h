@@ -1,0 +1,195 @@
+// The harness of the client's window tests: the real program, in the test
+// process, driven the way the platform drives it.
+//
+// Every test program of this folder (client_gl_tests) runs under an X server
+// of its own on Mesa's software renderer (tests/client_gl/with_display.sh,
+// which ctest puts in front of each run), with OpenAL's null output. A test
+// makes a ClientHarness, which gives it:
+//   - a temporary XDG_DATA_HOME, so the base folder is baseFolder() and is
+//     removed with the harness;
+//   - an injected clock (clock()): it starts at kStartNs and moves only when
+//     the test moves it or the program sleeps, so the randoms seeded from it
+//     are the same on every run and no frame waits for real time;
+//   - "options.txt" with the frame limit off (unless Setup says otherwise);
+//   - start(), step() and finish(): the start callback, one pass of the loop
+//     (the pending events, then one frame) and the quit callback with the
+//     program's exit status. The window is the program's own, 854 x 480.
+// Input is pushed as SDL events (push(), pushQuit()) and reaches the program
+// at the next step(). Tests read pixels back (readPixel(), from the window
+// or from an OffscreenTarget), files under baseFolder() and the record
+// (app()); no golden images, no timings: a test that waits steps until the
+// state it needs appears, with a bound on the steps. CaptureLog collects
+// standard error around any of it. Headless logic is tested in tests/client
+// (client_tests) without any of this.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "client/app/app_state.h"
+#include "client/app/platform.h"
+#include "client/render/gl_procs.h"
+
+namespace quarrow::test {
+
+// Time that passes only when told to; sleeping advances it.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(uint64_t startNs) : now_(startNs) {}
+    uint64_t nowNs() override { return now_; }
+    void sleepNs(uint64_t ns) override { now_ += ns; }
+    void advance(uint64_t ns) { now_ += ns; }
+
+private:
+    uint64_t now_;
+};
+
+class ClientHarness {
+public:
+    static constexpr uint64_t kStartNs = 1'000'000'000'000; // a fixed reading, so the seeds are fixed
+
+    struct Setup {
+        bool frameLimitOff = true;    // writes "fpsLimit:0" into options.txt before the start
+        bool baseFolderExists = true; // false: XDG_DATA_HOME names a folder not yet made
+    };
+
+    ClientHarness() : ClientHarness(Setup{}) {}
+    explicit ClientHarness(Setup setup) : clock_(kStartNs) {
+        static std::atomic<int> counter{0};
+        root_ = std::filesystem::temp_directory_path() /
+                ("quarrow-client-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(root_);
+        dataHome_ = setup.baseFolderExists ? root_ : root_ / "data";
+        std::filesystem::create_directories(setup.baseFolderExists ? baseFolder() : root_);
+        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        if (setup.frameLimitOff) writeFile("options.txt", "fpsLimit:0\n");
+        setPlatformOverrides({.clock = &clock_, .glLookup = {}});
+    }
+    ~ClientHarness() {
+        if (started_) loop_.finish(AppResult::Success);
+        setPlatformOverrides({});
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    ClientHarness(const ClientHarness&) = delete;
+    ClientHarness& operator=(const ClientHarness&) = delete;
+
+    std::filesystem::path baseFolder() const { return dataHome_ / "quarrow"; }
+    ManualClock& clock() { return clock_; }
+
+    // Before start(): replaces the GL lookup.
+    void setGlLookup(GlProcLookup lookup) { setPlatformOverrides({.clock = &clock_, .glLookup = std::move(lookup)}); }
+
+    AppResult start() {
+        AppResult r = loop_.start();
+        started_ = true;
+        if (r == AppResult::Continue) publishGlProcs(&app().glProcs);
+        return r;
+    }
+    AppResult step() {
+        AppResult r = loop_.step();
+        if (r == AppResult::Continue) publishGlProcs(&app().glProcs);
+        return r;
+    }
+    // Steps until the loop ends, at most maxSteps times; Continue if it did not.
+    AppResult runToEnd(int maxSteps = 1000) {
+        AppResult r = AppResult::Continue;
+        for (int i = 0; i < maxSteps && r == AppResult::Continue; ++i) r = step();
+        return r;
+    }
+    int finish(AppResult last) {
+        started_ = false;
+        return loop_.finish(last);
+    }
+
+    AppHandle* handle() { return loop_.handle(); }
+    AppState& app() { return *loop_.handle()->state; }
+
+    void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    void pushQuit() {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        push(event);
+    }
+
+    void writeFile(const std::filesystem::path& relative, const std::string& bytes) {
+        std::filesystem::create_directories((baseFolder() / relative).parent_path());
+        std::ofstream out(baseFolder() / relative, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path dataHome_;
+    ManualClock clock_;
+    AppLoop loop_;
+    bool started_ = false;
+};
+
+// Standard error of the code in between, as text.
+class CaptureLog {
+public:
+    CaptureLog() { ::testing::internal::CaptureStderr(); }
+    std::string text() { return done_ ? text_ : (done_ = true, text_ = ::testing::internal::GetCapturedStderr()); }
+    ~CaptureLog() { text(); }
+
+private:
+    bool done_ = false;
+    std::string text_;
+};
+
+// RGBA of one pixel of the bound framebuffer, x from the left, y from the bottom.
+inline std::array<uint8_t, 4> readPixel(int x, int y) {
+    std::array<uint8_t, 4> rgba{};
+    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// A colour target of its own, bound while it lives, so a test reads exactly
+// what it drew, alpha included.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height) : width_(width), height_(height) {
+        const GlProcs& g = gl();
+        g.GenTextures(1, &texture_);
+        g.BindTexture(GL_TEXTURE_2D, texture_);
+        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        g.GenFramebuffers(1, &framebuffer_);
+        g.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        EXPECT_EQ(g.CheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        g.Viewport(0, 0, width, height);
+        g.ClearColor(0, 0, 0, 0);
+        g.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    ~OffscreenTarget() {
+        const GlProcs& g = gl();
+        g.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        g.DeleteFramebuffers(1, &framebuffer_);
+        g.DeleteTextures(1, &texture_);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    uint32_t texture_ = 0;
+    uint32_t framebuffer_ = 0;
+};
+
+} // namespace quarrow::test

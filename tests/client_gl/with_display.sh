@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs a client window-test program under an X server of its own, so that
+# many run side by side without sharing a display: Mesa's software renderer
+# (llvmpipe, which gives OpenGL 3.3 core and the same pixels everywhere),
+# OpenAL's null output and a fixed screen. Listing the tests needs no display.
+case " $* " in
+*" --gtest_list_tests "*) exec "$@" ;;
+esac
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11
+# The message-bus library loses one block of its own at start; the leak
+# checker is told of that one library (it still checks everything of ours).
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# xvfb-run -a takes the next free display and moves on when a parallel run
+# took it first; starting each run at its own number keeps such races rare.
+exec xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
