@@ -18,6 +18,7 @@
 
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/app/sound_engine.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
 #include "core/player/player.h"
@@ -111,6 +112,9 @@ struct AppState {
     // Graphics.
     ShaderProgram shader;
     MapTexture mapTexture;
+
+    // Present when audio started; absent, the game runs silent.
+    std::unique_ptr<SoundEngine> sound;
 
     // Randoms of the animated tiles and of the needles' targets in the nether.
     GameRandom textureRandom;
