@@ -31,11 +31,11 @@ std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
     case WindowKind::Chest:
     case WindowKind::Furnace:
     case WindowKind::Dispenser: return blockCentre(t.position);
-    case WindowKind::StorageMinecart:
-        for (const MinecartEntity& cart : world.entities.minecarts) {
-            if (cart.base.entityId == t.minecartId && !cart.dead) return cart.base.pos;
-        }
-        return std::nullopt;
+    case WindowKind::StorageMinecart: {
+        const MinecartEntity* cart = world.entities.find<MinecartEntity>(t.minecartId);
+        if (cart == nullptr) return std::nullopt;
+        return cart->base.pos;
+    }
     }
     return std::nullopt;
 }

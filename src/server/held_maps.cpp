@@ -80,17 +80,10 @@ MapTracker newTracker(uint32_t entityId) {
     return t;
 }
 
-const PlayerEntity* carrierById(World& world, uint32_t entityId) {
-    for (const PlayerEntity* p : world.playerEntities) {
-        if (p->base.entityId == entityId) return p;
-    }
-    return nullptr;
-}
-
 // The trackers follow the carriers of this dimension: alive and with the map in a main slot.
 void refreshTrackers(std::vector<MapTracker>& trackers, World& world, uint16_t mapId) {
     std::erase_if(trackers, [&](const MapTracker& t) {
-        const PlayerEntity* p = carrierById(world, t.entityId);
+        const PlayerEntity* p = findPlayer(world, t.entityId);
         return p == nullptr || p->health <= 0 || !carries(*p, mapId);
     });
     for (const PlayerEntity* p : world.playerEntities) {
@@ -115,7 +108,7 @@ void rebuildMarkers(MapData& map, const std::vector<MapTracker>& trackers, World
     if (map.dimension != holderDimension) return;
     const float pixel = static_cast<float>(1 << map.scale);
     for (const MapTracker& t : trackers) {
-        const PlayerEntity* p = carrierById(world, t.entityId);
+        const PlayerEntity* p = findPlayer(world, t.entityId);
         if (p == nullptr) continue;
         const float dx = static_cast<float>(p->base.pos.x - map.xCenter) / pixel;
         const float dz = static_cast<float>(p->base.pos.z - map.zCenter) / pixel;

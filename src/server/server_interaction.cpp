@@ -126,20 +126,6 @@ Result<void> resendTrueState(Connection& c, World& world, BlockPos pos, uint8_t 
     return resendHeldSlot(c);
 }
 
-template <typename Record> Record* findLive(std::vector<Record>& list, EntityId id) {
-    for (Record& r : list) {
-        if (!r.dead && r.base.entityId == id) return &r;
-    }
-    return nullptr;
-}
-
-MobEntry* findMob(World& world, EntityId id) {
-    for (MobEntry& m : world.entities.mobs) {
-        if (m.mob->base.entityId == id) return &m;
-    }
-    return nullptr;
-}
-
 int32_t attackDamage(const PlayerEntity& p) { return meleeDamage(p.heldStack()) + (p.base.motion.y < 0 ? 1 : 0); }
 
 Result<void> attackTarget(Connection& c, World& world, EntityId id, bool pvp) {
@@ -161,19 +147,18 @@ Result<void> attackTarget(Connection& c, World& world, EntityId id, bool pvp) {
     std::optional<EntityTarget> target;
     Vec3 at;
     double aim = 0;
-    if (MobEntry* mob = findMob(world, id)) {
+    EntityStore& store = world.entities;
+    if (MobEntry* mob = store.find<MobEntry>(id)) {
         target = EntityTarget{id, TargetKind::Mob};
         at = mob->mob->base.pos;
         aim = mob->mob->base.height * mob->mob->eyeHeightFactor;
-    } else if (auto it = std::find_if(world.entities.paintings.begin(), world.entities.paintings.end(),
-                                      [&](const PaintingEntity& p) { return p.entityId == id; });
-               it != world.entities.paintings.end()) {
+    } else if (PaintingEntity* painting = store.find<PaintingEntity>(id)) {
         target = EntityTarget{id, TargetKind::Painting};
-        at = it->pos;
-    } else if (BoatEntity* boat = findLive(world.entities.boats, id)) {
+        at = painting->pos;
+    } else if (BoatEntity* boat = store.find<BoatEntity>(id)) {
         target = EntityTarget{id, TargetKind::Boat};
         at = boat->base.pos;
-    } else if (MinecartEntity* cart = findLive(world.entities.minecarts, id)) {
+    } else if (MinecartEntity* cart = store.find<MinecartEntity>(id)) {
         target = EntityTarget{id, TargetKind::Minecart};
         at = cart->base.pos;
     }
@@ -187,24 +172,26 @@ Result<void> interactWithTarget(Connection& c, World& world, EntityId id) {
     PlayerEntity& p = *c.player;
     std::optional<EntityTarget> target;
     Vec3 aimPoint;
-    if (MobEntry* mob = findMob(world, id)) {
+    EntityStore& store = world.entities;
+    if (MobEntry* mob = store.find<MobEntry>(id)) {
         target = EntityTarget{id, TargetKind::Mob};
         aimPoint = mob->mob->base.pos;
         aimPoint.y += mob->mob->base.height * mob->mob->eyeHeightFactor;
-    } else if (BoatEntity* boat = findLive(world.entities.boats, id)) {
+    } else if (BoatEntity* boat = store.find<BoatEntity>(id)) {
         target = EntityTarget{id, TargetKind::Boat};
         aimPoint = boat->base.pos;
-    } else if (MinecartEntity* cart = findLive(world.entities.minecarts, id)) {
+    } else if (MinecartEntity* cart = store.find<MinecartEntity>(id)) {
         target = EntityTarget{id, TargetKind::Minecart};
         aimPoint = cart->base.pos;
     }
     if (!target) return kOk;
-    const Vec3 feetLevel{aimPoint.x, target->kind == TargetKind::Mob ? findMob(world, id)->mob->base.pos.y : aimPoint.y,
+    const Vec3 feetLevel{aimPoint.x,
+                         target->kind == TargetKind::Mob ? store.find<MobEntry>(id)->mob->base.pos.y : aimPoint.y,
                          aimPoint.z};
     if (!withinReach(p, feetLevel) || !inSight(world, p, aimPoint)) return kOk;
     // A cart with another player in it keeps its rider.
     if (target->kind == TargetKind::Minecart) {
-        const MinecartEntity& cart = *findLive(world.entities.minecarts, id);
+        const MinecartEntity& cart = *store.find<MinecartEntity>(id);
         if (cart.riderId != 0 && cart.riderId != p.base.entityId && findPlayer(world, cart.riderId) != nullptr) {
             return kOk;
         }

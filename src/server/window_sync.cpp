@@ -49,10 +49,8 @@ template <typename Tile> Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
 }
 
 MinecartEntity* findStorageMinecart(World& world, uint32_t entityId) {
-    for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
-    }
-    return nullptr;
+    MinecartEntity* cart = world.entities.find<MinecartEntity>(entityId);
+    return cart != nullptr && cart->kind == MinecartKind::Chest ? cart : nullptr;
 }
 
 // The window's own slots; false when its target is gone.

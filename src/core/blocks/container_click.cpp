@@ -46,10 +46,8 @@ void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
 
 MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     if (entityId == 0) return nullptr;
-    for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
-    }
-    return nullptr;
+    MinecartEntity* cart = world.entities.find<MinecartEntity>(entityId);
+    return cart != nullptr && cart->kind == MinecartKind::Chest ? cart : nullptr;
 }
 
 } // namespace

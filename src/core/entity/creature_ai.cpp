@@ -43,7 +43,7 @@ void react(TargetReaction& reaction, MobBase& mob, World& world, const PlayerVie
 const PlayerView* keepOrPickTarget(TargetReaction& reaction, MobBase& mob, World& world,
                                    std::span<const PlayerView> players, GameRandom& random, Hostile hostile) {
     if (reaction.hasTarget) {
-        const PlayerView* target = findView(players, reaction.targetId);
+        const PlayerView* target = findPlayerView(players, reaction.targetId);
         if (target == nullptr) return nullptr;
         if (!target->alive) {
             reaction.targetId = 0;
@@ -161,13 +161,6 @@ const PlayerView* nearestPlayer(std::span<const PlayerView> players, Vec3 point,
     return best;
 }
 
-const PlayerView* findView(std::span<const PlayerView> players, EntityId id) {
-    for (const PlayerView& v : players) {
-        if (v.entityId == id) return &v;
-    }
-    return nullptr;
-}
-
 Result<void> driveCreatureAi(TargetReaction& reaction, MobBase& mob, World& world, std::span<const PlayerView> players,
                              GameRandom& random, Hostile hostile) {
     if (brightnessAtMob(world, mob) > kDaylight) mob.age += 2;
@@ -258,7 +251,7 @@ void idleStep(MobBase& mob, std::span<const PlayerView> players, GameRandom& ran
             mob.randomYawVelocity = (random.nextFloat() - 0.5f) * 20.0f;
         }
     }
-    const PlayerView* look = mob.hasLookTarget ? findView(players, mob.lookTargetId) : nullptr;
+    const PlayerView* look = mob.hasLookTarget ? findPlayerView(players, mob.lookTargetId) : nullptr;
     if (look != nullptr) {
         faceEntity(mob, look->pos, look->eyeHeight, 10, mob.pitchTurnLimit);
         if (mob.lookTicks-- < 1 || !look->alive || distanceSq(mob.base.pos, look->pos) > kLookRangeSq) {
