@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/blocks/container_click.h"
 #include "core/records/player_entity.h"
 #include "core/registry/item_stack.h"
 #include "core/world/map_data.h"
@@ -92,15 +93,6 @@ inline constexpr uint16_t kCloseTooBig = 1009;
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
 
 inline constexpr size_t kMaxWindowSlots = 90;
-
-enum class WindowKind : uint8_t {
-    Inventory = 0,
-    CraftingTable = 1,
-    Chest = 2,
-    Furnace = 3,
-    Dispenser = 4,
-    StorageMinecart = 5,
-};
 
 // What the open window shows. The crafting table keeps its position too:
 // its window stays usable only while the table is within reach.
