@@ -7,6 +7,7 @@
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/entity/riding.h"
+#include "core/entity/survival.h"
 #include "core/player/player.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -23,15 +24,7 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kLavaDamage = 4;
-constexpr int32_t kLavaFireTicks = 600;
-constexpr int32_t kVoidDamage = 4;
-constexpr double kVoidDepth = -64;
-constexpr int32_t kDrownAt = -20;
-constexpr int32_t kDrownDamage = 2;
-constexpr int32_t kFireCatchTicks = 300;
 constexpr int32_t kPutOut = -20;
-constexpr float kSafeFall = 3;
 constexpr uint8_t kStillNight = 3; // sky darkening above this keeps a sleeper in bed
 
 void damage(PlayerEntity& p, World& world, int32_t amount) { damagePlayer(p, world, amount, std::nullopt); }
@@ -65,7 +58,7 @@ void updateFireAndWetness(PlayerEntity& p, World& world, const Box& box) {
     const bool wet = p.base.inWater || isRainingAt(world, at);
     if (touching) {
         damage(p, world, 1);
-        if (!wet && ++p.fire == 0) p.fire = kFireCatchTicks;
+        if (!wet && ++p.fire == 0) p.fire = kTouchFireTicks;
     } else if (p.fire <= 0) {
         p.fire = kPutOut;
     }

@@ -3,6 +3,7 @@
 #include "core/blocks/inventory.h"
 #include "core/blocks/random_ticks.h"
 #include "core/entity/movement.h"
+#include "core/entity/survival.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
@@ -16,9 +17,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kLavaDamage = 4;
-constexpr int32_t kLavaFire = 600;
-constexpr int32_t kTouchFire = 300;
 constexpr float kAirFriction = 0.98f;
 constexpr float kMissingGroundFriction = 0.588f; // slipperiness 0.6 of an absent block, times the air friction
 
@@ -31,7 +29,7 @@ void burn(ItemEntity& item, World& world) {
     }
     if (boxTouchesLava(world, item.base.box())) {
         item.health -= kLavaDamage;
-        item.fireTicks = kLavaFire;
+        item.fireTicks = kLavaFireTicks;
     }
 }
 
@@ -54,7 +52,7 @@ void touchFireAndWater(ItemEntity& item, World& world, GameRandom& random) {
     const bool wet = item.base.inWater || isRainingAt(world, floored(item.base.pos));
     if (touching) --item.health;
     if (touching && !wet) {
-        item.fireTicks = item.fireTicks == -1 ? kTouchFire : item.fireTicks + 1;
+        item.fireTicks = item.fireTicks == -1 ? kTouchFireTicks : item.fireTicks + 1;
         return;
     }
     if (!touching && item.fireTicks <= 0) item.fireTicks = -1;
