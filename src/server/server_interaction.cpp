@@ -25,8 +25,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr double kSightSlack = 1e-6;
-
 // The single-player actions, run for this player with no screens of its own
 // and no statistics counted.
 struct SharedActions {
@@ -43,16 +41,9 @@ bool withinReach(const PlayerEntity& p, Vec3 target) {
     return squaredDistance(p.base.pos, target) <= kBlockReachSquared;
 }
 
-// Nothing solid between the player's eye and the point; the block an
-// entity stands on, met right at the point, is not in the way.
+// Nothing solid between the player's eye and the point.
 bool inSight(World& world, const PlayerEntity& p, Vec3 target) {
-    const Vec3 eye = eyePoint(p);
-    const Vec3 d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length == 0) return true;
-    const Vec3 unit{d.x / length, d.y / length, d.z / length};
-    const BlockHit hit = rayTraceBlocks(world, eye, unit, length, RayBlocks::Collidable, RayLiquids::PassThrough);
-    return !hit.present || hit.distance >= length - kSightSlack;
+    return lineOfSight(world, eyePoint(p), target, RayBlocks::Collidable);
 }
 
 Result<void> useHeldItemInAir(Connection& c, World& world) {

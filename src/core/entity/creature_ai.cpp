@@ -126,12 +126,7 @@ float brightnessAtMob(World& world, const MobBase& mob) {
 }
 
 bool canSee(World& world, const MobBase& mob, Vec3 point) {
-    const Vec3 eye = eyeOf(mob);
-    const Vec3 d{point.x - eye.x, point.y - eye.y, point.z - eye.z};
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length == 0) return true;
-    const Vec3 direction{d.x / length, d.y / length, d.z / length};
-    return !rayTraceBlocks(world, eye, direction, length, RayBlocks::Visible, RayLiquids::PassThrough).present;
+    return lineOfSight(world, eyeOf(mob), point, RayBlocks::Visible);
 }
 
 float wrapDegrees(float v) {
