@@ -141,7 +141,7 @@ Result<void> updateHeldMap(Connection& c, ServerWorld& w, int slot, uint16_t map
     MapData& map = **found;
     std::vector<MapTracker>& trackers = w.mapTrackers[mapId];
     refreshTrackers(trackers, w.world, mapId);
-    const Dimension holderDimension = dimensionFromCode(c.dimension);
+    const Dimension holderDimension = c.dimension;
     rebuildMarkers(map, trackers, w.world, holder, holderDimension);
     if (slot == holder.selectedSlot && holderDimension == map.dimension && w.server != nullptr) explore(w, map, holder);
     auto own = std::ranges::find(trackers, holder.base.entityId, &MapTracker::entityId);

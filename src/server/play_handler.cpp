@@ -169,7 +169,7 @@ Result<void> respawnPlayer(ServerState& state, Connection& c) {
         return sendHealth(c);
     }
     if (auto r = sendPlayerPlace(c); !r) return r;
-    if (auto r = sendPacket(c, RespawnPacket{c.dimension}); !r) return r;
+    if (auto r = sendPacket(c, RespawnPacket{dimensionCode(c.dimension)}); !r) return r;
     return sendHealth(c);
 }
 

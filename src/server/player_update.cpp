@@ -146,8 +146,8 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
     if (p.health > 0) {
         c.deathHandled = false;
         if (updatePortalTime(p)) {
-            const int8_t target = c.dimension == 0 ? -1 : 0;
-            const double scale = target == -1 ? 1 / kNetherScale : kNetherScale;
+            const Dimension target = c.dimension == Dimension::Overworld ? Dimension::Nether : Dimension::Overworld;
+            const double scale = target == Dimension::Nether ? 1 / kNetherScale : kNetherScale;
             return moveToDimension(state, c, target, {p.base.pos.x * scale, p.base.pos.y, p.base.pos.z * scale}, true);
         }
         return kOk;
@@ -159,7 +159,7 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
 
 } // namespace
 
-Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, Vec3 at, bool throughPortal) {
+Result<void> moveToDimension(ServerState& state, Connection& c, Dimension target, Vec3 at, bool throughPortal) {
     PlayerEntity& p = *c.player;
     for (const auto& [id, e] : c.tracking.entities) TRY(sendPacket(c, DestroyEntityPacket{id}));
     c.tracking.entities.clear();
@@ -186,7 +186,7 @@ Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, V
     c.window.target = {};
     c.window.windowId = 0;
     c.window.sentFurnaceProgress.fill(kFurnaceBarNotSent);
-    TRY(sendPacket(c, RespawnPacket{c.dimension}));
+    TRY(sendPacket(c, RespawnPacket{dimensionCode(c.dimension)}));
     TRY(sendPacket(c, PlayerPositionLookPacket{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight, p.base.pos.y,
                                                p.base.pos.z, p.yaw, p.pitch, false}));
     TRY(sendPacket(c, TimeUpdatePacket{to.world.time}));

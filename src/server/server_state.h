@@ -60,7 +60,7 @@ struct ServerWorld {
     ServerState* server = nullptr;
     World world;
     std::unique_ptr<WorldDir> dir;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
     // Emptied by every broadcast; it keeps its capacity.
     std::unordered_map<ChunkKey, ChunkChangeRecord> changedChunks;
     // The last unload sweep that found a player near each loaded chunk.
@@ -168,7 +168,7 @@ struct Connection {
     bool deathHandled = false; // the drops of the current death were made
     uint64_t playerTicks = 0;  // the server's updates of this player
     LoginState loginState = LoginState::Handshake;
-    int8_t dimension = 0;
+    Dimension dimension = Dimension::Overworld;
     bool kicked = false;
     bool writerWakeDue = false; // output was handed to a sleeping writer; woken after the tick
 

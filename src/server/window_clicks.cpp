@@ -39,7 +39,7 @@ std::vector<ItemStack> gridCopy(const SlotList& list) {
 
 // The new map is centred on the player, in the player's dimension.
 Result<void> takeMapId(Connection& c, ServerWorld& w, uint16_t expected) {
-    auto id = startNewMap(mapWorld(w), c.player->base.pos, dimensionFromCode(c.dimension));
+    auto id = startNewMap(mapWorld(w), c.player->base.pos, c.dimension);
     if (!id) return std::unexpected(id.error());
     QUARROW_CHECK(*id == expected, "the id peeked before the click is the one taken");
     return kOk;
@@ -49,7 +49,7 @@ Result<void> takeMapId(Connection& c, ServerWorld& w, uint16_t expected) {
 ContainerSession sessionFor(Connection& c) {
     ContainerSession s;
     s.cursor = c.window.cursor;
-    s.dimension = dimensionFromCode(c.dimension);
+    s.dimension = c.dimension;
     s.stats.addCrafted = [&c](ItemRef made, int32_t amount) {
         return sendStatistic(c, StatKey::crafted(made), amount);
     };
