@@ -4,7 +4,7 @@
 
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/entity/spawn_conditions.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"

@@ -7,7 +7,7 @@
 #include "core/entity/creature_ai.h"
 #include "core/entity/ghast.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"

@@ -6,7 +6,7 @@
 #include "core/entity/combat.h"
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/entity/path_finding.h"
 #include "core/random.h"
 #include "core/records/damage.h"
@@ -182,7 +182,7 @@ void bite(WolfMob& w, const MobActContext& context) {
         source.pos = w.base.pos;
         source.hasPosition = true;
         if (MobEntry* e = world.entities.find<MobEntry>(w.wolfTarget)) {
-            mobKindInfo(e->kind()).hurt(*e->mob, world, amount, source, context.random);
+            hurtMob(*e, world, amount, source, context.random);
         }
         return;
     }
