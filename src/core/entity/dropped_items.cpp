@@ -75,7 +75,8 @@ void slide(ItemEntity& item, World& world) {
     m = {m.x * double{f}, m.y * double{kAirFriction} * -0.5, m.z * double{f}};
 }
 
-// Steps 1 to 11 of an item's update: everything but pickup and removal.
+// An item's update but its pickup and removal: burning, the pickup delay,
+// gravity, lava, the move, fire and water, sliding and its age.
 void updateItem(ItemEntity& item, World& world, GameRandom& random) {
     item.base.prevPos = item.base.pos;
     burn(item, world);

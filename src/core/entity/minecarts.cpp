@@ -478,7 +478,8 @@ void setRiderDown(const MinecartEntity& cart, World& world) {
     mob.base.pos = mob.base.prevPos = {p.x, p.y + cart.base.height, p.z};
 }
 
-// Steps 1 to 12 of one cart's update: everything but its breaking.
+// One cart's update but its breaking: touching bodies, timers, gravity, the
+// ride on rails or off them, turning, cactus, fuel, detector rails and other carts.
 Result<void> updateCart(std::vector<MinecartEntity>& carts, size_t i, World& world, std::vector<Box>& boxes) {
     MinecartEntity& cart = carts[i];
     EntityBase& b = cart.base;
