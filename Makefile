@@ -35,6 +35,7 @@ build: deps build/asan/build.ninja
 # the layout the formatter gives (Debian 12's clang-format, see .clang-format).
 check: deps
 	python3 tools/check_layers.py
+	python3 tools/check_layers_test.py
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h') || \
 	  { echo "run: clang-format -i \$$(git ls-files '*.cpp' '*.h')"; exit 1; }
 

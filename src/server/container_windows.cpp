@@ -24,6 +24,40 @@ constexpr uint8_t kDispenserType = 3;
 
 void resetFurnaceBars(WindowState& w) { w.sentFurnaceProgress.fill(kFurnaceBarNotSent); }
 
+// The records the window shows, looked up and never created; none when
+// its target is gone.
+std::optional<WindowContents> windowContents(Connection& c, World& world) {
+    const WindowTarget& t = c.window.target;
+    switch (t.kind) {
+    case WindowKind::Inventory: return WindowContents{t.kind, {}, {}, c.window.inventoryGrid.data()};
+    case WindowKind::CraftingTable: return WindowContents{t.kind, {}, {}, c.window.tableGrid.data()};
+    case WindowKind::Chest: {
+        ChestTile* first = findTile(world.chestTiles, t.position);
+        if (first == nullptr) return std::nullopt;
+        ChestTile* second = t.hasSecond ? findTile(world.chestTiles, t.secondPosition) : nullptr;
+        std::span<ItemStack> secondSlots;
+        if (second != nullptr) secondSlots = second->slots;
+        return WindowContents{t.kind, first->slots, secondSlots, nullptr};
+    }
+    case WindowKind::Furnace: {
+        FurnaceTile* furnace = findTile(world.furnaceTiles, t.position);
+        if (furnace == nullptr) return std::nullopt;
+        return WindowContents{t.kind, furnace->slots, {}, nullptr};
+    }
+    case WindowKind::Dispenser: {
+        DispenserTile* dispenser = findTile(world.dispenserTiles, t.position);
+        if (dispenser == nullptr) return std::nullopt;
+        return WindowContents{t.kind, dispenser->slots, {}, nullptr};
+    }
+    case WindowKind::StorageMinecart: {
+        MinecartEntity* cart = world.entities.find<MinecartEntity>(t.minecartId);
+        if (cart == nullptr || cart->kind != MinecartKind::Chest) return std::nullopt;
+        return WindowContents{t.kind, cart->slots, {}, nullptr};
+    }
+    }
+    return std::nullopt;
+}
+
 std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
     switch (t.kind) {
     case WindowKind::Inventory: return std::nullopt;
@@ -31,16 +65,23 @@ std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
     case WindowKind::Chest:
     case WindowKind::Furnace:
     case WindowKind::Dispenser: return blockCentre(t.position);
-    case WindowKind::StorageMinecart:
-        for (const MinecartEntity& cart : world.entities.minecarts) {
-            if (cart.base.entityId == t.minecartId && !cart.dead) return cart.base.pos;
-        }
-        return std::nullopt;
+    case WindowKind::StorageMinecart: {
+        const MinecartEntity* cart = world.entities.find<MinecartEntity>(t.minecartId);
+        if (cart == nullptr) return std::nullopt;
+        return cart->base.pos;
+    }
     }
     return std::nullopt;
 }
 
 } // namespace
+
+SlotList containerSlotList(Connection& c, World& world) {
+    if (!c.player) return {};
+    const std::optional<WindowContents> contents = windowContents(c, world);
+    if (!contents) return {};
+    return windowSlotList(*contents, *c.player);
+}
 
 Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, uint8_t type,
                            std::string_view title) {

@@ -7,6 +7,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/tile_entity.h"
+#include "core/player/attack_dig.h"
 #include "core/player/beds.h"
 #include "core/player/command_args.h"
 #include "core/player/stats.h"
@@ -18,7 +19,6 @@
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
-#include "server/server_dig.h"
 #include "server/server_interaction.h"
 #include "server/server_tick.h"
 #include "server/websocket.h"
@@ -125,7 +125,9 @@ Result<void> finishDigging(Connection& c, World& world, const DiggingPacket& d) 
     if (blockInfo(id).hardness < 0) return kOk;
     const uint8_t metadata = chunk->metadataAt(blockIndexOf(pos));
     c.pendingBreakEffect = BlockBreakEffect{pos, id + metadata * 256};
-    auto harvested = breakDugBlock(world, *c.player, pos, id, metadata);
+    // The single-player break, so that a tool wears and stone dug by hand
+    // drops nothing here too; the client is told what it mined, not a stats map.
+    auto harvested = breakBlockAsPlayer(world, *c.player, pos, id, metadata, nullptr);
     if (!harvested) return std::unexpected(harvested.error());
     if (!*harvested) return kOk;
     return sendPacket(c, StatisticPacket{static_cast<int32_t>(statId(StatKey::mined(id))), 1});
@@ -170,7 +172,7 @@ Result<void> respawnPlayer(ServerState& state, Connection& c) {
         return sendHealth(c);
     }
     if (auto r = sendPlayerPlace(c); !r) return r;
-    if (auto r = sendPacket(c, RespawnPacket{c.dimension}); !r) return r;
+    if (auto r = sendPacket(c, RespawnPacket{dimensionCode(c.dimension)}); !r) return r;
     return sendHealth(c);
 }
 

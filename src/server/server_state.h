@@ -27,6 +27,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/blocks/container_click.h"
 #include "core/records/player_entity.h"
 #include "core/registry/item_stack.h"
 #include "core/world/map_data.h"
@@ -60,7 +61,7 @@ struct ServerWorld {
     ServerState* server = nullptr;
     World world;
     std::unique_ptr<WorldDir> dir;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
     // Emptied by every broadcast; it keeps its capacity.
     std::unordered_map<ChunkKey, ChunkChangeRecord> changedChunks;
     // The last unload sweep that found a player near each loaded chunk.
@@ -93,15 +94,6 @@ inline constexpr uint16_t kCloseTooBig = 1009;
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
 
 inline constexpr size_t kMaxWindowSlots = 90;
-
-enum class WindowKind : uint8_t {
-    Inventory = 0,
-    CraftingTable = 1,
-    Chest = 2,
-    Furnace = 3,
-    Dispenser = 4,
-    StorageMinecart = 5,
-};
 
 // What the open window shows. The crafting table keeps its position too:
 // its window stays usable only while the table is within reach.
@@ -181,7 +173,7 @@ struct Connection {
     bool deathHandled = false; // the drops of the current death were made
     uint64_t playerTicks = 0;  // the server's updates of this player
     LoginState loginState = LoginState::Handshake;
-    int8_t dimension = 0;
+    Dimension dimension = Dimension::Overworld;
     bool kicked = false;
     bool writerWakeDue = false; // output was handed to a sleeping writer; woken after the tick
 

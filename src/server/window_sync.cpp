@@ -33,75 +33,6 @@ bool sameAsSent(const ItemStack& a, const ItemStack& b) {
     return a.id == b.id && a.isItem == b.isItem && a.count == b.count && a.damage == b.damage;
 }
 
-void appendStorage(SlotList& list, std::span<ItemStack> slots) {
-    for (ItemStack& s : slots) list.append({&s, SlotKind::ContainerStorage, std::nullopt});
-}
-
-void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
-    for (size_t i = kHotbarSlots; i < kInventorySlots; ++i)
-        list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
-    for (size_t i = 0; i < kHotbarSlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
-}
-
-template <typename Tile> Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
-    auto it = tiles.find(pos);
-    return it == tiles.end() ? nullptr : &it->second;
-}
-
-MinecartEntity* findStorageMinecart(World& world, uint32_t entityId) {
-    for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
-    }
-    return nullptr;
-}
-
-// The window's own slots; false when its target is gone.
-bool appendWindowSlots(SlotList& list, Connection& c, World& world) {
-    const WindowTarget& t = c.window.target;
-    switch (t.kind) {
-    case WindowKind::Inventory:
-        appendCraftingSlots(list, c.window.inventoryGrid.data(), 4, 2);
-        for (size_t a = 0; a < kArmorSlots; ++a) {
-            list.append({&c.player->inventory[kInventorySlots + a], SlotKind::Armor, static_cast<ArmorSlot>(a)});
-        }
-        return true;
-    case WindowKind::CraftingTable: appendCraftingSlots(list, c.window.tableGrid.data(), 9, 3); return true;
-    case WindowKind::Chest: {
-        ChestTile* first = findTile(world.chestTiles, t.position);
-        if (first == nullptr) return false;
-        appendStorage(list, first->slots);
-        ChestTile* second = t.hasSecond ? findTile(world.chestTiles, t.secondPosition) : nullptr;
-        if (second != nullptr) appendStorage(list, second->slots);
-        list.containerSlotCount = second != nullptr ? 54 : 27;
-        return true;
-    }
-    case WindowKind::Furnace: {
-        FurnaceTile* furnace = findTile(world.furnaceTiles, t.position);
-        if (furnace == nullptr) return false;
-        list.append({&furnace->slots[0], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[1], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[2], SlotKind::FurnaceOutput, std::nullopt});
-        list.containerSlotCount = 3;
-        return true;
-    }
-    case WindowKind::Dispenser: {
-        DispenserTile* dispenser = findTile(world.dispenserTiles, t.position);
-        if (dispenser == nullptr) return false;
-        appendStorage(list, dispenser->slots);
-        list.containerSlotCount = 9;
-        return true;
-    }
-    case WindowKind::StorageMinecart: {
-        MinecartEntity* cart = findStorageMinecart(world, t.minecartId);
-        if (cart == nullptr) return false;
-        appendStorage(list, cart->slots);
-        list.containerSlotCount = 27;
-        return true;
-    }
-    }
-    return false;
-}
-
 // The stack a slot shows: the recipe for a result slot.
 ItemStack shownStack(const SlotList& list, const SlotRef& slot) {
     if (slot.kind == SlotKind::CraftingOutput) {
@@ -141,14 +72,6 @@ Result<void> syncFurnaceBars(Connection& c, World& world) {
 }
 
 } // namespace
-
-SlotList containerSlotList(Connection& c, World& world) {
-    SlotList list;
-    if (!c.player) return list;
-    if (!appendWindowSlots(list, c, world)) return SlotList{};
-    appendPlayerSlots(list, *c.player);
-    return list;
-}
 
 Result<void> sendWindowItems(Connection& c, World& world) {
     if (!playing(c)) return kOk;

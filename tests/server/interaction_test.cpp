@@ -217,7 +217,7 @@ TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
 
     st.s.locked([&] {
         Connection& c = *st.s.connection(st.name);
-        ASSERT_TRUE(moveToDimension(st.s.state(), c, -1, {4.5, kFloor + 1.0, 4.5}, false));
+        ASSERT_TRUE(moveToDimension(st.s.state(), c, Dimension::Nether, {4.5, kFloor + 1.0, 4.5}, false));
         ASSERT_TRUE(provideStreamedChunk(st.s.state().nether, 0, 0));
         World& nether = st.s.state().nether.world;
         for (int x = 0; x < 9; ++x) {

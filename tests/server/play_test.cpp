@@ -365,7 +365,7 @@ TEST(ServerCommands, OnlyTheWeatherAnswersAndOnlyItsSender) {
 TEST(ServerCommands, NoWeatherInTheNether) {
     OfflineServer s;
     ASSERT_TRUE(s.state);
-    Connection& c = s.playerAt({0.5, 64, 0.5}, -1);
+    Connection& c = s.playerAt({0.5, 64, 0.5}, Dimension::Nether);
     ASSERT_TRUE(runServerCommand(c, s.state->nether, "weather rain"));
     EXPECT_EQ(test::pendingPackets(c), std::vector<PacketRecord>{ChatPacket{"There is no sky here to change."}});
     EXPECT_FALSE(s.state->nether.world.raining);

@@ -517,7 +517,7 @@ TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePo
     const auto toAl = p.s.sentSoFar(p.al, "Al");
     const Vec3 inNether = p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, -1);
+        EXPECT_EQ(c.dimension, Dimension::Nether);
         EXPECT_TRUE(c.tracking.entities.empty());
         const Vec3 at = c.player->base.pos;
         EXPECT_NEAR(at.x, 100, 18);
@@ -545,7 +545,7 @@ TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePo
     ASSERT_TRUE(p.s.tick());
     const Vec3 home = p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.dimension, Dimension::Overworld);
         const Vec3 at = c.player->base.pos;
         EXPECT_NEAR(at.x, 800, 18);
         EXPECT_NEAR(at.z, -160, 18);
@@ -567,7 +567,7 @@ TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
     ASSERT_TRUE(p.s.ok());
     p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        ASSERT_TRUE(moveToDimension(p.s.state(), c, -1, {0.5, 70, 0.5}, false));
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, Dimension::Nether, {0.5, 70, 0.5}, false));
         c.player->inventory[0] = ItemStack::of(kCobblestone, 5);
         c.player->inventory[38] = ItemStack::of(item::kIronSword, 1);
         c.window.cursor = ItemStack::of(kDirt, 2);
@@ -585,7 +585,7 @@ TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
     p.s.sendAndTick(p.al, "Al", {RespawnPacket{-1}});
     p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.dimension, Dimension::Overworld);
         EXPECT_EQ(c.player->health, 20);
         const World& home = p.s.world();
         EXPECT_EQ(c.player->base.pos, (Vec3{home.spawnX + 0.5, static_cast<double>(home.spawnY), home.spawnZ + 0.5}));

@@ -538,10 +538,10 @@ TEST_F(Windows, CraftingAMapSpendsOneIdOnlyWhenTheMapIsMade) {
     s.locked([&] {
         fillMapGrid(c().window.tableGrid);
         c().window.cursor = kEmptyStack;
-        c().dimension = -1;
+        c().dimension = Dimension::Nether;
         ServerWorld& nether = s.state().nether;
         EXPECT_TRUE(handleWindowClick(c(), nether, {id, 0, 0, 4, false, wire(mapNumbered(1))}));
-        c().dimension = 0;
+        c().dimension = Dimension::Overworld;
         EXPECT_EQ(c().window.cursor, mapNumbered(1));
         EXPECT_EQ((**getMapData(maps, 1)).dimension, Dimension::Nether);
         EXPECT_TRUE(nether.world.mapCache.empty());
@@ -687,9 +687,9 @@ TEST_F(Windows, ANetherMapShowsOnlyItsPattern) {
     s.locked([&] {
         MapData& map = carriedMap(s, c(), 0, 0);
         map.dimension = Dimension::Nether;
-        c().dimension = -1;
+        c().dimension = Dimension::Nether;
         EXPECT_TRUE(updateHeldMap(c(), s.state().nether, 0, kMapId));
-        c().dimension = 0;
+        c().dimension = Dimension::Overworld;
         EXPECT_EQ(changedColumns(map), (std::vector<int>{1, 17, 33, 49, 65, 81, 97, 113}));
         std::set<uint8_t> shown(map.colors.begin(), map.colors.end());
         EXPECT_EQ(shown, (std::set<uint8_t>{0, 10 * 4 + 1, 11 * 4 + 1})); // dirt and rock, level everywhere

@@ -115,11 +115,10 @@ Result<void> send(PlayerActions& a, auto&& message) {
 // A painting hit in single player comes off the wall as an item.
 Result<void> takeDownPainting(World& world, EntityId id) {
     auto& paintings = world.entities.paintings;
-    auto it =
-        std::find_if(paintings.begin(), paintings.end(), [&](const PaintingEntity& p) { return p.entityId == id; });
-    if (it == paintings.end()) return kOk;
-    const Vec3 at = it->pos;
-    paintings.erase(it);
+    const PaintingEntity* painting = world.entities.find<PaintingEntity>(id);
+    if (painting == nullptr) return kOk;
+    const Vec3 at = painting->pos;
+    paintings.erase(paintings.begin() + (painting - paintings.data()));
     return dropItemAt(world.entities, at, ItemStack::of(item::kPainting, 1), world.random);
 }
 
