@@ -66,7 +66,10 @@ void shutdownClient(AppState& app) {
     app.texturePacksDir.reset();
     app.baseDir.reset();
     releaseWorld(app);
+    freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
+    deleteTextureSet(app.textures);
+    deleteFont(app.font);
     publishGlProcs(nullptr);
     destroyGlContext(app.glContext);
     app.glContext = nullptr;

@@ -44,6 +44,8 @@ void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
     for (int i = 0; i < 9; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
 }
 
+} // namespace
+
 MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     if (entityId == 0) return nullptr;
     for (MinecartEntity& cart : world.entities.minecarts) {
@@ -51,8 +53,6 @@ MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     }
     return nullptr;
 }
-
-} // namespace
 
 SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player) {
     SlotList list;

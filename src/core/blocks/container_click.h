@@ -24,6 +24,7 @@
 
 namespace quarrow {
 
+struct MinecartEntity;
 struct PlayerEntity;
 struct World;
 
@@ -118,6 +119,9 @@ struct ContainerSession {
     std::optional<ContainerConnection> connection; // absent in single player
     ContainerStatsHook stats;
 };
+
+// The storage minecart of that id while it lives; none for id 0.
+MinecartEntity* openStorageMinecart(World& world, uint32_t entityId);
 
 // The slot list of the screen that is open, in the order the screens lay
 // their slots out.
