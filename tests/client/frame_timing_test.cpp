@@ -61,8 +61,8 @@ TEST(FrameLimiter, SettingFollowsTheOptionAndTheDisplay) {
         float fps;
     };
     const Case cases[] = {
-        {0, 60.0f, false, 0},        {1, 60.0f, true, 60}, {1, std::nullopt, false, 0},
-        {2, std::nullopt, true, 40}, {7, 75.0f, true, 40},
+        {0, 60.0f, false, 0}, {1, 60.0f, true, 60},        {1, std::nullopt, false, 0},
+        {1, 0.0f, false, 0},  {2, std::nullopt, true, 40}, {7, 75.0f, true, 40},
     };
     for (const Case& c : cases) {
         FrameLimiter limiter;
@@ -95,11 +95,11 @@ TEST(FrameLimiter, SleepsWhatIsLeftOfThePeriodSinceTheLastWake) {
     EXPECT_EQ(limiter.frameCount, 3u);
 }
 
-TEST(FrameLimiter, UnknownRefreshRateRunsUnthrottled) {
+TEST(FrameLimiter, RefreshRateZeroRunsUnthrottled) {
     StepClock clock;
     FrameLimiter limiter;
     for (int i = 0; i < 5; ++i) {
-        setUpLimiter(limiter, 1, std::nullopt);
+        setUpLimiter(limiter, 1, 0.0f);
         limitFrame(limiter, clock);
         clock.now += 1'000;
     }

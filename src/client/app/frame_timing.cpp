@@ -12,8 +12,9 @@ void setUpLimiter(FrameLimiter& limiter, uint8_t fpsLimit, std::optional<float> 
     switch (fpsLimit) {
     case 0: limiter.on = false; return;
     case 1:
-        limiter.on = refreshRate.has_value();
-        if (refreshRate) limiter.fps = *refreshRate;
+        // A display that reports a rate of 0 does not know its rate.
+        limiter.on = refreshRate.has_value() && *refreshRate != 0;
+        if (limiter.on) limiter.fps = *refreshRate;
         return;
     default:
         limiter.fps = kFixedFrameRate;

@@ -29,7 +29,8 @@ struct FrameLimiter {
 };
 
 // fpsLimit 0 switches the limiter off; 1 follows the display's refresh rate
-// when it is known and is off when not; anything else runs at 40 a second.
+// when it is known (none, or 0, is not) and is off when not; anything else
+// runs at 40 a second.
 void setUpLimiter(FrameLimiter& limiter, uint8_t fpsLimit, std::optional<float> refreshRate);
 // 1e9 / fps in 32-bit float, truncated.
 uint64_t limiterPeriodNs(float fps);

@@ -176,7 +176,6 @@ std::optional<float> displayRefreshRate(SDL_Window* window) {
         logPlatformError();
         return std::nullopt;
     }
-    if (mode.refresh_rate == 0) return std::nullopt;
     return float(mode.refresh_rate);
 }
 

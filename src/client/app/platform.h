@@ -103,8 +103,8 @@ bool windowIsFullscreen(SDL_Window* window);
 bool setWindowIcon(SDL_Window* window, std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
 // The drawable size in pixels; none when the platform cannot tell.
 std::optional<WindowSize> windowSizeInPixels(SDL_Window* window);
-// The refresh rate of the display that holds the window, none when unknown:
-// a failed query (logged) or a display that reports 0.
+// The refresh rate of the display that holds the window as the display
+// reports it (0 when it does not know); none when the query fails (logged).
 std::optional<float> displayRefreshRate(SDL_Window* window);
 
 } // namespace quarrow
