@@ -69,8 +69,9 @@ TEST(ClientFrame, ChangedStatisticsAreWrittenByTheTicksOnlyOnce) {
     ClientHarness client;
     ASSERT_EQ(client.start(), AppResult::Continue);
     const auto statsFile = client.baseFolder() / "stats" / statsFileName(StatsFile::Current);
-    client.clock().advance(2 * kSecondNs);
+    client.passLogo();
     ASSERT_EQ(client.step(), AppResult::Continue);
+    EXPECT_EQ(client.app().timer.ticks, 10);
     EXPECT_FALSE(std::filesystem::exists(statsFile)) << "unchanged statistics are not written";
 
     incrementStat(client.app().stats, StatKey::general(GeneralStat::Jumps), 1);
