@@ -19,6 +19,7 @@
 #include "client/app/frame_timing.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/app/sound_engine.h"
 #include "client/gui/font.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
@@ -128,6 +129,9 @@ struct AppState {
     bool chunkStepDone = false;       // set once the chunk loading ran in this frame
     uint64_t logoEndMs = 0;
     int32_t statsFlushCountdown = 0;
+
+    // Present when audio started; absent, the game runs silent.
+    std::unique_ptr<SoundEngine> sound;
 
     // Randoms of the animated tiles and of the needles' targets in the nether.
     GameRandom textureRandom;

@@ -66,6 +66,7 @@ void shutdownClient(AppState& app) {
     app.texturePacksDir.reset();
     app.baseDir.reset();
     releaseWorld(app);
+    releaseSoundEngine(app.sound);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
     deleteTextureSet(app.textures);

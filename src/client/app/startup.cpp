@@ -24,6 +24,7 @@ constexpr int kWindowHeight = 480;
 // Undoes the platform steps as far as they got; the folders, the arena and
 // the record's other members go with the record.
 void releaseStartup(AppState& app) {
+    releaseSoundEngine(app.sound);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
     deleteFont(app.font);
     freeColorMaps(app.colorMaps);
@@ -146,6 +147,9 @@ Result<void> startSteps(AppState& app) {
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
     showLogo(app);
+    // Audio trouble leaves the engine absent and the game silent.
+    app.sound =
+        startSound(app.basePath, app.options.sound, app.options.music, static_cast<int64_t>(app.clock->nowNs()));
     // Serves the sky's climate until a world is opened, which replaces it.
     app.world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, 0));
     return kOk;
