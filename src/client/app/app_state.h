@@ -16,11 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "client/app/frame_timing.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
+#include "client/gui/font.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
+#include "client/render/texture_set.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
 #include "core/player/stats.h"
@@ -112,6 +115,20 @@ struct AppState {
     // Graphics.
     ShaderProgram shader;
     MapTexture mapTexture;
+    TextureSet textures; // replaced whole when the texture pack or the anaglyph option changes
+    ColorMaps colorMaps;
+    Font font;
+
+    // The frame driver (frame.h). logoEndMs: the logo shows until the
+    // millisecond clock reaches it.
+    FrameLimiter limiter;
+    GameTimer timer;
+    FpsCounter fps;
+    uint64_t frameStartNs = 0;
+    uint64_t chunkStepDeadlineNs = 0; // the client tick's chunk loading stops here
+    bool chunkStepDone = false;       // set once the chunk loading ran in this frame
+    uint64_t logoEndMs = 0;
+    int32_t statsFlushCountdown = 0;
 
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;

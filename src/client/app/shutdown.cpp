@@ -67,7 +67,10 @@ void shutdownClient(AppState& app) {
     app.baseDir.reset();
     releaseWorld(app);
     releaseSoundEngine(app.sound);
+    freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
+    deleteTextureSet(app.textures);
+    deleteFont(app.font);
     publishGlProcs(nullptr);
     destroyGlContext(app.glContext);
     app.glContext = nullptr;

@@ -42,11 +42,15 @@ void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
     for (int i = 0; i < 9; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
 }
 
+} // namespace
+
 MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     if (entityId == 0) return nullptr;
     MinecartEntity* cart = world.entities.find<MinecartEntity>(entityId);
     return cart != nullptr && cart->kind == MinecartKind::Chest ? cart : nullptr;
 }
+
+namespace {
 
 // The screen the session has open; the selections are tried in this order.
 WindowContents openWindowContents(ContainerSession& session, World& world) {

@@ -24,6 +24,7 @@
 
 namespace quarrow {
 
+struct MinecartEntity;
 struct PlayerEntity;
 struct World;
 
@@ -144,7 +145,11 @@ struct ContainerSession {
     ContainerStatsHook stats;
 };
 
-// The slot list of the screen that is open.
+// The storage minecart of that id while it lives; none for id 0.
+MinecartEntity* openStorageMinecart(World& world, uint32_t entityId);
+
+// The slot list of the screen that is open, in the order the screens lay
+// their slots out.
 SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player);
 
 // One click of the mouse on an open container screen.
