@@ -15,8 +15,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kCursorWindow = 255; // window -1 on the wire
-constexpr int16_t kCursorSlot = -1;
 constexpr int32_t kStatisticStep = 127;
 constexpr size_t kInventoryHotbarSlot = 36; // the hotbar's first slot in the own inventory
 
@@ -115,7 +113,7 @@ bool playing(const Connection& c) { return c.loginState == LoginState::Play && c
 
 Result<void> sendCursor(Connection& c) {
     c.window.sentCursor = c.window.cursor;
-    return sendPacket(c, SetSlotPacket{kCursorWindow, kCursorSlot, wireStack(c.window.cursor)});
+    return sendPacket(c, SetSlotPacket{kCursorWindowId, kCursorSlot, wireStack(c.window.cursor)});
 }
 
 // Cook progress, fuel left and the fuel's whole burn time, each only when it changed.

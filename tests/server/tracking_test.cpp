@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/blocks/block_update.h"
 #include "core/entity/mob_kinds.h"
 #include "core/random.h"
+#include "core/records/entity_store.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "server/entity_tracking.h"
@@ -196,14 +198,16 @@ TEST(EntityTracking, HurtAndDeathReachThePlayerAndItsWatchersWithTheStatistics) 
     auto toAl = p.s.sentSoFar(p.al, "Al");
     EXPECT_EQ(packetsOf<HealthUpdatePacket>(toAl), (std::vector{HealthUpdatePacket{14}}));
     EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 6}}));
-    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
-    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, EntityStatus::Hurt}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId),
+              (std::vector{EntityStatusPacket{p.alId, EntityStatus::Hurt}}));
     p.s.locked([&] { p.player("Al").health = 0; });
     ASSERT_TRUE(p.s.tick());
     toAl = p.s.sentSoFar(p.al, "Al");
     EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 14}, StatisticPacket{2022, 1}}));
-    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
-    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, EntityStatus::Dead}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId),
+              (std::vector{EntityStatusPacket{p.alId, EntityStatus::Dead}}));
     ASSERT_TRUE(p.s.tick()); // dying is told once
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.al, "Al"), p.alId).empty());
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId).empty());
@@ -366,6 +370,93 @@ TEST(TrackedEntities, EachPassFindsItsOwnEntriesWhateverTheOrderAndDropsTheRest)
         }
         EXPECT_EQ(kept, now);
         held = now;
+    }
+}
+
+// The type byte each kind of object spawns with, the owner an arrow names
+// and the fireball's owner, whose velocity travels behind it.
+TEST(EntityTracking, EachObjectSpawnsWithTheTypeByteOfItsKind) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Eye");
+    (void)s.sentSoFar(client, "Eye");
+    struct Case {
+        const char* what;
+        std::function<EntityBase&(EntityStore&)> add;
+        uint8_t type;
+        int32_t owner = 0;
+    };
+    const Case cases[] = {
+        {"boat", [](EntityStore& e) -> EntityBase& { return e.boats.emplace_back().base; }, 1},
+        {"minecart", [](EntityStore& e) -> EntityBase& { return e.minecarts.emplace_back().base; }, 10},
+        {"chest minecart",
+         [](EntityStore& e) -> EntityBase& {
+             auto& cart = e.minecarts.emplace_back();
+             cart.kind = MinecartKind::Chest;
+             return cart.base;
+         },
+         11},
+        {"furnace minecart",
+         [](EntityStore& e) -> EntityBase& {
+             auto& cart = e.minecarts.emplace_back();
+             cart.kind = MinecartKind::Furnace;
+             return cart.base;
+         },
+         12},
+        {"primed TNT", [](EntityStore& e) -> EntityBase& { return e.primedTnt.emplace_back().base; }, 50},
+        {"arrow",
+         [](EntityStore& e) -> EntityBase& {
+             auto& arrow = e.arrows.emplace_back();
+             arrow.shooterId = 77;
+             return arrow.base;
+         },
+         60, 77},
+        {"snowball",
+         [](EntityStore& e) -> EntityBase& {
+             auto& ball = e.throwables.emplace_back();
+             ball.isSnowball = true;
+             return ball.base;
+         },
+         61},
+        {"egg", [](EntityStore& e) -> EntityBase& { return e.throwables.emplace_back().base; }, 62},
+        {"fireball",
+         [](EntityStore& e) -> EntityBase& {
+             auto& ball = e.fireballs.emplace_back();
+             ball.shooterId = 78;
+             return ball.base;
+         },
+         63, 78},
+        {"falling sand",
+         [](EntityStore& e) -> EntityBase& {
+             auto& sand = e.fallingBlocks.emplace_back();
+             sand.blockId = kSand;
+             return sand.base;
+         },
+         70},
+        {"falling gravel",
+         [](EntityStore& e) -> EntityBase& {
+             auto& gravel = e.fallingBlocks.emplace_back();
+             gravel.blockId = kGravel;
+             return gravel.base;
+         },
+         71},
+        {"fishing hook", [](EntityStore& e) -> EntityBase& { return e.fishingHooks.emplace_back().base; }, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t id = s.locked([&] {
+            const Vec3 near = s.connection("Eye")->player->base.pos;
+            EntityBase& base = c.add(s.world().entities);
+            base.entityId = s.world().entities.takeEntityId();
+            base.pos = {near.x + 2, near.y + 20, near.z};
+            const auto made = static_cast<int32_t>(base.entityId);
+            EXPECT_TRUE(trackEntities(s.state(), s.state().overworld));
+            return made;
+        });
+        const auto spawned = of<SpawnObjectPacket>(s.sentSoFar(client, "Eye"), id);
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(static_cast<int>(spawned[0].type), c.type);
+        EXPECT_EQ(spawned[0].ownerId, c.owner);
     }
 }
 
