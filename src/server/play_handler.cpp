@@ -14,13 +14,13 @@
 #include "core/registry/block_table.h"
 #include "core/registry/item_ids.h"
 #include "core/world/world.h"
+#include "net/websocket.h"
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
 #include "server/server_dig.h"
 #include "server/server_interaction.h"
 #include "server/server_tick.h"
-#include "server/websocket.h"
 #include "server/window_clicks.h"
 
 namespace quarrow {
