@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -380,83 +379,48 @@ TEST(EntityTracking, EachObjectSpawnsWithTheTypeByteOfItsKind) {
     ASSERT_TRUE(s.ok());
     auto client = s.join("Eye");
     (void)s.sentSoFar(client, "Eye");
-    struct Case {
+    struct Expected {
         const char* what;
-        std::function<EntityBase&(EntityStore&)> add;
         uint8_t type;
         int32_t owner = 0;
     };
-    const Case cases[] = {
-        {"boat", [](EntityStore& e) -> EntityBase& { return e.boats.emplace_back().base; }, 1},
-        {"minecart", [](EntityStore& e) -> EntityBase& { return e.minecarts.emplace_back().base; }, 10},
-        {"chest minecart",
-         [](EntityStore& e) -> EntityBase& {
-             auto& cart = e.minecarts.emplace_back();
-             cart.kind = MinecartKind::Chest;
-             return cart.base;
-         },
-         11},
-        {"furnace minecart",
-         [](EntityStore& e) -> EntityBase& {
-             auto& cart = e.minecarts.emplace_back();
-             cart.kind = MinecartKind::Furnace;
-             return cart.base;
-         },
-         12},
-        {"primed TNT", [](EntityStore& e) -> EntityBase& { return e.primedTnt.emplace_back().base; }, 50},
-        {"arrow",
-         [](EntityStore& e) -> EntityBase& {
-             auto& arrow = e.arrows.emplace_back();
-             arrow.shooterId = 77;
-             return arrow.base;
-         },
-         60, 77},
-        {"snowball",
-         [](EntityStore& e) -> EntityBase& {
-             auto& ball = e.throwables.emplace_back();
-             ball.isSnowball = true;
-             return ball.base;
-         },
-         61},
-        {"egg", [](EntityStore& e) -> EntityBase& { return e.throwables.emplace_back().base; }, 62},
-        {"fireball",
-         [](EntityStore& e) -> EntityBase& {
-             auto& ball = e.fireballs.emplace_back();
-             ball.shooterId = 78;
-             return ball.base;
-         },
-         63, 78},
-        {"falling sand",
-         [](EntityStore& e) -> EntityBase& {
-             auto& sand = e.fallingBlocks.emplace_back();
-             sand.blockId = kSand;
-             return sand.base;
-         },
-         70},
-        {"falling gravel",
-         [](EntityStore& e) -> EntityBase& {
-             auto& gravel = e.fallingBlocks.emplace_back();
-             gravel.blockId = kGravel;
-             return gravel.base;
-         },
-         71},
-        {"fishing hook", [](EntityStore& e) -> EntityBase& { return e.fishingHooks.emplace_back().base; }, 90},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int32_t id = s.locked([&] {
-            const Vec3 near = s.connection("Eye")->player->base.pos;
-            EntityBase& base = c.add(s.world().entities);
-            base.entityId = s.world().entities.takeEntityId();
+    std::vector<std::pair<int32_t, Expected>> made;
+    s.locked([&] {
+        EntityStore& e = s.world().entities;
+        const Vec3 near = s.connection("Eye")->player->base.pos;
+        const auto place = [&](EntityBase& base, Expected expected) {
+            base.entityId = e.takeEntityId();
             base.pos = {near.x + 2, near.y + 20, near.z};
-            const auto made = static_cast<int32_t>(base.entityId);
-            EXPECT_TRUE(trackEntities(s.state(), s.state().overworld));
-            return made;
-        });
-        const auto spawned = of<SpawnObjectPacket>(s.sentSoFar(client, "Eye"), id);
+            made.emplace_back(static_cast<int32_t>(base.entityId), expected);
+        };
+        place(e.boats.emplace_back().base, {"boat", 1});
+        place(e.minecarts.emplace_back().base, {"minecart", 10});
+        e.minecarts.emplace_back().kind = MinecartKind::Chest;
+        place(e.minecarts.back().base, {"chest minecart", 11});
+        e.minecarts.emplace_back().kind = MinecartKind::Furnace;
+        place(e.minecarts.back().base, {"furnace minecart", 12});
+        place(e.primedTnt.emplace_back().base, {"primed TNT", 50});
+        e.arrows.emplace_back().shooterId = 77;
+        place(e.arrows.back().base, {"arrow", 60, 77});
+        e.throwables.emplace_back().isSnowball = true;
+        place(e.throwables.back().base, {"snowball", 61});
+        place(e.throwables.emplace_back().base, {"egg", 62});
+        e.fireballs.emplace_back().shooterId = 78;
+        place(e.fireballs.back().base, {"fireball", 63, 78});
+        e.fallingBlocks.emplace_back().blockId = kSand;
+        place(e.fallingBlocks.back().base, {"falling sand", 70});
+        e.fallingBlocks.emplace_back().blockId = kGravel;
+        place(e.fallingBlocks.back().base, {"falling gravel", 71});
+        place(e.fishingHooks.emplace_back().base, {"fishing hook", 90});
+        EXPECT_TRUE(trackEntities(s.state(), s.state().overworld));
+    });
+    const auto sent = s.sentSoFar(client, "Eye");
+    for (const auto& [id, expected] : made) {
+        SCOPED_TRACE(expected.what);
+        const auto spawned = of<SpawnObjectPacket>(sent, id);
         ASSERT_EQ(spawned.size(), 1u);
-        EXPECT_EQ(static_cast<int>(spawned[0].type), c.type);
-        EXPECT_EQ(spawned[0].ownerId, c.owner);
+        EXPECT_EQ(static_cast<int>(spawned[0].type), expected.type);
+        EXPECT_EQ(spawned[0].ownerId, expected.owner);
     }
 }
 
