@@ -603,11 +603,18 @@ struct WindowItemsPacket {
     friend bool operator==(const WindowItemsPacket&, const WindowItemsPacket&) = default;
 };
 
+// The bars of the open window: a furnace has three.
+enum class ProgressBar : int16_t {
+    FurnaceCook = 0,      // the cook time
+    FurnaceBurn = 1,      // the burn time left
+    FurnaceFuelTotal = 2, // the whole burn time of the current fuel
+};
+
 struct WindowProgressPacket {
     static constexpr PacketId kId = PacketId::WindowProgress;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
-    int16_t bar = 0;
+    ProgressBar bar = ProgressBar::FurnaceCook;
     int16_t value = 0;
     friend bool operator==(const WindowProgressPacket&, const WindowProgressPacket&) = default;
 };

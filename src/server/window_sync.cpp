@@ -125,15 +125,15 @@ Result<void> syncFurnaceBars(Connection& c, World& world) {
     }
     const FurnaceTile* furnace = findTile(world.furnaceTiles, c.window.target.position);
     if (furnace == nullptr) return kOk;
-    const std::array<int16_t, kFurnaceBars> bars{static_cast<int16_t>(furnace->cookTime),
-                                                 static_cast<int16_t>(furnace->burnTime),
-                                                 static_cast<int16_t>(furnace->fuelTotal)};
-    for (size_t bar = 0; bar < kFurnaceBars; ++bar) {
-        if (bars[bar] == sent[bar]) continue;
-        sent[bar] = bars[bar];
-        if (auto r = sendPacket(c, WindowProgressPacket{c.window.windowId, static_cast<int16_t>(bar), bars[bar]}); !r) {
-            return r;
-        }
+    const std::array<WindowProgressPacket, kFurnaceBars> bars{{
+        {c.window.windowId, ProgressBar::FurnaceCook, static_cast<int16_t>(furnace->cookTime)},
+        {c.window.windowId, ProgressBar::FurnaceBurn, static_cast<int16_t>(furnace->burnTime)},
+        {c.window.windowId, ProgressBar::FurnaceFuelTotal, static_cast<int16_t>(furnace->fuelTotal)},
+    }};
+    for (size_t i = 0; i < kFurnaceBars; ++i) {
+        if (bars[i].value == sent[i]) continue;
+        sent[i] = bars[i].value;
+        if (auto r = sendPacket(c, bars[i]); !r) return r;
     }
     return kOk;
 }

@@ -93,7 +93,7 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{WindowClickPacket{0, 36, 1, 5, true, {1, 0, 64, true}}, "66 00 0024 01 0005 01 0001 40 0000"}; },
     [] { return WireCase{SetSlotPacket{255, -1, {}}, "67 FF FFFF FFFF"}; },
     [] { return WireCase{WindowItemsPacket{0, {{3, 0, 2, true}, {}, {256, 5, 1, true}}}, "68 00 0003 0003 02 0000 FFFF 0100 01 0005"}; },
-    [] { return WireCase{WindowProgressPacket{1, 0, 200}, "69 01 0000 00C8"}; },
+    [] { return WireCase{WindowProgressPacket{1, ProgressBar::FurnaceCook, 200}, "69 01 0000 00C8"}; },
     [] { return WireCase{WindowTransactionPacket{1, -3, true}, "6A 01 FFFD 01"}; },
     [] { return WireCase{UpdateSignPacket{1, 64, -1, "a", "", "bc", "d"},
          "82 00000001 0040 FFFFFFFF 0001 0061 0000 0002 0062 0063 0001 0064"}; },

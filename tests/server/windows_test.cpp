@@ -389,7 +389,9 @@ TEST_F(Windows, FurnaceBarsAreSentWhenTheyChange) {
     (void)open(kBeside);
     const uint8_t id = s.locked([&] { return c().window.windowId; });
     EXPECT_EQ(packetsOf<WindowProgressPacket>(tickAndRead()),
-              (std::vector<WindowProgressPacket>{{id, 0, 0}, {id, 1, 0}, {id, 2, 0}}));
+              (std::vector<WindowProgressPacket>{{id, ProgressBar::FurnaceCook, 0},
+                                                 {id, ProgressBar::FurnaceBurn, 0},
+                                                 {id, ProgressBar::FurnaceFuelTotal, 0}}));
     EXPECT_TRUE(packetsOf<WindowProgressPacket>(tickAndRead()).empty());
     // Once it burns, the fuel's total stays while the other two bars move every tick.
     s.locked([&] {
@@ -400,8 +402,9 @@ TEST_F(Windows, FurnaceBarsAreSentWhenTheyChange) {
     EXPECT_EQ(packetsOf<WindowProgressPacket>(tickAndRead()).size(), 3u);
     const auto moving = packetsOf<WindowProgressPacket>(tickAndRead());
     const FurnaceTile f = s.locked([&] { return furnaceAt(world(), kBeside); });
-    EXPECT_EQ(moving, (std::vector<WindowProgressPacket>{{id, 0, static_cast<int16_t>(f.cookTime)},
-                                                         {id, 1, static_cast<int16_t>(f.burnTime)}}));
+    EXPECT_EQ(moving,
+              (std::vector<WindowProgressPacket>{{id, ProgressBar::FurnaceCook, static_cast<int16_t>(f.cookTime)},
+                                                 {id, ProgressBar::FurnaceBurn, static_cast<int16_t>(f.burnTime)}}));
 }
 
 // A change made elsewhere (another player, the world tick) reaches the client as one slot.
