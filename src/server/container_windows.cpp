@@ -16,12 +16,6 @@ namespace {
 
 constexpr uint8_t kLastWindowId = 100;
 
-// The openWindow type byte the client picks its screen by.
-constexpr uint8_t kChestType = 0;
-constexpr uint8_t kCraftingType = 1;
-constexpr uint8_t kFurnaceType = 2;
-constexpr uint8_t kDispenserType = 3;
-
 void resetFurnaceBars(WindowState& w) { w.sentFurnaceProgress.fill(kFurnaceBarNotSent); }
 
 // The records the window shows, looked up and never created; none when
@@ -83,7 +77,7 @@ SlotList containerSlotList(Connection& c, World& world) {
     return windowSlotList(*contents, *c.player);
 }
 
-Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, uint8_t type,
+Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, WindowType type,
                            std::string_view title) {
     WindowState& w = c.window;
     w.target = target;
@@ -116,14 +110,15 @@ Result<void> openBlockWindow(Connection& c, World& world, BlockPos pos) {
     switch (blockIdAt(world, pos)) {
     case block::kDispenser:
         dispenserAt(world, pos);
-        return openWindowFor(c, world, {WindowKind::Dispenser, pos, {}, false, 0}, kDispenserType, "Trap");
+        return openWindowFor(c, world, {WindowKind::Dispenser, pos, {}, false, 0}, WindowType::Dispenser, "Trap");
     case block::kChest: return openChestWindow(c, world, pos);
     case block::kWorkbench:
-        return openWindowFor(c, world, {WindowKind::CraftingTable, pos, {}, false, 0}, kCraftingType, "Crafting");
+        return openWindowFor(c, world, {WindowKind::CraftingTable, pos, {}, false, 0}, WindowType::CraftingTable,
+                             "Crafting");
     case block::kFurnace:
     case block::kBurningFurnace:
         furnaceAt(world, pos);
-        return openWindowFor(c, world, {WindowKind::Furnace, pos, {}, false, 0}, kFurnaceType, "Furnace");
+        return openWindowFor(c, world, {WindowKind::Furnace, pos, {}, false, 0}, WindowType::Furnace, "Furnace");
     default: return kOk;
     }
 }
@@ -139,11 +134,12 @@ Result<void> openChestWindow(Connection& c, World& world, BlockPos pos) {
     }
     chestAt(world, pos);
     if (target.hasSecond) chestAt(world, target.secondPosition);
-    return openWindowFor(c, world, target, kChestType, target.hasSecond ? "Large chest" : "Chest");
+    return openWindowFor(c, world, target, WindowType::Chest, target.hasSecond ? "Large chest" : "Chest");
 }
 
 Result<void> openStorageMinecartWindow(Connection& c, World& world, uint32_t minecartId) {
-    return openWindowFor(c, world, {WindowKind::StorageMinecart, {}, {}, false, minecartId}, kChestType, "Minecart");
+    return openWindowFor(c, world, {WindowKind::StorageMinecart, {}, {}, false, minecartId}, WindowType::Chest,
+                         "Minecart");
 }
 
 bool windowWithinReach(const Connection& c, World& world) {

@@ -4,11 +4,13 @@
 #include "server/held_maps.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/registry/item_ids.h"
 #include "core/world/map_data.h"
 #include "core/world/map_drawing.h"
 #include "core/world/world.h"
+#include "net/packets.h"
 #include "server/connection.h"
 
 namespace quarrow {
@@ -18,8 +20,6 @@ namespace {
 constexpr int kMarkerEvery = 5; // a marker check on every fifth packet
 constexpr int kColumnProbes = 10;
 constexpr int kColumnStride = 11; // coprime to 128: the probes visit every column
-constexpr uint8_t kMarkerList = 1;
-constexpr uint8_t kColumnData = 0;
 
 World& mapWorld(ServerWorld& w) { return w.server != nullptr ? w.server->overworld.world : w.world; }
 
@@ -88,7 +88,7 @@ void explore(ServerWorld& w, MapData& map, const PlayerEntity& holder) {
 }
 
 std::vector<uint8_t> markerBytes(const MapData& map) {
-    std::vector<uint8_t> bytes{kMarkerList};
+    std::vector<uint8_t> bytes{std::to_underlying(MapDataKind::Markers)};
     for (const MapDecoration& d : map.decorations) {
         bytes.push_back(static_cast<uint8_t>(((d.rotation & 15) << 4) + d.kind));
         bytes.push_back(static_cast<uint8_t>(d.x));
@@ -104,7 +104,8 @@ std::vector<uint8_t> nextColumn(MapTracker& t, const MapData& map) {
         auto& lo = t.dirtyMin[static_cast<size_t>(column)];
         auto& hi = t.dirtyMax[static_cast<size_t>(column)];
         if (lo < 0) continue;
-        std::vector<uint8_t> bytes{kColumnData, static_cast<uint8_t>(column), static_cast<uint8_t>(lo)};
+        std::vector<uint8_t> bytes{std::to_underlying(MapDataKind::Column), static_cast<uint8_t>(column),
+                                   static_cast<uint8_t>(lo)};
         for (int z = lo; z <= hi; ++z) bytes.push_back(map.colors[static_cast<size_t>(z * kMapSize + column)]);
         lo = hi = -1;
         t.columnCursor = (t.columnCursor + i + 1) % kMapSize; // the stride repeats every 128 steps

@@ -16,24 +16,17 @@
 #include "core/registry/item_ids.h"
 #include "core/world/world.h"
 #include "core/world/world_limits.h"
+#include "net/websocket.h"
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
 #include "server/server_interaction.h"
 #include "server/server_tick.h"
-#include "server/websocket.h"
 #include "server/window_clicks.h"
 
 namespace quarrow {
 
 namespace {
-
-constexpr uint8_t kDigStarted = 0;
-constexpr uint8_t kDigFinished = 2;
-constexpr uint8_t kSwingArm = 1;
-constexpr uint8_t kStartSneaking = 1;
-constexpr uint8_t kStopSneaking = 2;
-constexpr uint8_t kBedMissing = 0; // the state change that shows the client its bed is gone
 
 bool withinReach(const PlayerEntity& p, BlockPos target) {
     return squaredDistance(p.base.pos, blockCentre(target)) <= kBlockReachSquared;
@@ -135,10 +128,10 @@ Result<void> finishDigging(Connection& c, World& world, const DiggingPacket& d) 
 
 Result<void> handleDigging(Connection& c, ServerWorld& world, const DiggingPacket& d) {
     switch (d.status) {
-    case kDigStarted: return startDigging(c, world, d);
-    case kDigFinished: return finishDigging(c, world.world, d);
-    default: return kOk;
+    case DigStatus::Started: return startDigging(c, world, d);
+    case DigStatus::Finished: return finishDigging(c, world.world, d);
     }
+    return kOk; // the other statuses change nothing
 }
 
 // Back at the bed's free spot or the world's spawn, always in the
@@ -153,7 +146,7 @@ Result<void> respawnPlayer(ServerState& state, Connection& c) {
             at = *spot;
         } else {
             p.spawnPoint.reset();
-            if (auto r = sendPacket(c, StateChangePacket{kBedMissing}); !r) return r;
+            if (auto r = sendPacket(c, StateChangePacket{StateChangeReason::BedMissing}); !r) return r;
         }
     }
     const Vec3 spawn{at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
@@ -216,12 +209,12 @@ struct PlayDispatch {
         return kOk;
     }
     Result<void> operator()(const AnimationPacket& p) {
-        if (p.kind == kSwingArm) c.swingPending = true;
+        if (p.kind == AnimationKind::Swing) c.swingPending = true;
         return kOk;
     }
     Result<void> operator()(const EntityActionPacket& p) {
-        if (p.action == kStartSneaking) c.player->base.sneaking = true;
-        if (p.action == kStopSneaking) c.player->base.sneaking = false;
+        if (p.action == EntityAction::StartSneaking) c.player->base.sneaking = true;
+        if (p.action == EntityAction::StopSneaking) c.player->base.sneaking = false;
         return kOk;
     }
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }

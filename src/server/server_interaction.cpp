@@ -11,6 +11,7 @@
 #include "core/player/item_on_block.h"
 #include "core/player/item_use.h"
 #include "core/player/player.h"
+#include "core/player/player_actions.h"
 #include "core/player/stats.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -200,7 +201,7 @@ Result<void> interactWithTarget(Connection& c, World& world, EntityId id) {
 
 Result<void> handlePlaceBlock(ServerState&, Connection& c, ServerWorld& w, const PlaceBlockPacket& packet) {
     World& world = w.world;
-    if (packet.face == kClickIntoAir) return useHeldItemInAir(c, world);
+    if (packet.face == kUseInAirFace) return useHeldItemInAir(c, world);
     if (packet.face > 5) return kOk;
     const BlockPos pos{packet.x, packet.y, packet.z};
     if (!withinReach(*c.player, blockCentre(pos))) return resendTrueState(c, world, pos, packet.face);
@@ -216,8 +217,8 @@ Result<void> handlePlaceBlock(ServerState&, Connection& c, ServerWorld& w, const
 
 Result<void> handleUseEntity(ServerState& state, Connection& c, ServerWorld& w, const UseEntityPacket& packet) {
     const auto id = static_cast<EntityId>(packet.targetId);
-    if (packet.attack == 1) return attackTarget(c, w.world, id, state.options.pvp);
-    if (packet.attack == 0) return interactWithTarget(c, w.world, id);
+    if (packet.attack == UseEntityAction::Attack) return attackTarget(c, w.world, id, state.options.pvp);
+    if (packet.attack == UseEntityAction::Use) return interactWithTarget(c, w.world, id);
     return kOk;
 }
 

@@ -34,6 +34,8 @@
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 #include "net/packets.h"
+#include "net/transport.h"
+#include "net/websocket.h"
 #include "server/block_changes.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
@@ -83,12 +85,6 @@ struct CloseFrame {
     std::optional<uint16_t> code;
     std::string reason;
 };
-
-inline constexpr uint16_t kCloseNormal = 1000;
-inline constexpr uint16_t kCloseGoingAway = 1001;
-inline constexpr uint16_t kCloseProtocolError = 1002;
-inline constexpr uint16_t kClosePolicy = 1008;
-inline constexpr uint16_t kCloseTooBig = 1009;
 
 // What every connection still open hears when the server stops.
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
@@ -193,10 +189,13 @@ struct Connection {
 
     // Written under the lock, read anywhere.
     std::atomic<bool> alive{true};
-    // The reader writes webSocket before transportKnown, the writer reads
-    // them in the other order; both are sequentially consistent atomics.
+    // The stream the client chose: made by the reader before it sets
+    // transportKnown (a sequentially consistent atomic), never changed after,
+    // and used by the writer only once it has seen transportKnown. The
+    // reader receives on it and the writer sends. None when the reader ended
+    // before the client chose.
+    std::unique_ptr<GameStream> transport;
     std::atomic<bool> transportKnown{false};
-    std::atomic<bool> webSocket{false};
     // Set as each thread's very last act, so that joining it never waits.
     std::atomic<bool> readerDone{false};
     std::atomic<bool> writerDone{false};

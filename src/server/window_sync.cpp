@@ -15,8 +15,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kCursorWindow = 255; // window -1 on the wire
-constexpr int16_t kCursorSlot = -1;
 constexpr int32_t kStatisticStep = 127;
 constexpr size_t kInventoryHotbarSlot = 36; // the hotbar's first slot in the own inventory
 
@@ -46,7 +44,7 @@ bool playing(const Connection& c) { return c.loginState == LoginState::Play && c
 
 Result<void> sendCursor(Connection& c) {
     c.window.sentCursor = c.window.cursor;
-    return sendPacket(c, SetSlotPacket{kCursorWindow, kCursorSlot, wireStack(c.window.cursor)});
+    return sendPacket(c, SetSlotPacket{kCursorWindowId, kCursorSlot, wireStack(c.window.cursor)});
 }
 
 // Cook progress, fuel left and the fuel's whole burn time, each only when it changed.
@@ -58,15 +56,15 @@ Result<void> syncFurnaceBars(Connection& c, World& world) {
     }
     const FurnaceTile* furnace = findTile(world.furnaceTiles, c.window.target.position);
     if (furnace == nullptr) return kOk;
-    const std::array<int16_t, kFurnaceBars> bars{static_cast<int16_t>(furnace->cookTime),
-                                                 static_cast<int16_t>(furnace->burnTime),
-                                                 static_cast<int16_t>(furnace->fuelTotal)};
-    for (size_t bar = 0; bar < kFurnaceBars; ++bar) {
-        if (bars[bar] == sent[bar]) continue;
-        sent[bar] = bars[bar];
-        if (auto r = sendPacket(c, WindowProgressPacket{c.window.windowId, static_cast<int16_t>(bar), bars[bar]}); !r) {
-            return r;
-        }
+    const std::array<WindowProgressPacket, kFurnaceBars> bars{{
+        {c.window.windowId, ProgressBar::FurnaceCook, static_cast<int16_t>(furnace->cookTime)},
+        {c.window.windowId, ProgressBar::FurnaceBurn, static_cast<int16_t>(furnace->burnTime)},
+        {c.window.windowId, ProgressBar::FurnaceFuelTotal, static_cast<int16_t>(furnace->fuelTotal)},
+    }};
+    for (size_t i = 0; i < kFurnaceBars; ++i) {
+        if (bars[i].value == sent[i]) continue;
+        sent[i] = bars[i].value;
+        if (auto r = sendPacket(c, bars[i]); !r) return r;
     }
     return kOk;
 }
