@@ -1,6 +1,6 @@
 // Frame and texture-loading figures of the client on Mesa's software
 // renderer at 854 x 480: the processor time of one frame of the logo
-// screen and of an empty frame (clear, no screen, swap), p50 and p99, on
+// screen and of the title screen, p50 and p99, on
 // the main thread and in the whole process once the frame is drawn; and
 // loadTextureSet without a pack and with a pack that holds all 60 images. The clock the
 // program sees is a fixed one moved by hand, so the logo lasts as long as
@@ -108,7 +108,7 @@ int main() {
     auto step = [&] { ok = ok && loop.step() == AppResult::Continue; };
     const Timed logo = timeEach(kFrames, step);
     clock.now += 2'000'000'000;
-    const Timed empty = timeEach(kFrames, [&] {
+    const Timed title = timeEach(kFrames, [&] {
         clock.now += 16'666'667; // a frame at 60 a second: one tick every three frames
         step();
     });
@@ -135,7 +135,7 @@ int main() {
                     what, kFrames, t.thread.p50, t.thread.p99, t.process.p50, t.process.p99);
     };
     frameLine("logo", logo);
-    frameLine("empty", empty);
+    frameLine("title screen", title);
     std::printf("loadTextureSet, built-in images (%d loads): cpu p50 %.1f ms, p99 %.1f ms\n", kLoads,
                 builtin.process.p50, builtin.process.p99);
     std::printf("loadTextureSet, a pack of all 60 images, %.0f KiB (%d loads): cpu p50 %.1f ms, p99 %.1f ms\n",

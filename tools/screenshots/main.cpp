@@ -41,12 +41,23 @@ struct Session {
 // The logo screen: the first frame after the start.
 bool logoScreen(Session& s) { return s.step(); }
 
+// The title screen after the logo's second, the pointer on "Singleplayer".
+bool titleScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 2 * 113 + 60; // the button's left part at GUI scale 2
+    motion.motion.y = 2 * 108 + 10;
+    return SDL_PushEvent(&motion) == 1 && s.step();
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
 };
 constexpr Shot kShots[] = {
     {"screen-logo.png", logoScreen},
+    {"screen-title.png", titleScreen},
 };
 
 // The frame the last step swapped: the software renderer keeps the back

@@ -7,6 +7,7 @@
 
 #include "client/app/client_files.h"
 #include "client/app/frame.h"
+#include "client/gui/title_screen.h"
 #include "client/render/png_image.h"
 #include "client/render/screen_overlays.h"
 #include "client/render/texture_packs.h"
@@ -58,6 +59,8 @@ Result<void> openWindow(AppState& app) {
     app.glContext = createGlContext(app.window);
     if (app.glContext == nullptr) return std::unexpected(Error::SdlError);
     if (!setRelativeMouseMode(app.window, false)) return std::unexpected(Error::SdlError);
+    // Typed text reaches the program only while a text field is open.
+    app.input->stopTextInput(app.window);
     return kOk;
 }
 
@@ -135,6 +138,8 @@ Result<void> startSteps(AppState& app) {
     app.options = loadOptions(app.baseDir.get());
     if (app.options.fullscreen) applyFullscreen(app.window, app.options);
     TRY(loadGl(app));
+    app.world.random.setSeed(static_cast<int64_t>(app.clock->nowNs()));
+    app.splashText = pickSplashText(app.world.random, localMonthDay());
     TRY(loadTextures(app));
     createMapTexture(app.mapTexture);
     auto colorMaps = loadColorMaps();
