@@ -151,6 +151,36 @@ TEST(Hud, HotbarStacksDamageBarAndFirstHeartShowTheirColours) {
     EXPECT_EQ(windowRgb(barX + 2.25f, barY + 13.25f), shown);
 }
 
+// The tints lie over the whole view: a worn pumpkin unless in third person,
+// the portal from its first touch.
+TEST(Hud, PumpkinAndPortalTintTheView) {
+    ClientHarness client;
+    enterGame(client);
+    runFrameAfter(client, 50 * kMs);
+    const float x = 60, y = 60;
+    const Rgb clear = windowRgb(x, y);
+    AppState& app = client.app();
+    app.player->inventory[kInventorySlots] = ItemStack::of(block::kPumpkin, 1);
+    runFrameAfter(client, 50 * kMs);
+    const Rgb pumpkin = windowRgb(x, y);
+    EXPECT_NE(pumpkin, clear);
+    app.overlays.thirdPerson = true;
+    runFrameAfter(client, 50 * kMs);
+    EXPECT_EQ(windowRgb(x, y), clear) << "not seen from behind";
+    app.overlays.thirdPerson = false;
+    app.player->inventory[kInventorySlots] = {};
+    app.player->portalTime = app.player->prevPortalTime = 0.001f;
+    runFrameAfter(client, 50 * kMs);
+    // A fifth of the portal tile, as the animation last wrote it, over the
+    // clear black: GUI point (60, 67.25) shows its texel (2, 4).
+    const uint8_t* portal = &app.animatedTextures.portal.pixels[(4 * 16 + 2) * 4];
+    const Rgb tint = windowRgb(60, 67.25f);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(tint[size_t(c)], portal[c] * (portal[3] / 255.0) * (51 / 255.0), 2) << c;
+    }
+    EXPECT_NE(tint, clear);
+}
+
 // The panel's texel under GUI point (x, y) of a panel at (W - 160, 0).
 Rgb panelTexel(float x, float y) {
     const auto image = decodePng(builtinImage("achievement/bg.png"));
@@ -208,6 +238,13 @@ TEST(AchievementToast, StatisticsReadAtStartDecideHintAndGrant) {
             client.push(keyDown(SDLK_e));
             runFrameAfter(client, 50 * kMs);
             EXPECT_FALSE(app.achievementToast.present) << "not granted twice";
+            // The file written at quit keeps the earlier runs' counts.
+            client.pushQuit();
+            const AppResult last = client.runToEnd();
+            EXPECT_EQ(client.finish(last), 0);
+            const StatMap kept = readStatsFile(client.baseFolder()).map;
+            EXPECT_EQ(kept.find(StatKey::general(GeneralStat::Jumps)), 12);
+            EXPECT_EQ(kept.find(StatKey::achievement(achievement::kOpenInventory)), 2);
         } else {
             EXPECT_TRUE(app.achievementToast.isHint);
             EXPECT_EQ(windowRgb(x, y), panelTexel(x, y));
