@@ -18,6 +18,7 @@
 #include "core/player/stats_file.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
+#include "core/world/world.h"
 
 namespace quarrow::test {
 namespace {
@@ -179,6 +180,33 @@ TEST(Hud, PumpkinAndPortalTintTheView) {
         EXPECT_NEAR(tint[size_t(c)], portal[c] * (portal[3] / 255.0) * (51 / 255.0), 2) << c;
     }
     EXPECT_NE(tint, clear);
+}
+
+// With the eye in water (a column of still water in a chunk of the
+// client's world), the view is tinted and the air shows as bubbles.
+TEST(Hud, UnderWaterTheViewIsTintedAndAirShowsAsBubbles) {
+    ClientHarness client;
+    enterGame(client);
+    AppState& app = client.app();
+    app.player->base.pos = {8.5, 88, 8.5};
+    runFrameAfter(client, 50 * kMs);
+    const Rgb dry = windowRgb(60, 60);
+    const float bubbleY = kGuiHeight - 41;
+    const Texel bubble = opaqueTexel("gui/icons.png", 16, 18, 9, 4, 4, 0, 8);
+    EXPECT_NE(windowRgb(kCx - 91 + float(bubble.x) + 0.25f, bubbleY + float(bubble.y) + 0.25f), bubble.rgb);
+
+    Chunk& chunk = getOrCreateChunk(app.world, 0, 0);
+    for (int y = 80; y < 100; ++y) chunk.setBlockId(blockIndex(8, y, 8), block::kStillWater);
+    app.player->air = 150;
+    runFrameAfter(client, 50 * kMs);
+    EXPECT_NE(windowRgb(60, 60), dry);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(windowRgb(kCx - 91 + 8 * float(i) + float(bubble.x) + 0.25f, bubbleY + float(bubble.y) + 0.25f),
+                  bubble.rgb)
+            << i;
+    }
+    EXPECT_NE(windowRgb(kCx - 91 + 40 + float(bubble.x) + 0.25f, bubbleY + float(bubble.y) + 0.25f), bubble.rgb)
+        << "half the air, five bubbles";
 }
 
 // The panel's texel under GUI point (x, y) of a panel at (W - 160, 0).
