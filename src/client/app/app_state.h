@@ -22,7 +22,10 @@
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
+#include "client/gui/screen_text.h"
+#include "client/gui/statistics_screen.h"
 #include "client/gui/text_field.h"
+#include "client/gui/texture_pack_screen.h"
 #include "client/render/animated_textures.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
@@ -165,6 +168,9 @@ struct AppState {
     uint32_t pauseSavePasses = 0;
     CreateWorldForm createWorld;
     TextField serverAddress;
+    TexturePackScreenState texturePackScreen; // filled only while the screen is open
+    StatsScreenState statsScreen;
+    AchievementsView achievementsView;
 
     // Input (input_events.h). The chat line is open while chatInput.open is set.
     InputPlatform* input = &systemInputPlatform();

@@ -10,6 +10,7 @@
 #include "client/app/achievement_toast.h"
 #include "client/app/hud.h"
 #include "client/app/screen_dispatch.h"
+#include "client/app/statistics_menus.h"
 #include "client/app/texture_effects.h"
 #include "client/render/gl_procs.h"
 #include "client/render/screen_overlays.h"
@@ -84,6 +85,9 @@ Result<FrameResult> runFrame(AppState& app) {
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
     runTextureEffects(app);
+    if (app.overlays.paused && app.overlays.achievementsOpen) {
+        for (int32_t i = 0; i < app.timer.ticks; ++i) easeAchievementsView(app);
+    }
     clearFrame();
     const ScreenContext context = screenContext(app, scale);
     if (app.menuState == MenuState::InGame) drawGameOverlaysAndHud(app, context);

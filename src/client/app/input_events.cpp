@@ -7,7 +7,9 @@
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
+#include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
+#include "client/app/texture_pack_menu.h"
 #include "core/player/chat_commands.h"
 #include "core/player/container_keys.h"
 #include "core/player/player_drops.h"
@@ -77,7 +79,9 @@ std::optional<Result<EventResult>> menuKey(AppState& app, uint32_t key) {
         if (key == kKeyBackspace && app.serverAddress.length > 0) --app.serverAddress.length;
         if (key == kKeyEscape) TRY(leaveMultiplayerScreen(app));
         return kContinue;
-    case MenuState::TexturePacks: return kContinue;
+    case MenuState::TexturePacks:
+        if (key == kKeyEscape) TRY(leaveTexturePackScreen(app));
+        return kContinue;
     case MenuState::DeleteWorld:
         if (key == kKeyEscape) app.menuState = MenuState::SelectWorld;
         return kContinue;
@@ -168,6 +172,13 @@ Result<EventResult> keyPress(AppState& app, const KeyboardEvent& e) {
     }
     if (o.optionsOpen) {
         if (key == kKeyEscape) TRY(closeOptionsScreen(app));
+        return kContinue;
+    }
+    if (o.statisticsOpen) {
+        if (key == kKeyEscape) {
+            closeStatisticsScreen(app);
+            TRY(togglePause(app));
+        }
         return kContinue;
     }
     if (o.achievementsOpen) {

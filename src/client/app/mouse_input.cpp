@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "client/app/app_state.h"
+#include "client/app/option_menus.h"
+#include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
+#include "client/app/texture_pack_menu.h"
+#include "client/gui/option_screens.h"
 #include "client/gui/title_screen.h"
 #include "core/player/air_use.h"
 #include "core/player/attack_dig.h"
@@ -16,16 +20,37 @@ namespace {
 
 constexpr Result<EventResult> kContinue{EventResult::Continue};
 constexpr float kLookDegreesPerUnit = 0.15f;
-constexpr float kSliderTrack = 142; // units of travel of a slider's knob
 
 GuiScale eventGuiScale(const AppState& app) { return windowGuiScale(app.window, app.options.guiScale); }
 
+// The pack list's scroll bar held: the list follows the pointer.
+bool dragPackList(AppState& app, float dyPixels) {
+    TexturePackScreenState& packs = app.texturePackScreen;
+    if (!packs.listDrag || app.menuState != MenuState::TexturePacks) return false;
+    const GuiScale scale = eventGuiScale(app);
+    packs.scroll =
+        dragListScroll(scrolledListGeometry(ScrolledList::TexturePacks, packs.entries.size(), scale.heightCeil),
+                       packs.scroll, dyPixels / scale.scale);
+    return true;
+}
+
+// The statistics list's scroll bar held.
+bool dragStatsList(AppState& app, float dyPixels) {
+    StatsScreenState& s = app.statsScreen;
+    if (!s.scrollDrag || !app.overlays.statisticsOpen) return false;
+    const GuiScale scale = eventGuiScale(app);
+    float& scroll = s.scroll[size_t(s.tab)];
+    scroll = dragListScroll(statsListScroll(s, scale.heightCeil), scroll, dyPixels / scale.scale);
+    return true;
+}
+
 void motion(AppState& app, const MouseMotionEvent& m) {
     app.mousePosition = {m.x, m.y};
+    if (dragPackList(app, m.yrel) || dragStatsList(app, m.yrel)) return;
     if (app.sliderDragging) {
         const float value = sliderValueAt(app.sliderIndex, m.x, eventGuiScale(app));
         Options& o = app.options;
-        (app.sliderIndex == 0 ? o.music : app.sliderIndex == 1 ? o.sound : o.mouseSensitivity) = value;
+        sliderValue(o, app.sliderIndex) = value;
         // Saved on release, not on every motion.
         if (app.sound) setMusicVolume(*app.sound, o.sound, o.music);
         return;
@@ -44,12 +69,12 @@ Result<EventResult> titlePress(AppState& app) {
     if (!button) return kContinue;
     playClickSound(app.sound.get());
     switch (*button) {
-    // The world list, the address screen, the pack list and the options
-    // come with their screens; until then the click is all.
+    // The world list and the address screen come with their screens;
+    // until then the click is all.
     case TitleButton::Singleplayer:
-    case TitleButton::Multiplayer:
-    case TitleButton::TexturePacks:
-    case TitleButton::Options: return kContinue;
+    case TitleButton::Multiplayer: return kContinue;
+    case TitleButton::TexturePacks: TRY(scanTexturePacks(app)); return kContinue;
+    case TitleButton::Options: openOptionsScreen(app, FromGame::No); return kContinue;
     case TitleButton::Quit: return EventResult::Quit;
     }
     return kContinue;
@@ -99,7 +124,31 @@ Result<void> gameRightPress(AppState& app) {
     return noticeSignEditor(app);
 }
 
+// The overlays take the press before the screen under them.
+std::optional<Result<void>> overlayPress(AppState& app) {
+    const OverlayFlags& o = app.overlays;
+    if (o.controlsOpen) {
+        controlsScreenClick(app);
+        return kOk;
+    }
+    if (o.videoSettingsOpen) return videoSettingsClick(app);
+    if (o.optionsOpen) return optionsScreenClick(app);
+    if (o.statisticsOpen) {
+        statisticsScreenClick(app);
+        return kOk;
+    }
+    if (o.achievementsOpen) {
+        app.overlays.achievementsDragging = true; // held until the release
+        return achievementsScreenClick(app);
+    }
+    return std::nullopt;
+}
+
 Result<EventResult> leftPress(AppState& app) {
+    if (auto r = overlayPress(app)) {
+        TRY(*r);
+        return kContinue;
+    }
     switch (app.menuState) {
     case MenuState::Title: return titlePress(app);
     case MenuState::InGame: TRY(gameLeftPress(app)); return kContinue;
@@ -107,7 +156,7 @@ Result<EventResult> leftPress(AppState& app) {
     case MenuState::SelectWorld:
     case MenuState::CreateWorld:
     case MenuState::Multiplayer:
-    case MenuState::TexturePacks:
+    case MenuState::TexturePacks: TRY(texturePackScreenClick(app)); return kContinue;
     case MenuState::DeleteWorld:
     case MenuState::Loading: return kContinue;
     }
@@ -121,10 +170,25 @@ void leftRelease(AppState& app) {
     app.sliderIndex = 0;
     app.sliderDragging = false;
     app.overlays.achievementsDragging = false;
+    app.texturePackScreen.listDrag = false;
+    app.statsScreen.scrollDrag = false;
+    app.statsScreen.pressedColumn.reset();
 }
 
 void wheel(AppState& app, const MouseWheelEvent& w) {
     if (mayPlay(app)) app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+    if (app.overlays.statisticsOpen && !app.overlays.optionsOpen) {
+        StatsScreenState& s = app.statsScreen;
+        const ScrolledList list = s.tab == StatsTab::General ? ScrolledList::StatsGeneral : ScrolledList::StatsBlocks;
+        float& scroll = s.scroll[size_t(s.tab)];
+        scroll = wheelListScroll(statsListScroll(s, eventGuiScale(app).heightCeil), scroll, w.y, wheelStep(list));
+    }
+    if (app.menuState == MenuState::TexturePacks && !app.overlays.optionsOpen) {
+        TexturePackScreenState& packs = app.texturePackScreen;
+        const ListScroll list =
+            scrolledListGeometry(ScrolledList::TexturePacks, packs.entries.size(), eventGuiScale(app).heightCeil);
+        packs.scroll = wheelListScroll(list, packs.scroll, w.y, wheelStep(ScrolledList::TexturePacks));
+    }
 }
 
 } // namespace
@@ -156,9 +220,9 @@ void turnView(float& yaw, float& pitch, float dx, float dy, const Options& optio
 }
 
 float sliderValueAt(uint8_t slider, float mouseX, const GuiScale& scale) {
-    const float centre = std::floor(scale.widthCeil / 2);
-    const float left = slider == 0 ? centre - 155 : centre + 5;
-    return std::clamp((mouseX / scale.scale - (left + 4)) / kSliderTrack, 0.0f, 1.0f);
+    constexpr OptionsRow kRows[kSliderCount] = {OptionsRow::Music, OptionsRow::Sound, OptionsRow::Sensitivity};
+    const OptionControl control = optionsPageControls(scale)[size_t(kRows[slider % kSliderCount])];
+    return sliderValueFromX(control.x, mouseX / scale.scale);
 }
 
 uint8_t wheelHotbarSlot(uint8_t slot, float wheelY) {
@@ -171,7 +235,7 @@ ListScroll scrolledListGeometry(ScrolledList list, size_t rows, float heightCeil
     const float n = float(rows);
     switch (list) {
     case ScrolledList::Worlds: return {.content = n * kListRowHeight, .view = heightCeil - 96};
-    case ScrolledList::TexturePacks: return {.content = n * kListRowHeight, .view = heightCeil - 83};
+    case ScrolledList::TexturePacks: return packListScroll(rows, heightCeil);
     case ScrolledList::StatsGeneral: return {.content = n * 10, .view = heightCeil - 96};
     case ScrolledList::StatsBlocks:
     case ScrolledList::StatsItems: return {.content = 20 + n * 20, .view = heightCeil - 96};

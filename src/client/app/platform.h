@@ -130,6 +130,8 @@ public:
     virtual std::string clipboardText(size_t maxBytes) = 0;
     // False (logged) when the platform refuses.
     virtual bool setClipboardText(std::string_view text) = 0;
+    // Hands the URL to the system's handler; false (logged) when it refuses.
+    virtual bool openUrl(const std::string& url);
 };
 InputPlatform& systemInputPlatform();
 

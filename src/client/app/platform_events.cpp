@@ -141,6 +141,14 @@ AppEvent toAppEvent(const SDL_Event& e) {
     return out;
 }
 
+bool InputPlatform::openUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        logPlatformError();
+        return false;
+    }
+    return true;
+}
+
 InputPlatform& systemInputPlatform() {
     static SystemInputPlatform platform;
     return platform;

@@ -1,6 +1,10 @@
 #include "client/app/screen_dispatch.h"
 
 #include "client/app/frame.h"
+#include "client/gui/achievements_screen.h"
+#include "client/gui/option_screens.h"
+#include "client/gui/statistics_screen.h"
+#include "client/gui/texture_pack_screen.h"
 #include "client/gui/title_screen.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
@@ -36,6 +40,33 @@ Screen gameScreen(const OverlayFlags& overlays, const OpenGameScreens& open) {
     return Screen::None;
 }
 
+OptionPageView optionPageView(const AppState& app) {
+    return {.fromGame = app.overlays.optionsFromGame,
+            .keyCaptureActive = app.overlays.keyCaptureActive,
+            .keyCaptureIndex = app.keyCaptureIndex};
+}
+
+void drawStatistics(AppState& app, const ScreenContext& context) {
+    StatsScreenState& s = app.statsScreen;
+    float& scroll = s.scroll[size_t(s.tab)];
+    scroll = clampStatsScroll(context.scale, s, scroll);
+    drawStatisticsScreen(context, s, app.stats);
+}
+
+void drawAchievements(AppState& app, const ScreenContext& context) {
+    dragAchievementsMap(app.achievementsView, context.mouseX, context.mouseY, context.scale,
+                        app.overlays.achievementsDragging);
+    drawAchievementsScreen(context, app.achievementsView, app.stats, double(clockMs(app)),
+                           inventoryKeyName(app.options));
+}
+
+void drawPackList(AppState& app, const ScreenContext& context) {
+    TexturePackScreenState& packs = app.texturePackScreen;
+    packs.scroll = clampListScroll(packListScroll(packs.entries.size(), context.scale.heightCeil), packs.scroll);
+    drawTexturePackScreen(context, packs.entries, packs.icons, findPackIndex(packs.entries, app.options.skin),
+                          packs.scroll);
+}
+
 } // namespace
 
 OpenGameScreens openGameScreens(AppState& app) {
@@ -65,17 +96,17 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     const OpenGameScreens open = app.menuState == MenuState::InGame ? openGameScreens(app) : OpenGameScreens{};
     switch (chooseScreen(app.overlays, app.menuState, open)) {
     case Screen::Title: drawTitleScreen(context, app.splashText, clockMs(app)); return;
+    case Screen::Controls: drawControlsScreen(context, app.options, optionPageView(app)); return;
+    case Screen::VideoSettings: drawVideoSettingsScreen(context, app.options, optionPageView(app)); return;
+    case Screen::Options: drawOptionsScreen(context, app.options, optionPageView(app)); return;
+    case Screen::TexturePacks: drawPackList(app, context); return;
+    case Screen::Statistics: drawStatistics(app, context); return;
+    case Screen::Achievements: drawAchievements(app, context); return;
     // The screens not built yet join this switch with their draws; until
     // then their frames show the clear colour (and the scene in game).
-    case Screen::Controls:
-    case Screen::VideoSettings:
-    case Screen::Options:
-    case Screen::Statistics:
-    case Screen::Achievements:
     case Screen::SelectWorld:
     case Screen::CreateWorld:
     case Screen::Multiplayer:
-    case Screen::TexturePacks:
     case Screen::DeleteWorld:
     case Screen::Loading:
     case Screen::GameOver:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/startup.h"
+#include "client/app/texture_pack_menu.h"
 #include "core/log.h"
 #include "core/player/stats_file.h"
 #include "core/stream/chunk_storage.h"
@@ -69,6 +70,7 @@ void shutdownClient(AppState& app) {
     releaseSoundEngine(app.sound);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
+    freeTexturePackList(app);
     deleteTextureSet(app.textures);
     deleteFont(app.font);
     publishGlProcs(nullptr);

@@ -1,6 +1,7 @@
 #include "client/gui/screen_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -51,6 +52,48 @@ Result<void> putTwoDecimals(BufferWriter& out, double value) {
     if (n < 0 || size_t(n) >= sizeof digits) return std::unexpected(Error::NoSpaceLeft);
     out.put({digits, size_t(n)});
     return kOk;
+}
+
+// Groups of three digits from the right, a leading "-" when negative.
+void putGroupedNumber(BufferWriter& out, int32_t v) {
+    const std::string digits = std::to_string(std::abs(int64_t(v)));
+    if (v < 0) out.put("-");
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.put(",");
+        out.put(digits.substr(i, 1));
+    }
+}
+
+void putWithUnit(BufferWriter& out, double value, std::string_view unit) {
+    (void)putTwoDecimals(out, value);
+    out.put(unit);
+}
+
+void putDistance(BufferWriter& out, int32_t centimetres) {
+    const double m = double(centimetres) / 100;
+    if (m / 1000 > 0.5) return putWithUnit(out, m / 1000, " km");
+    if (m > 0.5) return putWithUnit(out, m, " m");
+    out.put(std::to_string(centimetres));
+    out.put(" cm");
+}
+
+// Seconds in their shortest form that reads back the same, always with a point.
+void putSeconds(BufferWriter& out, double s) {
+    char digits[64];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, s);
+    const std::string_view text(digits, ec == std::errc{} ? size_t(end - digits) : 0);
+    out.put(text);
+    if (text.find('.') == std::string_view::npos) out.put(".0");
+    out.put(" s");
+}
+
+void putTime(BufferWriter& out, int32_t ticks) {
+    const double s = double(ticks) / 20, h = s / 3600, d = h / 24;
+    if (d / 365 > 0.5) return putWithUnit(out, d / 365, " y");
+    if (d > 0.5) return putWithUnit(out, d, " d");
+    if (h > 0.5) return putWithUnit(out, h, " h");
+    if (s / 60 > 0.5) return putWithUnit(out, s / 60, " m");
+    putSeconds(out, s);
 }
 
 bool allBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -201,6 +244,21 @@ std::string_view optionValueText(std::span<char, 64> buffer, std::string_view la
     char digits[16];
     const int n = std::snprintf(digits, sizeof digits, "%u%%", whole);
     out.putCut({digits, size_t(n)});
+    return out.text();
+}
+
+std::string_view statValueText(std::span<char, 64> buffer, std::optional<int32_t> value, StatUnit unit) {
+    BufferWriter out(buffer);
+    if (!value) {
+        out.put("-");
+        return out.text();
+    }
+    switch (unit) {
+    case StatUnit::Count:
+    case StatUnit::HitPoints: putGroupedNumber(out, *value); break;
+    case StatUnit::Ticks: putTime(out, *value); break;
+    case StatUnit::Centimetres: putDistance(out, *value); break;
+    }
     return out.text();
 }
 

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/gui_scale.h"
 #include "core/player/chat.h"
+#include "core/player/stats.h"
 
 namespace quarrow {
 
@@ -55,6 +56,12 @@ Result<std::string_view> formatSelectedLabel(std::span<char> buffer, std::string
 // "'" + name + "' will be lost forever! (A long time!)"; NoSpaceLeft for a
 // name of more than 57 bytes.
 Result<std::string_view> deleteWorldWarningText(std::span<char, 96> buffer, std::string_view name);
+
+// A statistic as the statistics screen shows it: "-" without a value;
+// counts (and hit points) with a comma between groups of three digits;
+// centimetres as cm, m or km and ticks as s, m, h, d or y, whichever first
+// gives more than a half.
+std::string_view statValueText(std::span<char, 64> buffer, std::optional<int32_t> value, StatUnit unit);
 
 // Where the achievements map is shown, eased toward its target each tick.
 struct AchievementsView {

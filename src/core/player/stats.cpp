@@ -228,6 +228,32 @@ bool statRowBefore(const StatMap& map, StatKind column, SortDirection direction,
     return ka.payload < kb.payload;
 }
 
+StatTableRows statTableRows(const StatMap& map) {
+    StatTableRows rows;
+    for (const auto& [key, count] : map.values) {
+        if (count <= 0) continue;
+        switch (key.kind) {
+        case StatKind::General:
+        case StatKind::Achievement: continue;
+        case StatKind::Mined:
+        case StatKind::Crafted:
+        case StatKind::Used:
+        case StatKind::Broken: break;
+        }
+        const ItemRef r = key.item();
+        if (r.isItem) {
+            rows.items.push_back(r);
+        } else if (blockHasMineStat(r)) {
+            rows.blocks.push_back(r);
+        }
+    }
+    for (std::vector<ItemRef>* list : {&rows.blocks, &rows.items}) {
+        std::sort(list->begin(), list->end(), [](ItemRef a, ItemRef b) { return a.id < b.id; });
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return rows;
+}
+
 std::string_view statColumnHeader(StatKind column) {
     switch (column) {
     case StatKind::Mined: return "Times Mined";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/registry/item_stack.h"
 #include "core/types.h"
@@ -120,6 +121,15 @@ enum class SortDirection : uint8_t { Ascending, Descending };
 // The statistics screen's row order for one column (Mined, Crafted, Used or
 // Broken): rows with a value first, by value in the direction, then by id.
 bool statRowBefore(const StatMap& map, StatKind column, SortDirection direction, ItemRef a, ItemRef b);
+// The rows of the statistics screen's two tables, each id once, ascending:
+// every block with a positive mined, crafted, used or broken counter that
+// has a mine statistic, and every item with such a counter.
+struct StatTableRows {
+    std::vector<ItemRef> blocks;
+    std::vector<ItemRef> items;
+};
+StatTableRows statTableRows(const StatMap& map);
+
 // The column header of a per-block or per-item list.
 std::string_view statColumnHeader(StatKind column);
 
