@@ -4,7 +4,9 @@
 // and an achievement toast, p50 and p99, on
 // the main thread and in the whole process once the frame is drawn; one
 // tick of the animated tiles and their upload; and
-// loadTextureSet without a pack and with a pack that holds all 60 images. The clock the
+// loadTextureSet without a pack and with a pack that holds all 60 images;
+// opening the texture-pack screen over 50 packs of 1 MiB (wall time); a
+// frame of the statistics screen with a row for every block and item. The clock the
 // program sees is a fixed one moved by hand, so the logo lasts as long as
 // the figures need. Needs a display (make bench gives it an X server).
 #include <unistd.h>
@@ -21,12 +23,15 @@
 
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
+#include "client/app/statistics_menus.h"
+#include "client/app/texture_pack_menu.h"
 #include "client/render/animated_textures.h"
 #include "client/render/gl_procs.h"
 #include "client/render/texture_set.h"
 #include "client/zip_fixture.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
+#include "core/registry/item_table.h"
 
 namespace {
 
@@ -35,6 +40,8 @@ using namespace quarrow;
 constexpr int kFrames = 300;
 constexpr int kLoads = 10;
 constexpr int kAnimationTicks = 2000;
+constexpr int kPacks = 50;
+constexpr int kPackScans = 5;
 
 class HandClock final : public Clock {
 public:
@@ -104,6 +111,34 @@ void fillHotbar(PlayerEntity& player) {
     player.inventory[size_t(kInventorySlots + 1)] = ItemStack::of(item::kIronChestplate, 1);
 }
 
+// A pack of about 1 MiB: its text, an icon and a stored entry of noise.
+std::vector<uint8_t> megabytePack(int n) {
+    std::vector<uint8_t> filler(1u << 20);
+    uint32_t x = 2463534242u + uint32_t(n);
+    for (uint8_t& b : filler) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = uint8_t(x);
+    }
+    const auto icon = builtinImage(kGenericPackIconImage.name);
+    return test::buildZip({{.name = "pack.txt", .data = test::bytesOf("A bench pack\nnumber " + std::to_string(n))},
+                           {.name = "pack.png", .data = {icon.begin(), icon.end()}},
+                           {.name = "filler.bin", .data = filler}});
+}
+
+// Every block with a mine statistic and every item, counted in each of its columns.
+void countEveryRow(StatMap& stats) {
+    for (uint16_t id = 1; id < 256; ++id) {
+        incrementStat(stats, StatKey::mined(uint8_t(id)), id);
+        incrementStat(stats, StatKey::used({id, false}), 3);
+    }
+    for (uint16_t id = kFirstItemId; id <= kLastItemId; ++id) {
+        if (!isKnownItemId(id)) continue;
+        incrementStat(stats, StatKey::crafted({id, true}), id);
+        incrementStat(stats, StatKey::used({id, true}), 7);
+        incrementStat(stats, StatKey::broken({id, true}), 1);
+    }
+}
+
 } // namespace
 
 int main() {
@@ -116,6 +151,12 @@ int main() {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data / "quarrow");
     std::ofstream(data / "quarrow" / "options.txt") << "fpsLimit:0\n";
+    std::filesystem::create_directories(data / "quarrow" / "texturepacks");
+    for (int n = 0; n < kPacks; ++n) {
+        const auto bytes = megabytePack(n);
+        std::ofstream(data / "quarrow" / "texturepacks" / ("pack" + std::to_string(n) + ".zip"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     HandClock clock;
@@ -163,6 +204,34 @@ int main() {
     };
     const Timed builtin = timeEach(kLoads, load(std::nullopt));
     const Timed packed = timeEach(kLoads, load(std::span<const uint8_t>(pack)));
+    app.menuState = MenuState::Title;
+    std::vector<double> scans;
+    for (int i = 0; i < kPackScans; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        ok = ok && scanTexturePacks(app).has_value();
+        scans.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const size_t listed = app.texturePackScreen.entries.size();
+    const Timed packScreen = timeEach(kFrames, [&] {
+        clock.now += 16'666'667;
+        step();
+    });
+    ok = ok && leaveTexturePackScreen(app).has_value();
+    app.menuState = MenuState::InGame;
+    app.overlays.paused = true;
+    countEveryRow(app.stats);
+    openStatisticsScreen(app);
+    auto statsFrames = [&](StatsTab tab) {
+        app.statsScreen.tab = tab;
+        return timeEach(kFrames, [&] {
+            clock.now += 16'666'667;
+            step();
+        });
+    };
+    const Timed statsBlocks = statsFrames(StatsTab::Blocks);
+    const Timed statsItems = statsFrames(StatsTab::Items);
+    const size_t blockRows = app.statsScreen.blockRows.size(), itemRows = app.statsScreen.itemRows.size();
+    closeStatisticsScreen(app);
     loop.finish(ok ? AppResult::Success : AppResult::Failure);
     setPlatformOverrides({});
     std::filesystem::remove_all(data);
@@ -187,5 +256,13 @@ int main() {
                 builtin.process.p50, builtin.process.p99);
     std::printf("loadTextureSet, a pack of all 60 images, %.0f KiB (%d loads): cpu p50 %.1f ms, p99 %.1f ms\n",
                 double(pack.size()) / 1024, kLoads, packed.process.p50, packed.process.p99);
+    const Figures scan = percentiles(scans);
+    std::printf("texture-pack screen opened over %d packs of 1 MiB (%zu entries, %d opens): wall p50 %.1f ms, max %.1f "
+                "ms (goal: under 1 s)\n",
+                kPacks, listed, kPackScans, scan.p50, *std::max_element(scans.begin(), scans.end()));
+    frameLine("texture-pack screen, 51 rows", packScreen);
+    std::printf("statistics screen, Blocks tab of %zu rows and Items tab of %zu rows:\n", blockRows, itemRows);
+    frameLine("  statistics Blocks", statsBlocks);
+    frameLine("  statistics Items", statsItems);
     return 0;
 }

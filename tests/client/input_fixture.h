@@ -31,8 +31,13 @@ public:
         clipboard = std::string(text);
         return true;
     }
+    bool openUrl(const std::string& url) override {
+        openedUrls.push_back(url);
+        return true;
+    }
 
     std::vector<bool> relativeModes;
+    std::vector<std::string> openedUrls;
     bool refuseRelativeMode = false;
     bool textInputOn = false;
     std::string clipboard;

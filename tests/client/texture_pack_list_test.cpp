@@ -134,5 +134,19 @@ TEST_F(PackChoice, ANameLongerThanTheOptionHoldsIsRefused) {
     EXPECT_EQ(app.options.skin, "same.zip");
 }
 
+TEST_F(PackChoice, TheFolderButtonOpensTheFolderAndEscapeLeavesTheList) {
+    app.basePath = "/home/a b/quarrow";
+    app.menuState = MenuState::TexturePacks;
+    app.texturePackScreen.entries = {defaultPackEntry()};
+    const Button folder = openPackFolderButton(computeGuiScale(WindowSize{854, 480}, 0));
+    handle(motionEvent(2 * folder.x + 2, 2 * folder.y + 2));
+    handle(buttonEvent(EventTag::MouseButtonDown, kMouseLeft));
+    EXPECT_EQ(input.openedUrls, std::vector<std::string>{"file:///home/a%20b/quarrow/texturepacks"});
+    EXPECT_EQ(app.menuState, MenuState::TexturePacks);
+    press(kKeyEscape);
+    EXPECT_EQ(app.menuState, MenuState::Title);
+    EXPECT_TRUE(app.texturePackScreen.entries.empty());
+}
+
 } // namespace
 } // namespace quarrow::test

@@ -164,6 +164,15 @@ TEST(TexturePackScreen, AChosenPackReskinsTheTerrainAndIsKeptAfterARestart) {
     EXPECT_NE(fileText(client.baseFolder() / "options.txt").find("skin:red.zip\n"), std::string::npos);
     ASSERT_EQ(client.step(), AppResult::Continue);
     EXPECT_EQ(unitPixel(103, row1 - 2), (Rgb{0x80, 0x80, 0x80})) << "the frame moved to the pack";
+    // The archive gone: the built-in images, and the skin still names the pack.
+    std::filesystem::remove(client.baseFolder() / "texturepacks" / "red.zip");
+    clickAt(client, 213, row1 - 36 + 10);
+    EXPECT_EQ(app.options.skin, "Default");
+    clickAt(client, 213, row1 + 10);
+    EXPECT_EQ(app.options.skin, "red.zip");
+    EXPECT_EQ(terrainTexel(app, 40, 8), builtin);
+    const auto again = redTerrainPack();
+    client.writeFile("texturepacks/red.zip", std::string(again.begin(), again.end()));
     clickButton(client, packScreenDoneButton(kScale2));
     EXPECT_EQ(app.menuState, MenuState::Title);
     EXPECT_TRUE(app.texturePackScreen.entries.empty());
@@ -172,6 +181,25 @@ TEST(TexturePackScreen, AChosenPackReskinsTheTerrainAndIsKeptAfterARestart) {
     ASSERT_EQ(client.start(), AppResult::Continue);
     EXPECT_EQ(client.app().options.skin, "red.zip");
     EXPECT_EQ(terrainTexel(client.app(), 40, 8), (Rgb{0xC0, 0x10, 0x20}));
+}
+
+TEST(VideoSettings, TheAnaglyphSwitchReloadsTexturesAndFontMixed) {
+    ClientHarness client;
+    startToTitle(client);
+    AppState& app = client.app();
+    const Rgb plain = terrainTexel(app, 40, 8);
+    const uint32_t oldTerrain = app.textures[TextureId::Terrain].id, oldFont = app.font.texture;
+    clickButton(client, titleButtons(kScale2)[size_t(TitleButton::Options)]);
+    clickControl(client, optionsPageControls(kScale2)[size_t(OptionsRow::VideoSettings)]);
+    ASSERT_TRUE(app.overlays.videoSettingsOpen);
+    clickControl(client, videoPageControls(kScale2)[size_t(VideoRow::Anaglyph)]);
+    EXPECT_TRUE(app.options.anaglyph3d);
+    EXPECT_EQ(gl().IsTexture(oldTerrain), GL_FALSE);
+    EXPECT_EQ(gl().IsTexture(oldFont), GL_FALSE);
+    EXPECT_EQ(gl().IsTexture(app.font.texture), GL_TRUE);
+    const auto mixed = anaglyphMix({plain[0], plain[1], plain[2], 255});
+    EXPECT_EQ(terrainTexel(app, 40, 8), (Rgb{mixed[0], mixed[1], mixed[2]}));
+    EXPECT_NE(fileText(client.baseFolder() / "options.txt").find("anaglyph3d:true\n"), std::string::npos);
 }
 
 // The first column that holds a pixel of the colour in a band of rows.

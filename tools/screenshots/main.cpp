@@ -17,8 +17,12 @@
 
 #include "art.h"
 #include "client/app/app_state.h"
+#include "client/app/option_menus.h"
 #include "client/app/platform.h"
+#include "client/app/statistics_menus.h"
+#include "client/app/texture_pack_menu.h"
 #include "client/render/gl_procs.h"
+#include "client/zip_fixture.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 
@@ -83,6 +87,86 @@ bool playWithToast(Session& s) {
     return s.step();
 }
 
+bool pointerAt(Session& s, int guiX, int guiY) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 2 * guiX;
+    motion.motion.y = 2 * guiY;
+    return SDL_PushEvent(&motion) == 1 && s.step();
+}
+
+// The options page from the title, volumes set, the pointer on the sound slider.
+bool optionsScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step()) return false;
+    s.app().options.music = 0.7f;
+    s.app().options.sound = 0.45f;
+    openOptionsScreen(s.app(), FromGame::No);
+    return pointerAt(s, 213 + 60, 40 + 8);
+}
+
+// A pack of our own: its two lines and an icon of two colours.
+std::vector<uint8_t> ownPack(std::string_view line1, std::string_view line2, art::Rgba outer, art::Rgba inner) {
+    art::Canvas icon(64, 64, outer);
+    icon.fill(16, 16, 32, 32, inner);
+    const std::string text = std::string(line1) + "\r\n" + std::string(line2) + "\r\n";
+    return test::buildZip({{.name = "pack.txt", .data = test::bytesOf(text)},
+                           {.name = "pack.png", .data = art::encodePng(icon), .method = 8}});
+}
+
+// Two packs besides the built-in one, the second in use.
+bool texturePackScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step()) return false;
+    const std::filesystem::path folder = s.app().basePath / "texturepacks";
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("Autumn.zip",
+          ownPack("Warm leaves and rust", "by the Quarrow makers", art::rgb(0xB85A1E), art::rgb(0xE8B04A)));
+    write("Moss.zip", ownPack("Green stone, soft light", "", art::rgb(0x2F5A2A), art::rgb(0x7FB061)));
+    if (!scanTexturePacks(s.app()) || !chooseTexturePack(s.app(), 2)) return false;
+    return pointerAt(s, 213 + 4 + 20, 240 - 48 + 8);
+}
+
+// Counters of a short game; the Blocks table sorted by the mined column.
+bool statisticsScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step()) return false;
+    AppState& app = s.app();
+    app.menuState = MenuState::InGame;
+    app.overlays.paused = true;
+    StatMap& m = app.stats;
+    incrementStat(m, StatKey::mined(block::kStone), 212);
+    incrementStat(m, StatKey::mined(block::kDirt), 57);
+    incrementStat(m, StatKey::mined(block::kLog), 18);
+    incrementStat(m, StatKey::mined(block::kCoalOre), 9);
+    incrementStat(m, StatKey::used({block::kTorch, false}), 24);
+    incrementStat(m, StatKey::crafted({block::kTorch, false}), 32);
+    incrementStat(m, StatKey::crafted({block::kWorkbench, false}), 1);
+    incrementStat(m, StatKey::used({block::kWorkbench, false}), 1);
+    incrementStat(m, StatKey::crafted({item::kIronPickaxe, true}), 1);
+    openStatisticsScreen(app);
+    app.statsScreen.tab = StatsTab::Blocks;
+    app.statsScreen.sortOrders[size_t(StatsTab::Blocks)] = StatSortOrder{2, SortDirection::Descending};
+    sortStatRows(app.statsScreen, StatsTab::Blocks, m);
+    return pointerAt(s, 105 + 97 + 50 * 2 + 8, 45);
+}
+
+// The map with the first achievements taken, the pointer on one.
+bool achievementsScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step()) return false;
+    AppState& app = s.app();
+    app.menuState = MenuState::InGame;
+    app.overlays.paused = true;
+    for (uint8_t a : {achievement::kOpenInventory, achievement::kMineWood, achievement::kBuildWorkBench})
+        incrementStat(app.stats, StatKey::achievement(a), 1);
+    openAchievementsScreen(app);
+    return pointerAt(s, 85 + 16 + 82 + 24 * 2 + 10, 19 + 17 + 70 + 24 * 1 + 10);
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
@@ -91,6 +175,10 @@ constexpr Shot kShots[] = {
     {"screen-logo.png", logoScreen},
     {"screen-title.png", titleScreen},
     {"screen-play.png", playWithToast},
+    {"screen-options.png", optionsScreen},
+    {"screen-texture-packs.png", texturePackScreen},
+    {"screen-statistics.png", statisticsScreen},
+    {"screen-achievements.png", achievementsScreen},
 };
 
 // The frame the last step swapped: the software renderer keeps the back
