@@ -6,6 +6,7 @@
 
 #include "client/gui/gui_draw.h"
 #include "client/gui/item_icons.h"
+#include "client/render/gl_procs.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 
@@ -18,6 +19,23 @@ constexpr float kTile = 16, kSheet = 256;
 constexpr float kCellPitch = 24; // map pixels between two table columns or rows
 constexpr float kFrame = 26;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// The map's tiles, lines and icons only inside the map window: the panel
+// covers the tiles' overhang, but a line to a far parent or an icon at the
+// edge would reach past the panel.
+class MapWindowClip {
+public:
+    MapWindowClip(const GuiScale& s, const AchievementsLayout& l) {
+        const float windowHeight = s.height * s.scale;
+        gl().Enable(GL_SCISSOR_TEST);
+        gl().Scissor(int(std::lround(l.mapX * s.scale)),
+                     int(std::lround(windowHeight - (l.mapY + kMapHeight) * s.scale)),
+                     int(std::lround(kMapWidth * s.scale)), int(std::lround(kMapHeight * s.scale)));
+    }
+    ~MapWindowClip() { gl().Disable(GL_SCISSOR_TEST); }
+    MapWindowClip(const MapWindowClip&) = delete;
+    MapWindowClip& operator=(const MapWindowClip&) = delete;
+};
 
 uint32_t greyArgb(uint32_t grey) { return 0xFF000000u | grey << 16 | grey << 8 | grey; }
 
@@ -228,9 +246,12 @@ void drawAchievementsScreen(const ScreenContext& c, const AchievementsView& view
     const double pulse = achievementPulse(ms);
     const GuiPass pass;
     drawScreenBackground(c, InGame::Yes);
-    drawMapBackground(c, l, v);
-    drawLines(c, l, v, map, pulse);
-    drawIcons(c, l, v, map, pulse);
+    {
+        const MapWindowClip clip(c.scale, l);
+        drawMapBackground(c, l, v);
+        drawLines(c, l, v, map, pulse);
+        drawIcons(c, l, v, map, pulse);
+    }
     drawPanel(c, l);
 
     MeshBuilder sheet(c.memory), text(c.memory);
