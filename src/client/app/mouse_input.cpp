@@ -232,13 +232,12 @@ uint8_t wheelHotbarSlot(uint8_t slot, float wheelY) {
 }
 
 ListScroll scrolledListGeometry(ScrolledList list, size_t rows, float heightCeil) {
-    const float n = float(rows);
     switch (list) {
-    case ScrolledList::Worlds: return {.content = n * kListRowHeight, .view = heightCeil - 96};
+    case ScrolledList::Worlds: return {.content = float(rows) * kListRowHeight, .view = heightCeil - 96};
     case ScrolledList::TexturePacks: return packListScroll(rows, heightCeil);
-    case ScrolledList::StatsGeneral: return {.content = n * 10, .view = heightCeil - 96};
-    case ScrolledList::StatsBlocks:
-    case ScrolledList::StatsItems: return {.content = 20 + n * 20, .view = heightCeil - 96};
+    case ScrolledList::StatsGeneral: return statsListScroll(StatsTab::General, rows, heightCeil);
+    case ScrolledList::StatsBlocks: return statsListScroll(StatsTab::Blocks, rows, heightCeil);
+    case ScrolledList::StatsItems: return statsListScroll(StatsTab::Items, rows, heightCeil);
     }
     return {};
 }

@@ -123,11 +123,14 @@ StatColumn statColumn(StatsTab tab, uint8_t column) {
     return tab == StatsTab::Items ? kItems[column] : kBlocks[column];
 }
 
-ListScroll statsListScroll(const StatsScreenState& state, float heightCeil) {
-    const float content = state.tab == StatsTab::General
-                              ? kGeneralRow * float(kGeneralStatCount)
-                              : kTableHeader + kTableRow * float(state.rows(state.tab).size());
+ListScroll statsListScroll(StatsTab tab, size_t rows, float heightCeil) {
+    const float content = tab == StatsTab::General ? kGeneralRow * float(rows) : kTableHeader + kTableRow * float(rows);
     return {.content = content, .view = heightCeil - 96};
+}
+
+ListScroll statsListScroll(const StatsScreenState& state, float heightCeil) {
+    const size_t rows = state.tab == StatsTab::General ? kGeneralStatCount : state.rows(state.tab).size();
+    return statsListScroll(state.tab, rows, heightCeil);
 }
 
 float clampStatsScroll(const GuiScale& scale, const StatsScreenState& state, float scroll) {

@@ -48,6 +48,7 @@ StatColumn statColumn(StatsTab tab, uint8_t column);
 
 // The list's scrolling: 10 units a general row, 20 a table row under a
 // 20-unit header, in a view of H - 96 units.
+ListScroll statsListScroll(StatsTab tab, size_t rows, float heightCeil);
 ListScroll statsListScroll(const StatsScreenState& state, float heightCeil);
 float clampStatsScroll(const GuiScale& scale, const StatsScreenState& state, float scroll);
 
