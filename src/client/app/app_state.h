@@ -18,8 +18,12 @@
 
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/render/chunk_meshes.h"
+#include "client/render/color_maps.h"
 #include "client/render/gl_procs.h"
+#include "client/render/scene.h"
 #include "client/render/shader_program.h"
+#include "client/render/sky.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
 #include "core/player/stats.h"
@@ -111,6 +115,20 @@ struct AppState {
     // Graphics.
     ShaderProgram shader;
     MapTexture mapTexture;
+    ColorMaps colorMaps;
+    SceneTextures sceneTextures;
+    SkyMeshes skyMeshes;
+
+    // Drawing the world.
+    ChunkRenderState chunkRender;
+    uint64_t frameStart = 0;                        // ns, when this frame began: the re-mesh budget counts from it
+    float partialTick = 0;                          // the fraction of the current tick, for all interpolation
+    uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
+    float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
+    uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
+    bool anaglyphPass = false;                      // an anaglyph pass is being drawn
+    uint32_t fpsChunkUpdates = 0;                   // columns re-meshed
+    uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
 
     // Randoms of the animated tiles and of the needles' targets in the nether.
     GameRandom textureRandom;

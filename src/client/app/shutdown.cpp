@@ -65,7 +65,9 @@ void shutdownClient(AppState& app) {
     app.savesDir.reset();
     app.texturePacksDir.reset();
     app.baseDir.reset();
+    freeChunkMeshes(app.chunkRender);
     releaseWorld(app);
+    deleteSkyMeshes(app.skyMeshes);
     deleteShaderProgram(app.shader);
     publishGlProcs(nullptr);
     destroyGlContext(app.glContext);

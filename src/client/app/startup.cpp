@@ -20,6 +20,7 @@ constexpr int kWindowHeight = 480;
 // Undoes the platform steps as far as they got; the folders, the arena and
 // the record's other members go with the record.
 void releaseStartup(AppState& app) {
+    deleteSkyMeshes(app.skyMeshes);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
     publishGlProcs(nullptr);
     if (app.glContext != nullptr) destroyGlContext(app.glContext);
@@ -99,6 +100,7 @@ Result<void> startSteps(AppState& app) {
     auto shader = buildShaderProgram();
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
+    app.skyMeshes = buildSkyMeshes();
     // Serves the sky's climate until a world is opened, which replaces it.
     app.world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, 0));
     return kOk;
