@@ -105,6 +105,8 @@ bench: release
 	@sh tools/load/scenarios/run.sh figures
 	@echo "== client start to first swap, on Mesa's software renderer under Xvfb"
 	@xvfb-run -a build/release/bench/client_start
+	@echo "== the world's picture: meshing the view, then frames at each view distance, under Xvfb"
+	@xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
 
 # The load and fault scenarios at full length against the release programs
 # (a 10-minute run of 100 clients among them).

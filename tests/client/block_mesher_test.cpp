@@ -140,7 +140,7 @@ TEST(BlockMesher, GrassSidesBySnowAndFancyOption) {
         {kSnowBlock, true, 68, 5}, // the top is hidden too
     };
     ColorMaps maps;
-    maps.grass.assign(kColorMapEntries, Rgb{10, 200, 30});
+    for (size_t i = 0; i < kColorMapEntries; ++i) maps.grass.insert(maps.grass.end(), {10, 200, 30});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.above) << " fancy " << c.fancy);
         BlockWorld w;

@@ -17,11 +17,10 @@ using namespace block;
 // Every entry names its own column and row.
 ColorMaps indexedMaps() {
     ColorMaps maps;
-    maps.grass.resize(kColorMapEntries);
-    maps.foliage.resize(kColorMapEntries);
     for (size_t i = 0; i < kColorMapEntries; ++i) {
-        maps.grass[i] = {static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 256), 1};
-        maps.foliage[i] = {static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 256), 2};
+        const auto column = static_cast<uint8_t>(i % 256), row = static_cast<uint8_t>(i / 256);
+        maps.grass.insert(maps.grass.end(), {column, row, 1});
+        maps.foliage.insert(maps.foliage.end(), {column, row, 2});
     }
     return maps;
 }

@@ -121,7 +121,7 @@ struct AppState {
 
     // Drawing the world.
     ChunkRenderState chunkRender;
-    uint64_t frameStart = 0;                        // ns, when this frame began: the re-mesh budget counts from it
+    uint64_t frameStartNs = 0;                      // ns, when this frame began: the re-mesh budget counts from it
     float partialTick = 0;                          // the fraction of the current tick, for all interpolation
     uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
     float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick

@@ -19,13 +19,14 @@ double clampClimate(double value) { return std::isnan(value) ? 0.5 : std::clamp(
 
 } // namespace
 
-Rgb colorMapEntry(const std::vector<Rgb>& map, double temperature, double humidity) {
-    if (map.size() != kColorMapEntries) return kWhite;
+Rgb colorMapEntry(std::span<const uint8_t> map, double temperature, double humidity) {
+    if (map.size() != ColorMaps::kBytes) return kWhite;
     const double t = clampClimate(temperature);
     const double h = clampClimate(humidity) * t;
     const auto column = static_cast<uint32_t>((1.0 - t) * 255.0);
     const auto row = static_cast<uint32_t>((1.0 - h) * 255.0);
-    return map[row * kColorMapSide + column];
+    const size_t at = (row * kColorMapSide + column) * 3;
+    return {map[at], map[at + 1], map[at + 2]};
 }
 
 Rgb blockFaceColor(const ColorMaps& maps, uint8_t id, uint8_t metadata, int face, double temperature, double humidity) {

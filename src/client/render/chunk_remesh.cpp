@@ -164,9 +164,9 @@ void remeshDirtyChunks(AppState& app) {
     ChunkRenderState& state = app.chunkRender;
     freeUnloadedChunkMeshes(state, app.world);
     const Vec3 player = app.player->base.pos;
-    app.fpsChunkUpdates +=
-        rebuildDirtyColumns(state, app.world, player.x, player.z, remeshDeadline(app.options.fpsLimit, app.frameStart),
-                            *app.clock, [&app](Chunk& chunk) { remeshChunkColumn(app, chunk); });
+    app.fpsChunkUpdates += rebuildDirtyColumns(state, app.world, player.x, player.z,
+                                               remeshDeadline(app.options.fpsLimit, app.frameStartNs), *app.clock,
+                                               [&app](Chunk& chunk) { remeshChunkColumn(app, chunk); });
 }
 
 void freeUnloadedChunkMeshes(ChunkRenderState& state, const World& world) {

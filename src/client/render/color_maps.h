@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quarrow {
@@ -16,15 +17,16 @@ inline constexpr Rgb kWhite = {0xFF, 0xFF, 0xFF};
 inline constexpr size_t kColorMapSide = 256;
 inline constexpr size_t kColorMapEntries = kColorMapSide * kColorMapSide;
 
-// Each map holds kColorMapEntries triples, row-major, or nothing.
+// Each map holds kColorMapEntries RGB triples, row-major, or nothing.
 struct ColorMaps {
-    std::vector<Rgb> grass;
-    std::vector<Rgb> foliage;
+    static constexpr size_t kBytes = kColorMapEntries * 3;
+    std::vector<uint8_t> grass;
+    std::vector<uint8_t> foliage;
 };
 
 // The entry for a column's climate; white for an empty map. Temperature and
 // humidity are clamped to 0..1 (not a number counts as 0.5) first: a world
 // file or a server may carry any value, and the index must stay in the table.
-Rgb colorMapEntry(const std::vector<Rgb>& map, double temperature, double humidity);
+Rgb colorMapEntry(std::span<const uint8_t> map, double temperature, double humidity);
 
 } // namespace quarrow
