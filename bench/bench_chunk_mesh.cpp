@@ -24,7 +24,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void meshAll(World& world, const ColorMaps& maps, const MeshSettings& settings) {
-    MeshBuilder opaque, translucent;
+    ColumnBuild build;
+    MeshBuilder& opaque = build.opaque;
+    MeshBuilder& translucent = build.translucent;
     LightCache light;
     std::vector<double> ms;
     double quads = 0, bytes = 0, maxQuads = 0;
@@ -32,7 +34,9 @@ void meshAll(World& world, const ColorMaps& maps, const MeshSettings& settings) 
         for (int32_t cz = -kViewRadius; cz <= kViewRadius; ++cz) {
             const Chunk& chunk = *getChunk(world, cx, cz);
             const auto start = std::chrono::steady_clock::now();
-            meshChunkColumn(opaque, translucent, world, chunk, maps, settings, &light);
+            meshChunkColumn(build, buildChunkCache(world, cx, cz), chunk, maps, settings, &light);
+            const auto links = sectionLinks(chunk);
+            (void)links;
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             const double q = static_cast<double>(opaque.vertices.size() + translucent.vertices.size()) / 4;
             quads += q;

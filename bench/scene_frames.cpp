@@ -108,7 +108,7 @@ void turnOnTheSpot(AppState& app, uint8_t viewDistance, bool queries) {
     app.options.advancedOpengl = queries;
     PlayerEntity& player = *app.player;
     std::vector<double> ms;
-    double vertices = 0, draws = 0;
+    double vertices = 0, draws = 0, ranges = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         player.yaw = player.prevYaw = static_cast<float>(i) * kYawStep;
         const auto start = SteadyClock::now();
@@ -118,12 +118,13 @@ void turnOnTheSpot(AppState& app, uint8_t viewDistance, bool queries) {
         ms.push_back(msBetween(start, SteadyClock::now()));
         vertices += static_cast<double>(app.chunkRender.indicesDrawn) / 6 * 4;
         draws += app.chunksDrawn;
+        ranges += app.chunkRender.rangesDrawn;
     }
     const char* names[] = {"far", "normal", "short", "tiny"};
-    std::printf(
-        "view distance %-6s%s  frame p50 %6.1f ms  p99 %6.1f ms  |  %7.0f vertices, %5.0f chunk draws a frame\n",
-        names[viewDistance], queries ? " (occlusion queries)" : "                    ", percentile(ms, 0.5),
-        percentile(ms, 0.99), vertices / kFrames, draws / kFrames);
+    std::printf("view distance %-6s%s  frame p50 %6.1f ms  p99 %6.1f ms  |  %7.0f vertices, %4.0f chunk draws of %5.0f "
+                "index ranges a frame\n",
+                names[viewDistance], queries ? " (occlusion queries)" : "                    ", percentile(ms, 0.5),
+                percentile(ms, 0.99), vertices / kFrames, draws / kFrames, ranges / kFrames);
 }
 
 int run() {

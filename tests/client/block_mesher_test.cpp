@@ -1,9 +1,13 @@
 // The block mesher's full-cube path, read back quad by quad: culling,
 // lighting (flat and smooth), shades, tiles by id and metadata, partial
 // heights, the grass overlay and chest fronts.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "client/render/block_mesher.h"
+#include "client/render/builtin_images.h"
+#include "client/render/png_image.h"
 #include "core/registry/block_ids.h"
 #include "mesher_fixture.h"
 
@@ -304,6 +308,46 @@ TEST(BlockMesher, SignsAndShapesOfTheirOwnGiveNoCubes) {
     for (uint8_t id : {kSignPost, kWallSign, kTorch, kMovingPiston}) {
         w.set({4, 64, 4}, id);
         EXPECT_TRUE(w.mesh({4, 64, 4}).empty()) << int(id);
+    }
+}
+
+} // namespace
+} // namespace quarrow::test
+
+namespace quarrow::test {
+namespace {
+
+// Line-of-sight culling takes opaque cubes to hide what lies behind them:
+// every tile they are drawn with is opaque in the built-in atlas.
+TEST(BlockMesher, OpaqueCubesWearOpaqueTiles) {
+    const auto bytes = findEmbeddedFile(builtinImages(), "terrain.png");
+    ASSERT_TRUE(bytes.has_value());
+    const auto atlas = decodePng(*bytes);
+    ASSERT_TRUE(atlas.has_value());
+    std::set<int> tiles;
+    for (int id = 1; id < 256; ++id) {
+        if (!isOpaqueCube(static_cast<uint8_t>(id))) continue;
+        for (uint8_t metadata = 0; metadata < 16; ++metadata) {
+            for (uint8_t beside : {block::kAir, block::kChest, block::kStone}) {
+                BlockWorld w;
+                w.around(0, 0);
+                w.set({4, 64, 4}, static_cast<uint8_t>(id), metadata);
+                w.set({4, 64, 5}, beside);
+                for (const RecordedQuad& q : w.mesh({4, 64, 4}, {.fancyGraphics = true})) {
+                    if (q.tile != 38) tiles.insert(q.tile); // the grass overlay lies over an opaque tile
+                }
+            }
+        }
+    }
+    EXPECT_GT(tiles.size(), 50u);
+    for (int tile : tiles) {
+        int transparent = 0;
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < 16; ++x) {
+                transparent += atlas->pixel((tile & 15) * 16 + x, (tile >> 4) * 16 + y)[3] <= 25 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(transparent, 0) << "tile " << tile;
     }
 }
 

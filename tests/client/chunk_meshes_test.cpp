@@ -155,6 +155,11 @@ TEST(RemeshMarks, TheCoresBlockChangesReachTheDirtySet) {
     EXPECT_TRUE(app.chunkRender.dirtyChunks.contains(chunkKey(1, 1)));
 }
 
+bool sameVertices(const MeshBuilder& a, const MeshBuilder& b) {
+    return std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), b.vertices.end(),
+                      [](const Vertex& x, const Vertex& y) { return std::memcmp(&x, &y, sizeof(Vertex)) == 0; });
+}
+
 // Skipping the blocks walled in by opaque cubes changes nothing: a column
 // of random blocks meshes as if every block were offered to the mesher.
 TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
@@ -175,10 +180,11 @@ TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
     }
     for (const MeshSettings settings : {MeshSettings{}, MeshSettings{.ao = true, .fancyGraphics = true}}) {
         LightCache light;
-        MeshBuilder opaque, translucent;
+        ColumnBuild build;
         const Chunk& chunk = w.chunk(0, 0);
-        meshChunkColumn(opaque, translucent, w.world(), chunk, {}, settings, &light);
+        meshChunkColumn(build, buildChunkCache(w.world(), 0, 0), chunk, {}, settings, &light);
         MeshBuilder expectedOpaque, expectedTranslucent;
+        std::vector<uint8_t> expectedSections;
         ChunkCache cache = buildChunkCache(w.world(), 0, 0);
         LightCache expectedLight;
         expectedLight.reset();
@@ -189,22 +195,21 @@ TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
                     const int index = blockIndex(x, y, z);
                     const uint8_t id = chunk.blockAt(index);
                     if (id == 0) continue;
-                    MeshBuilder& b = blockInfo(id).translucentPass ? expectedTranslucent : expectedOpaque;
+                    const bool translucent = blockInfo(id).translucentPass;
+                    MeshBuilder& b = translucent ? expectedTranslucent : expectedOpaque;
                     meshBlock(b, cache, id, chunk.metadataAt(index), {x, y, z},
                               {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, 0.5, 0.5,
                               settings);
+                    if (!translucent) expectedSections.resize(b.vertices.size() / 4, static_cast<uint8_t>(y / 16));
                 }
             }
         }
-        ASSERT_GT(opaque.vertices.size(), 1000u);
-        EXPECT_EQ(opaque.vertices.size(), expectedOpaque.vertices.size());
-        EXPECT_TRUE(std::equal(opaque.vertices.begin(), opaque.vertices.end(), expectedOpaque.vertices.begin(),
-                               expectedOpaque.vertices.end(), [](const Vertex& a, const Vertex& b) {
-                                   return std::memcmp(&a, &b, sizeof(Vertex)) == 0;
-                               }));
-        EXPECT_EQ(opaque.indices, expectedOpaque.indices);
-        EXPECT_EQ(translucent.vertices.size(), expectedTranslucent.vertices.size());
-        EXPECT_FALSE(translucent.empty());
+        ASSERT_GT(build.opaque.vertices.size(), 1000u);
+        EXPECT_TRUE(sameVertices(build.opaque, expectedOpaque));
+        EXPECT_EQ(build.opaque.indices, expectedOpaque.indices);
+        EXPECT_EQ(build.opaqueSections, expectedSections);
+        EXPECT_TRUE(sameVertices(build.translucent, expectedTranslucent));
+        EXPECT_FALSE(build.translucent.empty());
     }
 }
 

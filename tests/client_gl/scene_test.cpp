@@ -4,6 +4,8 @@
 // frame, and occlusion queries that hide nothing visible.
 #include <vector>
 
+#include "client/render/camera.h"
+#include "client/render/chunk_meshes.h"
 #include "client/render/sky.h"
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
@@ -157,6 +159,104 @@ TEST(ScenePicture, LeavesCullingOffAndDepthWritesOn) {
     gl().GetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_EQ(depthWrites, GL_TRUE);
     EXPECT_EQ(gl().IsEnabled(GL_BLEND), GL_FALSE);
+}
+
+// The scene as it would be with every column in the frustum drawn whole: no
+// section left out, no face group, nothing past the fog.
+std::vector<uint8_t> unculledFrame(SceneFixture& f) {
+    AppState& app = f.app();
+    const GlProcs& g = gl();
+    app.frameArena.reset();
+    g.Viewport(0, 0, SceneFixture::kWidth, SceneFixture::kHeight);
+    const Color3 fog = computeFogColor(app);
+    applyClearColor(fog);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Camera camera = computeCamera(app, windowAspect(app));
+    const ShaderProgram& shader = app.shader;
+    g.UseProgram(shader.program);
+    g.Uniform1f(shader.alphaCutoff, 0.1f);
+    if (app.currentDimension == Dimension::Overworld && app.options.viewDistance <= 1) drawSky(app, camera, fog);
+    g.UniformMatrix4fv(shader.viewProj, 1, GL_FALSE, camera.scene.m.data());
+    setWorldFog(app, fog);
+    g.ActiveTexture(GL_TEXTURE0);
+    bindTexture2d(app.sceneTextures.terrain);
+    g.Uniform1i(shader.atlas, 0);
+    g.Uniform1i(shader.alphaTest, 1);
+    g.Uniform1i(shader.textured, 1);
+    g.Uniform4f(shader.tint, 1, 1, 1, 1);
+    g.Enable(GL_CULL_FACE);
+    const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
+    for (const auto& [key, entry] : app.chunkRender.chunkMeshes) {
+        const Float3 min{static_cast<float>(16.0 * chunkKeyX(key) - camera.eye.x), static_cast<float>(-camera.eye.y),
+                         static_cast<float>(16.0 * chunkKeyZ(key) - camera.eye.z)};
+        if (!boxInFrustum(frustum, min, {min.x + 16, static_cast<float>(128 - camera.eye.y), min.z + 16})) continue;
+        g.Uniform3f(shader.modelOffset, min.x, min.y, min.z);
+        drawMesh(entry.opaque);
+    }
+    g.Uniform3f(shader.modelOffset, 0, 0, 0);
+    g.Disable(GL_CULL_FACE);
+    return wholeFrame();
+}
+
+struct PictureDifference {
+    size_t pixels = 0;
+    size_t pinholes = 0; // pixels whose four neighbours are the same in both
+};
+
+PictureDifference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const auto same = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= SceneFixture::kWidth || y >= SceneFixture::kHeight) return true;
+        const size_t i = (size_t(y) * SceneFixture::kWidth + size_t(x)) * 4;
+        return std::equal(&a[i], &a[i + 3], &b[i]);
+    };
+    PictureDifference d;
+    for (int y = 0; y < SceneFixture::kHeight; ++y) {
+        for (int x = 0; x < SceneFixture::kWidth; ++x) {
+            if (same(x, y)) continue;
+            ++d.pixels;
+            d.pinholes += same(x - 1, y) && same(x + 1, y) && same(x, y - 1) && same(x, y + 1) ? 1 : 0;
+        }
+    }
+    return d;
+}
+
+// Leaving out what cannot show changes the picture at most in pinholes:
+// where faces meet at grazing angles, rasterisation leaves now and then a
+// pixel uncovered, which shows what lies behind the surface (a hidden cave
+// wall) when everything is drawn, and what the sky pass left when the hidden
+// sections are not. The faces turned away and the sections lost in the fog
+// at the short distances change nothing at all.
+TEST(ScenePicture, CullingChangesNothingButPinholes) {
+    SceneFixture f;
+    f.generate(Dimension::Overworld, kSeed, 4);
+    const double ground = f.surfaceY(8, 8);
+    struct View {
+        Vec3 feet;
+        float yaw, pitch;
+        uint8_t viewDistance;
+    };
+    const View views[] = {
+        {{8.5, ground, 8.5}, 30, 0, 0},       {{8.5, ground + 10, 8.5}, 140, 20, 0},
+        {{8.5, ground + 6, 8.5}, 250, 5, 2},  {{8.5, ground, 8.5}, 80, -30, 3},
+        {{8.5, 30, 8.5}, 0, 10, 0},           {{40.5, 150, -30.5}, 10, 70, 1},
+        {{-60.5, ground + 2, 5.5}, 90, 8, 0},
+    };
+    f.settle();
+    uint64_t culled = 0, whole = 0;
+    for (const View& v : views) {
+        SCOPED_TRACE(::testing::Message() << v.feet.x << ", " << v.feet.y << ", " << v.feet.z << " yaw " << v.yaw);
+        f.app().options.viewDistance = v.viewDistance;
+        f.place(v.feet, v.yaw, v.pitch);
+        f.frame();
+        const std::vector<uint8_t> picture = wholeFrame();
+        culled += f.app().chunkRender.indicesDrawn;
+        const PictureDifference d = difference(picture, unculledFrame(f));
+        EXPECT_EQ(d.pinholes, d.pixels);
+        EXPECT_LE(d.pixels, 40u);
+        for (const auto& [key, entry] : f.app().chunkRender.chunkMeshes) whole += entry.opaque.indexCount;
+    }
+    EXPECT_LT(culled * 3, whole); // and a good part is left out
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "client/app/app_state.h"
 #include "client/render/chunk_meshes.h"
+#include "client/render/chunk_visibility.h"
 #include "client/render/gl_procs.h"
 
 namespace quarrow {
@@ -36,23 +37,80 @@ Float3 columnBoxMax(Float3 min, Vec3 eye) {
     return {min.x + 16.0f, static_cast<float>(kWorldHeight - eye.y), min.z + 16.0f};
 }
 
-void drawEntry(const ShaderProgram& shader, const ChunkMeshEntry& entry, Float3 offset) {
-    const GlProcs& g = gl();
-    g.Uniform3f(shader.modelOffset, offset.x, offset.y, offset.z);
-    g.BindVertexArray(entry.opaque.vertexArray);
-    g.DrawElements(entry.opaque.primitive, static_cast<GLsizei>(entry.opaque.indexCount), GL_UNSIGNED_INT, nullptr);
+// What a frame's chunk draws share: which sections can be seen, and from where.
+struct ChunkDraws {
+    AppState& app;
+    const FrustumPlanes& frustum;
+    Vec3 eye;
+    std::optional<float> fogCutoff;
+    const VisibleSections& sections;
+    std::pmr::vector<GLsizei> counts;
+    std::pmr::vector<const void*> offsets;
+};
+
+// The section lies wholly past the distance at which fog hides everything.
+bool pastFog(const ChunkDraws& d, Float3 min, Float3 max) {
+    if (!d.fogCutoff) return false;
+    const auto axis = [](float lo, float hi) { return lo > 0 ? lo : hi < 0 ? -hi : 0.0f; };
+    const float x = axis(min.x, max.x), y = axis(min.y, max.y), z = axis(min.z, max.z);
+    return x * x + y * y + z * z > *d.fogCutoff * *d.fogCutoff;
 }
 
-uint32_t drawAllInFrustum(AppState& app, const FrustumPlanes& frustum, Vec3 eye) {
+// The column's ranges of the sections in sight whose faces can turn toward
+// the eye, contiguous ones joined, in one multi-draw; false when none is left.
+bool sectionInSight(const ChunkDraws& d, ChunkKey key, Float3 offset, int s) {
+    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight), offset.z};
+    const Float3 max{min.x + 16, min.y + kSectionHeight, min.z + 16};
+    return d.sections.visible(key, s) && boxInFrustum(d.frustum, min, max) && !pastFog(d, min, max);
+}
+
+bool drawEntry(ChunkDraws& d, const ChunkMeshEntry& entry, Float3 offset, uint8_t sectionMask) {
+    d.counts.clear();
+    d.offsets.clear();
+    const Float3 eyeLocal{-offset.x, -offset.y, -offset.z};
+    uint32_t indices = 0;
+    for (int s = 0; s < kSections; ++s) {
+        if ((sectionMask >> s & 1) == 0) continue;
+        for (int g = 0; g < kFaceGroups; ++g) {
+            const MeshRange& r = entry.layout.ranges[static_cast<size_t>(s)][static_cast<size_t>(g)];
+            if (r.indexCount == 0 || !groupFacesEye(g, r, eyeLocal)) continue;
+            const auto* at = reinterpret_cast<const void*>(size_t{r.firstIndex} * sizeof(uint32_t));
+            if (!d.offsets.empty() &&
+                reinterpret_cast<size_t>(d.offsets.back()) + size_t(d.counts.back()) * sizeof(uint32_t) ==
+                    reinterpret_cast<size_t>(at)) {
+                d.counts.back() += static_cast<GLsizei>(r.indexCount);
+            } else {
+                d.counts.push_back(static_cast<GLsizei>(r.indexCount));
+                d.offsets.push_back(at);
+            }
+            indices += r.indexCount;
+        }
+    }
+    if (d.counts.empty()) return false;
+    const GlProcs& g = gl();
+    g.Uniform3f(d.app.shader.modelOffset, offset.x, offset.y, offset.z);
+    g.BindVertexArray(entry.opaque.vertexArray);
+    g.MultiDrawElements(entry.opaque.primitive, d.counts.data(), GL_UNSIGNED_INT, d.offsets.data(),
+                        static_cast<GLsizei>(d.counts.size()));
+    d.app.chunkRender.indicesDrawn += indices;
+    d.app.chunkRender.rangesDrawn += static_cast<uint32_t>(d.counts.size());
+    return true;
+}
+
+uint8_t sectionsInSight(const ChunkDraws& d, ChunkKey key, Float3 offset) {
+    uint8_t mask = 0;
+    for (int s = 0; s < kSections; ++s) mask |= sectionInSight(d, key, offset, s) ? uint8_t(1u << s) : 0;
+    return mask;
+}
+
+uint32_t drawAllInFrustum(ChunkDraws& d) {
     uint32_t drawn = 0;
-    for (auto& [key, entry] : app.chunkRender.chunkMeshes) {
+    for (auto& [key, entry] : d.app.chunkRender.chunkMeshes) {
         entry.visible = true;
         if (entry.opaque.indexCount == 0) continue;
-        const Float3 min = columnBoxMin(key, eye);
-        if (!boxInFrustum(frustum, min, columnBoxMax(min, eye))) continue;
-        drawEntry(app.shader, entry, min);
-        app.chunkRender.indicesDrawn += entry.opaque.indexCount;
-        ++drawn;
+        const Float3 min = columnBoxMin(key, d.eye);
+        if (!boxInFrustum(d.frustum, min, columnBoxMax(min, d.eye))) continue;
+        if (drawEntry(d, entry, min, sectionsInSight(d, key, min))) ++drawn;
     }
     return drawn;
 }
@@ -125,18 +183,18 @@ void issueQueries(AppState& app, std::span<ChunkDrawRecord> records, size_t firs
     deleteMesh(mesh);
 }
 
-uint32_t drawRecords(AppState& app, std::span<const ChunkDrawRecord> records) {
+uint32_t drawRecords(ChunkDraws& d, std::span<const ChunkDrawRecord> records) {
     uint32_t drawn = 0;
     for (const ChunkDrawRecord& r : records) {
         if (!r.inFrustum || !r.entry->visible || r.entry->opaque.indexCount == 0) continue;
-        drawEntry(app.shader, *r.entry, r.boxMin);
-        app.chunkRender.indicesDrawn += r.entry->opaque.indexCount;
-        ++drawn;
+        if (drawEntry(d, *r.entry, r.boxMin, sectionsInSight(d, r.key, r.boxMin))) ++drawn;
     }
     return drawn;
 }
 
-uint32_t drawWithQueries(AppState& app, const FrustumPlanes& frustum, Vec3 eye) {
+uint32_t drawWithQueries(ChunkDraws& d) {
+    AppState& app = d.app;
+    const Vec3 eye = d.eye;
     std::pmr::vector<ChunkDrawRecord> records(app.frameArena.memory());
     records.reserve(app.chunkRender.chunkMeshes.size());
     for (auto& [key, entry] : app.chunkRender.chunkMeshes) {
@@ -144,7 +202,7 @@ uint32_t drawWithQueries(AppState& app, const FrustumPlanes& frustum, Vec3 eye) 
         const Float3 min = columnBoxMin(key, eye);
         const double dx = 16.0 * chunkKeyX(key) + 8 - eye.x, dy = 64 - eye.y, dz = 16.0 * chunkKeyZ(key) + 8 - eye.z;
         records.push_back({&entry, key, min, static_cast<float>(dx * dx + dy * dy + dz * dz),
-                           boxInFrustum(frustum, min, columnBoxMax(min, eye))});
+                           boxInFrustum(d.frustum, min, columnBoxMax(min, eye))});
     }
     std::stable_sort(records.begin(), records.end(), [](const ChunkDrawRecord& a, const ChunkDrawRecord& b) {
         return a.squaredDistance < b.squaredDistance;
@@ -155,13 +213,13 @@ uint32_t drawWithQueries(AppState& app, const FrustumPlanes& frustum, Vec3 eye) 
     const size_t n = records.size(), first = std::min(n, kAlwaysVisibleRecords);
     for (size_t i = 0; i < first; ++i) readBackQuery(*records[i].entry);
     for (size_t i = 0; i < first; ++i) records[i].entry->visible = true;
-    uint32_t drawn = drawRecords(app, std::span(records).first(first));
+    uint32_t drawn = drawRecords(d, std::span(records).first(first));
     for (size_t start = first; start < n;) {
         const size_t end = std::min(2 * start, n);
         const std::span<ChunkDrawRecord> batch = std::span(records).subspan(start, end - start);
         for (ChunkDrawRecord& r : batch) readBackQuery(*r.entry);
         issueQueries(app, batch, start, eye);
-        drawn += drawRecords(app, batch);
+        drawn += drawRecords(d, batch);
         start = end;
     }
     return drawn;
@@ -201,10 +259,21 @@ bool boxInFrustum(const FrustumPlanes& planes, Float3 boxMin, Float3 boxMax) {
     return true;
 }
 
-uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye) {
+uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye, std::optional<float> fogCutoff) {
     app.chunkRender.indicesDrawn = 0;
+    app.chunkRender.rangesDrawn = 0;
+    std::pmr::memory_resource* memory = app.frameArena.memory();
+    VisibleSections sections(memory);
+    sections.compute(app.chunkRender, app.world, frustum, eye);
+    ChunkDraws d{app,
+                 frustum,
+                 eye,
+                 fogCutoff,
+                 sections,
+                 std::pmr::vector<GLsizei>(memory),
+                 std::pmr::vector<const void*>(memory)};
     const bool queries = app.options.advancedOpengl && app.anaglyphPass == 0;
-    const uint32_t drawn = queries ? drawWithQueries(app, frustum, eye) : drawAllInFrustum(app, frustum, eye);
+    const uint32_t drawn = queries ? drawWithQueries(d) : drawAllInFrustum(d);
     gl().BindVertexArray(0);
     gl().Uniform3f(app.shader.modelOffset, 0, 0, 0);
     return drawn;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/render/block_mesher.h"
+#include "client/render/chunk_layout.h"
 #include "client/render/matrix.h"
 #include "client/render/mesh.h"
 #include "core/types.h"
@@ -23,6 +24,7 @@
 namespace quarrow {
 
 class Clock;
+class ColumnMeshPool;
 struct AppState;
 struct Chunk;
 struct ShaderProgram;
@@ -34,6 +36,19 @@ struct ChunkMeshEntry {
     uint32_t query = 0; // GL query object, made at the entry's first occlusion query
     bool visible = true;
     bool queryPending = false;
+    ChunkMeshLayout layout; // of the opaque mesh
+};
+
+// A column's meshes on their way to the GPU.
+struct ColumnBuild {
+    MeshBuilder opaque;
+    MeshBuilder translucent;
+    std::vector<uint8_t> opaqueSections; // the section of each opaque quad's block
+    ChunkMeshLayout layout;              // once laid out
+};
+
+struct ColumnMeshPoolDeleter {
+    void operator()(ColumnMeshPool* pool) const noexcept;
 };
 
 struct ChunkRenderState {
@@ -42,10 +57,12 @@ struct ChunkRenderState {
     std::unordered_map<ChunkKey, ChunkMeshEntry> chunkMeshes; // each column meshed at least once
     std::unordered_set<ChunkKey> dirtyChunks;
     // Reused for every column, so their capacity is kept between columns.
-    MeshBuilder opaqueBuilder;
-    MeshBuilder translucentBuilder;
+    ColumnBuild build;
     std::unique_ptr<LightCache> lightCache;
+    // Meshes columns beside the main thread within the re-mesh step; made at its first use.
+    std::unique_ptr<ColumnMeshPool, ColumnMeshPoolDeleter> pool;
     uint64_t indicesDrawn = 0; // by the last opaque draw, for the figures
+    uint32_t rangesDrawn = 0;  // index ranges of the last opaque draw
 };
 
 // Within 16 blocks of the player, measured to the column's centre, a column
@@ -77,10 +94,15 @@ uint32_t rebuildDirtyColumns(ChunkRenderState& state, World& world, double playe
 
 // Meshes a loaded column into the two builders, emptied first: every block
 // that is not air and not walled in by opaque cubes, the translucent-pass
-// blocks into the translucent builder. With smooth lighting the light cache
-// is reset and used.
-void meshChunkColumn(MeshBuilder& opaque, MeshBuilder& translucent, World& world, const Chunk& chunk,
-                     const ColorMaps& maps, const MeshSettings& settings, LightCache* lightCache);
+// blocks into the translucent builder. The cache is the column's
+// (buildChunkCache); with smooth lighting the light cache is reset and used.
+void meshChunkColumn(ColumnBuild& out, const ChunkCache& cache, const Chunk& chunk, const ColorMaps& maps,
+                     const MeshSettings& settings, LightCache* lightCache);
+// Orders the opaque quads by section and face group and finds the
+// sections' links (on any thread).
+void layOutColumn(ColumnBuild& build, const Chunk& chunk);
+// Replaces the entry's meshes with the laid-out build's.
+void uploadColumn(ChunkMeshEntry& entry, const ColumnBuild& build);
 
 // The re-mesh step of the scene frame: frees the meshes of columns no longer
 // loaded, rebuilds dirty columns within the frame's budget and adds their
@@ -101,7 +123,11 @@ FrustumPlanes extractFrustumPlanes(const Mat4& sceneMatrix);
 bool boxInFrustum(const FrustumPlanes& planes, Float3 boxMin, Float3 boxMax);
 
 // Draws the opaque meshes with the world state in place; the number drawn.
-uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye);
+// Of each column only the sections a line of sight can reach and the faces
+// that can turn toward the eye go to the GPU, and with fogCutoff none of the
+// sections wholly past it (where only the clear colour would show).
+uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
+                          std::optional<float> fogCutoff = std::nullopt);
 
 // The column of a changed block and those across the edges it lies on (the
 // diagonal one at a corner), in the order they are marked.

@@ -5,6 +5,7 @@
 
 #include "client/app/app_state.h"
 #include "client/render/chunk_meshes.h"
+#include "client/render/column_mesh_pool.h"
 #include "client/render/gl_procs.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
@@ -118,11 +119,13 @@ uint32_t rebuildDirtyColumns(ChunkRenderState& state, World& world, double playe
     return rebuilt;
 }
 
-void meshChunkColumn(MeshBuilder& opaque, MeshBuilder& translucent, World& world, const Chunk& chunk,
-                     const ColorMaps& maps, const MeshSettings& settings, LightCache* lightCache) {
-    opaque.clear();
-    translucent.clear();
-    ChunkCache cache = buildChunkCache(world, chunk.cx, chunk.cz);
+void meshChunkColumn(ColumnBuild& out, const ChunkCache& columnCache, const Chunk& chunk, const ColorMaps& maps,
+                     const MeshSettings& settings, LightCache* lightCache) {
+    out.opaque.clear();
+    out.translucent.clear();
+    out.opaqueSections.clear();
+    ChunkCache cache = columnCache;
+    cache.lightCache = nullptr;
     if (settings.ao && lightCache != nullptr) {
         lightCache->reset();
         cache.lightCache = lightCache;
@@ -138,35 +141,97 @@ void meshChunkColumn(MeshBuilder& opaque, MeshBuilder& translucent, World& world
                 const uint8_t id = chunk.blockAt(index);
                 if (id == 0) continue;
                 if (hidden[id] && walledIn(cache, chunk, x, y, z)) continue;
-                MeshBuilder& builder = blockInfo(id).translucentPass ? translucent : opaque;
+                const bool translucent = blockInfo(id).translucentPass;
+                MeshBuilder& builder = translucent ? out.translucent : out.opaque;
                 meshBlock(builder, cache, id, chunk.metadataAt(index), {wx, y, wz},
                           {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, maps, temperature,
                           humidity, settings);
+                if (!translucent)
+                    out.opaqueSections.resize(out.opaque.vertices.size() / 4, static_cast<uint8_t>(y / kSectionHeight));
             }
         }
     }
 }
 
+void layOutColumn(ColumnBuild& build, const Chunk& chunk) {
+    layOutQuads(build.opaque, build.opaqueSections, build.layout);
+    build.layout.links = sectionLinks(chunk);
+}
+
+void uploadColumn(ChunkMeshEntry& entry, const ColumnBuild& build) {
+    deleteEntryMeshes(entry);
+    entry.layout = build.layout;
+    entry.opaque = uploadMesh(build.opaque);
+    entry.translucent = uploadMesh(build.translucent);
+}
+
+namespace {
+
+MeshSettings meshSettings(const Options& options) {
+    return {.ao = options.ao, .fancyGraphics = options.fancyGraphics, .anaglyph3d = options.anaglyph3d};
+}
+
+// The columns the walk will come to, asked of the pool: the near ones, and
+// as many far ones as the walk may rebuild (up to list index 64 while the
+// deadline lies ahead, else two). Only loaded columns; the keys asked.
+std::vector<ChunkKey> askAhead(AppState& app, ColumnMeshPool& pool, std::optional<uint64_t> deadline) {
+    ChunkRenderState& state = app.chunkRender;
+    const Vec3 player = app.player->base.pos;
+    const std::vector<DirtyColumn> list = dirtyColumnsByDistance(state, player.x, player.z);
+    size_t near = 0;
+    while (near < list.size() && list[near].squaredDistance <= kNearColumnSquaredDistance) ++near;
+    const bool farAhead = deadline && app.clock->nowNs() < *deadline;
+    size_t ahead = near + kFarRebuildsWithoutDeadline;
+    if (farAhead) ahead = std::max(ahead, kFarRebuildIndexLimit);
+    ahead = std::min(ahead, list.size());
+    std::vector<ChunkKey> asked;
+    asked.reserve(ahead);
+    for (size_t i = 0; i < ahead; ++i) {
+        const ChunkKey key = list[i].key;
+        const Chunk* chunk = getChunk(app.world, chunkKeyX(key), chunkKeyZ(key));
+        if (chunk == nullptr) continue;
+        ColumnJob job{buildChunkCache(app.world, chunk->cx, chunk->cz), chunk, &app.colorMaps,
+                      meshSettings(app.options)};
+        job.cache.world = nullptr;
+        pool.request(key, std::move(job));
+        asked.push_back(key);
+    }
+    return asked;
+}
+
+} // namespace
+
 void remeshChunkColumn(AppState& app, const Chunk& chunk) {
     ChunkRenderState& state = app.chunkRender;
-    if (app.options.ao && !state.lightCache) state.lightCache = std::make_unique<LightCache>();
-    const MeshSettings settings{
-        .ao = app.options.ao, .fancyGraphics = app.options.fancyGraphics, .anaglyph3d = app.options.anaglyph3d};
-    meshChunkColumn(state.opaqueBuilder, state.translucentBuilder, app.world, chunk, app.colorMaps, settings,
+    const MeshSettings settings = meshSettings(app.options);
+    if (settings.ao && !state.lightCache) state.lightCache = std::make_unique<LightCache>();
+    meshChunkColumn(state.build, buildChunkCache(app.world, chunk.cx, chunk.cz), chunk, app.colorMaps, settings,
                     state.lightCache.get());
-    ChunkMeshEntry& entry = state.chunkMeshes[chunkKey(chunk.cx, chunk.cz)];
-    deleteEntryMeshes(entry);
-    entry.opaque = uploadMesh(state.opaqueBuilder);
-    entry.translucent = uploadMesh(state.translucentBuilder);
+    layOutColumn(state.build, chunk);
+    uploadColumn(state.chunkMeshes[chunkKey(chunk.cx, chunk.cz)], state.build);
 }
 
 void remeshDirtyChunks(AppState& app) {
     ChunkRenderState& state = app.chunkRender;
     freeUnloadedChunkMeshes(state, app.world);
+    if (state.dirtyChunks.empty()) return;
+    if (!state.pool) state.pool.reset(new ColumnMeshPool(columnMeshThreads()));
+    ColumnMeshPool& pool = *state.pool;
+    const std::optional<uint64_t> deadline = remeshDeadline(app.options.fpsLimit, app.frameStartNs);
+    const std::vector<ChunkKey> asked = askAhead(app, pool, deadline);
     const Vec3 player = app.player->base.pos;
-    app.fpsChunkUpdates += rebuildDirtyColumns(state, app.world, player.x, player.z,
-                                               remeshDeadline(app.options.fpsLimit, app.frameStartNs), *app.clock,
-                                               [&app](Chunk& chunk) { remeshChunkColumn(app, chunk); });
+    app.fpsChunkUpdates +=
+        rebuildDirtyColumns(state, app.world, player.x, player.z, deadline, *app.clock, [&](Chunk& chunk) {
+            const ChunkKey key = chunkKey(chunk.cx, chunk.cz);
+            if (std::optional<ColumnBuild> made = pool.take(key)) {
+                uploadColumn(state.chunkMeshes[key], *made);
+            } else {
+                remeshChunkColumn(app, chunk);
+            }
+        });
+    // The workers read the world's chunks: none may still do so when the step ends.
+    for (ChunkKey key : asked) pool.cancel(key);
+    pool.waitUntilIdle();
 }
 
 void freeUnloadedChunkMeshes(ChunkRenderState& state, const World& world) {
@@ -185,9 +250,9 @@ void freeChunkMeshes(ChunkRenderState& state) {
     state.chunkMeshes = {};
     state.chunkMeshes.max_load_factor(0.8f);
     state.dirtyChunks = {};
-    state.opaqueBuilder = MeshBuilder();
-    state.translucentBuilder = MeshBuilder();
+    state.build = ColumnBuild();
     state.lightCache.reset();
+    state.pool.reset();
 }
 
 void markBlockForRemesh(ChunkRenderState& state, const World& world, BlockPos pos) {

@@ -1,5 +1,7 @@
 #include "client/render/scene.h"
 
+#include <optional>
+
 #include "client/app/app_state.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
@@ -11,6 +13,20 @@ namespace quarrow {
 namespace {
 
 constexpr float kAlphaCutoff = 0.1f;
+// Past the fog's end a face is the fog colour alone; this much farther the
+// rounding of the eye distance along a face cannot matter.
+constexpr float kFogCutoffMargin = 1.0f;
+
+// Without the sky pass what no terrain covers shows the clear colour, which
+// is the fog colour: sections wholly past the end of linear fog look the
+// same drawn or not.
+std::optional<float> fogCutoff(AppState& app, bool skyDrawn) {
+    if (skyDrawn) return std::nullopt;
+    const FogSetting fog =
+        worldFog(app.options.viewDistance, app.currentDimension == Dimension::Nether, cameraLiquidFog(app));
+    if (fog.exponential) return std::nullopt;
+    return fog.end + kFogCutoffMargin;
+}
 
 // The world passes' state: the scene matrix, the world fog, the terrain
 // atlas on unit 0, alpha test and texturing on, white tint.
@@ -56,11 +72,12 @@ void renderScene(AppState& app, Color3 fogColor) {
     const Camera camera = computeCamera(app, windowAspect(app));
     g.UseProgram(app.shader.program);
     g.Uniform1f(app.shader.alphaCutoff, kAlphaCutoff);
-    if (app.currentDimension == Dimension::Overworld && app.options.viewDistance <= 1) drawSky(app, camera, fogColor);
+    const bool sky = app.currentDimension == Dimension::Overworld && app.options.viewDistance <= 1;
+    if (sky) drawSky(app, camera, fogColor);
     setUpWorldPasses(app, camera, fogColor);
     const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
     g.Enable(GL_CULL_FACE);
-    app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye);
+    app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye, fogCutoff(app, sky));
     // Culling belongs to the opaque terrain alone.
     g.Disable(GL_CULL_FACE);
 }
