@@ -9,7 +9,7 @@ PACKAGES := g++ cmake ninja-build make git python3 pkg-config \
 JOBS      ?= $(shell nproc)
 FUZZ_SECS ?= 20
 
-.PHONY: all deps build test check fuzz bench release server run clean
+.PHONY: all deps build test check fuzz bench release server run clean screenshots
 .PHONY: tsan loadtest
 
 all: build
@@ -35,6 +35,7 @@ build: deps build/asan/build.ninja
 # the layout the formatter gives (Debian 12's clang-format, see .clang-format).
 check: deps
 	python3 tools/check_layers.py
+	python3 tools/check_layers_test.py
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h') || \
 	  { echo "run: clang-format -i \$$(git ls-files '*.cpp' '*.h')"; exit 1; }
 
@@ -105,8 +106,17 @@ bench: release
 	@sh tools/load/scenarios/run.sh figures
 	@echo "== client start to first swap, on Mesa's software renderer under Xvfb"
 	@xvfb-run -a build/release/bench/client_start
+	@echo "== client frames and texture loading, on Mesa's software renderer under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_frame
 	@echo "== the world's picture: meshing the view, then frames at each view distance, under Xvfb"
-	@xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
+
+# The pictures of the client under docs/ that the README shows, from the
+# release client under an X server on Mesa's software renderer, fixed seeds.
+screenshots: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target quarrow-screenshots
+	LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11 \
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" build/release/tools/quarrow-screenshots docs
 
 # The load and fault scenarios at full length against the release programs
 # (a 10-minute run of 100 clients among them).

@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/app/app_state.h"
-#include "client/app/fog_color.h"
+#include "client/app/frame.h"
 #include "client/app/platform.h"
-#include "client/render/builtin_images.h"
-#include "client/render/png_image.h"
 #include "client/render/scene.h"
 #include "generated_square.h"
 
@@ -42,38 +41,9 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The built-in image as a texture, until the texture set provides them.
-uint32_t builtinTexture(std::string_view name) {
-    auto image = decodePng(*findEmbeddedFile(builtinImages(), name));
-    const GlProcs& g = gl();
-    uint32_t texture = 0;
-    g.GenTextures(1, &texture);
-    g.BindTexture(GL_TEXTURE_2D, texture);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width), static_cast<GLsizei>(image->height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, image->pixels.data());
-    return texture;
-}
-
-std::vector<uint8_t> builtinColorMap(std::string_view name) {
-    auto image = decodePng(*findEmbeddedFile(builtinImages(), name));
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < image->pixels.size(); i += 4)
-        rgb.insert(rgb.end(), &image->pixels[i], &image->pixels[i + 3]);
-    return rgb;
-}
-
-void drawFrame(AppState& app) {
-    app.frameArena.reset();
-    app.frameStartNs = app.clock->nowNs();
-    gl().Viewport(0, 0, 854, 480);
-    const Color3 fog = computeFogColor(app);
-    applyClearColor(fog);
-    gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderScene(app, fog);
-    swapWindow(app.window);
+// One frame of the program, with the renderer done with it.
+void drawFrame(AppLoop& loop) {
+    loop.step();
     gl().Finish();
 }
 
@@ -86,12 +56,12 @@ void markSquareDirty(AppState& app) {
 
 // From the first frame with every column dirty to the end of the frame that
 // uploads the last one, at the default frame limit's budget.
-void meshFromNothing(AppState& app) {
+void meshFromNothing(AppLoop& loop, AppState& app) {
     markSquareDirty(app);
     const auto start = SteadyClock::now();
     int frames = 0;
     while (!app.chunkRender.dirtyChunks.empty()) {
-        drawFrame(app);
+        drawFrame(loop);
         ++frames;
     }
     uint64_t indices = 0;
@@ -103,7 +73,7 @@ void meshFromNothing(AppState& app) {
                 (vertices * sizeof(Vertex) + static_cast<double>(indices) * 4) / (1 << 20));
 }
 
-void turnOnTheSpot(AppState& app, uint8_t viewDistance, bool queries) {
+void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool queries) {
     app.options.viewDistance = viewDistance;
     app.options.advancedOpengl = queries;
     PlayerEntity& player = *app.player;
@@ -112,7 +82,7 @@ void turnOnTheSpot(AppState& app, uint8_t viewDistance, bool queries) {
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         player.yaw = player.prevYaw = static_cast<float>(i) * kYawStep;
         const auto start = SteadyClock::now();
-        drawFrame(app);
+        drawFrame(loop);
         ++app.renderTicks;
         if (i < kWarmFrames) continue;
         ms.push_back(msBetween(start, SteadyClock::now()));
@@ -132,10 +102,7 @@ int run() {
     if (loop.start() != AppResult::Continue) return 1;
     AppState& app = *loop.handle()->state;
     publishGlProcs(&app.glProcs);
-    app.sceneTextures = {builtinTexture("terrain.png"), builtinTexture("terrain/sun.png"),
-                         builtinTexture("terrain/moon.png")};
-    app.colorMaps.grass = builtinColorMap(kGrassColorMapImage.name);
-    app.colorMaps.foliage = builtinColorMap(kFoliageColorMapImage.name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs)); // past the start-up logo
     app.menuState = MenuState::InGame;
     app.fogBrightness = app.prevFogBrightness = 1;
     app.world.time = 6000;
@@ -153,12 +120,10 @@ int run() {
     std::printf("the world's picture at 854 x 480, seed %llu, %d x %d columns loaded, smooth lighting and fancy "
                 "graphics on\n",
                 static_cast<unsigned long long>(kSeed), 2 * kLoadedRadius + 1, 2 * kLoadedRadius + 1);
-    meshFromNothing(app);
-    for (uint8_t v = 0; v < 4; ++v) turnOnTheSpot(app, v, false);
-    turnOnTheSpot(app, 0, true);
+    meshFromNothing(loop, app);
+    for (uint8_t v = 0; v < 4; ++v) turnOnTheSpot(loop, app, v, false);
+    turnOnTheSpot(loop, app, 0, true);
     std::printf("goals: far p50 under 33 ms and p99 under 50 ms; short under 16.7 ms (60 a second)\n");
-    const uint32_t textures[] = {app.sceneTextures.terrain, app.sceneTextures.sun, app.sceneTextures.moon};
-    gl().DeleteTextures(3, textures);
     loop.finish(AppResult::Success);
     return 0;
 }

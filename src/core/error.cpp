@@ -52,6 +52,9 @@ std::string_view errorName(Error error) {
     case Error::ProgramLinkFailed: return "ProgramLinkFailed";
     case Error::SurfaceNotAccessible: return "SurfaceNotAccessible";
     case Error::UnexpectedColorTableSize: return "UnexpectedColorTableSize";
+    case Error::NotAnArchive: return "NotAnArchive";
+    case Error::CorruptArchive: return "CorruptArchive";
+    case Error::UnsupportedCompression: return "UnsupportedCompression";
     case Error::Unexpected: return "Unexpected";
     }
     return "Unexpected";

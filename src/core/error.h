@@ -69,6 +69,10 @@ enum class Error {
     ProgramLinkFailed,
     SurfaceNotAccessible,
     UnexpectedColorTableSize,
+    // Texture-pack archives.
+    NotAnArchive,
+    CorruptArchive,
+    UnsupportedCompression,
     Unexpected,
 };
 

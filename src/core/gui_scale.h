@@ -13,6 +13,9 @@ struct WindowSize {
     int32_t height = 0;
 };
 
+// What a window whose size cannot be had counts as.
+inline constexpr WindowSize kUnknownWindowSize{854, 480};
+
 // The whole-number factor by which screens are drawn, and the window size
 // in scaled units.
 struct GuiScale {
@@ -25,7 +28,7 @@ struct GuiScale {
 
 // The largest factor that keeps at least 320 by 240 scaled units, capped by
 // the guiScale option unless that is 0 (automatic). An unknown window size
-// counts as 854 by 480.
+// counts as 854 by 480, a side below 1 as 1.
 GuiScale computeGuiScale(std::optional<WindowSize> window, uint32_t guiScaleOption);
 
 } // namespace quarrow

@@ -79,6 +79,11 @@ public:
         if (auto r = readFixed<T>(in)) value = *r;
         else error = r.error();
     }
+    template <WireCode T> void operator()(T& value) {
+        std::underlying_type_t<T> raw{};
+        (*this)(raw);
+        value = static_cast<T>(raw);
+    }
     void string16(std::string& text, uint16_t maxUnits) {
         if (!error) assign(text, readString16(in, maxUnits));
     }
@@ -191,6 +196,7 @@ public:
     template <WireFixed T> void operator()(const T& value) {
         if (!error) writeFixed(out, value);
     }
+    template <WireCode T> void operator()(const T& value) { (*this)(std::to_underlying(value)); }
     void string16(const std::string& text, uint16_t maxUnits) { check(writeString16(out, text, maxUnits)); }
     void string8(const std::string& text) { check(writeString8(out, text)); }
     void item(const PacketItem& item) {

@@ -1,6 +1,8 @@
 // The packets of the game protocol, version 14: one id byte, then the fields
 // in the order the records below list them. A record owns its texts and
-// arrays; one built for sending may move the sender's buffers in.
+// arrays; one built for sending may move the sender's buffers in. The codes
+// a field carries are enums beside their packet; a value that is none of
+// them is carried unchanged.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/player/dig_status.h"
 #include "net/wire.h"
 
 namespace quarrow {
@@ -117,12 +120,16 @@ struct TimeUpdatePacket {
     friend bool operator==(const TimeUpdatePacket&, const TimeUpdatePacket&) = default;
 };
 
+// The item id of an empty equipment slot; its damage means nothing.
+inline constexpr int16_t kEmptyEquipment = -1;
+
+// Slot 0 is the held item, 1 to 4 the armour pieces.
 struct EntityEquipmentPacket {
     static constexpr PacketId kId = PacketId::EntityEquipment;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
     int16_t slot = 0;
-    int16_t itemId = 0; // -1: the slot is empty
+    int16_t itemId = 0; // kEmptyEquipment: the slot is empty
     int16_t damage = 0;
     friend bool operator==(const EntityEquipmentPacket&, const EntityEquipmentPacket&) = default;
 };
@@ -134,12 +141,17 @@ struct SpawnPositionPacket {
     friend bool operator==(const SpawnPositionPacket&, const SpawnPositionPacket&) = default;
 };
 
+enum class UseEntityAction : uint8_t {
+    Use = 0,    // a right click
+    Attack = 1, // a left click
+};
+
 struct UseEntityPacket {
     static constexpr PacketId kId = PacketId::UseEntity;
     static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t playerId = 0;
     int32_t targetId = 0;
-    uint8_t attack = 0; // a plain byte, carried unchanged
+    UseEntityAction attack = UseEntityAction::Use; // a plain byte, not a bool: 2 stays 2
     friend bool operator==(const UseEntityPacket&, const UseEntityPacket&) = default;
 };
 
@@ -193,7 +205,7 @@ struct PlayerPositionLookPacket {
 struct DiggingPacket {
     static constexpr PacketId kId = PacketId::Digging;
     static constexpr PacketTravel kTravel = PacketTravel::ToServer;
-    uint8_t status = 0;
+    DigStatus status = DigStatus::Started;
     int32_t x = 0;
     uint8_t y = 0;
     int32_t z = 0;
@@ -220,30 +232,40 @@ struct HeldSlotPacket {
     friend bool operator==(const HeldSlotPacket&, const HeldSlotPacket&) = default;
 };
 
+// A client acts only on this state.
+enum class BedState : uint8_t { GoesToBed = 0 };
+
 struct UseBedPacket {
     static constexpr PacketId kId = PacketId::UseBed;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
-    uint8_t state = 0;
+    BedState state = BedState::GoesToBed;
     int32_t x = 0;
     uint8_t y = 0;
     int32_t z = 0;
     friend bool operator==(const UseBedPacket&, const UseBedPacket&) = default;
 };
 
+enum class AnimationKind : uint8_t {
+    Swing = 1,    // what a client sends
+    LeaveBed = 3, // a player gets out of bed
+};
+
 struct AnimationPacket {
     static constexpr PacketId kId = PacketId::Animation;
     static constexpr PacketTravel kTravel = PacketTravel::Both;
     int32_t entityId = 0;
-    uint8_t kind = 0;
+    AnimationKind kind = AnimationKind::Swing;
     friend bool operator==(const AnimationPacket&, const AnimationPacket&) = default;
 };
+
+enum class EntityAction : uint8_t { StartSneaking = 1, StopSneaking = 2 };
 
 struct EntityActionPacket {
     static constexpr PacketId kId = PacketId::EntityAction;
     static constexpr PacketTravel kTravel = PacketTravel::ToServer;
     int32_t entityId = 0;
-    uint8_t action = 0;
+    EntityAction action = EntityAction::StartSneaking;
     friend bool operator==(const EntityActionPacket&, const EntityActionPacket&) = default;
 };
 
@@ -278,12 +300,28 @@ struct CollectItemPacket {
     friend bool operator==(const CollectItemPacket&, const CollectItemPacket&) = default;
 };
 
+// The kinds of object a spawnObject packet makes on the client.
+enum class ObjectKind : uint8_t {
+    Boat = 1,
+    Minecart = 10,
+    ChestMinecart = 11,
+    FurnaceMinecart = 12,
+    PrimedTnt = 50,
+    Arrow = 60,
+    Snowball = 61,
+    Egg = 62,
+    Fireball = 63,
+    FallingSand = 70,
+    FallingGravel = 71,
+    FishingHook = 90,
+};
+
 // The velocities travel only when ownerId is above 0; otherwise they read as 0.
 struct SpawnObjectPacket {
     static constexpr PacketId kId = PacketId::SpawnObject;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
-    uint8_t type = 0;
+    ObjectKind type = ObjectKind::Boat;
     int32_t x = 0, y = 0, z = 0;
     int32_t ownerId = 0;
     int16_t velocityX = 0, velocityY = 0, velocityZ = 0;
@@ -375,19 +413,25 @@ struct EntityTeleportPacket {
     friend bool operator==(const EntityTeleportPacket&, const EntityTeleportPacket&) = default;
 };
 
+// Events of a living entity.
+enum class EntityStatus : uint8_t { Hurt = 2, Dead = 3 };
+
 struct EntityStatusPacket {
     static constexpr PacketId kId = PacketId::EntityStatus;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
-    uint8_t status = 0;
+    EntityStatus status = EntityStatus::Hurt;
     friend bool operator==(const EntityStatusPacket&, const EntityStatusPacket&) = default;
 };
+
+// The vehicle id of an entity that rides nothing.
+inline constexpr int32_t kNoVehicle = -1;
 
 struct AttachEntityPacket {
     static constexpr PacketId kId = PacketId::AttachEntity;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
-    int32_t vehicleId = 0;
+    int32_t vehicleId = 0; // kNoVehicle: it gets off
     friend bool operator==(const AttachEntityPacket&, const AttachEntityPacket&) = default;
 };
 
@@ -481,27 +525,39 @@ struct WorldEffectPacket {
     friend bool operator==(const WorldEffectPacket&, const WorldEffectPacket&) = default;
 };
 
+enum class StateChangeReason : uint8_t {
+    BedMissing = 0, // the bed was gone or blocked: the client says so
+    RainStarts = 1,
+    RainStops = 2,
+};
+
 struct StateChangePacket {
     static constexpr PacketId kId = PacketId::StateChange;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
-    uint8_t reason = 0;
+    StateChangeReason reason = StateChangeReason::BedMissing;
     friend bool operator==(const StateChangePacket&, const StateChangePacket&) = default;
 };
+
+// The only kind a client acts on.
+enum class ThunderboltKind : uint8_t { Lightning = 1 };
 
 struct ThunderboltPacket {
     static constexpr PacketId kId = PacketId::Thunderbolt;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     int32_t entityId = 0;
-    uint8_t type = 0;
+    ThunderboltKind type = ThunderboltKind::Lightning;
     int32_t x = 0, y = 0, z = 0;
     friend bool operator==(const ThunderboltPacket&, const ThunderboltPacket&) = default;
 };
+
+// The screen a client opens for a container window.
+enum class WindowType : uint8_t { Chest = 0, CraftingTable = 1, Furnace = 2, Dispenser = 3 };
 
 struct OpenWindowPacket {
     static constexpr PacketId kId = PacketId::OpenWindow;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
-    uint8_t type = 0;
+    WindowType type = WindowType::Chest;
     std::string title; // the protocol's one string8
     uint8_t slotCount = 0;
     friend bool operator==(const OpenWindowPacket&, const OpenWindowPacket&) = default;
@@ -526,6 +582,10 @@ struct WindowClickPacket {
     friend bool operator==(const WindowClickPacket&, const WindowClickPacket&) = default;
 };
 
+// Window 255 (-1 as a signed byte) with slot -1: the stack on the cursor.
+inline constexpr uint8_t kCursorWindowId = 255;
+inline constexpr int16_t kCursorSlot = -1;
+
 struct SetSlotPacket {
     static constexpr PacketId kId = PacketId::SetSlot;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
@@ -543,11 +603,18 @@ struct WindowItemsPacket {
     friend bool operator==(const WindowItemsPacket&, const WindowItemsPacket&) = default;
 };
 
+// The bars of the open window: a furnace has three.
+enum class ProgressBar : int16_t {
+    FurnaceCook = 0,      // the cook time
+    FurnaceBurn = 1,      // the burn time left
+    FurnaceFuelTotal = 2, // the whole burn time of the current fuel
+};
+
 struct WindowProgressPacket {
     static constexpr PacketId kId = PacketId::WindowProgress;
     static constexpr PacketTravel kTravel = PacketTravel::ToClient;
     uint8_t windowId = 0;
-    int16_t bar = 0;
+    ProgressBar bar = ProgressBar::FurnaceCook;
     int16_t value = 0;
     friend bool operator==(const WindowProgressPacket&, const WindowProgressPacket&) = default;
 };
@@ -569,6 +636,12 @@ struct UpdateSignPacket {
     int32_t z = 0;
     std::string line1, line2, line3, line4;
     friend bool operator==(const UpdateSignPacket&, const UpdateSignPacket&) = default;
+};
+
+// The first byte of a map's data: what the rest updates.
+enum class MapDataKind : uint8_t {
+    Column = 0,  // then the column, its first row, and the colours of its rows from there on
+    Markers = 1, // then three bytes a marker: its rotation and icon, x, z
 };
 
 // The length travels in one byte: at most kMaxMapDataBytes.

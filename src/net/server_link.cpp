@@ -6,8 +6,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kSwingAnimation = 1;
-
 // Entity ids travel as signed 32-bit values; ours never pass 2^31 in practice
 // and keep their bits when they do.
 int32_t wireId(EntityId id) { return static_cast<int32_t>(id); }
@@ -25,17 +23,17 @@ Result<void> PacketServerLink::send(const PacketRecord& record) {
     return encodePacket(out, record);
 }
 
-Result<void> PacketServerLink::sendSwing() { return send(AnimationPacket{ownEntityId_, kSwingAnimation}); }
+Result<void> PacketServerLink::sendSwing() { return send(AnimationPacket{ownEntityId_, AnimationKind::Swing}); }
 
 Result<void> PacketServerLink::sendAttack(EntityId target) {
-    return send(UseEntityPacket{ownEntityId_, wireId(target), 1});
+    return send(UseEntityPacket{ownEntityId_, wireId(target), UseEntityAction::Attack});
 }
 
 Result<void> PacketServerLink::sendUseEntity(EntityId target) {
-    return send(UseEntityPacket{ownEntityId_, wireId(target), 0});
+    return send(UseEntityPacket{ownEntityId_, wireId(target), UseEntityAction::Use});
 }
 
-Result<void> PacketServerLink::sendDigging(uint8_t status, BlockPos pos, uint8_t face) {
+Result<void> PacketServerLink::sendDigging(DigStatus status, BlockPos pos, uint8_t face) {
     return send(DiggingPacket{status, pos.x, static_cast<uint8_t>(pos.y), pos.z, face});
 }
 

@@ -23,7 +23,7 @@ public:
     bool playing() const override { return playing_; }
     Result<void> sendSwing() override;
     Result<void> sendAttack(EntityId target) override;
-    Result<void> sendDigging(uint8_t status, BlockPos pos, uint8_t face) override;
+    Result<void> sendDigging(DigStatus status, BlockPos pos, uint8_t face) override;
     Result<void> sendUseEntity(EntityId target) override;
     Result<void> sendPlaceBlock(BlockPos pos, uint8_t face, const ItemStack& held) override;
     void setLastClickedMinecart(EntityId id) override { lastClickedMinecart_ = id; }

@@ -76,6 +76,10 @@ template <> struct UnsignedOf<4> { using Type = uint32_t; };
 template <> struct UnsignedOf<8> { using Type = uint64_t; };
 } // namespace wire_detail
 
+// A code that travels as the fixed field of its underlying type.
+template <typename T>
+concept WireCode = std::is_enum_v<T> && WireFixed<std::underlying_type_t<T>>;
+
 template <WireFixed T> constexpr T loadBigEndian(const uint8_t* p) {
     if constexpr (std::same_as<T, bool>) {
         return p[0] != 0; // any non-zero byte is true

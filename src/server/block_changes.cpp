@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/log.h"
-#include "core/world/compression.h"
 #include "core/world/world.h"
+#include "net/chunk_payload.h"
 #include "net/packet_codec.h"
 #include "server/connection.h"
 #include "server/server_state.h"
@@ -14,13 +14,6 @@
 namespace quarrow {
 
 namespace {
-
-constexpr uint16_t packPosition(int localX, int y, int localZ) {
-    return static_cast<uint16_t>(localX << 12 | localZ << 8 | y);
-}
-constexpr int packedX(uint16_t p) { return p >> 12; }
-constexpr int packedZ(uint16_t p) { return (p >> 8) & 15; }
-constexpr int packedY(uint16_t p) { return p & 255; }
 
 void widen(ChunkChangeRecord& r, uint8_t x, uint8_t y, uint8_t z) {
     if (r.count == 0) {
@@ -49,7 +42,7 @@ MultiBlockChangePacket multiChange(World& world, int32_t cx, int32_t cz, const C
     MultiBlockChangePacket packet{cx, cz, {}, {}, {}};
     for (size_t i = 0; i < r.count; ++i) {
         const uint16_t packed = r.positions[i];
-        const BlockPos p{cx * 16 + packedX(packed), packedY(packed), cz * 16 + packedZ(packed)};
+        const BlockPos p = unpackPosition(cx, cz, packed);
         packet.positions.push_back(packed);
         packet.blockIds.push_back(blockIdAt(world, p));
         packet.metadata.push_back(blockMetadataAt(world, p));
@@ -57,43 +50,20 @@ MultiBlockChangePacket multiChange(World& world, int32_t cx, int32_t cz, const C
     return packet;
 }
 
-// The cells of the box, x outer, z, then y from y0: ids, then the three
-// nibble arrays as stored, two cells to a byte.
-std::vector<uint8_t> regionCells(const Chunk& chunk, const ChunkChangeRecord& r, int y0, int height) {
-    const int width = r.maxX - r.minX + 1, depth = r.maxZ - r.minZ + 1;
-    std::vector<uint8_t> cells(static_cast<size_t>(width * depth * height * 5 / 2));
-    auto out = cells.begin();
-    for (int x = r.minX; x <= r.maxX; ++x) {
-        for (int z = r.minZ; z <= r.maxZ; ++z) {
-            out = std::copy_n(chunk.blocks.begin() + blockIndex(x, y0, z), height, out);
-        }
-    }
-    for (const NibbleArray* nibbles : {&chunk.metadata, &chunk.blockLight, &chunk.skyLight}) {
-        for (int x = r.minX; x <= r.maxX; ++x) {
-            for (int z = r.minZ; z <= r.maxZ; ++z) {
-                out = std::copy_n(nibbles->begin() + blockIndex(x, y0, z) / 2, height / 2, out);
-            }
-        }
-    }
-    return cells;
+// The box of the record, from an even y and at least four high (but never
+// past the top), so the nibble arrays split on whole bytes.
+ChunkArea regionOf(const ChunkChangeRecord& r) {
+    const int y0 = r.minY & ~1;
+    const int height = std::min((r.maxY & ~1) - y0 + 4, kWorldHeight - y0);
+    return {r.minX, y0, r.minZ, r.maxX - r.minX + 1, height, r.maxZ - r.minZ + 1};
 }
 
-// Heights stay even so the nibble arrays split on whole bytes.
 Result<std::optional<MapChunkPacket>> regionChange(World& world, int32_t cx, int32_t cz, const ChunkChangeRecord& r) {
     const Chunk* chunk = getChunk(world, cx, cz);
     if (chunk == nullptr) return std::nullopt;
-    const int y0 = r.minY & ~1;
-    const int height = std::min((r.maxY & ~1) - y0 + 4, kWorldHeight - y0);
-    auto packed = compressBuffer(Container::Zlib, regionCells(*chunk, r, y0, height));
-    if (!packed) return std::unexpected(packed.error());
-    MapChunkPacket packet{cx * 16 + r.minX,
-                          static_cast<int16_t>(y0),
-                          cz * 16 + r.minZ,
-                          static_cast<uint8_t>(r.maxX - r.minX + 1),
-                          static_cast<uint8_t>(height),
-                          static_cast<uint8_t>(r.maxZ - r.minZ + 1),
-                          std::move(*packed)};
-    return packet;
+    auto packet = mapChunkOf(*chunk, regionOf(r));
+    if (!packet) return std::unexpected(packet.error());
+    return std::move(*packet);
 }
 
 Result<void> broadcastRecord(ServerWorld& w, ChunkKey key, const ChunkChangeRecord& r) {

@@ -52,7 +52,7 @@ Result<void> runServerCommand(Connection& c, ServerWorld& w, std::string_view af
     const ParsedCommand parsed = parseChatCommand(afterSlash);
     const auto* weather = std::get_if<cmd::Weather>(&parsed);
     if (weather == nullptr) return kOk; // every other command, and every error, goes unanswered
-    if (w.dimension != 0) return sendPacket(c, ChatPacket{std::string(kNoSkyReply)});
+    if (w.dimension != Dimension::Overworld) return sendPacket(c, ChatPacket{std::string(kNoSkyReply)});
     World& world = w.world;
     world.raining = weather->kind != WeatherKind::Clear;
     world.thundering = weather->kind == WeatherKind::Thunder;

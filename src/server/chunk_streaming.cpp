@@ -7,9 +7,9 @@
 #include "core/log.h"
 #include "core/records/tile_records.h"
 #include "core/stream/chunk_provider.h"
-#include "core/world/compression.h"
 #include "core/world/world.h"
 #include "core/world/world_limits.h"
+#include "net/chunk_payload.h"
 #include "net/packet_codec.h"
 #include "net/protocol_limits.h"
 #include "net/wire.h"
@@ -19,8 +19,6 @@
 namespace quarrow {
 
 namespace {
-
-static_assert(kChunkPayloadBytes == kChunkBlocks + 3 * sizeof(NibbleArray));
 
 enum class Streamed : uint8_t { AlreadySent, Handled, Stop };
 
@@ -50,15 +48,11 @@ bool sendSigns(World& world, Connection& c, int32_t cx, int32_t cz) {
 }
 
 Result<std::vector<uint8_t>> encodeMapChunk(const Chunk& chunk) {
-    static thread_local std::array<uint8_t, kChunkPayloadBytes> payload;
-    fillChunkPayload(chunk, payload);
-    auto packed = compressBuffer(Container::Zlib, payload);
-    if (!packed) return std::unexpected(packed.error());
-    const MapChunkPacket map{chunk.cx * 16,     0, chunk.cz * 16, 16, static_cast<uint8_t>(kWorldHeight), 16,
-                             std::move(*packed)};
+    auto map = mapChunkOf(chunk, kWholeChunk);
+    if (!map) return std::unexpected(map.error());
     std::vector<uint8_t> encoded;
     ByteWriter out(encoded);
-    if (auto r = encodePacket(out, map); !r) return std::unexpected(r.error());
+    if (auto r = encodePacket(out, *map); !r) return std::unexpected(r.error());
     return encoded;
 }
 
@@ -151,13 +145,6 @@ int32_t chunkOfCoordinate(double v) {
     const double block = std::floor(v);
     QUARROW_CHECK(block >= INT32_MIN && block <= INT32_MAX, "a player stands outside the world's bounds");
     return static_cast<int32_t>(block) >> 4;
-}
-
-void fillChunkPayload(const Chunk& chunk, std::span<uint8_t, kChunkPayloadBytes> out) {
-    auto at = std::copy(chunk.blocks.begin(), chunk.blocks.end(), out.begin());
-    at = std::copy(chunk.metadata.begin(), chunk.metadata.end(), at);
-    at = std::copy(chunk.blockLight.begin(), chunk.blockLight.end(), at);
-    std::copy(chunk.skyLight.begin(), chunk.skyLight.end(), at);
 }
 
 std::string wireSignLine(std::string_view stored) {

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,13 +21,10 @@
 
 namespace quarrow {
 
-struct Chunk;
 struct Connection;
 struct ServerState;
 struct ServerWorld;
 struct SignTile;
-
-inline constexpr size_t kChunkPayloadBytes = 81920; // ids, metadata, block light, sky light
 
 // Every chunk the streaming sends is made complete through here: the chunk
 // and its eight neighbours populated, so no later population changes it
@@ -41,9 +37,6 @@ void streamChunks(ServerState& state, Connection& c);
 
 // The chunk that holds a coordinate of a player, who is always inside the world's bounds.
 int32_t chunkOfCoordinate(double v);
-
-// A chunk's arrays as the map-chunk payload carries them, before compression.
-void fillChunkPayload(const Chunk& chunk, std::span<uint8_t, kChunkPayloadBytes> out);
 
 // The longest prefix of a stored line that the wire can carry, so that a
 // line cut inside a character by an older save never stops a chunk.

@@ -15,8 +15,8 @@ Connection::Connection(int fd, std::string peerAddress)
 ServerState::ServerState() {
     overworld.server = this;
     nether.server = this;
-    overworld.dimension = 0;
-    nether.dimension = -1;
+    overworld.dimension = Dimension::Overworld;
+    nether.dimension = Dimension::Nether;
 }
 
 ServerState::~ServerState() = default;

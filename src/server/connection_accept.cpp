@@ -20,9 +20,9 @@
 
 #include "core/log.h"
 #include "net/packet_codec.h"
+#include "net/socket_io.h"
 #include "server/connection.h"
-#include "server/socket_io.h"
-#include "server/websocket.h"
+#include "server/websocket_handshake.h"
 
 namespace quarrow {
 

@@ -7,13 +7,16 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "core/log.h"
 #include "net/packet_codec.h"
+#include "net/socket_io.h"
+#include "net/transport.h"
+#include "net/websocket.h"
 #include "server/connection.h"
-#include "server/socket_io.h"
-#include "server/websocket.h"
+#include "server/websocket_handshake.h"
 
 namespace quarrow {
 
@@ -31,7 +34,6 @@ using ReadResult = Result<ReadEnd>;
 struct Reader {
     ServerState& state;
     Connection& c;
-    SocketReader in;
 
     bool stopping() const { return !state.running || !c.alive; }
 
@@ -46,10 +48,13 @@ struct Reader {
         return true;
     }
 
-    void setTransport(bool webSocket) {
-        c.webSocket = webSocket;
+    // The stream the client chose, for this thread to read and the writer to send on.
+    template <typename Stream> Stream& setTransport(std::unique_ptr<Stream> stream) {
+        Stream& chosen = *stream;
+        c.transport = std::move(stream);
         c.transportKnown = true;
         c.outgoing.wake();
+        return chosen;
     }
 };
 
@@ -70,22 +75,27 @@ Result<size_t> decodeWholePackets(std::span<const uint8_t> bytes, std::vector<Pa
     return used;
 }
 
-ReadResult readRawPackets(Reader& r) {
+void dropFront(std::vector<uint8_t>& bytes, size_t n) {
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+ReadResult readRawPackets(Reader& r, GameStream& stream) {
+    std::vector<uint8_t> pending; // a packet still coming
     std::vector<PacketRecord> records;
     while (!r.stopping()) {
-        auto used = decodeWholePackets(r.in.buffered(), records);
+        auto used = decodeWholePackets(pending, records);
         if (!used) return std::unexpected(used.error());
-        r.in.consume(*used);
+        dropFront(pending, *used);
         if (!records.empty()) {
             auto appended = r.append(records);
             if (!appended) return std::unexpected(appended.error());
             if (!*appended) return ReadEnd::Stopped;
         }
-        if (r.in.buffered().size() >= kMaxPartialPacketBytes) return std::unexpected(Error::PayloadTooLong);
-        auto filled = r.in.fill();
-        if (!filled) return std::unexpected(filled.error());
-        if (*filled == Fill::PeerClosed) {
-            if (!r.in.buffered().empty()) return std::unexpected(Error::EndOfStream); // cut inside a packet
+        if (pending.size() >= kMaxPartialPacketBytes) return std::unexpected(Error::PayloadTooLong);
+        auto got = stream.receive(pending, kMaxPartialPacketBytes - pending.size());
+        if (!got) return std::unexpected(got.error());
+        if (got->kind == Incoming::Kind::Ended) {
+            if (!pending.empty()) return std::unexpected(Error::EndOfStream); // cut inside a packet
             return ReadEnd::PeerClosed;
         }
     }
@@ -93,68 +103,33 @@ ReadResult readRawPackets(Reader& r) {
 }
 
 // The request's header block, line by line; the key when it is complete.
-Result<std::string> readHandshake(Reader& r) {
+Result<std::string> readHandshake(SocketReader& in) {
     HandshakeReader handshake;
     while (true) {
-        const auto bytes = r.in.buffered();
+        const auto bytes = in.buffered();
         const auto newline = std::find(bytes.begin(), bytes.end(), uint8_t{'\n'});
         if (newline != bytes.end()) {
             const size_t length = static_cast<size_t>(newline - bytes.begin()) + 1;
             std::string_view line(reinterpret_cast<const char*>(bytes.data()), length);
             auto step = handshake.feedLine(line);
-            r.in.consume(length);
+            in.consume(length);
             if (!step) return std::unexpected(step.error());
             if (*step == HandshakeReader::Step::Complete) return handshake.key();
             continue;
         }
         if (handshake.total() + bytes.size() > kMaxHandshakeBytes) return std::unexpected(Error::RequestTooLong);
-        auto filled = r.in.fill();
+        auto filled = in.fill();
         if (!filled) return std::unexpected(filled.error());
         if (*filled == Fill::PeerClosed) return std::unexpected(Error::EndOfStream);
     }
 }
 
-struct FrameHeader {
-    bool fin = false;
-    uint8_t opcode = 0;
-    uint64_t length = 0;
-    uint8_t mask[4] = {};
-};
-
-Result<FrameHeader> readFrameHeader(Reader& r) {
-    uint8_t head[2];
-    if (auto got = r.in.readExact(head, 2); !got) return std::unexpected(got.error());
-    FrameHeader f;
-    f.fin = (head[0] & kFrameFin) != 0;
-    f.opcode = head[0] & 0x0F;
-    if ((head[1] & kFrameMasked) == 0) return std::unexpected(Error::UnmaskedFrame);
-    f.length = head[1] & 0x7F;
-    if (f.length >= 126) {
-        const size_t width = f.length == 126 ? 2 : 8;
-        uint8_t bytes[8];
-        if (auto got = r.in.readExact(bytes, width); !got) return std::unexpected(got.error());
-        f.length = 0;
-        for (size_t i = 0; i < width; ++i) f.length = f.length << 8 | bytes[i];
-    }
-    if (auto got = r.in.readExact(f.mask, 4); !got) return std::unexpected(got.error());
-    return f;
-}
-
-// Reads the payload onto the end of `out` and unmasks it in place.
-Result<void> readPayload(Reader& r, const FrameHeader& f, std::vector<uint8_t>& out) {
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(f.length));
-    if (auto got = r.in.readExact(out.data() + start, static_cast<size_t>(f.length)); !got) return got;
-    for (size_t i = 0; i < f.length; ++i) out[start + i] ^= f.mask[i % 4];
-    return kOk;
-}
-
 // Close, ping and pong. A close is answered with the peer's own code; a
 // ping with a pong that carries its payload (RFC 6455 sections 5.5.1, 5.5.2).
-Result<bool> handleControlFrame(Reader& r, const FrameHeader& f) {
-    if (!f.fin || f.length > kMaxControlPayloadBytes) return std::unexpected(Error::PayloadTooLong);
+Result<bool> handleControlFrame(Reader& r, WebSocketStream& ws, const FrameHeader& f) {
+    if (!controlFrameFits(f)) return std::unexpected(Error::PayloadTooLong);
     std::vector<uint8_t> payload;
-    if (auto got = readPayload(r, f, payload); !got) return std::unexpected(got.error());
+    if (auto got = ws.readPayload(payload); !got) return std::unexpected(got.error());
     switch (f.opcode) {
     case kOpClose: {
         const CloseEcho echo = closeEchoFor(payload);
@@ -183,7 +158,7 @@ Result<void> finishMessage(MessageState& m, std::vector<PacketRecord>& records) 
     std::vector<uint8_t>& bytes = m.kind == MessageState::Kind::Text ? m.text : m.binary;
     auto used = decodeWholePackets(bytes, records);
     if (!used) return std::unexpected(used.error());
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*used));
+    dropFront(bytes, *used);
     if (m.kind == MessageState::Kind::Text && !bytes.empty()) return std::unexpected(Error::MalformedPacket);
     if (bytes.size() > kMaxPartialPacketBytes) return std::unexpected(Error::PayloadTooLong);
     m.kind = MessageState::Kind::None;
@@ -191,7 +166,7 @@ Result<void> finishMessage(MessageState& m, std::vector<PacketRecord>& records) 
     return kOk;
 }
 
-Result<void> readDataFrame(Reader& r, const FrameHeader& f, MessageState& m) {
+Result<void> readDataFrame(WebSocketStream& ws, const FrameHeader& f, MessageState& m) {
     using Kind = MessageState::Kind;
     if (f.opcode != kOpContinuation) {
         // A new message may not start inside another one (RFC 6455 section 5.4).
@@ -202,28 +177,24 @@ Result<void> readDataFrame(Reader& r, const FrameHeader& f, MessageState& m) {
     }
     if (f.length > kMaxWebSocketMessageBytes - m.messageBytes) return std::unexpected(Error::PayloadTooLong);
     m.messageBytes += static_cast<size_t>(f.length);
-    return readPayload(r, f, m.kind == Kind::Text ? m.text : m.binary);
+    return ws.readPayload(m.kind == Kind::Text ? m.text : m.binary);
 }
 
-ReadResult readFrames(Reader& r) {
+ReadResult readFrames(Reader& r, WebSocketStream& ws) {
     MessageState message;
     std::vector<PacketRecord> records;
     while (!r.stopping()) {
-        if (r.in.buffered().empty()) {
-            auto filled = r.in.fill();
-            if (!filled) return std::unexpected(filled.error());
-            if (*filled == Fill::PeerClosed) return ReadEnd::PeerClosed;
-        }
-        auto f = readFrameHeader(r);
+        auto f = ws.nextHeader();
         if (!f) return std::unexpected(f.error());
-        if (f->opcode & 0x08) {
-            auto closed = handleControlFrame(r, *f);
+        if (!*f) return ReadEnd::PeerClosed;
+        if ((*f)->control()) {
+            auto closed = handleControlFrame(r, ws, **f);
             if (!closed) return std::unexpected(closed.error());
             if (*closed) return ReadEnd::CloseFrame;
             continue;
         }
-        if (auto got = readDataFrame(r, *f, message); !got) return std::unexpected(got.error());
-        if (!f->fin) continue;
+        if (auto got = readDataFrame(ws, **f, message); !got) return std::unexpected(got.error());
+        if (!(*f)->fin) continue;
         if (auto done = finishMessage(message, records); !done) return std::unexpected(done.error());
         if (!records.empty()) {
             auto appended = r.append(records);
@@ -234,26 +205,27 @@ ReadResult readFrames(Reader& r) {
     return ReadEnd::Stopped;
 }
 
-ReadResult readWebSocket(Reader& r) {
-    auto key = readHandshake(r);
+ReadResult readWebSocket(Reader& r, SocketReader& in) {
+    auto key = readHandshake(in);
     if (!key) return std::unexpected(key.error());
     const std::string reply = handshakeReply(*key);
     const auto* bytes = reinterpret_cast<const uint8_t*>(reply.data());
-    if (auto sent = sendAll(r.c.socket.get(), {bytes, reply.size()}); !sent) return std::unexpected(sent.error());
-    r.setTransport(true);
-    return readFrames(r);
+    const int fd = r.c.socket.get();
+    if (auto sent = sendAll(fd, {bytes, reply.size()}); !sent) return std::unexpected(sent.error());
+    auto& ws = r.setTransport(std::make_unique<WebSocketStream>(fd, std::move(in), WebSocketSide::Server));
+    return readFrames(r, ws);
 }
 
-ReadResult readConnection(Reader& r) {
-    if (r.in.buffered().empty()) {
-        auto filled = r.in.fill();
+ReadResult readConnection(Reader& r, SocketReader& in) {
+    if (in.buffered().empty()) {
+        auto filled = in.fill();
         if (!filled) return std::unexpected(filled.error());
         if (*filled == Fill::PeerClosed) return ReadEnd::PeerClosed;
     }
     if (r.stopping()) return ReadEnd::Stopped;
-    if (r.in.buffered()[0] == kWebSocketFirstByte) return readWebSocket(r);
-    r.setTransport(false);
-    return readRawPackets(r);
+    if (in.buffered()[0] == kWebSocketFirstByte) return readWebSocket(r, in);
+    auto& raw = r.setTransport(std::make_unique<RawStream>(r.c.socket.get(), std::move(in)));
+    return readRawPackets(r, raw);
 }
 
 // What the WebSocket peer is told when its input was at fault.
@@ -277,9 +249,10 @@ void discardUntilClosed(SocketReader& in) {
 } // namespace
 
 void readerMain(ServerState& state, Connection& c) {
-    Reader r{state, c, SocketReader(c.socket.get(), kReadBufferBytes, c.firstBytes)};
+    SocketReader in(c.socket.get(), kReadBufferBytes, c.firstBytes);
     std::vector<uint8_t>().swap(c.firstBytes);
-    const ReadResult result = readConnection(r);
+    Reader r{state, c};
+    const ReadResult result = readConnection(r, in);
     const bool peerClosed = result && *result == ReadEnd::PeerClosed;
     std::string name;
     {
@@ -295,7 +268,8 @@ void readerMain(ServerState& state, Connection& c) {
         c.outgoing.wake();
     }
     if (!result) logConnectionEnd(name, "reader", result.error());
-    if (!peerClosed) discardUntilClosed(r.in);
+    // Once the client chose, the stream holds the reader and what it buffered.
+    if (!peerClosed) discardUntilClosed(c.transport ? c.transport->input() : in);
     c.readerDone = true;
 }
 

@@ -9,60 +9,43 @@
 #include <utility>
 
 #include "core/log.h"
+#include "net/socket_io.h"
+#include "net/transport.h"
 #include "server/connection.h"
-#include "server/socket_io.h"
-#include "server/websocket.h"
 
 namespace quarrow {
 
 namespace {
 
-Result<void> sendFrame(int fd, uint8_t opcode, std::span<const uint8_t> payload) {
-    std::vector<uint8_t> header;
-    appendFrameHeader(header, opcode, payload.size());
-    return sendAll(fd, header, payload);
-}
-
-Result<void> sendBatch(int fd, bool webSocket, std::span<const uint8_t> batch) {
-    if (webSocket) return sendFrame(fd, kOpBinary, batch);
-    return sendAll(fd, batch);
-}
-
-// The last frame of a WebSocket connection, after the last packet.
-Result<void> sendClose(int fd, const CloseFrame& chosen) {
-    std::vector<uint8_t> payload;
-    if (chosen.code) payload = closePayload(*chosen.code, chosen.reason);
-    return sendFrame(fd, kOpClose, payload);
-}
-
 Result<void> runWriter(ServerState& state, Connection& c) {
     const int fd = c.socket.get();
     c.outgoing.sleepUntil([&] { return c.transportKnown || !c.alive || !state.running; });
     if (!c.transportKnown) return kOk; // ended before the client chose: nothing can be sent
-    const bool webSocket = c.webSocket;
+    // A reader that ended before the client chose leaves no stream: what was queued goes out as it is.
+    RawStream undecided(fd, SocketReader(fd, 0));
+    GameStream& stream = c.transport ? *c.transport : undecided;
     std::vector<uint8_t> batch;
     std::optional<std::vector<uint8_t>> pong;
     while (true) {
         const bool ending = c.outgoing.take([&] { return !c.alive || !state.running; }, batch, pong);
-        if (pong && webSocket) {
-            if (auto sent = sendFrame(fd, kOpPong, *pong); !sent) return sent;
+        if (pong) {
+            if (auto sent = stream.sendPong(*pong); !sent) return sent;
         }
         if (!batch.empty()) {
-            if (auto sent = sendBatch(fd, webSocket, batch); !sent) return sent;
+            if (auto sent = stream.send(batch); !sent) return sent;
             batch.clear();
         } else if (ending) {
             break;
         }
     }
-    if (webSocket) {
-        CloseFrame frame;
-        {
-            std::lock_guard guard(state.lock);
-            // The server may stop before the shutdown marks this connection.
-            frame = c.closeFrame ? *c.closeFrame : state.running ? CloseFrame{kCloseNormal, ""} : stoppingFrame();
-        }
-        if (auto sent = sendClose(fd, frame); !sent) return sent;
+    CloseFrame frame;
+    {
+        std::lock_guard guard(state.lock);
+        // The server may stop before the shutdown marks this connection.
+        frame = c.closeFrame ? *c.closeFrame : state.running ? CloseFrame{kCloseNormal, ""} : stoppingFrame();
     }
+    // The last frame of a WebSocket connection, after the last packet.
+    if (auto sent = stream.sendClose(frame.code, frame.reason); !sent) return sent;
     // Everything is out: the peer sees the end of the stream, while the
     // reader still drains what it sends, so the kernel answers no data with
     // a reset.

@@ -16,13 +16,41 @@ namespace {
 
 constexpr uint8_t kLastWindowId = 100;
 
-// The openWindow type byte the client picks its screen by.
-constexpr uint8_t kChestType = 0;
-constexpr uint8_t kCraftingType = 1;
-constexpr uint8_t kFurnaceType = 2;
-constexpr uint8_t kDispenserType = 3;
-
 void resetFurnaceBars(WindowState& w) { w.sentFurnaceProgress.fill(kFurnaceBarNotSent); }
+
+// The records the window shows, looked up and never created; none when
+// its target is gone.
+std::optional<WindowContents> windowContents(Connection& c, World& world) {
+    const WindowTarget& t = c.window.target;
+    switch (t.kind) {
+    case WindowKind::Inventory: return WindowContents{t.kind, {}, {}, c.window.inventoryGrid.data()};
+    case WindowKind::CraftingTable: return WindowContents{t.kind, {}, {}, c.window.tableGrid.data()};
+    case WindowKind::Chest: {
+        ChestTile* first = findTile(world.chestTiles, t.position);
+        if (first == nullptr) return std::nullopt;
+        ChestTile* second = t.hasSecond ? findTile(world.chestTiles, t.secondPosition) : nullptr;
+        std::span<ItemStack> secondSlots;
+        if (second != nullptr) secondSlots = second->slots;
+        return WindowContents{t.kind, first->slots, secondSlots, nullptr};
+    }
+    case WindowKind::Furnace: {
+        FurnaceTile* furnace = findTile(world.furnaceTiles, t.position);
+        if (furnace == nullptr) return std::nullopt;
+        return WindowContents{t.kind, furnace->slots, {}, nullptr};
+    }
+    case WindowKind::Dispenser: {
+        DispenserTile* dispenser = findTile(world.dispenserTiles, t.position);
+        if (dispenser == nullptr) return std::nullopt;
+        return WindowContents{t.kind, dispenser->slots, {}, nullptr};
+    }
+    case WindowKind::StorageMinecart: {
+        MinecartEntity* cart = world.entities.find<MinecartEntity>(t.minecartId);
+        if (cart == nullptr || cart->kind != MinecartKind::Chest) return std::nullopt;
+        return WindowContents{t.kind, cart->slots, {}, nullptr};
+    }
+    }
+    return std::nullopt;
+}
 
 std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
     switch (t.kind) {
@@ -31,18 +59,25 @@ std::optional<Vec3> targetPoint(const WindowTarget& t, World& world) {
     case WindowKind::Chest:
     case WindowKind::Furnace:
     case WindowKind::Dispenser: return blockCentre(t.position);
-    case WindowKind::StorageMinecart:
-        for (const MinecartEntity& cart : world.entities.minecarts) {
-            if (cart.base.entityId == t.minecartId && !cart.dead) return cart.base.pos;
-        }
-        return std::nullopt;
+    case WindowKind::StorageMinecart: {
+        const MinecartEntity* cart = world.entities.find<MinecartEntity>(t.minecartId);
+        if (cart == nullptr) return std::nullopt;
+        return cart->base.pos;
+    }
     }
     return std::nullopt;
 }
 
 } // namespace
 
-Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, uint8_t type,
+SlotList containerSlotList(Connection& c, World& world) {
+    if (!c.player) return {};
+    const std::optional<WindowContents> contents = windowContents(c, world);
+    if (!contents) return {};
+    return windowSlotList(*contents, *c.player);
+}
+
+Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, WindowType type,
                            std::string_view title) {
     WindowState& w = c.window;
     w.target = target;
@@ -75,14 +110,15 @@ Result<void> openBlockWindow(Connection& c, World& world, BlockPos pos) {
     switch (blockIdAt(world, pos)) {
     case block::kDispenser:
         dispenserAt(world, pos);
-        return openWindowFor(c, world, {WindowKind::Dispenser, pos, {}, false, 0}, kDispenserType, "Trap");
+        return openWindowFor(c, world, {WindowKind::Dispenser, pos, {}, false, 0}, WindowType::Dispenser, "Trap");
     case block::kChest: return openChestWindow(c, world, pos);
     case block::kWorkbench:
-        return openWindowFor(c, world, {WindowKind::CraftingTable, pos, {}, false, 0}, kCraftingType, "Crafting");
+        return openWindowFor(c, world, {WindowKind::CraftingTable, pos, {}, false, 0}, WindowType::CraftingTable,
+                             "Crafting");
     case block::kFurnace:
     case block::kBurningFurnace:
         furnaceAt(world, pos);
-        return openWindowFor(c, world, {WindowKind::Furnace, pos, {}, false, 0}, kFurnaceType, "Furnace");
+        return openWindowFor(c, world, {WindowKind::Furnace, pos, {}, false, 0}, WindowType::Furnace, "Furnace");
     default: return kOk;
     }
 }
@@ -98,11 +134,12 @@ Result<void> openChestWindow(Connection& c, World& world, BlockPos pos) {
     }
     chestAt(world, pos);
     if (target.hasSecond) chestAt(world, target.secondPosition);
-    return openWindowFor(c, world, target, kChestType, target.hasSecond ? "Large chest" : "Chest");
+    return openWindowFor(c, world, target, WindowType::Chest, target.hasSecond ? "Large chest" : "Chest");
 }
 
 Result<void> openStorageMinecartWindow(Connection& c, World& world, uint32_t minecartId) {
-    return openWindowFor(c, world, {WindowKind::StorageMinecart, {}, {}, false, minecartId}, kChestType, "Minecart");
+    return openWindowFor(c, world, {WindowKind::StorageMinecart, {}, {}, false, minecartId}, WindowType::Chest,
+                         "Minecart");
 }
 
 bool windowWithinReach(const Connection& c, World& world) {

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/player/stats.h"
 #include "core/types.h"
+#include "net/packets.h"
 #include "server/server_state.h"
 
 namespace quarrow {
@@ -22,7 +23,7 @@ SlotList containerSlotList(Connection& c, World& world);
 
 // Gives the window the next id and sends it whole. A target that is gone
 // leaves the own inventory open and sends nothing.
-Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, uint8_t type,
+Result<void> openWindowFor(Connection& c, World& world, const WindowTarget& target, WindowType type,
                            std::string_view title);
 
 // The right click on a block that opens a window: dispenser, chest (both

@@ -21,10 +21,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kStatusHurt = 2;
-constexpr uint8_t kStatusDead = 3;
-constexpr uint8_t kAnimationLeaveBed = 3;
-
 enum class TrackKind : uint8_t {
     Player,
     Mob,
@@ -156,9 +152,18 @@ void buildReferences(ServerState& state, ServerWorld& w, TrackPass& pass) {
 
 int16_t wireItemId(const ItemStack& s) { return static_cast<int16_t>(s.isItem ? s.id : (s.id & 0xFF)); }
 
+ObjectKind minecartObject(MinecartKind kind) {
+    switch (kind) {
+    case MinecartKind::Plain: return ObjectKind::Minecart;
+    case MinecartKind::Chest: return ObjectKind::ChestMinecart;
+    case MinecartKind::Furnace: return ObjectKind::FurnaceMinecart;
+    }
+    return ObjectKind::Minecart;
+}
+
 int8_t byteMotion(double v) { return saturatingCast<int8_t>(std::trunc(v * 128)); }
 
-Result<void> sendObject(Connection& c, const TrackRef& r, uint8_t type, int32_t owner, Vec3 velocity = {}) {
+Result<void> sendObject(Connection& c, const TrackRef& r, ObjectKind type, int32_t owner, Vec3 velocity = {}) {
     return sendPacket(c, SpawnObjectPacket{r.id, type, wirePosition(r.pos.x), wirePosition(r.pos.y),
                                            wirePosition(r.pos.z), owner, wireVelocity(velocity.x),
                                            wireVelocity(velocity.y), wireVelocity(velocity.z)});
@@ -192,22 +197,25 @@ Result<void> sendSpawn(Connection& c, const TrackPass& pass, const TrackRef& r, 
     }
     case TrackKind::Arrow: {
         const ArrowEntity& a = *std::get<const ArrowEntity*>(r.record);
-        return sendObject(c, r, 60, a.shooterId != 0 ? static_cast<int32_t>(a.shooterId) : r.id);
+        return sendObject(c, r, ObjectKind::Arrow, a.shooterId != 0 ? static_cast<int32_t>(a.shooterId) : r.id);
     }
     case TrackKind::Fireball: {
         const FireballEntity& f = *std::get<const FireballEntity*>(r.record);
-        return sendObject(c, r, 63, static_cast<int32_t>(f.shooterId), f.acceleration);
+        return sendObject(c, r, ObjectKind::Fireball, static_cast<int32_t>(f.shooterId), f.acceleration);
     }
     case TrackKind::Throwable:
-        return sendObject(c, r, std::get<const ThrowableEntity*>(r.record)->isSnowball ? 61 : 62, 0);
-    case TrackKind::FallingBlock:
-        return sendObject(c, r, std::get<const FallingBlock*>(r.record)->blockId == block::kGravel ? 71 : 70, 0);
-    case TrackKind::PrimedTnt: return sendObject(c, r, 50, 0);
-    case TrackKind::Boat: return sendObject(c, r, 1, 0);
-    case TrackKind::Minecart:
         return sendObject(
-            c, r, static_cast<uint8_t>(10 + static_cast<int>(std::get<const MinecartEntity*>(r.record)->kind)), 0);
-    case TrackKind::FishingHook: return sendObject(c, r, 90, 0);
+            c, r, std::get<const ThrowableEntity*>(r.record)->isSnowball ? ObjectKind::Snowball : ObjectKind::Egg, 0);
+    case TrackKind::FallingBlock:
+        return sendObject(c, r,
+                          std::get<const FallingBlock*>(r.record)->blockId == block::kGravel ? ObjectKind::FallingGravel
+                                                                                             : ObjectKind::FallingSand,
+                          0);
+    case TrackKind::PrimedTnt: return sendObject(c, r, ObjectKind::PrimedTnt, 0);
+    case TrackKind::Boat: return sendObject(c, r, ObjectKind::Boat, 0);
+    case TrackKind::Minecart:
+        return sendObject(c, r, minecartObject(std::get<const MinecartEntity*>(r.record)->kind), 0);
+    case TrackKind::FishingHook: return sendObject(c, r, ObjectKind::FishingHook, 0);
     case TrackKind::Painting: {
         const PaintingEntity& p = *std::get<const PaintingEntity*>(r.record);
         const std::string_view title = paintingArts[p.art % kPaintingArtCount].name;
@@ -236,11 +244,11 @@ Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r
         if (!e.metadata.store(bytes)) return std::unexpected(Error::OutOfMemory);
         sendEncoded(c, bytes);
     }
-    if (r.hurtTime > e.sentHurtTime) TRY(sendPacket(c, EntityStatusPacket{r.id, kStatusHurt}));
+    if (r.hurtTime > e.sentHurtTime) TRY(sendPacket(c, EntityStatusPacket{r.id, EntityStatus::Hurt}));
     e.sentHurtTime = r.hurtTime;
     if (r.health) {
         if (e.alive && *r.health <= 0) {
-            TRY(sendPacket(c, EntityStatusPacket{r.id, kStatusDead}));
+            TRY(sendPacket(c, EntityStatusPacket{r.id, EntityStatus::Dead}));
             e.alive = false;
         } else {
             e.alive = *r.health > 0;
@@ -248,7 +256,7 @@ Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r
     }
     if (r.mount != e.sentMount) {
         e.sentMount = r.mount;
-        TRY(sendPacket(c, AttachEntityPacket{r.id, r.mount != 0 ? r.mount : -1}));
+        TRY(sendPacket(c, AttachEntityPacket{r.id, r.mount != 0 ? r.mount : kNoVehicle}));
     }
     const uint32_t interval = ruleOf(r.kind).interval;
     if (interval == kNeverUpdated) return kOk;
@@ -301,9 +309,9 @@ Result<void> connectionPass(Connection& c, const TrackPass& pass) {
     const PlayerEntity& p = *c.player;
     TrackingState& t = c.tracking;
     const int32_t ownId = static_cast<int32_t>(p.base.entityId);
-    if (p.hurtTime > t.sentHurtTime) TRY(sendPacket(c, EntityStatusPacket{ownId, kStatusHurt}));
+    if (p.hurtTime > t.sentHurtTime) TRY(sendPacket(c, EntityStatusPacket{ownId, EntityStatus::Hurt}));
     t.sentHurtTime = p.hurtTime;
-    if (t.wasAlive && p.health <= 0) TRY(sendPacket(c, EntityStatusPacket{ownId, kStatusDead}));
+    if (t.wasAlive && p.health <= 0) TRY(sendPacket(c, EntityStatusPacket{ownId, EntityStatus::Dead}));
     t.wasAlive = p.health > 0;
     t.entities.startPass();
     for (const TrackRef& r : pass.refs) {
@@ -344,8 +352,8 @@ void sendWorldEvents(ServerState& state, ServerWorld& w) {
     s.explosionEvents.clear();
     s.explodedBlockOffsets.clear();
     for (const LightningEvent& l : s.lightningEvents) {
-        const ThunderboltPacket packet{static_cast<int32_t>(l.entityId), 1, wirePosition(l.pos.x),
-                                       wirePosition(l.pos.y), wirePosition(l.pos.z)};
+        const ThunderboltPacket packet{static_cast<int32_t>(l.entityId), ThunderboltKind::Lightning,
+                                       wirePosition(l.pos.x), wirePosition(l.pos.y), wirePosition(l.pos.z)};
         for (auto& c : state.connections) {
             if (playingIn(*c, w) && distance(c->player->base.pos, l.pos) <= 512.0000305175781)
                 (void)sendPacket(*c, packet);
@@ -388,10 +396,10 @@ void updateBed(ServerState& state, Connection& c) {
     };
     if (bed && bed != c.tracking.sentBed) {
         c.tracking.sentBed = bed;
-        toWatchers(UseBedPacket{id, 0, bed->x, static_cast<uint8_t>(bed->y), bed->z});
+        toWatchers(UseBedPacket{id, BedState::GoesToBed, bed->x, static_cast<uint8_t>(bed->y), bed->z});
     } else if (!bed && c.tracking.sentBed) {
         c.tracking.sentBed.reset();
-        toWatchers(AnimationPacket{id, kAnimationLeaveBed});
+        toWatchers(AnimationPacket{id, AnimationKind::LeaveBed});
         const Vec3 at = p.base.pos;
         (void)sendPacket(c, PlayerPositionLookPacket{at.x, at.y + kPlayerEyeHeight, at.y, at.z, p.yaw, p.pitch, false});
     }
@@ -422,7 +430,7 @@ int32_t wirePosition(double coordinate) { return floorToInt<int32_t>(coordinate 
 int16_t wireVelocity(double motion) { return saturatingCast<int16_t>(std::trunc(motion * 8000)); }
 
 Result<void> sendEquipment(Connection& c, int32_t entityId, int16_t slot, const ItemStack& stack) {
-    if (!stack.present) return sendPacket(c, EntityEquipmentPacket{entityId, slot, -1, 0});
+    if (!stack.present) return sendPacket(c, EntityEquipmentPacket{entityId, slot, kEmptyEquipment, 0});
     return sendPacket(c, EntityEquipmentPacket{entityId, slot, wireItemId(stack), static_cast<int16_t>(stack.damage)});
 }
 
@@ -465,7 +473,8 @@ void updatePlayerStates(ServerState& state) {
         World& world = connectionWorld(state, *c).world;
         if (playing && world.raining != c->tracking.sentRaining) {
             c->tracking.sentRaining = world.raining;
-            (void)sendPacket(*c, StateChangePacket{static_cast<uint8_t>(world.raining ? 1 : 2)});
+            (void)sendPacket(
+                *c, StateChangePacket{world.raining ? StateChangeReason::RainStarts : StateChangeReason::RainStops});
         }
         (void)sendHealth(*c);
         if (c->player) updateEquipment(state, *c);
@@ -474,7 +483,7 @@ void updatePlayerStates(ServerState& state) {
             if (vehicle != c->tracking.sentVehicle) {
                 c->tracking.sentVehicle = vehicle;
                 (void)sendPacket(*c, AttachEntityPacket{static_cast<int32_t>(c->player->base.entityId),
-                                                        vehicle != 0 ? vehicle : -1});
+                                                        vehicle != 0 ? vehicle : kNoVehicle});
             }
         }
         (void)syncInventorySlots(*c, world);

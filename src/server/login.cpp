@@ -52,7 +52,10 @@ Result<void> sendFirstPackets(Connection& c, ServerWorld& w) {
     World& world = w.world;
     const PlayerEntity& p = *c.player;
     const auto seed = world.generator ? static_cast<int64_t>(world.generator->seed) : 0;
-    if (auto r = sendPacket(c, LoginPacket{static_cast<int32_t>(p.base.entityId), "", seed, c.dimension}); !r) return r;
+    if (auto r =
+            sendPacket(c, LoginPacket{static_cast<int32_t>(p.base.entityId), "", seed, dimensionCode(c.dimension)});
+        !r)
+        return r;
     if (auto r = sendPacket(c, SpawnPositionPacket{world.spawnX, world.spawnY, world.spawnZ}); !r) return r;
     // From the server the second field is the stance (eye height) and the third the feet.
     const Vec3 at = p.base.pos;

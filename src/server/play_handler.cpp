@@ -7,6 +7,7 @@
 #include "core/blocks/block_update.h"
 #include "core/blocks/mechanisms.h"
 #include "core/blocks/tile_entity.h"
+#include "core/player/attack_dig.h"
 #include "core/player/beds.h"
 #include "core/player/command_args.h"
 #include "core/player/stats.h"
@@ -15,25 +16,17 @@
 #include "core/registry/item_ids.h"
 #include "core/world/world.h"
 #include "core/world/world_limits.h"
+#include "net/websocket.h"
 #include "server/connection.h"
 #include "server/entity_tracking.h"
 #include "server/player_update.h"
-#include "server/server_dig.h"
 #include "server/server_interaction.h"
 #include "server/server_tick.h"
-#include "server/websocket.h"
 #include "server/window_clicks.h"
 
 namespace quarrow {
 
 namespace {
-
-constexpr uint8_t kDigStarted = 0;
-constexpr uint8_t kDigFinished = 2;
-constexpr uint8_t kSwingArm = 1;
-constexpr uint8_t kStartSneaking = 1;
-constexpr uint8_t kStopSneaking = 2;
-constexpr uint8_t kBedMissing = 0; // the state change that shows the client its bed is gone
 
 bool withinReach(const PlayerEntity& p, BlockPos target) {
     return squaredDistance(p.base.pos, blockCentre(target)) <= kBlockReachSquared;
@@ -125,7 +118,9 @@ Result<void> finishDigging(Connection& c, World& world, const DiggingPacket& d) 
     if (blockInfo(id).hardness < 0) return kOk;
     const uint8_t metadata = chunk->metadataAt(blockIndexOf(pos));
     c.pendingBreakEffect = BlockBreakEffect{pos, id + metadata * 256};
-    auto harvested = breakDugBlock(world, *c.player, pos, id, metadata);
+    // The single-player break, so that a tool wears and stone dug by hand
+    // drops nothing here too; the client is told what it mined, not a stats map.
+    auto harvested = breakBlockAsPlayer(world, *c.player, pos, id, metadata, nullptr);
     if (!harvested) return std::unexpected(harvested.error());
     if (!*harvested) return kOk;
     return sendPacket(c, StatisticPacket{static_cast<int32_t>(statId(StatKey::mined(id))), 1});
@@ -133,10 +128,10 @@ Result<void> finishDigging(Connection& c, World& world, const DiggingPacket& d) 
 
 Result<void> handleDigging(Connection& c, ServerWorld& world, const DiggingPacket& d) {
     switch (d.status) {
-    case kDigStarted: return startDigging(c, world, d);
-    case kDigFinished: return finishDigging(c, world.world, d);
-    default: return kOk;
+    case DigStatus::Started: return startDigging(c, world, d);
+    case DigStatus::Finished: return finishDigging(c, world.world, d);
     }
+    return kOk; // the other statuses change nothing
 }
 
 // Back at the bed's free spot or the world's spawn, always in the
@@ -151,7 +146,7 @@ Result<void> respawnPlayer(ServerState& state, Connection& c) {
             at = *spot;
         } else {
             p.spawnPoint.reset();
-            if (auto r = sendPacket(c, StateChangePacket{kBedMissing}); !r) return r;
+            if (auto r = sendPacket(c, StateChangePacket{StateChangeReason::BedMissing}); !r) return r;
         }
     }
     const Vec3 spawn{at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
@@ -170,7 +165,7 @@ Result<void> respawnPlayer(ServerState& state, Connection& c) {
         return sendHealth(c);
     }
     if (auto r = sendPlayerPlace(c); !r) return r;
-    if (auto r = sendPacket(c, RespawnPacket{c.dimension}); !r) return r;
+    if (auto r = sendPacket(c, RespawnPacket{dimensionCode(c.dimension)}); !r) return r;
     return sendHealth(c);
 }
 
@@ -214,12 +209,12 @@ struct PlayDispatch {
         return kOk;
     }
     Result<void> operator()(const AnimationPacket& p) {
-        if (p.kind == kSwingArm) c.swingPending = true;
+        if (p.kind == AnimationKind::Swing) c.swingPending = true;
         return kOk;
     }
     Result<void> operator()(const EntityActionPacket& p) {
-        if (p.action == kStartSneaking) c.player->base.sneaking = true;
-        if (p.action == kStopSneaking) c.player->base.sneaking = false;
+        if (p.action == EntityAction::StartSneaking) c.player->base.sneaking = true;
+        if (p.action == EntityAction::StopSneaking) c.player->base.sneaking = false;
         return kOk;
     }
     Result<void> operator()(const UpdateSignPacket& p) { return writeSign(c, world.world, p); }

@@ -7,6 +7,7 @@
 #include "core/entity/item_drops.h"
 #include "core/entity/movement.h"
 #include "core/entity/riding.h"
+#include "core/entity/survival.h"
 #include "core/player/player.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -23,15 +24,7 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kLavaDamage = 4;
-constexpr int32_t kLavaFireTicks = 600;
-constexpr int32_t kVoidDamage = 4;
-constexpr double kVoidDepth = -64;
-constexpr int32_t kDrownAt = -20;
-constexpr int32_t kDrownDamage = 2;
-constexpr int32_t kFireCatchTicks = 300;
 constexpr int32_t kPutOut = -20;
-constexpr float kSafeFall = 3;
 constexpr uint8_t kStillNight = 3; // sky darkening above this keeps a sleeper in bed
 
 void damage(PlayerEntity& p, World& world, int32_t amount) { damagePlayer(p, world, amount, std::nullopt); }
@@ -65,7 +58,7 @@ void updateFireAndWetness(PlayerEntity& p, World& world, const Box& box) {
     const bool wet = p.base.inWater || isRainingAt(world, at);
     if (touching) {
         damage(p, world, 1);
-        if (!wet && ++p.fire == 0) p.fire = kFireCatchTicks;
+        if (!wet && ++p.fire == 0) p.fire = kTouchFireTicks;
     } else if (p.fire <= 0) {
         p.fire = kPutOut;
     }
@@ -153,8 +146,8 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
     if (p.health > 0) {
         c.deathHandled = false;
         if (updatePortalTime(p)) {
-            const int8_t target = c.dimension == 0 ? -1 : 0;
-            const double scale = target == -1 ? 1 / kNetherScale : kNetherScale;
+            const Dimension target = c.dimension == Dimension::Overworld ? Dimension::Nether : Dimension::Overworld;
+            const double scale = target == Dimension::Nether ? 1 / kNetherScale : kNetherScale;
             return moveToDimension(state, c, target, {p.base.pos.x * scale, p.base.pos.y, p.base.pos.z * scale}, true);
         }
         return kOk;
@@ -166,7 +159,7 @@ Result<void> updatePlayer(ServerState& state, Connection& c) {
 
 } // namespace
 
-Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, Vec3 at, bool throughPortal) {
+Result<void> moveToDimension(ServerState& state, Connection& c, Dimension target, Vec3 at, bool throughPortal) {
     PlayerEntity& p = *c.player;
     for (const auto& [id, e] : c.tracking.entities) TRY(sendPacket(c, DestroyEntityPacket{id}));
     c.tracking.entities.clear();
@@ -193,7 +186,7 @@ Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, V
     c.window.target = {};
     c.window.windowId = 0;
     c.window.sentFurnaceProgress.fill(kFurnaceBarNotSent);
-    TRY(sendPacket(c, RespawnPacket{c.dimension}));
+    TRY(sendPacket(c, RespawnPacket{dimensionCode(c.dimension)}));
     TRY(sendPacket(c, PlayerPositionLookPacket{p.base.pos.x, p.base.pos.y + kPlayerEyeHeight, p.base.pos.y,
                                                p.base.pos.z, p.yaw, p.pitch, false}));
     TRY(sendPacket(c, TimeUpdatePacket{to.world.time}));

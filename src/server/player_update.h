@@ -19,6 +19,6 @@ void updateServerPlayers(ServerState& state);
 // Takes the player out of its world and into the other dimension's at the
 // point: what the client knew is destroyed, its chunks stream anew, and it is
 // told respawn, its place, the time and its inventory.
-Result<void> moveToDimension(ServerState& state, Connection& c, int8_t target, Vec3 at, bool throughPortal);
+Result<void> moveToDimension(ServerState& state, Connection& c, Dimension target, Vec3 at, bool throughPortal);
 
 } // namespace quarrow

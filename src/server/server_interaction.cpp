@@ -11,6 +11,7 @@
 #include "core/player/item_on_block.h"
 #include "core/player/item_use.h"
 #include "core/player/player.h"
+#include "core/player/player_actions.h"
 #include "core/player/stats.h"
 #include "core/records/damage.h"
 #include "core/registry/block_ids.h"
@@ -24,8 +25,6 @@
 namespace quarrow {
 
 namespace {
-
-constexpr double kSightSlack = 1e-6;
 
 // The single-player actions, run for this player with no screens of its own
 // and no statistics counted.
@@ -43,16 +42,9 @@ bool withinReach(const PlayerEntity& p, Vec3 target) {
     return squaredDistance(p.base.pos, target) <= kBlockReachSquared;
 }
 
-// Nothing solid between the player's eye and the point; the block an
-// entity stands on, met right at the point, is not in the way.
+// Nothing solid between the player's eye and the point.
 bool inSight(World& world, const PlayerEntity& p, Vec3 target) {
-    const Vec3 eye = eyePoint(p);
-    const Vec3 d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length == 0) return true;
-    const Vec3 unit{d.x / length, d.y / length, d.z / length};
-    const BlockHit hit = rayTraceBlocks(world, eye, unit, length, RayBlocks::Collidable, RayLiquids::PassThrough);
-    return !hit.present || hit.distance >= length - kSightSlack;
+    return lineOfSight(world, eyePoint(p), target, RayBlocks::Collidable);
 }
 
 Result<void> useHeldItemInAir(Connection& c, World& world) {
@@ -126,20 +118,6 @@ Result<void> resendTrueState(Connection& c, World& world, BlockPos pos, uint8_t 
     return resendHeldSlot(c);
 }
 
-template <typename Record> Record* findLive(std::vector<Record>& list, EntityId id) {
-    for (Record& r : list) {
-        if (!r.dead && r.base.entityId == id) return &r;
-    }
-    return nullptr;
-}
-
-MobEntry* findMob(World& world, EntityId id) {
-    for (MobEntry& m : world.entities.mobs) {
-        if (m.mob->base.entityId == id) return &m;
-    }
-    return nullptr;
-}
-
 int32_t attackDamage(const PlayerEntity& p) { return meleeDamage(p.heldStack()) + (p.base.motion.y < 0 ? 1 : 0); }
 
 Result<void> attackTarget(Connection& c, World& world, EntityId id, bool pvp) {
@@ -161,19 +139,18 @@ Result<void> attackTarget(Connection& c, World& world, EntityId id, bool pvp) {
     std::optional<EntityTarget> target;
     Vec3 at;
     double aim = 0;
-    if (MobEntry* mob = findMob(world, id)) {
+    EntityStore& store = world.entities;
+    if (MobEntry* mob = store.find<MobEntry>(id)) {
         target = EntityTarget{id, TargetKind::Mob};
         at = mob->mob->base.pos;
         aim = mob->mob->base.height * mob->mob->eyeHeightFactor;
-    } else if (auto it = std::find_if(world.entities.paintings.begin(), world.entities.paintings.end(),
-                                      [&](const PaintingEntity& p) { return p.entityId == id; });
-               it != world.entities.paintings.end()) {
+    } else if (PaintingEntity* painting = store.find<PaintingEntity>(id)) {
         target = EntityTarget{id, TargetKind::Painting};
-        at = it->pos;
-    } else if (BoatEntity* boat = findLive(world.entities.boats, id)) {
+        at = painting->pos;
+    } else if (BoatEntity* boat = store.find<BoatEntity>(id)) {
         target = EntityTarget{id, TargetKind::Boat};
         at = boat->base.pos;
-    } else if (MinecartEntity* cart = findLive(world.entities.minecarts, id)) {
+    } else if (MinecartEntity* cart = store.find<MinecartEntity>(id)) {
         target = EntityTarget{id, TargetKind::Minecart};
         at = cart->base.pos;
     }
@@ -187,24 +164,26 @@ Result<void> interactWithTarget(Connection& c, World& world, EntityId id) {
     PlayerEntity& p = *c.player;
     std::optional<EntityTarget> target;
     Vec3 aimPoint;
-    if (MobEntry* mob = findMob(world, id)) {
+    EntityStore& store = world.entities;
+    if (MobEntry* mob = store.find<MobEntry>(id)) {
         target = EntityTarget{id, TargetKind::Mob};
         aimPoint = mob->mob->base.pos;
         aimPoint.y += mob->mob->base.height * mob->mob->eyeHeightFactor;
-    } else if (BoatEntity* boat = findLive(world.entities.boats, id)) {
+    } else if (BoatEntity* boat = store.find<BoatEntity>(id)) {
         target = EntityTarget{id, TargetKind::Boat};
         aimPoint = boat->base.pos;
-    } else if (MinecartEntity* cart = findLive(world.entities.minecarts, id)) {
+    } else if (MinecartEntity* cart = store.find<MinecartEntity>(id)) {
         target = EntityTarget{id, TargetKind::Minecart};
         aimPoint = cart->base.pos;
     }
     if (!target) return kOk;
-    const Vec3 feetLevel{aimPoint.x, target->kind == TargetKind::Mob ? findMob(world, id)->mob->base.pos.y : aimPoint.y,
+    const Vec3 feetLevel{aimPoint.x,
+                         target->kind == TargetKind::Mob ? store.find<MobEntry>(id)->mob->base.pos.y : aimPoint.y,
                          aimPoint.z};
     if (!withinReach(p, feetLevel) || !inSight(world, p, aimPoint)) return kOk;
     // A cart with another player in it keeps its rider.
     if (target->kind == TargetKind::Minecart) {
-        const MinecartEntity& cart = *findLive(world.entities.minecarts, id);
+        const MinecartEntity& cart = *store.find<MinecartEntity>(id);
         if (cart.riderId != 0 && cart.riderId != p.base.entityId && findPlayer(world, cart.riderId) != nullptr) {
             return kOk;
         }
@@ -222,7 +201,7 @@ Result<void> interactWithTarget(Connection& c, World& world, EntityId id) {
 
 Result<void> handlePlaceBlock(ServerState&, Connection& c, ServerWorld& w, const PlaceBlockPacket& packet) {
     World& world = w.world;
-    if (packet.face == kClickIntoAir) return useHeldItemInAir(c, world);
+    if (packet.face == kUseInAirFace) return useHeldItemInAir(c, world);
     if (packet.face > 5) return kOk;
     const BlockPos pos{packet.x, packet.y, packet.z};
     if (!withinReach(*c.player, blockCentre(pos))) return resendTrueState(c, world, pos, packet.face);
@@ -238,8 +217,8 @@ Result<void> handlePlaceBlock(ServerState&, Connection& c, ServerWorld& w, const
 
 Result<void> handleUseEntity(ServerState& state, Connection& c, ServerWorld& w, const UseEntityPacket& packet) {
     const auto id = static_cast<EntityId>(packet.targetId);
-    if (packet.attack == 1) return attackTarget(c, w.world, id, state.options.pvp);
-    if (packet.attack == 0) return interactWithTarget(c, w.world, id);
+    if (packet.attack == UseEntityAction::Attack) return attackTarget(c, w.world, id, state.options.pvp);
+    if (packet.attack == UseEntityAction::Use) return interactWithTarget(c, w.world, id);
     return kOk;
 }
 

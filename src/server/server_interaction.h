@@ -13,8 +13,6 @@
 
 namespace quarrow {
 
-inline constexpr uint8_t kClickIntoAir = 255;
-
 Result<void> handlePlaceBlock(ServerState& state, Connection& c, ServerWorld& world, const PlaceBlockPacket& packet);
 Result<void> handleUseEntity(ServerState& state, Connection& c, ServerWorld& world, const UseEntityPacket& packet);
 

@@ -19,10 +19,9 @@ inline constexpr size_t kReadBufferBytes = 64u << 10;
 // Packets a client may send are a few hundred bytes at most; a partial packet
 // that fills the whole read buffer is an attack, not a slow sender.
 inline constexpr size_t kMaxPartialPacketBytes = kReadBufferBytes;
-// All frames of one WebSocket message together.
+// All frames of one WebSocket message together. A control frame's limit
+// is the standard's, with the frames in net/websocket.h.
 inline constexpr size_t kMaxWebSocketMessageBytes = 4u << 20;
-// RFC 6455 section 5.5: control frames carry at most 125 bytes.
-inline constexpr size_t kMaxControlPayloadBytes = 125;
 // The opening request's header block, line feeds included.
 inline constexpr size_t kMaxHandshakeBytes = 8192;
 inline constexpr size_t kWebSocketKeyBytes = 24;
@@ -96,7 +95,5 @@ inline constexpr float kMaxAbsYaw = 3.6e6f;
 inline constexpr float kMaxAbsPitch = 90;
 
 inline constexpr size_t kMaxNameBytes = 16;
-// Text after the two code bytes of a close frame: 125 - 2.
-inline constexpr size_t kMaxCloseReasonBytes = kMaxControlPayloadBytes - 2;
 
 } // namespace quarrow

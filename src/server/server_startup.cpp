@@ -73,15 +73,14 @@ void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     resetWorldForPlay(world);
     installServerWorldHooks(w); // before the first chunk is provided
     world.random = GameRandom(0);
-    const bool nether = w.dimension != 0;
-    const Dimension dimension = nether ? Dimension::Nether : Dimension::Overworld;
+    const Dimension dimension = w.dimension;
     world.generator = makeTerrainGenerator(initTerrainGenerator(dimension, seed));
     world.dimension = dimension;
     world.brightness = brightnessTable(dimension);
     world.difficulty = state.options.difficulty;
     world.worldDir = w.dir.get();
     world.fileBacked = true;
-    if (nether) world.entities.nextEntityId = kNetherFirstEntityId;
+    if (dimension == Dimension::Nether) world.entities.nextEntityId = kNetherFirstEntityId;
 }
 
 void applyLevel(World& overworld, const LevelInfo& level) {

@@ -27,12 +27,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/blocks/container_click.h"
 #include "core/records/player_entity.h"
 #include "core/registry/item_stack.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
 #include "net/packets.h"
+#include "net/transport.h"
+#include "net/websocket.h"
 #include "server/block_changes.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
@@ -60,7 +63,7 @@ struct ServerWorld {
     ServerState* server = nullptr;
     World world;
     std::unique_ptr<WorldDir> dir;
-    int8_t dimension = 0; // 0 overworld, -1 nether
+    Dimension dimension = Dimension::Overworld;
     // Emptied by every broadcast; it keeps its capacity.
     std::unordered_map<ChunkKey, ChunkChangeRecord> changedChunks;
     // The last unload sweep that found a player near each loaded chunk.
@@ -83,25 +86,10 @@ struct CloseFrame {
     std::string reason;
 };
 
-inline constexpr uint16_t kCloseNormal = 1000;
-inline constexpr uint16_t kCloseGoingAway = 1001;
-inline constexpr uint16_t kCloseProtocolError = 1002;
-inline constexpr uint16_t kClosePolicy = 1008;
-inline constexpr uint16_t kCloseTooBig = 1009;
-
 // What every connection still open hears when the server stops.
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
 
 inline constexpr size_t kMaxWindowSlots = 90;
-
-enum class WindowKind : uint8_t {
-    Inventory = 0,
-    CraftingTable = 1,
-    Chest = 2,
-    Furnace = 3,
-    Dispenser = 4,
-    StorageMinecart = 5,
-};
 
 // What the open window shows. The crafting table keeps its position too:
 // its window stays usable only while the table is within reach.
@@ -181,7 +169,7 @@ struct Connection {
     bool deathHandled = false; // the drops of the current death were made
     uint64_t playerTicks = 0;  // the server's updates of this player
     LoginState loginState = LoginState::Handshake;
-    int8_t dimension = 0;
+    Dimension dimension = Dimension::Overworld;
     bool kicked = false;
     bool writerWakeDue = false; // output was handed to a sleeping writer; woken after the tick
 
@@ -201,10 +189,13 @@ struct Connection {
 
     // Written under the lock, read anywhere.
     std::atomic<bool> alive{true};
-    // The reader writes webSocket before transportKnown, the writer reads
-    // them in the other order; both are sequentially consistent atomics.
+    // The stream the client chose: made by the reader before it sets
+    // transportKnown (a sequentially consistent atomic), never changed after,
+    // and used by the writer only once it has seen transportKnown. The
+    // reader receives on it and the writer sends. None when the reader ended
+    // before the client chose.
+    std::unique_ptr<GameStream> transport;
     std::atomic<bool> transportKnown{false};
-    std::atomic<bool> webSocket{false};
     // Set as each thread's very last act, so that joining it never waits.
     std::atomic<bool> readerDone{false};
     std::atomic<bool> writerDone{false};

@@ -11,7 +11,6 @@
 #include "core/blocks/inventory.h"
 #include "core/blocks/recipes.h"
 #include "core/registry/item_ids.h"
-#include "core/saturate.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
 #include "server/connection.h"
@@ -21,8 +20,6 @@
 namespace quarrow {
 
 namespace {
-
-constexpr uint8_t kNewMapScale = 3;
 
 // Both dimensions hand out map ids from one counter and keep their maps in
 // one cache, the overworld's: the world folder has one data folder.
@@ -40,20 +37,11 @@ std::vector<ItemStack> gridCopy(const SlotList& list) {
     return {list.grid, list.grid + list.gridCells};
 }
 
-// The new map's record: centred on the player, scale 3, in the player's dimension.
+// The new map is centred on the player, in the player's dimension.
 Result<void> takeMapId(Connection& c, ServerWorld& w, uint16_t expected) {
-    World& maps = mapWorld(w);
-    auto id = takeNewMapId(maps);
+    auto id = startNewMap(mapWorld(w), c.player->base.pos, c.dimension);
     if (!id) return std::unexpected(id.error());
     QUARROW_CHECK(*id == expected, "the id peeked before the click is the one taken");
-    auto map = getMapData(maps, *id);
-    if (!map) return std::unexpected(map.error());
-    MapData& data = **map;
-    data.xCenter = floorToInt(c.player->base.pos.x);
-    data.zCenter = floorToInt(c.player->base.pos.z);
-    data.scale = kNewMapScale;
-    data.dimension = dimensionFromCode(c.dimension);
-    data.modified = true;
     return kOk;
 }
 
@@ -61,7 +49,7 @@ Result<void> takeMapId(Connection& c, ServerWorld& w, uint16_t expected) {
 ContainerSession sessionFor(Connection& c) {
     ContainerSession s;
     s.cursor = c.window.cursor;
-    s.dimension = dimensionFromCode(c.dimension);
+    s.dimension = c.dimension;
     s.stats.addCrafted = [&c](ItemRef made, int32_t amount) {
         return sendStatistic(c, StatKey::crafted(made), amount);
     };

@@ -15,8 +15,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint8_t kCursorWindow = 255; // window -1 on the wire
-constexpr int16_t kCursorSlot = -1;
 constexpr int32_t kStatisticStep = 127;
 constexpr size_t kInventoryHotbarSlot = 36; // the hotbar's first slot in the own inventory
 
@@ -33,75 +31,6 @@ bool sameAsSent(const ItemStack& a, const ItemStack& b) {
     return a.id == b.id && a.isItem == b.isItem && a.count == b.count && a.damage == b.damage;
 }
 
-void appendStorage(SlotList& list, std::span<ItemStack> slots) {
-    for (ItemStack& s : slots) list.append({&s, SlotKind::ContainerStorage, std::nullopt});
-}
-
-void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
-    for (size_t i = kHotbarSlots; i < kInventorySlots; ++i)
-        list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
-    for (size_t i = 0; i < kHotbarSlots; ++i) list.append({&player.inventory[i], SlotKind::Plain, std::nullopt});
-}
-
-template <typename Tile> Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
-    auto it = tiles.find(pos);
-    return it == tiles.end() ? nullptr : &it->second;
-}
-
-MinecartEntity* findStorageMinecart(World& world, uint32_t entityId) {
-    for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
-    }
-    return nullptr;
-}
-
-// The window's own slots; false when its target is gone.
-bool appendWindowSlots(SlotList& list, Connection& c, World& world) {
-    const WindowTarget& t = c.window.target;
-    switch (t.kind) {
-    case WindowKind::Inventory:
-        appendCraftingSlots(list, c.window.inventoryGrid.data(), 4, 2);
-        for (size_t a = 0; a < kArmorSlots; ++a) {
-            list.append({&c.player->inventory[kInventorySlots + a], SlotKind::Armor, static_cast<ArmorSlot>(a)});
-        }
-        return true;
-    case WindowKind::CraftingTable: appendCraftingSlots(list, c.window.tableGrid.data(), 9, 3); return true;
-    case WindowKind::Chest: {
-        ChestTile* first = findTile(world.chestTiles, t.position);
-        if (first == nullptr) return false;
-        appendStorage(list, first->slots);
-        ChestTile* second = t.hasSecond ? findTile(world.chestTiles, t.secondPosition) : nullptr;
-        if (second != nullptr) appendStorage(list, second->slots);
-        list.containerSlotCount = second != nullptr ? 54 : 27;
-        return true;
-    }
-    case WindowKind::Furnace: {
-        FurnaceTile* furnace = findTile(world.furnaceTiles, t.position);
-        if (furnace == nullptr) return false;
-        list.append({&furnace->slots[0], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[1], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[2], SlotKind::FurnaceOutput, std::nullopt});
-        list.containerSlotCount = 3;
-        return true;
-    }
-    case WindowKind::Dispenser: {
-        DispenserTile* dispenser = findTile(world.dispenserTiles, t.position);
-        if (dispenser == nullptr) return false;
-        appendStorage(list, dispenser->slots);
-        list.containerSlotCount = 9;
-        return true;
-    }
-    case WindowKind::StorageMinecart: {
-        MinecartEntity* cart = findStorageMinecart(world, t.minecartId);
-        if (cart == nullptr) return false;
-        appendStorage(list, cart->slots);
-        list.containerSlotCount = 27;
-        return true;
-    }
-    }
-    return false;
-}
-
 // The stack a slot shows: the recipe for a result slot.
 ItemStack shownStack(const SlotList& list, const SlotRef& slot) {
     if (slot.kind == SlotKind::CraftingOutput) {
@@ -115,7 +44,7 @@ bool playing(const Connection& c) { return c.loginState == LoginState::Play && c
 
 Result<void> sendCursor(Connection& c) {
     c.window.sentCursor = c.window.cursor;
-    return sendPacket(c, SetSlotPacket{kCursorWindow, kCursorSlot, wireStack(c.window.cursor)});
+    return sendPacket(c, SetSlotPacket{kCursorWindowId, kCursorSlot, wireStack(c.window.cursor)});
 }
 
 // Cook progress, fuel left and the fuel's whole burn time, each only when it changed.
@@ -127,28 +56,20 @@ Result<void> syncFurnaceBars(Connection& c, World& world) {
     }
     const FurnaceTile* furnace = findTile(world.furnaceTiles, c.window.target.position);
     if (furnace == nullptr) return kOk;
-    const std::array<int16_t, kFurnaceBars> bars{static_cast<int16_t>(furnace->cookTime),
-                                                 static_cast<int16_t>(furnace->burnTime),
-                                                 static_cast<int16_t>(furnace->fuelTotal)};
-    for (size_t bar = 0; bar < kFurnaceBars; ++bar) {
-        if (bars[bar] == sent[bar]) continue;
-        sent[bar] = bars[bar];
-        if (auto r = sendPacket(c, WindowProgressPacket{c.window.windowId, static_cast<int16_t>(bar), bars[bar]}); !r) {
-            return r;
-        }
+    const std::array<WindowProgressPacket, kFurnaceBars> bars{{
+        {c.window.windowId, ProgressBar::FurnaceCook, static_cast<int16_t>(furnace->cookTime)},
+        {c.window.windowId, ProgressBar::FurnaceBurn, static_cast<int16_t>(furnace->burnTime)},
+        {c.window.windowId, ProgressBar::FurnaceFuelTotal, static_cast<int16_t>(furnace->fuelTotal)},
+    }};
+    for (size_t i = 0; i < kFurnaceBars; ++i) {
+        if (bars[i].value == sent[i]) continue;
+        sent[i] = bars[i].value;
+        if (auto r = sendPacket(c, bars[i]); !r) return r;
     }
     return kOk;
 }
 
 } // namespace
-
-SlotList containerSlotList(Connection& c, World& world) {
-    SlotList list;
-    if (!c.player) return list;
-    if (!appendWindowSlots(list, c, world)) return SlotList{};
-    appendPlayerSlots(list, *c.player);
-    return list;
-}
 
 Result<void> sendWindowItems(Connection& c, World& world) {
     if (!playing(c)) return kOk;

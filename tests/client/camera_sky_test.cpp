@@ -148,7 +148,7 @@ TEST(Camera, EyeFollowsTheInterpolatedPlayerWithItsLoweredEye) {
     p.base.pos = {2, 66, -4};
     p.prevStepOffset = 0.4;
     p.stepOffset = 0.2;
-    f.app.partialTick = 0.25f;
+    f.app.timer.partialTick = 0.25f;
     Vec3 eye = computeCamera(f.app, 1).eye;
     EXPECT_DOUBLE_EQ(eye.x, 0.5);
     EXPECT_DOUBLE_EQ(eye.y, 64.5 + 1.62 - (0.4 + 0.25f * (0.2 - 0.4)));

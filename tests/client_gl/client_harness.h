@@ -14,6 +14,7 @@
 //   - start(), step() and finish(): the start callback, one pass of the loop
 //     (the pending events, then one frame) and the quit callback with the
 //     program's exit status. The window is the program's own, 854 x 480.
+//     Frames show the start-up logo until passLogo() moves the clock on.
 // Input is pushed as SDL events (push(), pushQuit()) and reaches the program
 // at the next step(). Tests read pixels back (readPixel(), from the window
 // or from an OffscreenTarget), files under baseFolder() and the record
@@ -87,6 +88,9 @@ public:
 
     std::filesystem::path baseFolder() const { return dataHome_ / "quarrow"; }
     ManualClock& clock() { return clock_; }
+    // After start(): moves the clock past the start-up logo's second, so the
+    // next step() runs a whole frame (the timer then sees a second pass).
+    void passLogo() { clock_.advance(1'000'000'000); }
 
     // Before start(): replaces the GL lookup.
     void setGlLookup(GlProcLookup lookup) { setPlatformOverrides({.clock = &clock_, .glLookup = std::move(lookup)}); }

@@ -180,7 +180,7 @@ std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     g.UniformMatrix4fv(shader.viewProj, 1, GL_FALSE, camera.scene.m.data());
     setWorldFog(app, fog);
     g.ActiveTexture(GL_TEXTURE0);
-    bindTexture2d(app.sceneTextures.terrain);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
     g.Uniform1i(shader.atlas, 0);
     g.Uniform1i(shader.alphaTest, 1);
     g.Uniform1i(shader.textured, 1);

@@ -68,6 +68,21 @@ TEST(ClientStart, RandomsAreSeededFromTheClockOneApart) {
     EXPECT_EQ(client.app().needleRandom.nextLong(), next.nextLong());
 }
 
+TEST(ClientStart, SoundStartsWithTheOptionsVolumesAndTheResourcesFolder) {
+    ClientHarness client;
+    client.writeFile("options.txt", "fpsLimit:0\nsound:0.5\nmusic:0.0\n");
+    client.writeFile("resources/sound/step/wood5.ogg", "read only when played");
+    ASSERT_EQ(client.start(), AppResult::Continue);
+    const SoundEngine* sound = client.app().sound.get();
+    ASSERT_NE(sound, nullptr); // OpenAL's null output counts as a device
+    EXPECT_FLOAT_EQ(sound->soundVolume, 0.5f);
+    EXPECT_FLOAT_EQ(sound->musicVolume, 0.0f);
+    EXPECT_EQ(sound->effectsPool.names.at("step.wood").size(), 5u);
+    client.pushQuit();
+    const AppResult last = client.runToEnd();
+    EXPECT_EQ(client.finish(last), 0);
+}
+
 TEST(ClientStart, RegularFileNamedSavesFailsBeforeAnyWindowStays) {
     ClientHarness client;
     client.writeFile("saves", "not a folder");

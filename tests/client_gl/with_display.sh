@@ -16,4 +16,6 @@ export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 ALSOFT_D
 export LSAN_OPTIONS="use_tls=0:suppressions=$(dirname "$0")/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # xvfb-run -a takes the next free display and moves on when a parallel run
 # took it first; starting each run at its own number keeps such races rare.
-exec xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+# -noreset: the server would otherwise reset when a test's window closes its
+# last connection, and the next start in the same run could find no display.
+exec xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"

@@ -33,7 +33,7 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{TimeUpdatePacket{-2}, "04 FFFFFFFFFFFFFFFE"}; },
     [] { return WireCase{EntityEquipmentPacket{0x01020304, 4, -1, 0x0506}, "05 01020304 0004 FFFF 0506"}; },
     [] { return WireCase{SpawnPositionPacket{-1, 64, 300}, "06 FFFFFFFF 00000040 0000012C"}; },
-    [] { return WireCase{UseEntityPacket{7, 9, 2}, "07 00000007 00000009 02"}; },
+    [] { return WireCase{UseEntityPacket{7, 9, static_cast<UseEntityAction>(2)}, "07 00000007 00000009 02"}; },
     [] { return WireCase{HealthUpdatePacket{-3}, "08 FFFD"}; },
     [] { return WireCase{RespawnPacket{-1}, "09 FF"}; },
     [] { return WireCase{PlayerOnGroundPacket{true}, "0A 01"}; },
@@ -42,18 +42,18 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{PlayerLookPacket{90.0f, -45.0f, false}, "0C 42B40000 C2340000 00"}; },
     [] { return WireCase{PlayerPositionLookPacket{1.0, 2.5, 4.0, -0.5, 90.0f, -45.0f, true},
          "0D 3FF0000000000000 4004000000000000 4010000000000000 BFE0000000000000 42B40000 C2340000 01"}; },
-    [] { return WireCase{DiggingPacket{2, 100, 64, -5, 1}, "0E 02 00000064 40 FFFFFFFB 01"}; },
+    [] { return WireCase{DiggingPacket{DigStatus::Finished, 100, 64, -5, 1}, "0E 02 00000064 40 FFFFFFFB 01"}; },
     [] { return WireCase{PlaceBlockPacket{-1, 255, -1, 255, {0x115, 3, 1, true}}, "0F FFFFFFFF FF FFFFFFFF FF 0115 01 0003"}; },
     [] { return WireCase{HeldSlotPacket{8}, "10 0008"}; },
-    [] { return WireCase{UseBedPacket{5, 0, 10, 65, 20}, "11 00000005 00 0000000A 41 00000014"}; },
-    [] { return WireCase{AnimationPacket{5, 1}, "12 00000005 01"}; },
-    [] { return WireCase{EntityActionPacket{5, 2}, "13 00000005 02"}; },
+    [] { return WireCase{UseBedPacket{5, BedState::GoesToBed, 10, 65, 20}, "11 00000005 00 0000000A 41 00000014"}; },
+    [] { return WireCase{AnimationPacket{5, AnimationKind::Swing}, "12 00000005 01"}; },
+    [] { return WireCase{EntityActionPacket{5, EntityAction::StopSneaking}, "13 00000005 02"}; },
     [] { return WireCase{SpawnPlayerPacket{0x10, "Al", 32, 2048, -32, 64, -128, 0},
          "14 00000010 0002 0041 006C 00000020 00000800 FFFFFFE0 40 80 0000"}; },
     [] { return WireCase{SpawnItemPacket{0x11, 264, 3, 0, 1, 2, 3, -1, 0, 127},
          "15 00000011 0108 03 0000 00000001 00000002 00000003 FF 00 7F"}; },
     [] { return WireCase{CollectItemPacket{0x11, 0x10}, "16 00000011 00000010"}; },
-    [] { return WireCase{SpawnObjectPacket{0x12, 10, 1, 2, 3, 1, -8000, 0, 8000},
+    [] { return WireCase{SpawnObjectPacket{0x12, ObjectKind::Minecart, 1, 2, 3, 1, -8000, 0, 8000},
          "17 00000012 0A 00000001 00000002 00000003 00000001 E0C0 0000 1F40"}; },
     [] { return WireCase{SpawnMobPacket{0x13, 90, 4, 5, 6, 0, 64, {{0, int8_t{1}}, {16, int32_t{300}}}},
          "18 00000013 5A 00000004 00000005 00000006 00 40  00 01 50 0000012C 7F"}; },
@@ -67,7 +67,7 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{EntityLookPacket{0x17, 64, -64}, "20 00000017 40 C0"}; },
     [] { return WireCase{EntityMoveLookPacket{0x17, 1, 2, 3, 4, 5}, "21 00000017 01 02 03 04 05"}; },
     [] { return WireCase{EntityTeleportPacket{0x17, 32, 64, 96, 1, 2}, "22 00000017 00000020 00000040 00000060 01 02"}; },
-    [] { return WireCase{EntityStatusPacket{0x17, 2}, "26 00000017 02"}; },
+    [] { return WireCase{EntityStatusPacket{0x17, EntityStatus::Hurt}, "26 00000017 02"}; },
     [] { return WireCase{AttachEntityPacket{0x17, -1}, "27 00000017 FFFFFFFF"}; },
     [] { return WireCase{EntityMetadataPacket{0x18,
                               {{0, std::string("Hi")},
@@ -86,14 +86,14 @@ constexpr MakeWireCase kWireCases[] = {
     [] { return WireCase{ExplosionPacket{1.0, 2.5, 4.0, 3.0f, {{1, -1, 0}, {-128, 127, 2}}},
          "3C 3FF0000000000000 4004000000000000 4010000000000000 40400000 00000002 01 FF 00 80 7F 02"}; },
     [] { return WireCase{WorldEffectPacket{2001, 1, 64, 2, 4}, "3D 000007D1 00000001 40 00000002 00000004"}; },
-    [] { return WireCase{StateChangePacket{1}, "46 01"}; },
-    [] { return WireCase{ThunderboltPacket{0x19, 1, 32, 64, 96}, "47 00000019 01 00000020 00000040 00000060"}; },
-    [] { return WireCase{OpenWindowPacket{1, 0, "Chest", 27}, "64 01 00 0005 4368657374 1B"}; },
+    [] { return WireCase{StateChangePacket{StateChangeReason::RainStarts}, "46 01"}; },
+    [] { return WireCase{ThunderboltPacket{0x19, ThunderboltKind::Lightning, 32, 64, 96}, "47 00000019 01 00000020 00000040 00000060"}; },
+    [] { return WireCase{OpenWindowPacket{1, WindowType::Chest, "Chest", 27}, "64 01 00 0005 4368657374 1B"}; },
     [] { return WireCase{CloseWindowPacket{1}, "65 01"}; },
     [] { return WireCase{WindowClickPacket{0, 36, 1, 5, true, {1, 0, 64, true}}, "66 00 0024 01 0005 01 0001 40 0000"}; },
     [] { return WireCase{SetSlotPacket{255, -1, {}}, "67 FF FFFF FFFF"}; },
     [] { return WireCase{WindowItemsPacket{0, {{3, 0, 2, true}, {}, {256, 5, 1, true}}}, "68 00 0003 0003 02 0000 FFFF 0100 01 0005"}; },
-    [] { return WireCase{WindowProgressPacket{1, 0, 200}, "69 01 0000 00C8"}; },
+    [] { return WireCase{WindowProgressPacket{1, ProgressBar::FurnaceCook, 200}, "69 01 0000 00C8"}; },
     [] { return WireCase{WindowTransactionPacket{1, -3, true}, "6A 01 FFFD 01"}; },
     [] { return WireCase{UpdateSignPacket{1, 64, -1, "a", "", "bc", "d"},
          "82 00000001 0040 FFFFFFFF 0001 0061 0000 0002 0062 0063 0001 0064"}; },
@@ -251,7 +251,7 @@ TEST(SpawnObject, VelocitiesTravelOnlyBehindAnOwner) {
         size_t fieldBytes;
     } cases[] = {{-1, 21}, {0, 21}, {1, 27}, {INT32_MAX, 27}};
     for (const Case& c : cases) {
-        SpawnObjectPacket sent{1, 60, 2, 3, 4, c.ownerId, 100, -200, 300};
+        SpawnObjectPacket sent{1, ObjectKind::Arrow, 2, 3, 4, c.ownerId, 100, -200, 300};
         std::vector<uint8_t> bytes = encoded(sent);
         EXPECT_EQ(bytes.size(), 1 + c.fieldBytes) << c.ownerId;
         SpawnObjectPacket expected = sent;
@@ -434,7 +434,8 @@ TEST(Encoder, RecordsWhoseWireFormWouldBeAmbiguousAreRefused) {
          Error::MalformedPacket},
         {"metadata float at index 31", EntityMetadataPacket{1, {{31, 0.5f}}}, Error::MalformedPacket},
         {"malformed sign line", UpdateSignPacket{0, 0, 0, "a", "b", "c", "\xED\xA0\x80"}, Error::InvalidUtf8},
-        {"window title over 64 bytes", OpenWindowPacket{1, 0, std::string(65, 't'), 27}, Error::StringTooLong},
+        {"window title over 64 bytes", OpenWindowPacket{1, WindowType::Chest, std::string(65, 't'), 27},
+         Error::StringTooLong},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out{0x00};

@@ -217,7 +217,7 @@ TEST(BlockInteraction, ABedByDayOnlyTalksAndABedInTheNetherBlowsUp) {
 
     st.s.locked([&] {
         Connection& c = *st.s.connection(st.name);
-        ASSERT_TRUE(moveToDimension(st.s.state(), c, -1, {4.5, kFloor + 1.0, 4.5}, false));
+        ASSERT_TRUE(moveToDimension(st.s.state(), c, Dimension::Nether, {4.5, kFloor + 1.0, 4.5}, false));
         ASSERT_TRUE(provideStreamedChunk(st.s.state().nether, 0, 0));
         World& nether = st.s.state().nether.world;
         for (int x = 0; x < 9; ++x) {
@@ -342,7 +342,7 @@ TEST(EntityInteraction, PlayersHurtEachOtherOnlyWithPvp) {
         SCOPED_TRACE(pvp);
         Duel d(pvp);
         ASSERT_TRUE(d.s.ok());
-        d.s.sendAndTick(d.al, "Al", {UseEntityPacket{0, d.boId, 1}});
+        d.s.sendAndTick(d.al, "Al", {UseEntityPacket{0, d.boId, UseEntityAction::Attack}});
         EXPECT_EQ(d.s.locked([&] { return d.s.connection("Bo")->player->health; }), pvp ? 19 : 20);
         const auto dealt = packetsOf<StatisticPacket>(d.s.sentSoFar(d.al, "Al"));
         EXPECT_EQ(dealt, (pvp ? std::vector{StatisticPacket{2020, 1}} : std::vector<StatisticPacket>{}));
@@ -360,7 +360,7 @@ TEST(EntityInteraction, APlainMinecartTakesThePlayerAndTheClientIsTold) {
         return static_cast<int32_t>(cart.base.entityId);
     });
     const int32_t self = st.s.locked([&] { return static_cast<int32_t>(st.player().base.entityId); });
-    st.s.sendAndTick(st.client, st.name, {UseEntityPacket{0, cartId, 0}});
+    st.s.sendAndTick(st.client, st.name, {UseEntityPacket{0, cartId, UseEntityAction::Use}});
     st.s.locked([&] {
         EXPECT_EQ(st.player().ridingEntityId, static_cast<EntityId>(cartId));
         ASSERT_EQ(st.s.world().entities.minecarts.size(), 1u);

@@ -35,8 +35,8 @@ struct OfflineServer {
         }
     }
 
-    // A playing connection in the dimension (0 or -1) with its player at pos.
-    Connection& playerAt(Vec3 pos, int8_t dimension = 0) {
+    // A playing connection in the dimension with its player at pos.
+    Connection& playerAt(Vec3 pos, Dimension dimension = Dimension::Overworld) {
         auto c = std::make_unique<Connection>(-1, "offline");
         c->name = "Offline";
         c->dimension = dimension;

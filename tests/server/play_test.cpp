@@ -73,7 +73,7 @@ TEST(PlayerMoves, InsaneMovesAreRefusedAndThePlayerIsSetBack) {
     });
 }
 
-DiggingPacket dig(uint8_t status, BlockPos p, uint8_t face = 1) {
+DiggingPacket dig(DigStatus status, BlockPos p, uint8_t face = 1) {
     return {status, p.x, static_cast<uint8_t>(p.y), p.z, face};
 }
 
@@ -92,18 +92,30 @@ TEST(PlayerDigs, ReachStartsUnbreakableBlocksAndTheHeightOfTheWorld) {
         uint8_t after;
     };
     const Case cases[] = {
-        {"a finish without a start", {{beside, kDirt}}, {dig(2, beside)}, beside, kDirt},
-        {"a start and a finish", {{beside, kDirt}}, {dig(0, beside), dig(2, beside)}, beside, kAir},
-        {"a start on another block", {{beside, kDirt}, {other, kDirt}}, {dig(0, other), dig(2, beside)}, beside, kDirt},
-        {"bedrock", {{beside, kBedrock}}, {dig(0, beside), dig(2, beside)}, beside, kBedrock},
+        {"a finish without a start", {{beside, kDirt}}, {dig(DigStatus::Finished, beside)}, beside, kDirt},
+        {"a start and a finish",
+         {{beside, kDirt}},
+         {dig(DigStatus::Started, beside), dig(DigStatus::Finished, beside)},
+         beside,
+         kAir},
+        {"a start on another block",
+         {{beside, kDirt}, {other, kDirt}},
+         {dig(DigStatus::Started, other), dig(DigStatus::Finished, beside)},
+         beside,
+         kDirt},
+        {"bedrock",
+         {{beside, kBedrock}},
+         {dig(DigStatus::Started, beside), dig(DigStatus::Finished, beside)},
+         beside,
+         kBedrock},
         {"6.5 blocks away",
          {{feet.offset(6, 0, 0), kDirt}},
-         {dig(0, feet.offset(6, 0, 0)), dig(2, feet.offset(6, 0, 0))},
+         {dig(DigStatus::Started, feet.offset(6, 0, 0)), dig(DigStatus::Finished, feet.offset(6, 0, 0))},
          feet.offset(6, 0, 0),
          kDirt},
         {"fire on the dug face goes out",
          {{beside, kStone}, {beside.offset(0, 1, 0), kFire}},
-         {dig(0, beside, 1)},
+         {dig(DigStatus::Started, beside, 1)},
          beside.offset(0, 1, 0),
          kAir},
     };
@@ -119,7 +131,7 @@ TEST(PlayerDigs, ReachStartsUnbreakableBlocksAndTheHeightOfTheWorld) {
     const BlockPos top{feet.x, kWorldHeight - 1, feet.z};
     s.locked([&] { ASSERT_TRUE(setBlockAndMetadata(s.world(), top, kFire, 0)); });
     s.sendAndTick(client, "Digger", {PlayerPositionPacket{feet.x + 0.5, 126, 127.62, feet.z + 0.5, false}});
-    s.sendAndTick(client, "Digger", {dig(0, top.offset(0, 1, 0), 0)});
+    s.sendAndTick(client, "Digger", {dig(DigStatus::Started, top.offset(0, 1, 0), 0)});
     EXPECT_EQ(s.locked([&] { return blockIdAt(s.world(), top); }), kFire);
 }
 
@@ -133,9 +145,9 @@ TEST(PlayerDigs, FlintAndSteelMarksTntAndBreakingItPrimesIt) {
         EXPECT_TRUE(setBlockAndMetadata(s.world(), p, kTnt, 0));
         return p;
     });
-    s.sendAndTick(client, "Miner", {dig(0, tnt)});
+    s.sendAndTick(client, "Miner", {dig(DigStatus::Started, tnt)});
     EXPECT_EQ(s.locked([&] { return blockMetadataAt(s.world(), tnt); }), 1);
-    s.sendAndTick(client, "Miner", {dig(2, tnt)});
+    s.sendAndTick(client, "Miner", {dig(DigStatus::Finished, tnt)});
     s.locked([&] {
         EXPECT_EQ(blockIdAt(s.world(), tnt), kAir);
         // The tick's world effects turned the queued priming into primed TNT.
@@ -188,7 +200,7 @@ TEST(PlayerDigs, ToolsWearAndOnlyAHarvestDrops) {
             s.connection("Quarry")->player->selectedSlot = 0;
             ASSERT_TRUE(setBlockAndMetadata(s.world(), at, c.block, 0));
         });
-        s.sendAndTick(client, "Quarry", {dig(0, at), dig(2, at)});
+        s.sendAndTick(client, "Quarry", {dig(DigStatus::Started, at), dig(DigStatus::Finished, at)});
         const auto stats = packetsOf<StatisticPacket>(s.sentSoFar(client, "Quarry"));
         EXPECT_EQ(stats.size(), c.dropped ? 1u : 0u);
         s.locked([&] {
@@ -211,12 +223,13 @@ TEST(PlayerState, HeldSlotSneakingAndASwingAreKept) {
     TickedServer s;
     ASSERT_TRUE(s.ok());
     auto client = s.join("Holder");
-    s.sendAndTick(client, "Holder", {HeldSlotPacket{3}, EntityActionPacket{0, 1}});
+    s.sendAndTick(client, "Holder", {HeldSlotPacket{3}, EntityActionPacket{0, EntityAction::StartSneaking}});
     s.locked([&] {
         EXPECT_EQ(s.connection("Holder")->player->selectedSlot, 3);
         EXPECT_TRUE(s.connection("Holder")->player->base.sneaking);
     });
-    s.sendAndTick(client, "Holder", {HeldSlotPacket{9}, HeldSlotPacket{-1}, EntityActionPacket{0, 2}});
+    s.sendAndTick(client, "Holder",
+                  {HeldSlotPacket{9}, HeldSlotPacket{-1}, EntityActionPacket{0, EntityAction::StopSneaking}});
     s.locked([&] {
         EXPECT_EQ(s.connection("Holder")->player->selectedSlot, 3);
         EXPECT_FALSE(s.connection("Holder")->player->base.sneaking);
@@ -365,7 +378,7 @@ TEST(ServerCommands, OnlyTheWeatherAnswersAndOnlyItsSender) {
 TEST(ServerCommands, NoWeatherInTheNether) {
     OfflineServer s;
     ASSERT_TRUE(s.state);
-    Connection& c = s.playerAt({0.5, 64, 0.5}, -1);
+    Connection& c = s.playerAt({0.5, 64, 0.5}, Dimension::Nether);
     ASSERT_TRUE(runServerCommand(c, s.state->nether, "weather rain"));
     EXPECT_EQ(test::pendingPackets(c), std::vector<PacketRecord>{ChatPacket{"There is no sky here to change."}});
     EXPECT_FALSE(s.state->nether.world.raining);

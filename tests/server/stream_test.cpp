@@ -10,6 +10,7 @@
 #include "core/registry/block_ids.h"
 #include "core/stream/chunk_provider.h"
 #include "core/world/compression.h"
+#include "net/chunk_payload.h"
 #include "offline_server.h"
 #include "server/chunk_streaming.h"
 #include "ticked_server.h"

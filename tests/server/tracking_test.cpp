@@ -9,6 +9,7 @@
 #include "core/blocks/block_update.h"
 #include "core/entity/mob_kinds.h"
 #include "core/random.h"
+#include "core/records/entity_store.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "server/entity_tracking.h"
@@ -196,14 +197,16 @@ TEST(EntityTracking, HurtAndDeathReachThePlayerAndItsWatchersWithTheStatistics) 
     auto toAl = p.s.sentSoFar(p.al, "Al");
     EXPECT_EQ(packetsOf<HealthUpdatePacket>(toAl), (std::vector{HealthUpdatePacket{14}}));
     EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 6}}));
-    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
-    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 2}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, EntityStatus::Hurt}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId),
+              (std::vector{EntityStatusPacket{p.alId, EntityStatus::Hurt}}));
     p.s.locked([&] { p.player("Al").health = 0; });
     ASSERT_TRUE(p.s.tick());
     toAl = p.s.sentSoFar(p.al, "Al");
     EXPECT_EQ(packetsOf<StatisticPacket>(toAl), (std::vector{StatisticPacket{2021, 14}, StatisticPacket{2022, 1}}));
-    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
-    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId), (std::vector{EntityStatusPacket{p.alId, 3}}));
+    EXPECT_EQ(of<EntityStatusPacket>(toAl, p.alId), (std::vector{EntityStatusPacket{p.alId, EntityStatus::Dead}}));
+    EXPECT_EQ(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId),
+              (std::vector{EntityStatusPacket{p.alId, EntityStatus::Dead}}));
     ASSERT_TRUE(p.s.tick()); // dying is told once
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.al, "Al"), p.alId).empty());
     EXPECT_TRUE(of<EntityStatusPacket>(p.s.sentSoFar(p.bo, "Bo"), p.alId).empty());
@@ -369,6 +372,58 @@ TEST(TrackedEntities, EachPassFindsItsOwnEntriesWhateverTheOrderAndDropsTheRest)
     }
 }
 
+// The type byte each kind of object spawns with, the owner an arrow names
+// and the fireball's owner, whose velocity travels behind it.
+TEST(EntityTracking, EachObjectSpawnsWithTheTypeByteOfItsKind) {
+    TickedServer s;
+    ASSERT_TRUE(s.ok());
+    auto client = s.join("Eye");
+    (void)s.sentSoFar(client, "Eye");
+    struct Expected {
+        const char* what;
+        uint8_t type;
+        int32_t owner = 0;
+    };
+    std::vector<std::pair<int32_t, Expected>> made;
+    s.locked([&] {
+        EntityStore& e = s.world().entities;
+        const Vec3 near = s.connection("Eye")->player->base.pos;
+        const auto place = [&](EntityBase& base, Expected expected) {
+            base.entityId = e.takeEntityId();
+            base.pos = {near.x + 2, near.y + 20, near.z};
+            made.emplace_back(static_cast<int32_t>(base.entityId), expected);
+        };
+        place(e.boats.emplace_back().base, {"boat", 1});
+        place(e.minecarts.emplace_back().base, {"minecart", 10});
+        e.minecarts.emplace_back().kind = MinecartKind::Chest;
+        place(e.minecarts.back().base, {"chest minecart", 11});
+        e.minecarts.emplace_back().kind = MinecartKind::Furnace;
+        place(e.minecarts.back().base, {"furnace minecart", 12});
+        place(e.primedTnt.emplace_back().base, {"primed TNT", 50});
+        e.arrows.emplace_back().shooterId = 77;
+        place(e.arrows.back().base, {"arrow", 60, 77});
+        e.throwables.emplace_back().isSnowball = true;
+        place(e.throwables.back().base, {"snowball", 61});
+        place(e.throwables.emplace_back().base, {"egg", 62});
+        e.fireballs.emplace_back().shooterId = 78;
+        place(e.fireballs.back().base, {"fireball", 63, 78});
+        e.fallingBlocks.emplace_back().blockId = kSand;
+        place(e.fallingBlocks.back().base, {"falling sand", 70});
+        e.fallingBlocks.emplace_back().blockId = kGravel;
+        place(e.fallingBlocks.back().base, {"falling gravel", 71});
+        place(e.fishingHooks.emplace_back().base, {"fishing hook", 90});
+        EXPECT_TRUE(trackEntities(s.state(), s.state().overworld));
+    });
+    const auto sent = s.sentSoFar(client, "Eye");
+    for (const auto& [id, expected] : made) {
+        SCOPED_TRACE(expected.what);
+        const auto spawned = of<SpawnObjectPacket>(sent, id);
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(static_cast<int>(spawned[0].type), expected.type);
+        EXPECT_EQ(spawned[0].ownerId, expected.owner);
+    }
+}
+
 TEST(EntityTracking, WireFormsSaturateInsteadOfWrapping) {
     struct Case {
         double motion;
@@ -517,7 +572,7 @@ TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePo
     const auto toAl = p.s.sentSoFar(p.al, "Al");
     const Vec3 inNether = p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, -1);
+        EXPECT_EQ(c.dimension, Dimension::Nether);
         EXPECT_TRUE(c.tracking.entities.empty());
         const Vec3 at = c.player->base.pos;
         EXPECT_NEAR(at.x, 100, 18);
@@ -545,7 +600,7 @@ TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePo
     ASSERT_TRUE(p.s.tick());
     const Vec3 home = p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.dimension, Dimension::Overworld);
         const Vec3 at = c.player->base.pos;
         EXPECT_NEAR(at.x, 800, 18);
         EXPECT_NEAR(at.z, -160, 18);
@@ -567,7 +622,7 @@ TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
     ASSERT_TRUE(p.s.ok());
     p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        ASSERT_TRUE(moveToDimension(p.s.state(), c, -1, {0.5, 70, 0.5}, false));
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, Dimension::Nether, {0.5, 70, 0.5}, false));
         c.player->inventory[0] = ItemStack::of(kCobblestone, 5);
         c.player->inventory[38] = ItemStack::of(item::kIronSword, 1);
         c.window.cursor = ItemStack::of(kDirt, 2);
@@ -585,7 +640,7 @@ TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
     p.s.sendAndTick(p.al, "Al", {RespawnPacket{-1}});
     p.s.locked([&] {
         Connection& c = *p.s.connection("Al");
-        EXPECT_EQ(c.dimension, 0);
+        EXPECT_EQ(c.dimension, Dimension::Overworld);
         EXPECT_EQ(c.player->health, 20);
         const World& home = p.s.world();
         EXPECT_EQ(c.player->base.pos, (Vec3{home.spawnX + 0.5, static_cast<double>(home.spawnY), home.spawnZ + 0.5}));

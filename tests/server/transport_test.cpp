@@ -6,8 +6,8 @@
 
 #include "net/net_test_util.h"
 #include "net/packet_codec.h"
+#include "net/websocket.h"
 #include "server/connection.h"
-#include "server/websocket.h"
 #include "server_fixture.h"
 
 namespace quarrow {

@@ -100,12 +100,12 @@ TEST_F(Windows, SlotNumberingOfEachWindowKind) {
         size_t total;
     };
     const Case cases[] = {
-        {"crafting table", block::kWorkbench, {0, 1, "Crafting", 0}, 46},
-        {"chest", block::kChest, {0, 0, "Chest", 27}, 63},
-        {"furnace", block::kFurnace, {0, 2, "Furnace", 3}, 39},
-        {"lit furnace", block::kBurningFurnace, {0, 2, "Furnace", 3}, 39},
-        {"dispenser", block::kDispenser, {0, 3, "Trap", 9}, 45},
-        {"storage minecart", 0, {0, 0, "Minecart", 27}, 63},
+        {"crafting table", block::kWorkbench, {0, WindowType::CraftingTable, "Crafting", 0}, 46},
+        {"chest", block::kChest, {0, WindowType::Chest, "Chest", 27}, 63},
+        {"furnace", block::kFurnace, {0, WindowType::Furnace, "Furnace", 3}, 39},
+        {"lit furnace", block::kBurningFurnace, {0, WindowType::Furnace, "Furnace", 3}, 39},
+        {"dispenser", block::kDispenser, {0, WindowType::Dispenser, "Trap", 9}, 45},
+        {"storage minecart", 0, {0, WindowType::Chest, "Minecart", 27}, 63},
     };
     s.locked([&] {
         c().player->inventory[0] = kSticks; // the hotbar's first slot
@@ -222,7 +222,8 @@ TEST_F(Windows, WindowIdsRunFromTwoToAHundredThenFromOne) {
 // A chest destroyed before it opens sends nothing and leaves window 0.
 TEST_F(Windows, AContainerThatIsGoneOpensNothing) {
     s.locked([&] {
-        EXPECT_TRUE(openWindowFor(c(), world(), {WindowKind::Chest, kBeside, {}, false, 0}, 0, "Chest"));
+        EXPECT_TRUE(
+            openWindowFor(c(), world(), {WindowKind::Chest, kBeside, {}, false, 0}, WindowType::Chest, "Chest"));
         EXPECT_EQ(c().window.windowId, 0);
         EXPECT_EQ(c().window.target, WindowTarget{});
     });
@@ -388,7 +389,9 @@ TEST_F(Windows, FurnaceBarsAreSentWhenTheyChange) {
     (void)open(kBeside);
     const uint8_t id = s.locked([&] { return c().window.windowId; });
     EXPECT_EQ(packetsOf<WindowProgressPacket>(tickAndRead()),
-              (std::vector<WindowProgressPacket>{{id, 0, 0}, {id, 1, 0}, {id, 2, 0}}));
+              (std::vector<WindowProgressPacket>{{id, ProgressBar::FurnaceCook, 0},
+                                                 {id, ProgressBar::FurnaceBurn, 0},
+                                                 {id, ProgressBar::FurnaceFuelTotal, 0}}));
     EXPECT_TRUE(packetsOf<WindowProgressPacket>(tickAndRead()).empty());
     // Once it burns, the fuel's total stays while the other two bars move every tick.
     s.locked([&] {
@@ -399,8 +402,9 @@ TEST_F(Windows, FurnaceBarsAreSentWhenTheyChange) {
     EXPECT_EQ(packetsOf<WindowProgressPacket>(tickAndRead()).size(), 3u);
     const auto moving = packetsOf<WindowProgressPacket>(tickAndRead());
     const FurnaceTile f = s.locked([&] { return furnaceAt(world(), kBeside); });
-    EXPECT_EQ(moving, (std::vector<WindowProgressPacket>{{id, 0, static_cast<int16_t>(f.cookTime)},
-                                                         {id, 1, static_cast<int16_t>(f.burnTime)}}));
+    EXPECT_EQ(moving,
+              (std::vector<WindowProgressPacket>{{id, ProgressBar::FurnaceCook, static_cast<int16_t>(f.cookTime)},
+                                                 {id, ProgressBar::FurnaceBurn, static_cast<int16_t>(f.burnTime)}}));
 }
 
 // A change made elsewhere (another player, the world tick) reaches the client as one slot.
@@ -538,10 +542,10 @@ TEST_F(Windows, CraftingAMapSpendsOneIdOnlyWhenTheMapIsMade) {
     s.locked([&] {
         fillMapGrid(c().window.tableGrid);
         c().window.cursor = kEmptyStack;
-        c().dimension = -1;
+        c().dimension = Dimension::Nether;
         ServerWorld& nether = s.state().nether;
         EXPECT_TRUE(handleWindowClick(c(), nether, {id, 0, 0, 4, false, wire(mapNumbered(1))}));
-        c().dimension = 0;
+        c().dimension = Dimension::Overworld;
         EXPECT_EQ(c().window.cursor, mapNumbered(1));
         EXPECT_EQ((**getMapData(maps, 1)).dimension, Dimension::Nether);
         EXPECT_TRUE(nether.world.mapCache.empty());
@@ -687,9 +691,9 @@ TEST_F(Windows, ANetherMapShowsOnlyItsPattern) {
     s.locked([&] {
         MapData& map = carriedMap(s, c(), 0, 0);
         map.dimension = Dimension::Nether;
-        c().dimension = -1;
+        c().dimension = Dimension::Nether;
         EXPECT_TRUE(updateHeldMap(c(), s.state().nether, 0, kMapId));
-        c().dimension = 0;
+        c().dimension = Dimension::Overworld;
         EXPECT_EQ(changedColumns(map), (std::vector<int>{1, 17, 33, 49, 65, 81, 97, 113}));
         std::set<uint8_t> shown(map.colors.begin(), map.colors.end());
         EXPECT_EQ(shown, (std::set<uint8_t>{0, 10 * 4 + 1, 11 * 4 + 1})); // dirt and rock, level everywhere

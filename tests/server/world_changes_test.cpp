@@ -176,8 +176,8 @@ TEST(WorldEvents, ADigReachesTheOthersAsABlockChangeAndABreakEffect) {
     ASSERT_TRUE(p.s.tick());
     p.drain();
     p.s.sendAndTick(p.al, "Al",
-                    {DiggingPacket{0, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1},
-                     DiggingPacket{2, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1}});
+                    {DiggingPacket{DigStatus::Started, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1},
+                     DiggingPacket{DigStatus::Finished, p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, 1}});
     const BlockChangePacket gone{p.dug.x, static_cast<uint8_t>(p.dug.y), p.dug.z, kAir, 0};
     const auto toBo = p.s.sentSoFar(p.bo, "Bo");
     const std::vector<WorldEffectPacket> effects{

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "net/transport.h"
+#include "net/websocket.h"
 #include "server/connection.h"
-#include "server/websocket.h"
 #include "server_fixture.h"
 
 namespace quarrow {
@@ -68,7 +69,12 @@ public:
         auto owned = std::make_unique<Connection>(fds[0], "writer test");
         c_ = owned.get();
         state_.connections.push_back(std::move(owned));
-        c_->webSocket = webSocket;
+        const int fd = c_->socket.get();
+        if (webSocket) {
+            c_->transport = std::make_unique<WebSocketStream>(fd, SocketReader(fd, 0), WebSocketSide::Server);
+        } else {
+            c_->transport = std::make_unique<RawStream>(fd, SocketReader(fd, 0));
+        }
         c_->transportKnown = true;
         c_->readerDone = true;
         c_->threadsReady = true;

@@ -10,6 +10,7 @@
 
 #include "load_driver.h"
 #include "net/packet_codec.h"
+#include "net/websocket.h"
 #include "test_client.h"
 
 namespace quarrow::load {
@@ -149,13 +150,14 @@ Result<void> leaveAt(const LoadOptions& o, Stage stage, int round, const std::st
     case Stage::UpgradeOnly: break;
     case Stage::HalfHandshake:
         if (client->webSocket()) {
-            if (auto r = client->sendFrame(0x2, std::span(handshake).first(3)); !r) return r;
+            if (auto r = client->sendFrame(kOpBinary, std::span(handshake).first(3)); !r) return r;
         } else if (auto r = client->sendBytes(std::span(handshake).first(3)); !r) {
             return r;
         }
         break;
     case Stage::HalfFrame: {
-        const uint8_t header[] = {0x82, 0x80 | 10, 1, 2, 3, 4}; // ten bytes announced, none sent
+        std::vector<uint8_t> header; // ten bytes announced, none sent
+        appendFrameHeader(header, kOpBinary, 10, true, MaskKey{1, 2, 3, 4});
         if (auto r = client->sendBytes(header); !r) return r;
         break;
     }

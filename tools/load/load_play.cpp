@@ -152,8 +152,8 @@ private:
         const auto bx = static_cast<int32_t>(std::floor(x)), bz = static_cast<int32_t>(std::floor(z));
         const auto below = static_cast<uint8_t>(std::clamp(spawn_.y - 1, 0, 127));
         if (n % 40 == 0) {
-            if (auto r = client_.send(DiggingPacket{0, bx, below, bz, 1}); !r) return r;
-            if (auto r = client_.send(DiggingPacket{2, bx, below, bz, 1}); !r) return r;
+            if (auto r = client_.send(DiggingPacket{DigStatus::Started, bx, below, bz, 1}); !r) return r;
+            if (auto r = client_.send(DiggingPacket{DigStatus::Finished, bx, below, bz, 1}); !r) return r;
         }
         if (n % 40 == 20) {
             const PacketItem dirt{kDirt, 0, 1, true};

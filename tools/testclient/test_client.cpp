@@ -3,17 +3,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include "net/packet_codec.h"
+#include "net/socket_io.h"
+#include "net/transport.h"
+#include "net/websocket.h"
 
 namespace quarrow::testclient {
 
@@ -21,9 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int millisUntil(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<int64_t>(left, 0));
+constexpr size_t kReadBytes = 64u << 10;
+// What the server sends in one frame is a tick's output for one client.
+constexpr size_t kMaxFrameBytes = 64u << 20;
+
+Frame frameOf(const FrameHeader& header, std::vector<uint8_t> payload) {
+    return {header.fin, header.opcode, header.mask.has_value(), header.lengthBytes, std::move(payload)};
 }
 
 std::string joinLine(std::string_view name) {
@@ -42,18 +46,19 @@ std::string upgradeRequest(std::string_view key) {
     return request;
 }
 
+TestClient::TestClient() = default;
+
 TestClient::TestClient(TestClient&& other) noexcept { *this = std::move(other); }
 
 TestClient& TestClient::operator=(TestClient&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        stream_ = std::move(other.stream_);
         webSocket_ = other.webSocket_;
         ended_ = other.ended_;
-        reset_ = other.reset_;
-        bytesReceived_ = other.bytesReceived_;
-        wire_ = std::move(other.wire_);
         inbox_ = std::move(other.inbox_);
+        frameBytes_ = std::move(other.frameBytes_);
         closeFrame_ = std::move(other.closeFrame_);
         pongs_ = std::move(other.pongs_);
     }
@@ -77,6 +82,10 @@ void TestClient::abort() {
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close();
 }
+
+bool TestClient::wasReset() const { return stream_ && stream_->input().wasReset(); }
+
+uint64_t TestClient::bytesReceived() const { return stream_ ? stream_->input().bytesRead() : 0; }
 
 Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::string_view host,
                                        std::string_view from) {
@@ -104,6 +113,7 @@ Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::
     }
     int on = 1;
     ::setsockopt(client.fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    client.stream_ = std::make_unique<RawStream>(client.fd_, SocketReader(client.fd_, kReadBytes));
     if (transport == Transport::WebSocket) {
         auto reply = client.upgrade(upgradeRequest(kSampleKey) + "\r\n", kSampleKey);
         if (!reply) return std::unexpected(reply.error());
@@ -116,62 +126,39 @@ Result<TestClient> TestClient::connect(uint16_t port, Transport transport, std::
 }
 
 Result<std::string> TestClient::upgrade(std::string_view request, std::string_view) {
-    webSocket_ = true; // what answers is parsed as frames from here on
+    webSocket_ = true;
     auto sent = sendBytes({reinterpret_cast<const uint8_t*>(request.data()), request.size()});
     if (!sent) return std::unexpected(sent.error());
-    const auto deadline = Clock::now() + kDefaultWait;
+    SocketReader& in = stream_->input();
+    in.setDeadline(Clock::now() + kDefaultWait);
     static constexpr std::string_view kEnd = "\r\n\r\n";
     while (true) {
-        auto end = std::search(wire_.begin(), wire_.end(), kEnd.begin(), kEnd.end());
-        if (end != wire_.end()) {
-            std::string reply(wire_.begin(), end + static_cast<std::ptrdiff_t>(kEnd.size()));
-            wire_.erase(wire_.begin(), end + static_cast<std::ptrdiff_t>(kEnd.size()));
+        const auto bytes = in.buffered();
+        auto end = std::search(bytes.begin(), bytes.end(), kEnd.begin(), kEnd.end());
+        if (end != bytes.end()) {
+            std::string reply(bytes.begin(), end + static_cast<std::ptrdiff_t>(kEnd.size()));
+            in.consume(reply.size());
+            // What follows the reply is frames, the first perhaps already read.
+            stream_ = std::make_unique<WebSocketStream>(fd_, std::move(in), WebSocketSide::Client);
             return reply;
         }
-        auto more = readMore(deadline);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) return std::unexpected(ended_ ? Error::EndOfStream : Error::ReadFailed);
+        auto filled = in.fill();
+        if (!filled) return std::unexpected(filled.error());
+        if (*filled == Fill::TimedOut) return std::unexpected(Error::ReadFailed);
+        if (*filled == Fill::PeerClosed) {
+            ended_ = true;
+            return std::unexpected(Error::EndOfStream);
+        }
     }
 }
 
-Result<void> TestClient::sendBytes(std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(Error::WriteFailed);
-        }
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-    return kOk;
-}
+Result<void> TestClient::sendBytes(std::span<const uint8_t> bytes) { return sendAll(fd_, bytes); }
 
 Result<void> TestClient::sendFrame(uint8_t opcode, std::span<const uint8_t> payload, FrameOptions options) {
+    if (options.masked) return sendBytes(maskedFrame(opcode, payload, options.fin));
     std::vector<uint8_t> frame;
-    frame.push_back(static_cast<uint8_t>((options.fin ? 0x80 : 0) | opcode));
-    const uint8_t maskBit = options.masked ? 0x80 : 0;
-    const uint64_t n = payload.size();
-    if (n <= 125) {
-        frame.push_back(static_cast<uint8_t>(maskBit | n));
-    } else if (n <= 0xFFFF) {
-        frame.push_back(maskBit | 126);
-        frame.push_back(static_cast<uint8_t>(n >> 8));
-        frame.push_back(static_cast<uint8_t>(n));
-    } else {
-        frame.push_back(maskBit | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<uint8_t>(n >> shift));
-    }
-    static thread_local std::mt19937 random(std::random_device{}());
-    uint8_t mask[4] = {};
-    if (options.masked) {
-        for (uint8_t& b : mask) b = static_cast<uint8_t>(random());
-        frame.insert(frame.end(), mask, mask + 4);
-    }
-    const size_t start = frame.size();
+    appendFrameHeader(frame, opcode, payload.size(), options.fin);
     frame.insert(frame.end(), payload.begin(), payload.end());
-    if (options.masked) {
-        for (size_t i = 0; i < payload.size(); ++i) frame[start + i] ^= mask[i % 4];
-    }
     return sendBytes(frame);
 }
 
@@ -179,102 +166,57 @@ Result<void> TestClient::send(const PacketRecord& record) {
     std::vector<uint8_t> bytes;
     ByteWriter out(bytes);
     if (auto r = encodePacket(out, record); !r) return r;
-    if (webSocket_) return sendFrame(0x2, bytes);
-    return sendBytes(bytes);
+    return stream_->send(bytes);
 }
 
-Result<bool> TestClient::readMore(Clock::time_point deadline) {
-    if (ended_) return false;
-    pollfd p{fd_, POLLIN, 0};
-    int ready = ::poll(&p, 1, millisUntil(deadline));
-    if (ready < 0) return std::unexpected(Error::ReadFailed);
-    if (ready == 0) return false;
-    uint8_t buffer[65536];
-    ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-        ended_ = true; // a close and a reset both end the stream
-        reset_ = n < 0 && errno == ECONNRESET;
-        return false;
-    }
-    bytesReceived_ += static_cast<uint64_t>(n);
-    wire_.insert(wire_.end(), buffer, buffer + n);
-    if (!webSocket_) {
-        inbox_.insert(inbox_.end(), wire_.begin(), wire_.end());
-        wire_.clear();
+Result<Incoming> TestClient::next(std::vector<uint8_t>& into, Clock::time_point deadline) {
+    if (ended_) return Incoming{Incoming::Kind::Ended, {}, {}};
+    if (fd_ < 0 || !stream_) return std::unexpected(Error::ReadFailed);
+    stream_->input().setDeadline(deadline);
+    auto got = stream_->receive(into, kMaxFrameBytes);
+    // A close and a reset both end the stream, between frames or inside one.
+    if (got ? got->kind == Incoming::Kind::Ended : got.error() == Error::EndOfStream) ended_ = true;
+    return got;
+}
+
+bool TestClient::drainToEnd(Clock::time_point deadline) {
+    SocketReader& in = stream_->input();
+    in.setDeadline(deadline);
+    while (!ended_) {
+        in.consume(in.buffered().size());
+        auto filled = in.fill();
+        if (!filled || *filled == Fill::TimedOut) return false;
+        ended_ = *filled == Fill::PeerClosed;
     }
     return true;
 }
 
-Result<std::optional<Frame>> TestClient::parseFrame() {
-    if (wire_.size() < 2) return std::optional<Frame>();
-    Frame f;
-    f.fin = (wire_[0] & 0x80) != 0;
-    f.opcode = wire_[0] & 0x0F;
-    f.masked = (wire_[1] & 0x80) != 0;
-    uint64_t length = wire_[1] & 0x7F;
-    size_t at = 2;
-    if (length >= 126) {
-        f.lengthBytes = length == 126 ? 2 : 8;
-        if (wire_.size() < at + f.lengthBytes) return std::optional<Frame>();
-        length = 0;
-        for (size_t i = 0; i < f.lengthBytes; ++i) length = length << 8 | wire_[at + i];
-        at += f.lengthBytes;
-    }
-    uint8_t mask[4] = {};
-    if (f.masked) {
-        if (wire_.size() < at + 4) return std::optional<Frame>();
-        std::memcpy(mask, wire_.data() + at, 4);
-        at += 4;
-    }
-    if (length > (64u << 20)) return std::unexpected(Error::PayloadTooLong);
-    if (wire_.size() < at + length) return std::optional<Frame>();
-    f.payload.assign(wire_.begin() + static_cast<std::ptrdiff_t>(at),
-                     wire_.begin() + static_cast<std::ptrdiff_t>(at + length));
-    if (f.masked) {
-        for (size_t i = 0; i < f.payload.size(); ++i) f.payload[i] ^= mask[i % 4];
-    }
-    wire_.erase(wire_.begin(), wire_.begin() + static_cast<std::ptrdiff_t>(at + length));
-    return std::optional<Frame>(std::move(f));
-}
-
 void TestClient::keepControl(Frame frame) {
-    if (frame.opcode == 0x9 || frame.opcode == 0xA) {
+    if (frame.opcode == kOpPing || frame.opcode == kOpPong) {
         pongs_.push_back(std::move(frame.payload));
-    } else if (frame.opcode == 0x8) {
+    } else if (frame.opcode == kOpClose) {
         closeFrame_ = std::move(frame);
     }
 }
 
 Result<Frame> TestClient::receiveFrame(Millis wait) {
-    const auto deadline = Clock::now() + wait;
-    while (true) {
-        auto frame = parseFrame();
-        if (!frame) return std::unexpected(frame.error());
-        if (*frame) {
-            if ((*frame)->opcode == 0x8) closeFrame_ = **frame;
-            return std::move(**frame);
-        }
-        auto more = readMore(deadline);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) return std::unexpected(ended_ ? Error::EndOfStream : Error::ReadFailed);
+    auto got = next(frameBytes_, Clock::now() + wait);
+    if (!got) return std::unexpected(got.error());
+    switch (got->kind) {
+    case Incoming::Kind::Ended: return std::unexpected(Error::EndOfStream);
+    case Incoming::Kind::Data: return frameOf(got->frame, std::exchange(frameBytes_, {}));
+    case Incoming::Kind::Control: {
+        Frame frame = frameOf(got->frame, std::move(got->control));
+        if (frame.opcode == kOpClose) closeFrame_ = frame;
+        return frame;
     }
+    }
+    return std::unexpected(Error::Unexpected);
 }
 
 Result<PacketRecord> TestClient::receive(Millis wait) {
     const auto deadline = Clock::now() + wait;
     while (true) {
-        if (webSocket_) {
-            while (true) {
-                auto frame = parseFrame();
-                if (!frame) return std::unexpected(frame.error());
-                if (!*frame) break;
-                if ((*frame)->opcode & 0x8) {
-                    keepControl(std::move(**frame));
-                } else {
-                    inbox_.insert(inbox_.end(), (*frame)->payload.begin(), (*frame)->payload.end());
-                }
-            }
-        }
         if (!inbox_.empty()) {
             auto packet = decodeReceivedPacket(inbox_, PacketReceiver::Client);
             if (packet) {
@@ -283,9 +225,10 @@ Result<PacketRecord> TestClient::receive(Millis wait) {
             }
             if (packet.error() != Error::EndOfStream) return std::unexpected(packet.error());
         }
-        auto more = readMore(deadline);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) return std::unexpected(ended_ ? Error::EndOfStream : Error::ReadFailed);
+        auto got = next(inbox_, deadline);
+        if (!got) return std::unexpected(got.error());
+        if (got->kind == Incoming::Kind::Ended) return std::unexpected(Error::EndOfStream);
+        if (got->kind == Incoming::Kind::Control) keepControl(frameOf(got->frame, std::move(got->control)));
     }
 }
 
@@ -311,19 +254,14 @@ std::vector<PacketRecord> TestClient::takeUnreadPackets() {
 bool TestClient::waitForEnd(Millis wait) {
     const auto deadline = Clock::now() + wait;
     while (!ended_) {
-        auto more = readMore(deadline);
-        if (!more || (!*more && !ended_)) return false;
-    }
-    if (webSocket_) {
-        while (true) {
-            auto frame = parseFrame();
-            if (!frame || !*frame) break;
-            if ((*frame)->opcode & 0x8) {
-                keepControl(std::move(**frame));
-            } else {
-                inbox_.insert(inbox_.end(), (*frame)->payload.begin(), (*frame)->payload.end());
-            }
+        auto got = next(inbox_, deadline);
+        if (got) {
+            if (got->kind == Incoming::Kind::Control) keepControl(frameOf(got->frame, std::move(got->control)));
+            continue;
         }
+        if (got.error() == Error::ReadFailed) return false;
+        // A frame that cannot be read: what follows it is passed over.
+        if (!ended_) return drainToEnd(deadline);
     }
     return true;
 }

@@ -1,11 +1,13 @@
 // A game client for tests and manual checks: connects over raw TCP or
 // WebSocket, logs in, and sends and receives packets through the shared
-// codec. It also sends hand-made bytes and frames, so tests can feed the
+// codec and transport (net/transport.h, the client's side of a WebSocket
+// stream). It also sends hand-made bytes and frames, so tests can feed the
 // server what no well-behaved client would.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,11 @@
 
 #include "core/error.h"
 #include "net/packets.h"
+
+namespace quarrow {
+class GameStream;
+struct Incoming;
+} // namespace quarrow
 
 namespace quarrow::testclient {
 
@@ -45,7 +52,7 @@ std::string upgradeRequest(std::string_view key);
 
 class TestClient {
 public:
-    TestClient() = default;
+    TestClient();
     TestClient(TestClient&& other) noexcept;
     TestClient& operator=(TestClient&& other) noexcept;
     TestClient(const TestClient&) = delete;
@@ -81,7 +88,7 @@ public:
     // Reads until the server ends the stream, keeping what came (frames
     // parsed on a WebSocket). False when it did not end in time.
     bool waitForEnd(Millis wait = kDefaultWait);
-    // Bytes that arrived and were not parsed into packets.
+    // Game bytes that arrived and were not decoded into packets.
     std::span<const uint8_t> unread() const { return inbox_; }
 
     // Handshake and login with this name; every packet up to and including
@@ -94,25 +101,27 @@ public:
     // Shuts the sending side: the server reads the end of the stream.
     void finishSending();
     // The stream ended with a reset rather than an orderly close.
-    bool wasReset() const { return reset_; }
+    bool wasReset() const;
     bool webSocket() const { return webSocket_; }
     const std::optional<Frame>& closeFrame() const { return closeFrame_; }
     const std::vector<std::vector<uint8_t>>& pongs() const { return pongs_; }
     // Every byte that came from the socket, frames and handshake included.
-    uint64_t bytesReceived() const { return bytesReceived_; }
+    uint64_t bytesReceived() const;
 
 private:
-    Result<bool> readMore(std::chrono::steady_clock::time_point deadline);
-    Result<std::optional<Frame>> parseFrame();
+    // The next frame (or raw bytes) with its game bytes appended to `into`,
+    // waiting until the deadline; the stream's end once it has ended.
+    Result<Incoming> next(std::vector<uint8_t>& into, std::chrono::steady_clock::time_point deadline);
+    // Reads and passes over whatever comes until the end; false when it did not come in time.
+    bool drainToEnd(std::chrono::steady_clock::time_point deadline);
     void keepControl(Frame frame);
 
     int fd_ = -1;
+    std::unique_ptr<GameStream> stream_;
     bool webSocket_ = false;
     bool ended_ = false;
-    bool reset_ = false;
-    uint64_t bytesReceived_ = 0;
-    std::vector<uint8_t> wire_;  // socket bytes not parsed yet (frames on a WebSocket)
-    std::vector<uint8_t> inbox_; // game stream bytes not decoded yet
+    std::vector<uint8_t> inbox_;      // game stream bytes not decoded yet
+    std::vector<uint8_t> frameBytes_; // the payload of the frame receiveFrame is reading
     std::optional<Frame> closeFrame_;
     std::vector<std::vector<uint8_t>> pongs_;
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "client/app/app_state.h"
+#include "client/app/frame.h"
 #include "client/app/startup.h"
 
 namespace quarrow {
@@ -23,14 +24,14 @@ AppResult appInit(AppHandle** handle, int, char**) {
     return AppResult::Continue;
 }
 
-// Until frames draw screens, a frame clears the window and shows it.
 AppResult appIterate(AppHandle* handle) {
     if (handle == nullptr) return AppResult::Failure;
-    AppState& app = *handle->state;
-    publishGlProcs(&app.glProcs);
-    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    swapWindow(app.window);
-    return AppResult::Continue;
+    auto r = runFrame(*handle->state);
+    if (!r) {
+        logErrorName(r.error());
+        return AppResult::Failure;
+    }
+    return *r == FrameResult::Quit ? AppResult::Success : AppResult::Continue;
 }
 
 // Closing the window, the window manager's close key and an interrupt from

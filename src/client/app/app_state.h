@@ -16,14 +16,16 @@
 #include <optional>
 #include <string>
 
+#include "client/app/frame_timing.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/app/sound_engine.h"
+#include "client/gui/font.h"
 #include "client/render/chunk_meshes.h"
-#include "client/render/color_maps.h"
 #include "client/render/gl_procs.h"
-#include "client/render/scene.h"
 #include "client/render/shader_program.h"
 #include "client/render/sky.h"
+#include "client/render/texture_set.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
 #include "core/player/stats.h"
@@ -115,20 +117,32 @@ struct AppState {
     // Graphics.
     ShaderProgram shader;
     MapTexture mapTexture;
+    TextureSet textures; // replaced whole when the texture pack or the anaglyph option changes
     ColorMaps colorMaps;
-    SceneTextures sceneTextures;
+    Font font;
     SkyMeshes skyMeshes;
+
+    // The frame driver (frame.h). logoEndMs: the logo shows until the
+    // millisecond clock reaches it.
+    FrameLimiter limiter;
+    GameTimer timer;
+    FpsCounter fps;
+    uint64_t frameStartNs = 0;
+    uint64_t chunkStepDeadlineNs = 0; // the client tick's chunk loading stops here
+    bool chunkStepDone = false;       // set once the chunk loading ran in this frame
+    uint64_t logoEndMs = 0;
+    int32_t statsFlushCountdown = 0;
 
     // Drawing the world.
     ChunkRenderState chunkRender;
-    uint64_t frameStartNs = 0;                      // ns, when this frame began: the re-mesh budget counts from it
-    float partialTick = 0;                          // the fraction of the current tick, for all interpolation
     uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
     float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
     uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
     bool anaglyphPass = false;                      // an anaglyph pass is being drawn
-    uint32_t fpsChunkUpdates = 0;                   // columns re-meshed
     uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
+
+    // Present when audio started; absent, the game runs silent.
+    std::unique_ptr<SoundEngine> sound;
 
     // Randoms of the animated tiles and of the needles' targets in the nether.
     GameRandom textureRandom;

@@ -63,7 +63,7 @@ Color3 computeFogColor(AppState& app) {
     }
     in.nether = app.currentDimension == Dimension::Nether;
     in.worldTime = world.time;
-    in.partialTick = app.partialTick;
+    in.partialTick = app.timer.partialTick;
     in.temperature = temperatureAtPlayer(app);
     in.viewDistance = app.options.viewDistance;
     in.rain = world.rainStrength;

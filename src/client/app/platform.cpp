@@ -149,4 +149,34 @@ void swapWindow(SDL_Window* window) { SDL_GL_SwapWindow(window); }
 
 void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+bool setWindowIcon(SDL_Window* window, std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+    // The surface borrows the pixels; SDL copies them into the window's icon.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba.data()), int(width), int(height), 32, int(width * 4), SDL_PIXELFORMAT_ABGR8888);
+    if (surface == nullptr) {
+        logPlatformError();
+        return false;
+    }
+    SDL_SetWindowIcon(window, surface); // SDL2 reports no failure here
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+// SDL2's query cannot fail; the newer one can, and its callers keep the fallback.
+std::optional<WindowSize> windowSizeInPixels(SDL_Window* window) {
+    WindowSize size;
+    SDL_GetWindowSizeInPixels(window, &size.width, &size.height);
+    return size;
+}
+
+std::optional<float> displayRefreshRate(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        logPlatformError();
+        return std::nullopt;
+    }
+    return float(mode.refresh_rate);
+}
+
 } // namespace quarrow

@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/error.h"
+#include "core/gui_scale.h"
 
 namespace quarrow {
 
@@ -96,5 +99,12 @@ bool setWindowFullscreen(SDL_Window* window, bool on);
 void swapWindow(SDL_Window* window);
 void* glProcAddress(const char* name);
 bool windowIsFullscreen(SDL_Window* window);
+// RGBA pixels, `width` * 4 bytes a row.
+bool setWindowIcon(SDL_Window* window, std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+// The drawable size in pixels; none when the platform cannot tell.
+std::optional<WindowSize> windowSizeInPixels(SDL_Window* window);
+// The refresh rate of the display that holds the window as the display
+// reports it (0 when it does not know); none when the query fails (logged).
+std::optional<float> displayRefreshRate(SDL_Window* window);
 
 } // namespace quarrow

@@ -67,8 +67,12 @@ void shutdownClient(AppState& app) {
     app.baseDir.reset();
     freeChunkMeshes(app.chunkRender);
     releaseWorld(app);
+    releaseSoundEngine(app.sound);
     deleteSkyMeshes(app.skyMeshes);
+    freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
+    deleteTextureSet(app.textures);
+    deleteFont(app.font);
     publishGlProcs(nullptr);
     destroyGlContext(app.glContext);
     app.glContext = nullptr;

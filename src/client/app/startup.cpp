@@ -6,6 +6,10 @@
 #include <string>
 
 #include "client/app/client_files.h"
+#include "client/app/frame.h"
+#include "client/render/png_image.h"
+#include "client/render/screen_overlays.h"
+#include "client/render/texture_packs.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
 
@@ -20,8 +24,12 @@ constexpr int kWindowHeight = 480;
 // Undoes the platform steps as far as they got; the folders, the arena and
 // the record's other members go with the record.
 void releaseStartup(AppState& app) {
+    releaseSoundEngine(app.sound);
     deleteSkyMeshes(app.skyMeshes);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
+    deleteFont(app.font);
+    freeColorMaps(app.colorMaps);
+    deleteTextureSet(app.textures);
     publishGlProcs(nullptr);
     if (app.glContext != nullptr) destroyGlContext(app.glContext);
     app.glContext = nullptr;
@@ -30,11 +38,24 @@ void releaseStartup(AppState& app) {
     quitPlatformSubsystems();
 }
 
+// A window without its icon still works: the failure is only a warning.
+void setBuiltinWindowIcon(SDL_Window* window) {
+    auto icon = decodePng(builtinImage(kWindowIconImage.name));
+    Error error = Error::SdlError;
+    if (icon) {
+        if (setWindowIcon(window, icon->pixels, icon->width, icon->height)) return;
+    } else {
+        error = icon.error();
+    }
+    logWarning("could not set the window icon: " + std::string(errorName(error)));
+}
+
 Result<void> openWindow(AppState& app) {
     if (!initPlatform()) return std::unexpected(Error::SdlError);
     if (!setGlAttributes()) return std::unexpected(Error::SdlError);
     app.window = createWindow(kWindowTitle, kWindowWidth, kWindowHeight);
     if (app.window == nullptr) return std::unexpected(Error::SdlError);
+    setBuiltinWindowIcon(app.window);
     app.glContext = createGlContext(app.window);
     if (app.glContext == nullptr) return std::unexpected(Error::SdlError);
     if (!setRelativeMouseMode(app.window, false)) return std::unexpected(Error::SdlError);
@@ -76,6 +97,24 @@ Result<void> loadGl(AppState& app) {
     return kOk;
 }
 
+// The selected pack, when it can be read, for this load only; any trouble
+// with it means the built-in images, silently.
+Result<void> loadTextures(AppState& app) {
+    const auto pack = readSelectedPack(app.texturePacksDir.get(), app.options.skin);
+    auto textures = pack ? loadTextureSet(std::span<const uint8_t>(*pack), app.options.anaglyph3d)
+                         : loadTextureSet(std::nullopt, app.options.anaglyph3d);
+    if (!textures) return std::unexpected(textures.error());
+    app.textures = *textures;
+    return kOk;
+}
+
+// Drawn once and shown; the frames keep showing it for a second.
+void showLogo(AppState& app) {
+    drawLogoScreen(screenContext(app, windowGuiScale(app.window, app.options.guiScale)));
+    swapWindow(app.window);
+    app.logoEndMs = clockMs(app) + kLogoMs;
+}
+
 void createMapTexture(MapTexture& map) {
     const GlProcs& g = gl();
     g.GenTextures(1, &map.texture);
@@ -93,14 +132,26 @@ Result<void> startSteps(AppState& app) {
     TRY(openWindow(app));
     TRY(openFolders(app));
     seedRandoms(app);
+    app.timer = GameTimer{.lastNs = app.clock->nowNs()};
     app.options = loadOptions(app.baseDir.get());
     if (app.options.fullscreen) applyFullscreen(app.window, app.options);
     TRY(loadGl(app));
+    TRY(loadTextures(app));
     createMapTexture(app.mapTexture);
+    auto colorMaps = loadColorMaps();
+    if (!colorMaps) return std::unexpected(colorMaps.error());
+    app.colorMaps = std::move(*colorMaps);
+    auto font = loadFont(app.options.anaglyph3d);
+    if (!font) return std::unexpected(font.error());
+    app.font = *font;
     auto shader = buildShaderProgram();
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
+    showLogo(app);
     app.skyMeshes = buildSkyMeshes();
+    // Audio trouble leaves the engine absent and the game silent.
+    app.sound =
+        startSound(app.basePath, app.options.sound, app.options.music, static_cast<int64_t>(app.clock->nowNs()));
     // Serves the sky's climate until a world is opened, which replaces it.
     app.world.generator = makeTerrainGenerator(initTerrainGenerator(Dimension::Overworld, 0));
     return kOk;

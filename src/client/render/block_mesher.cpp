@@ -384,9 +384,8 @@ uint32_t shadeColor(float factor, Rgb color) {
 }
 
 Rgb anaglyphMix(Rgb color) {
-    const int r = color[0], g = color[1], b = color[2];
-    return {static_cast<uint8_t>((r * 30 + g * 59 + b * 11) / 100), static_cast<uint8_t>((r * 30 + g * 70) / 100),
-            static_cast<uint8_t>((r * 30 + b * 70) / 100)};
+    const std::array<uint8_t, 4> mixed = anaglyphMix(std::array<uint8_t, 4>{color[0], color[1], color[2], 255});
+    return {mixed[0], mixed[1], mixed[2]};
 }
 
 void meshBlock(MeshBuilder& builder, const ChunkCache& cache, uint8_t id, uint8_t metadata, BlockPos worldPos,

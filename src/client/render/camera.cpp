@@ -141,7 +141,7 @@ double thirdPersonDistance(World& world, Vec3 origin, float yaw, float pitch) {
 }
 
 Camera computeCamera(AppState& app, float aspect) {
-    const float pt = app.partialTick;
+    const float pt = app.timer.partialTick;
     const EyeSelector eye{app.anaglyphEye, app.anaglyphPass};
     const FreeCamera& free = app.actions.freeCamera;
     const PlayerEntity& player = *app.player;

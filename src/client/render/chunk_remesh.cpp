@@ -220,7 +220,7 @@ void remeshDirtyChunks(AppState& app) {
     const std::optional<uint64_t> deadline = remeshDeadline(app.options.fpsLimit, app.frameStartNs);
     const std::vector<ChunkKey> asked = askAhead(app, pool, deadline);
     const Vec3 player = app.player->base.pos;
-    app.fpsChunkUpdates +=
+    app.fps.chunkUpdates +=
         rebuildDirtyColumns(state, app.world, player.x, player.z, deadline, *app.clock, [&](Chunk& chunk) {
             const ChunkKey key = chunkKey(chunk.cx, chunk.cz);
             if (std::optional<ColumnBuild> made = pool.take(key)) {

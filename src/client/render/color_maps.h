@@ -1,13 +1,15 @@
-// The grass and foliage colour maps: 256 x 256 RGB tables that tint grass,
-// leaves and tall grass by the climate of their column. Temperature picks
-// the column of the table, temperature times humidity the row.
+// Lookups in the grass and foliage colour maps (ColorMaps, from the texture
+// set): 256 x 256 RGB tables that tint grass, leaves and tall grass by the
+// climate of their column. Temperature picks the column of the table,
+// temperature times humidity the row.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "client/render/texture_set.h"
 
 namespace quarrow {
 
@@ -17,12 +19,7 @@ inline constexpr Rgb kWhite = {0xFF, 0xFF, 0xFF};
 inline constexpr size_t kColorMapSide = 256;
 inline constexpr size_t kColorMapEntries = kColorMapSide * kColorMapSide;
 
-// Each map holds kColorMapEntries RGB triples, row-major, or nothing.
-struct ColorMaps {
-    static constexpr size_t kBytes = kColorMapEntries * 3;
-    std::vector<uint8_t> grass;
-    std::vector<uint8_t> foliage;
-};
+static_assert(ColorMaps::kBytes == kColorMapEntries * 3);
 
 // The entry for a column's climate; white for an empty map. Temperature and
 // humidity are clamped to 0..1 (not a number counts as 0.5) first: a world

@@ -74,7 +74,8 @@ void drawMesh(const Mesh& mesh) {
 
 void bindTexture2d(uint32_t texture) { gl().BindTexture(GL_TEXTURE_2D, texture); }
 
-void drawTexturedBuilder(const MeshBuilder& builder, const ShaderProgram& shader, uint32_t texture) {
+void drawTexturedBuilder(const MeshBuilder& builder, const ShaderProgram& shader, uint32_t texture,
+                         AlphaTest alphaTest) {
     if (builder.empty()) return;
     const GlProcs& g = gl();
     Mesh mesh = uploadMesh(builder);
@@ -84,7 +85,7 @@ void drawTexturedBuilder(const MeshBuilder& builder, const ShaderProgram& shader
     g.BindTexture(GL_TEXTURE_2D, texture);
     g.Uniform1i(shader.atlas, 0);
     g.Uniform1i(shader.fogEnabled, 0);
-    g.Uniform1i(shader.alphaTest, 1);
+    g.Uniform1i(shader.alphaTest, alphaTest == AlphaTest::On ? 1 : 0);
     g.Uniform1i(shader.textured, 1);
     g.Uniform4f(shader.tint, 1, 1, 1, 1);
     g.UniformMatrix4fv(shader.viewProj, 1, GL_FALSE, kIdentity.data());

@@ -92,9 +92,12 @@ void deleteMesh(Mesh& mesh);
 void drawMesh(const Mesh& mesh);
 
 // The one-shot textured draw: the builder drawn once with the texture on
-// unit 0, the alpha test at 0.1, no fog, no tint and the identity transform.
-// Model offset, blending and the depth state stay as the caller set them.
-void drawTexturedBuilder(const MeshBuilder& builder, const ShaderProgram& shader, uint32_t texture);
+// unit 0, the alpha test at 0.1 (unless off), no fog, no tint and the
+// identity transform. Model offset, blending and the depth state stay as
+// the caller set them.
+enum class AlphaTest : bool { Off, On };
+void drawTexturedBuilder(const MeshBuilder& builder, const ShaderProgram& shader, uint32_t texture,
+                         AlphaTest alphaTest = AlphaTest::On);
 
 // A kept mesh built once on the heap, as the sky's.
 template <typename Build> Result<Mesh> buildStaticMesh(Build&& build) {

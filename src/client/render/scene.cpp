@@ -1,5 +1,6 @@
 #include "client/render/scene.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "client/app/app_state.h"
@@ -37,7 +38,7 @@ void setUpWorldPasses(AppState& app, const Camera& camera, Color3 fogColor) {
     g.Uniform3f(shader.modelOffset, 0, 0, 0);
     setWorldFog(app, fogColor);
     g.ActiveTexture(GL_TEXTURE0);
-    bindTexture2d(app.sceneTextures.terrain);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
     g.Uniform1i(shader.atlas, 0);
     g.Uniform1i(shader.alphaTest, 1);
     g.Uniform1i(shader.textured, 1);
@@ -60,10 +61,9 @@ RenderHook renderHookFor(AppState& app) {
 }
 
 float windowAspect(const AppState& app) {
-    if (app.window == nullptr) return kDefaultAspect;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(app.window, &width, &height);
-    return static_cast<float>(width > 0 ? width : 1) / static_cast<float>(height > 0 ? height : 1);
+    const std::optional<WindowSize> size = windowSizeInPixels(app.window);
+    if (!size) return kDefaultAspect; // the failure is logged
+    return static_cast<float>(std::max(size->width, 1)) / static_cast<float>(std::max(size->height, 1));
 }
 
 void renderScene(AppState& app, Color3 fogColor) {

@@ -14,13 +14,6 @@ namespace quarrow {
 
 struct AppState;
 
-// The textures the scene binds, from the texture set.
-struct SceneTextures {
-    uint32_t terrain = 0; // "terrain.png"
-    uint32_t sun = 0;     // "terrain/sun.png"
-    uint32_t moon = 0;    // "terrain/moon.png"
-};
-
 // The window's pixel width over its height (854 / 480 when it cannot be told).
 float windowAspect(const AppState& app);
 

@@ -95,9 +95,9 @@ void drawSunMoonAndStars(AppState& app, const Camera& camera, float angle) {
     g.Uniform1i(shader.textured, 1);
     g.ActiveTexture(GL_TEXTURE0);
     g.Uniform1i(shader.atlas, 0);
-    bindTexture2d(app.sceneTextures.sun);
+    bindTexture2d(app.textures[TextureId::Sun].id);
     drawMesh(app.skyMeshes.sun);
-    bindTexture2d(app.sceneTextures.moon);
+    bindTexture2d(app.textures[TextureId::Moon].id);
     drawMesh(app.skyMeshes.moon);
     g.Uniform1i(shader.textured, 0);
     const float stars = starBrightness(angle);
@@ -109,7 +109,7 @@ void drawSunMoonAndStars(AppState& app, const Camera& camera, float angle) {
 }
 
 Color3 skyColorOfPlayerColumn(AppState& app, float angle) {
-    const float pt = app.partialTick;
+    const float pt = app.timer.partialTick;
     const World& w = app.world;
     const float temperature = temperatureAtPlayer(app);
     SkyWeather weather;
@@ -284,7 +284,7 @@ void deleteSkyMeshes(SkyMeshes& meshes) {
 void drawSky(AppState& app, const Camera& camera, Color3 fogColor) {
     const GlProcs& g = gl();
     const ShaderProgram& shader = app.shader;
-    const float angle = celestialAngle(app.world.time, app.partialTick);
+    const float angle = celestialAngle(app.world.time, app.timer.partialTick);
     const Color3 sky = skyColorOfPlayerColumn(app, angle);
     g.DepthMask(GL_FALSE);
     setViewProj(shader, camera.sky);
@@ -308,7 +308,7 @@ void drawSky(AppState& app, const Camera& camera, Color3 fogColor) {
     g.Uniform1i(shader.alphaTest, 1);
     g.Uniform1i(shader.textured, 1);
     setTint(shader, 1, 1, 1, 1);
-    bindTexture2d(app.sceneTextures.terrain);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
     g.DepthMask(GL_TRUE);
 }
 

@@ -273,17 +273,8 @@ bool isTimedTickBlock(uint8_t id) {
 }
 
 bool isPowerSourceChange(uint8_t id) {
-    switch (id) {
-    case block::kDetectorRail:
-    case block::kLever:
-    case block::kStonePlate:
-    case block::kWoodPlate:
-    case block::kRedstoneTorchOff:
-    case block::kRedstoneTorchOn:
-    case block::kButton: return true;
-    case block::kRedstoneWire: return !wirePowerSuppressed;
-    default: return false;
-    }
+    if (id == block::kRedstoneWire) return !wirePowerSuppressed;
+    return isPowerSource(id);
 }
 
 Result<void> setBlockAndMetadata(World& world, BlockPos p, uint8_t newId, uint8_t newMeta) {

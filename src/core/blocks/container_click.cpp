@@ -11,7 +11,6 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/registry/item_table.h"
-#include "core/saturate.h"
 #include "core/world/map_data.h"
 #include "core/world/world.h"
 
@@ -20,7 +19,6 @@ namespace quarrow {
 namespace {
 
 inline constexpr int kPlayerEntries = 36;
-inline constexpr uint8_t kMapScale = 3;
 
 } // namespace
 
@@ -44,47 +42,70 @@ void appendPlayerSlots(SlotList& list, PlayerEntity& player) {
     for (int i = 0; i < 9; ++i) list.append({&player.inventory[static_cast<size_t>(i)], SlotKind::Plain, std::nullopt});
 }
 
+} // namespace
+
 MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     if (entityId == 0) return nullptr;
-    for (MinecartEntity& cart : world.entities.minecarts) {
-        if (cart.base.entityId == entityId && !cart.dead && cart.kind == MinecartKind::Chest) return &cart;
+    MinecartEntity* cart = world.entities.find<MinecartEntity>(entityId);
+    return cart != nullptr && cart->kind == MinecartKind::Chest ? cart : nullptr;
+}
+
+namespace {
+
+// The screen the session has open; the selections are tried in this order.
+WindowContents openWindowContents(ContainerSession& session, World& world) {
+    if (FurnaceTile* furnace = furnaceAtSelection(world, session.openFurnace)) {
+        return {WindowKind::Furnace, furnace->slots, {}, nullptr};
     }
-    return nullptr;
+    if (auto chest = chestAtSelection(world, session.openChest)) {
+        std::span<ItemStack> second;
+        if (chest->second != nullptr) second = chest->second->slots;
+        return {WindowKind::Chest, chest->first->slots, second, nullptr};
+    }
+    if (DispenserTile* dispenser = dispenserAtSelection(world, session.openDispenser)) {
+        return {WindowKind::Dispenser, dispenser->slots, {}, nullptr};
+    }
+    if (MinecartEntity* cart = openStorageMinecart(world, session.openMinecartId)) {
+        return {WindowKind::StorageMinecart, cart->slots, {}, nullptr};
+    }
+    if (session.craftingTableOpen) return {WindowKind::CraftingTable, {}, {}, session.tableGrid.data()};
+    return {WindowKind::Inventory, {}, {}, session.inventoryGrid.data()};
 }
 
 } // namespace
 
-SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player) {
+SlotList windowSlotList(const WindowContents& window, PlayerEntity& player) {
     SlotList list;
-    if (FurnaceTile* furnace = furnaceAtSelection(world, session.openFurnace)) {
-        list.append({&furnace->slots[0], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[1], SlotKind::Plain, std::nullopt});
-        list.append({&furnace->slots[2], SlotKind::FurnaceOutput, std::nullopt});
-        list.containerSlotCount = 3;
-    } else if (auto chest = chestAtSelection(world, session.openChest)) {
-        appendStorage(list, chest->first->slots);
-        list.containerSlotCount = 27;
-        if (chest->second != nullptr) {
-            appendStorage(list, chest->second->slots);
-            list.containerSlotCount = 54;
-        }
-    } else if (DispenserTile* dispenser = dispenserAtSelection(world, session.openDispenser)) {
-        appendStorage(list, dispenser->slots);
-        list.containerSlotCount = 9;
-    } else if (MinecartEntity* cart = openStorageMinecart(world, session.openMinecartId)) {
-        appendStorage(list, cart->slots);
-        list.containerSlotCount = 27;
-    } else if (session.craftingTableOpen) {
-        appendCraftingSlots(list, session.tableGrid.data(), 9, 3);
-    } else {
-        appendCraftingSlots(list, session.inventoryGrid.data(), 4, 2);
+    switch (window.kind) {
+    case WindowKind::Inventory:
+        appendCraftingSlots(list, window.grid, 4, 2);
         for (int a = 0; a < kArmorSlots; ++a) {
             list.append({&player.inventory[static_cast<size_t>(kInventorySlots + a)], SlotKind::Armor,
                          static_cast<ArmorSlot>(a)});
         }
+        break;
+    case WindowKind::CraftingTable: appendCraftingSlots(list, window.grid, 9, 3); break;
+    case WindowKind::Furnace:
+        QUARROW_CHECK(window.storage.size() == 3, "a furnace window holds input, fuel and output");
+        list.append({&window.storage[0], SlotKind::Plain, std::nullopt});
+        list.append({&window.storage[1], SlotKind::Plain, std::nullopt});
+        list.append({&window.storage[2], SlotKind::FurnaceOutput, std::nullopt});
+        list.containerSlotCount = 3;
+        break;
+    case WindowKind::Chest:
+    case WindowKind::Dispenser:
+    case WindowKind::StorageMinecart:
+        appendStorage(list, window.storage);
+        appendStorage(list, window.secondStorage);
+        list.containerSlotCount = static_cast<int>(window.storage.size() + window.secondStorage.size());
+        break;
     }
     appendPlayerSlots(list, player);
     return list;
+}
+
+SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& player) {
+    return windowSlotList(openWindowContents(session, world), player);
 }
 
 namespace {
@@ -312,23 +333,14 @@ Result<void> shiftClick(ContainerSession& s, SlotList& list, size_t entry) {
     return kOk;
 }
 
-// Hands out the next map id and prepares its record: centred on the player,
-// scale 3, in the client's dimension.
+// A map on offer in single player is started, centred on the player, in the client's dimension.
 Result<void> prepareNewMap(ContainerSession& s, World& world, PlayerEntity& player, SlotList& list) {
     if (!singlePlayer(s) || list.grid == nullptr) return kOk;
     std::optional<ItemStack> r = craftingResult(list);
     if (!r || !r->isItem || r->id != item::kMap) return kOk;
-    auto id = takeNewMapId(world);
+    auto id = startNewMap(world, player.base.pos, s.dimension);
     if (!id) return std::unexpected(id.error());
     list.newMapId = *id;
-    auto map = getMapData(world, *id);
-    if (!map) return std::unexpected(map.error());
-    MapData& data = **map;
-    data.xCenter = floorToInt(player.base.pos.x);
-    data.zCenter = floorToInt(player.base.pos.z);
-    data.scale = kMapScale;
-    data.dimension = s.dimension;
-    data.modified = true;
     return kOk;
 }
 

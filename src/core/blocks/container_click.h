@@ -24,6 +24,7 @@
 
 namespace quarrow {
 
+struct MinecartEntity;
 struct PlayerEntity;
 struct World;
 
@@ -61,6 +62,31 @@ struct SlotList {
 };
 
 void appendCraftingSlots(SlotList& list, ItemStack* cells, int cellCount, int width);
+
+// The screens a container window shows, each with its own slot layout.
+enum class WindowKind : uint8_t {
+    Inventory = 0,
+    CraftingTable = 1,
+    Chest = 2,
+    Furnace = 3,
+    Dispenser = 4,
+    StorageMinecart = 5,
+};
+
+// What an open window shows, its records already found: the slots of the
+// chest (both halves of a double chest), dispenser, furnace (input, fuel,
+// output) or storage minecart, or the crafting grid of the inventory (4
+// cells) or of the crafting table (9).
+struct WindowContents {
+    WindowKind kind = WindowKind::Inventory;
+    std::span<ItemStack> storage;
+    std::span<ItemStack> secondStorage;
+    ItemStack* grid = nullptr;
+};
+
+// The window's slots in the order its screen lays them out and the wire
+// numbers them: the window's own, then the player's storage rows and hotbar.
+SlotList windowSlotList(const WindowContents& window, PlayerEntity& player);
 
 // Slot corner relative to the panel's top-left corner, in scaled units.
 struct SlotPosition {
@@ -118,6 +144,9 @@ struct ContainerSession {
     std::optional<ContainerConnection> connection; // absent in single player
     ContainerStatsHook stats;
 };
+
+// The storage minecart of that id while it lives; none for id 0.
+MinecartEntity* openStorageMinecart(World& world, uint32_t entityId);
 
 // The slot list of the screen that is open, in the order the screens lay
 // their slots out.

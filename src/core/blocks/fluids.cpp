@@ -75,7 +75,8 @@ int renewedLevel(World& world, BlockPos p, Liquid liquid, int levelStepSize) {
     return level;
 }
 
-// Steps 3 to 7 of a flowing block's tick; returns the level the spreading uses.
+// A flowing block's new level from its neighbours: it drains, is held back
+// (lava, at random) or settles still; returns the level the spreading uses.
 Result<int> updateFlowingLevel(World& world, BlockPos p, Liquid liquid, int level) {
     const int stepSize = levelStep(world, liquid);
     int next = renewedLevel(world, p, liquid, stepSize);

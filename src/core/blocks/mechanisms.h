@@ -17,7 +17,10 @@ struct World;
 extern bool wirePowerSuppressed;
 extern bool pistonBusy;
 
-// Redstone power and wire.
+// Redstone power and wire. The power sources give power by their own
+// state: lever, button, both pressure plates, both torches and the
+// detector rail; wire only carries it.
+bool isPowerSource(uint8_t id);
 bool isBlockPowered(World& world, BlockPos p);
 bool isStronglyPowered(World& world, BlockPos p);
 bool isRepeaterInputPowered(World& world, BlockPos p, uint8_t metadata);

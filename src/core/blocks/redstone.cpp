@@ -94,21 +94,28 @@ bool isRepeaterInputPowered(World& world, BlockPos p, uint8_t metadata) {
     return blockIdAt(world, input) == block::kRedstoneWire && blockMetadataAt(world, input) > 0;
 }
 
-bool wireConnectsTo(World& world, BlockPos p, int dir, RepeaterAllowed repeaterAllowed) {
-    static constexpr int kRepeaterInputSide[4] = {2, 3, 0, 1};
-    switch (blockIdAt(world, p)) {
+bool isPowerSource(uint8_t id) {
+    switch (id) {
     case block::kDetectorRail:
-    case block::kRedstoneWire:
     case block::kLever:
     case block::kStonePlate:
     case block::kWoodPlate:
     case block::kRedstoneTorchOff:
     case block::kRedstoneTorchOn:
     case block::kButton: return true;
+    default: return false;
+    }
+}
+
+bool wireConnectsTo(World& world, BlockPos p, int dir, RepeaterAllowed repeaterAllowed) {
+    static constexpr int kRepeaterInputSide[4] = {2, 3, 0, 1};
+    const uint8_t id = blockIdAt(world, p);
+    switch (id) {
+    case block::kRedstoneWire: return true;
     case block::kRepeaterOff:
     case block::kRepeaterOn:
         return repeaterAllowed == RepeaterAllowed::Yes && dir == kRepeaterInputSide[blockMetadataAt(world, p) & 3];
-    default: return false;
+    default: return isPowerSource(id);
     }
 }
 

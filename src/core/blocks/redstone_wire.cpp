@@ -67,7 +67,8 @@ struct WireFrame {
     bool secondCandidate = false;
 };
 
-// Steps 1 to 5 of one call: writes the new level; false when nothing changed.
+// Enters one wire of the walk: its level from its neighbours and the
+// source, written without neighbour updates; false when nothing changed.
 Result<bool> enterWire(World& world, BlockPos p, BlockPos source, uint8_t& oldLevel) {
     oldLevel = blockMetadataAt(world, p);
     const uint8_t level = targetLevel(world, p, source);

@@ -18,11 +18,6 @@ template <typename Tile> Tile& getOrCreate(TileMap<Tile>& map, BlockPos pos) {
     return map.try_emplace(pos).first->second;
 }
 
-template <typename Tile> Tile* find(TileMap<Tile>& map, BlockPos pos) {
-    auto it = map.find(pos);
-    return it == map.end() ? nullptr : &it->second;
-}
-
 bool inChunk(BlockPos pos, int32_t cx, int32_t cz) { return (pos.x >> 4) == cx && (pos.z >> 4) == cz; }
 
 } // namespace
@@ -37,8 +32,8 @@ SpawnerTile& spawnerAt(World& world, BlockPos pos) { return getOrCreate(world.sp
 
 void pistonMoveAt(World& world, BlockPos pos, const PistonMove& move) { world.pistonMoves.insert_or_assign(pos, move); }
 
-PistonMove* findPistonMove(World& world, BlockPos pos) { return find(world.pistonMoves, pos); }
-SignTile* findSignAt(World& world, BlockPos pos) { return find(world.signTiles, pos); }
+PistonMove* findPistonMove(World& world, BlockPos pos) { return findTile(world.pistonMoves, pos); }
+SignTile* findSignAt(World& world, BlockPos pos) { return findTile(world.signTiles, pos); }
 
 std::optional<SignTile> removeSign(TileMap<SignTile>& signs, BlockPos pos) {
     auto it = signs.find(pos);
@@ -59,23 +54,23 @@ ChestPair findChestPartner(World& world, BlockPos pos) {
 
 DispenserTile* dispenserAtSelection(World& world, std::optional<BlockPos> pos) {
     if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != block::kDispenser) return nullptr;
-    return find(world.dispenserTiles, *pos);
+    return findTile(world.dispenserTiles, *pos);
 }
 
 std::optional<ChestSelection> chestAtSelection(World& world, std::optional<BlockPos> pos) {
     if (!pos || chunkAt(world, *pos) == nullptr || blockIdAt(world, *pos) != block::kChest) return std::nullopt;
     ChestPair pair = findChestPartner(world, *pos);
-    ChestSelection sel{find(world.chestTiles, pair.first), nullptr};
+    ChestSelection sel{findTile(world.chestTiles, pair.first), nullptr};
     if (sel.first == nullptr) return std::nullopt;
     if (pair.second) {
-        sel.second = find(world.chestTiles, *pair.second);
+        sel.second = findTile(world.chestTiles, *pair.second);
         if (sel.second == nullptr) return std::nullopt;
     }
     return sel;
 }
 
 FurnaceTile* furnaceAtSelection(World& world, std::optional<BlockPos> pos) {
-    return pos ? find(world.furnaceTiles, *pos) : nullptr;
+    return pos ? findTile(world.furnaceTiles, *pos) : nullptr;
 }
 
 // ---- Stored records ----

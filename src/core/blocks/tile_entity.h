@@ -32,6 +32,12 @@ JukeboxTile& jukeboxAt(World& world, BlockPos pos);
 NoteBlockTile& noteBlockAt(World& world, BlockPos pos);
 SpawnerTile& spawnerAt(World& world, BlockPos pos);
 
+// The record at the position, or none; never created.
+template <typename Tile> Tile* findTile(TileMap<Tile>& tiles, BlockPos pos) {
+    auto it = tiles.find(pos);
+    return it == tiles.end() ? nullptr : &it->second;
+}
+
 // Moving blocks are stored as given, replacing any record there.
 void pistonMoveAt(World& world, BlockPos pos, const PistonMove& move);
 PistonMove* findPistonMove(World& world, BlockPos pos);

@@ -16,38 +16,32 @@ bool ralliesNobody(EntityStore& store, EntityId ownerId, const WolfTarget& targe
     if (!target.mobKind) return !pvp;
     if (*target.mobKind == MobKind::Ghast || *target.mobKind == MobKind::Creeper) return true;
     if (*target.mobKind != MobKind::Wolf) return false;
-    for (const MobEntry& entry : store.mobs) {
-        if (entry.kind() != MobKind::Wolf || entry.mob->base.entityId != target.id) continue;
-        const auto& wolf = static_cast<const WolfMob&>(*entry.mob);
-        return wolf.tamed && wolf.ownerId == ownerId;
-    }
-    return false;
+    const MobEntry* entry = store.find<MobEntry>(target.id);
+    if (entry == nullptr || entry->kind() != MobKind::Wolf) return false;
+    const auto& wolf = static_cast<const WolfMob&>(*entry->mob);
+    return wolf.tamed && wolf.ownerId == ownerId;
 }
 
-template <typename Vehicle> bool hitVehicle(std::vector<Vehicle>& list, EntityId id, int32_t amount) {
-    for (Vehicle& v : list) {
-        if (v.dead || v.base.entityId != id) continue;
-        rockVehicle(v, amount);
-        if (v.damage > kVehicleBreaksAbove) v.dead = true;
-        return true;
-    }
-    return false;
+template <typename Vehicle> bool hitVehicle(EntityStore& store, EntityId id, int32_t amount) {
+    Vehicle* v = store.find<Vehicle>(id);
+    if (v == nullptr) return false;
+    rockVehicle(*v, amount);
+    if (v->damage > kVehicleBreaksAbove) v->dead = true;
+    return true;
 }
 
 bool hitMob(World& world, EntityId id, int32_t amount, const DamageSource& source, GameRandom& random) {
     EntityStore& store = world.entities;
-    for (size_t i = 0; i < store.mobs.size(); ++i) {
-        MobBase& mob = *store.mobs[i].mob;
-        if (mob.base.entityId != id) continue;
-        const MobKind kind = store.mobs[i].kind();
-        const bool hit = mobKindInfo(kind).hurt(mob, world, amount, source, random);
-        if (hit && !mob.dead && mob.health >= 1 && source.hasPosition) {
-            alertWolves(store, source.pos, source.attackerId, {id, kind}, playersMayFight(world),
-                        SittingWolves::StayPut);
-        }
-        return hit;
+    const MobEntry* entry = store.find<MobEntry>(id);
+    if (entry == nullptr) return false;
+    // The hurt may add mobs to the list: the entry is not used after it.
+    MobBase& mob = *entry->mob;
+    const MobKind kind = entry->kind();
+    const bool hit = mobKindInfo(kind).hurt(mob, world, amount, source, random);
+    if (hit && !mob.dead && mob.health >= 1 && source.hasPosition) {
+        alertWolves(store, source.pos, source.attackerId, {id, kind}, playersMayFight(world), SittingWolves::StayPut);
     }
-    return false;
+    return hit;
 }
 
 } // namespace
@@ -74,8 +68,8 @@ void alertWolves(EntityStore& store, Vec3 ownerPos, EntityId ownerId, const Wolf
 bool attackEntity(World& world, EntityTarget target, int32_t amount, const DamageSource& source, GameRandom& random) {
     switch (target.kind) {
     case TargetKind::Mob: return hitMob(world, target.entityId, amount, source, random);
-    case TargetKind::Boat: return hitVehicle(world.entities.boats, target.entityId, amount);
-    case TargetKind::Minecart: return hitVehicle(world.entities.minecarts, target.entityId, amount);
+    case TargetKind::Boat: return hitVehicle<BoatEntity>(world.entities, target.entityId, amount);
+    case TargetKind::Minecart: return hitVehicle<MinecartEntity>(world.entities, target.entityId, amount);
     case TargetKind::Painting:
     case TargetKind::Player: return false;
     }
@@ -86,13 +80,7 @@ void applyPendingAttack(TargetReaction& reaction, MobBase& mob, const MobActCont
     if (!reaction.pendingAttack) return;
     reaction.pendingAttack = false;
     if (!reaction.hasTarget || context.players.empty()) return;
-    PlayerEntity* target = nullptr;
-    for (PlayerEntity* p : context.players) {
-        if (p != nullptr && p->base.entityId == reaction.targetId) {
-            target = p;
-            break;
-        }
-    }
+    PlayerEntity* target = findPlayer(context.players, reaction.targetId);
     if (target == nullptr || target->health <= 0) return;
     World& world = context.world;
     const int32_t damage = scaleByDifficulty(reaction.attackDamage, world.difficulty);

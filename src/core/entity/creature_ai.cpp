@@ -43,7 +43,7 @@ void react(TargetReaction& reaction, MobBase& mob, World& world, const PlayerVie
 const PlayerView* keepOrPickTarget(TargetReaction& reaction, MobBase& mob, World& world,
                                    std::span<const PlayerView> players, GameRandom& random, Hostile hostile) {
     if (reaction.hasTarget) {
-        const PlayerView* target = findView(players, reaction.targetId);
+        const PlayerView* target = findPlayerView(players, reaction.targetId);
         if (target == nullptr) return nullptr;
         if (!target->alive) {
             reaction.targetId = 0;
@@ -126,12 +126,7 @@ float brightnessAtMob(World& world, const MobBase& mob) {
 }
 
 bool canSee(World& world, const MobBase& mob, Vec3 point) {
-    const Vec3 eye = eyeOf(mob);
-    const Vec3 d{point.x - eye.x, point.y - eye.y, point.z - eye.z};
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length == 0) return true;
-    const Vec3 direction{d.x / length, d.y / length, d.z / length};
-    return !rayTraceBlocks(world, eye, direction, length, RayBlocks::Visible, RayLiquids::PassThrough).present;
+    return lineOfSight(world, eyeOf(mob), point, RayBlocks::Visible);
 }
 
 float wrapDegrees(float v) {
@@ -159,13 +154,6 @@ const PlayerView* nearestPlayer(std::span<const PlayerView> players, Vec3 point,
     }
     if (outDistanceSq != nullptr) *outDistanceSq = bestSq;
     return best;
-}
-
-const PlayerView* findView(std::span<const PlayerView> players, EntityId id) {
-    for (const PlayerView& v : players) {
-        if (v.entityId == id) return &v;
-    }
-    return nullptr;
 }
 
 Result<void> driveCreatureAi(TargetReaction& reaction, MobBase& mob, World& world, std::span<const PlayerView> players,
@@ -258,7 +246,7 @@ void idleStep(MobBase& mob, std::span<const PlayerView> players, GameRandom& ran
             mob.randomYawVelocity = (random.nextFloat() - 0.5f) * 20.0f;
         }
     }
-    const PlayerView* look = mob.hasLookTarget ? findView(players, mob.lookTargetId) : nullptr;
+    const PlayerView* look = mob.hasLookTarget ? findPlayerView(players, mob.lookTargetId) : nullptr;
     if (look != nullptr) {
         faceEntity(mob, look->pos, look->eyeHeight, 10, mob.pitchTurnLimit);
         if (mob.lookTicks-- < 1 || !look->alive || distanceSq(mob.base.pos, look->pos) > kLookRangeSq) {

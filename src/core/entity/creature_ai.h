@@ -77,7 +77,6 @@ float giantPathWeight(World& world, BlockPos p);
 
 // The nearest view by squared distance to the point (the first of equals), or none.
 const PlayerView* nearestPlayer(std::span<const PlayerView> players, Vec3 point, double* distanceSq = nullptr);
-const PlayerView* findView(std::span<const PlayerView> players, EntityId id);
 
 double distanceSq(Vec3 a, Vec3 b);
 

@@ -6,7 +6,7 @@
 #include "core/entity/combat.h"
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/world/world.h"
 
 namespace quarrow {

@@ -3,6 +3,7 @@
 #include "core/blocks/inventory.h"
 #include "core/blocks/random_ticks.h"
 #include "core/entity/movement.h"
+#include "core/entity/survival.h"
 #include "core/random.h"
 #include "core/records/entity_store.h"
 #include "core/records/player_entity.h"
@@ -16,9 +17,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kLavaDamage = 4;
-constexpr int32_t kLavaFire = 600;
-constexpr int32_t kTouchFire = 300;
 constexpr float kAirFriction = 0.98f;
 constexpr float kMissingGroundFriction = 0.588f; // slipperiness 0.6 of an absent block, times the air friction
 
@@ -31,7 +29,7 @@ void burn(ItemEntity& item, World& world) {
     }
     if (boxTouchesLava(world, item.base.box())) {
         item.health -= kLavaDamage;
-        item.fireTicks = kLavaFire;
+        item.fireTicks = kLavaFireTicks;
     }
 }
 
@@ -54,7 +52,7 @@ void touchFireAndWater(ItemEntity& item, World& world, GameRandom& random) {
     const bool wet = item.base.inWater || isRainingAt(world, floored(item.base.pos));
     if (touching) --item.health;
     if (touching && !wet) {
-        item.fireTicks = item.fireTicks == -1 ? kTouchFire : item.fireTicks + 1;
+        item.fireTicks = item.fireTicks == -1 ? kTouchFireTicks : item.fireTicks + 1;
         return;
     }
     if (!touching && item.fireTicks <= 0) item.fireTicks = -1;
@@ -77,7 +75,8 @@ void slide(ItemEntity& item, World& world) {
     m = {m.x * double{f}, m.y * double{kAirFriction} * -0.5, m.z * double{f}};
 }
 
-// Steps 1 to 11 of an item's update: everything but pickup and removal.
+// An item's update but its pickup and removal: burning, the pickup delay,
+// gravity, lava, the move, fire and water, sliding and its age.
 void updateItem(ItemEntity& item, World& world, GameRandom& random) {
     item.base.prevPos = item.base.pos;
     burn(item, world);

@@ -27,16 +27,9 @@ constexpr int kBiteSplashes = 6;
 constexpr float kDragOnGround = 0.5f;
 constexpr float kDragInAir = 0.92f;
 
-const PlayerEntity* findOwner(std::span<PlayerEntity* const> players, EntityId id) {
-    for (const PlayerEntity* p : players) {
-        if (p != nullptr && p->base.entityId == id) return p;
-    }
-    return nullptr;
-}
-
 bool lineHolds(const FishingHookEntity& hook, std::span<PlayerEntity* const> players) {
     if (hook.base.remote) return true;
-    const PlayerEntity* owner = findOwner(players, hook.ownerId);
+    const PlayerEntity* owner = findPlayer(players, hook.ownerId);
     if (owner == nullptr || owner->health <= 0) return false;
     const Vec3 a = owner->base.pos, b = hook.base.pos;
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -4,7 +4,7 @@
 
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/entity/spawn_conditions.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"
@@ -65,7 +65,7 @@ void steer(GhastMob& m, World& world, GameRandom& random) {
 
 const PlayerView* chooseTarget(GhastMob& m, std::span<const PlayerView> players) {
     if (m.hasTarget) {
-        const PlayerView* target = findView(players, m.targetId);
+        const PlayerView* target = findPlayerView(players, m.targetId);
         if (target != nullptr && target->alive && m.aggroCooldown-- > 0) return target;
     }
     double d = 0;

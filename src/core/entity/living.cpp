@@ -5,6 +5,7 @@
 
 #include "core/blocks/random_ticks.h"
 #include "core/entity/movement.h"
+#include "core/entity/survival.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/mob_record.h"
@@ -19,11 +20,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr int32_t kDrownAt = -20;
-constexpr int32_t kDrownDamage = 2;
-constexpr int32_t kLavaDamage = 4;
-constexpr int32_t kLavaFire = 600;
-constexpr int32_t kTouchFire = 300;   // touching fire lights a mob that was not burning for this long
 constexpr int32_t kDyingUpdates = 20; // updates at 0 health before the mob is removed
 constexpr int32_t kFireImmuneCooling = 4;
 constexpr float kDegPerRad = 180.0f / 3.1415927f;
@@ -103,7 +99,7 @@ void touchLavaAndVoid(MobBase& mob, World& world, GameRandom& random) {
     mob.inLava = boxTouchesLava(world, mob.base.box());
     if (mob.inLava && !mob.fireImmune) {
         hurt(mob, world, kLavaDamage, random);
-        mob.fireTicks = kLavaFire;
+        mob.fireTicks = kLavaFireTicks;
     }
     // Every update: hurt resistance decides how often it lands.
     if (mob.base.pos.y < kVoidDepth) hurt(mob, world, kVoidDamage, random);
@@ -311,7 +307,7 @@ void touchFire(MobBase& mob, World& world, GameRandom& random) {
         if (wet) {
             putOut(mob, world, random);
         } else {
-            mob.fireTicks = mob.fireTicks == -1 ? kTouchFire : mob.fireTicks + 1;
+            mob.fireTicks = mob.fireTicks == -1 ? kTouchFireTicks : mob.fireTicks + 1;
         }
         return;
     }
@@ -365,7 +361,7 @@ void tickPlayerFire(PlayerEntity& player, World& world) {
     player.inLava = boxTouchesLava(world, player.base.box());
     if (player.inLava) {
         damagePlayer(player, world, kLavaDamage, std::nullopt);
-        player.fire = kLavaFire;
+        player.fire = kLavaFireTicks;
     }
 }
 

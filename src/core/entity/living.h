@@ -18,9 +18,6 @@ struct PlayerEntity;
 struct PlayerView;
 struct World;
 
-inline constexpr double kVoidDepth = -64; // below this everything takes void damage
-inline constexpr int32_t kVoidDamage = 4;
-
 // The only error is one of the AI hook, returned at once.
 Result<void> updateLivingEntity(MobBase& mob, World& world, std::span<const PlayerView> players, GameRandom& random);
 

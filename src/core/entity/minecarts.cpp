@@ -470,16 +470,16 @@ Result<void> dropWreck(World& world, const MinecartEntity& cart, GameRandom& ran
 // A mob riding a broken cart is set down on top of it.
 void setRiderDown(const MinecartEntity& cart, World& world) {
     if (cart.riderId == 0) return;
+    MobEntry* entry = world.entities.find<MobEntry>(cart.riderId);
+    if (entry == nullptr) return;
     const Vec3 p = cart.base.pos;
-    for (MobEntry& entry : world.entities.mobs) {
-        MobBase& mob = *entry.mob;
-        if (mob.base.entityId != cart.riderId) continue;
-        mob.rideLinkId = 0;
-        mob.base.pos = mob.base.prevPos = {p.x, p.y + cart.base.height, p.z};
-    }
+    MobBase& mob = *entry->mob;
+    mob.rideLinkId = 0;
+    mob.base.pos = mob.base.prevPos = {p.x, p.y + cart.base.height, p.z};
 }
 
-// Steps 1 to 12 of one cart's update: everything but its breaking.
+// One cart's update but its breaking: touching bodies, timers, gravity, the
+// ride on rails or off them, turning, cactus, fuel, detector rails and other carts.
 Result<void> updateCart(std::vector<MinecartEntity>& carts, size_t i, World& world, std::vector<Box>& boxes) {
     MinecartEntity& cart = carts[i];
     EntityBase& b = cart.base;

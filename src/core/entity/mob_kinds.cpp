@@ -651,6 +651,12 @@ void MobDestroyer::operator()(MobBase* mob) const noexcept {
     mobKinds[index].destroy(mob);
 }
 
+MobHandle createMob(MobKind kind, Vec3 pos, GameRandom& random) { return mobKindInfo(kind).create(pos, random); }
+
+bool hurtMob(MobEntry& entry, World& world, int32_t amount, const DamageSource& source, GameRandom& random) {
+    return mobKindInfo(entry.kind()).hurt(*entry.mob, world, amount, source, random);
+}
+
 MobHandle createMobForNaturalSpawn(MobKind kind, Vec3 pos, GameRandom& random) {
     if (kind == MobKind::Sheep) return createKindWith<MobKind::Sheep>(pos, random, Fleece::Defer);
     return createMob(kind, pos, random);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entity/mob_act.h"
 #include "core/error.h"
 #include "core/records/mob_record.h"
 #include "core/records/watched_values.h"
@@ -26,15 +27,6 @@ class GameRandom;
 struct PlayerEntity;
 struct PlayerView;
 struct World;
-
-// What the world tick hands to a mob's act and on-death operations; the
-// entity store is the world's.
-struct MobActContext {
-    World& world;
-    std::span<PlayerEntity* const> players;
-    std::span<const PlayerView> views;
-    GameRandom& random;
-};
 
 // A mob's pending drop: quantity dropped items, each holding the stack.
 struct MobDrop {
@@ -108,9 +100,6 @@ constexpr bool isHostile(uint64_t typeWord) { return ((typeWord >> 24) & 0xFF) !
 
 // The kind whose name equals the text byte for byte.
 std::optional<MobKind> findMobKind(std::string_view name);
-
-// A new mob of the kind through its row.
-inline MobHandle createMob(MobKind kind, Vec3 pos, GameRandom& random) { return mobKindInfo(kind).create(pos, random); }
 
 // As create, but a sheep's fleece colour is left to the caller: natural
 // spawning draws it only after the spawn test has passed.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/entity/survival.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/mob_record.h"
@@ -24,7 +25,6 @@ constexpr double kWebVertical = 0.05;
 constexpr double kSoulSandSlowdown = 0.4;
 constexpr float kStepVolume = 0.15f;
 constexpr float kLandingVolume = 0.5f;
-constexpr float kSafeFall = 3.0f; // blocks a mob falls without harm
 constexpr double kRangeInset = 0.001;
 constexpr double kMinPushDistance = 0.01;
 constexpr double kPushStrength = 0.05;

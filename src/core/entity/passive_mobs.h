@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 
-#include "core/entity/mob_kinds.h"
 #include "core/error.h"
 #include "core/records/mob_record.h"
 

@@ -476,13 +476,6 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     return buildPath(closest);
 }
 
-const PlayerView* viewWithId(std::span<const PlayerView> players, EntityId id) {
-    for (const PlayerView& v : players) {
-        if (v.entityId == id) return &v;
-    }
-    return nullptr;
-}
-
 thread_local Search tSearch;
 
 } // namespace
@@ -501,7 +494,7 @@ size_t lastPathSearchNodes() { return tSearch.nodesTouched(); }
 
 void findPathToTarget(const TargetReaction& reaction, MobBase& mob, World& world, std::span<const PlayerView> players) {
     if (!reaction.hasTarget) return;
-    const PlayerView* target = viewWithId(players, reaction.targetId);
+    const PlayerView* target = findPlayerView(players, reaction.targetId);
     if (target == nullptr) return;
     mob.path = findPath(world, searcherOf(mob), target->pos, kChaseRange);
 }

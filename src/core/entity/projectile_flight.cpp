@@ -100,22 +100,18 @@ DamageSource shooterSource(World& world, std::span<PlayerEntity* const> players,
     DamageSource source;
     if (id == 0) return source;
     if (shooterIsPlayer) {
-        for (const PlayerEntity* player : players) {
-            if (player == nullptr || player->base.entityId != id) continue;
+        if (const PlayerEntity* player = findPlayer(players, id)) {
             source.pos = player->base.pos;
             source.attackerId = id;
             source.hasPosition = true;
-            return source;
         }
         return source;
     }
-    for (const MobEntry& entry : world.entities.mobs) {
-        if (entry.mob->base.entityId != id) continue;
-        source.pos = entry.mob->base.pos;
+    if (const MobEntry* entry = world.entities.find<MobEntry>(id)) {
+        source.pos = entry->mob->base.pos;
         source.attackerMobId = id;
-        source.attackerKind = entry.kind();
+        source.attackerKind = entry->kind();
         source.hasPosition = true;
-        return source;
     }
     return source;
 }

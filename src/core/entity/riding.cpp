@@ -17,18 +17,9 @@ constexpr double kCartSeatRise = 0.35; // the seat's height in the cart
 constexpr double kRiderDrop = 0.3;     // a rider sits this far into the seat
 constexpr double kPlayerLegs = 0.5;    // and a seated player's feet hang this much lower
 
-template <typename Vehicle> Vehicle* findLive(std::vector<Vehicle>& list, EntityId id) {
-    for (Vehicle& v : list) {
-        if (!v.dead && v.base.entityId == id) return &v;
-    }
-    return nullptr;
-}
-
 MobBase* findMob(World& world, EntityId id) {
-    for (MobEntry& entry : world.entities.mobs) {
-        if (entry.mob->base.entityId == id) return entry.mob.get();
-    }
-    return nullptr;
+    MobEntry* entry = world.entities.find<MobEntry>(id);
+    return entry == nullptr ? nullptr : entry->mob.get();
 }
 
 bool isAlive(const MobBase& mob) { return !mob.dead && mob.health > 0; }
@@ -41,7 +32,7 @@ void seat(EntityBase& rider, Vec3 at) {
 void seatPlayersInCarts(World& world) {
     for (PlayerEntity* p : world.playerEntities) {
         if (p->ridingEntityId == 0) continue;
-        const MinecartEntity* cart = findLive(world.entities.minecarts, p->ridingEntityId);
+        const MinecartEntity* cart = world.entities.find<MinecartEntity>(p->ridingEntityId);
         if (cart == nullptr) continue;
         const Vec3 c = cart->base.pos;
         seat(p->base, {c.x, c.y + kCartSeatRise - kRiderDrop - kPlayerLegs, c.z});
@@ -68,8 +59,8 @@ void checkRidingPlayers(World& world) {
     EntityStore& store = world.entities;
     for (PlayerEntity* p : world.playerEntities) {
         const EntityId id = p->ridingEntityId;
-        if (id == 0 || findLive(store.boats, id) != nullptr) continue;
-        if (MinecartEntity* cart = findLive(store.minecarts, id)) {
+        if (id == 0 || store.find<BoatEntity>(id) != nullptr) continue;
+        if (MinecartEntity* cart = store.find<MinecartEntity>(id)) {
             cart->riderId = p->base.entityId;
             continue;
         }
@@ -101,7 +92,7 @@ void unlinkEntity(World& world, EntityId id) {
 void placeBoatRiders(World& world) {
     for (PlayerEntity* p : world.playerEntities) {
         if (p->ridingEntityId == 0) continue;
-        const BoatEntity* boat = findLive(world.entities.boats, p->ridingEntityId);
+        const BoatEntity* boat = world.entities.find<BoatEntity>(p->ridingEntityId);
         if (boat == nullptr) continue;
         const double yaw = double{boat->yaw} * std::numbers::pi / 180.0;
         const Vec3 b = boat->base.pos;

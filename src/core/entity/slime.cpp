@@ -7,7 +7,7 @@
 #include "core/entity/creature_ai.h"
 #include "core/entity/ghast.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/random.h"
 #include "core/records/damage.h"
 #include "core/records/entity_store.h"
@@ -125,7 +125,7 @@ Result<void> slimeAct(MobBase& mob, const MobActContext& context) {
     const Box box = m.base.box();
     for (PlayerEntity* player : context.players) {
         if (player == nullptr || player->health <= 0 || !grownSideways(player->base.box()).intersects(box)) continue;
-        const PlayerView* view = findView(context.views, player->base.entityId);
+        const PlayerView* view = findPlayerView(context.views, player->base.entityId);
         if (view != nullptr) touch(m, *player, *view, context);
     }
     return kOk;

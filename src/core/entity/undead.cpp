@@ -5,7 +5,7 @@
 #include "core/entity/combat.h"
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/entity/projectile_aim.h"
 #include "core/random.h"
 #include "core/records/damage.h"

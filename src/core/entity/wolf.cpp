@@ -6,7 +6,7 @@
 #include "core/entity/combat.h"
 #include "core/entity/creature_ai.h"
 #include "core/entity/living.h"
-#include "core/entity/mob_kinds.h"
+#include "core/entity/mob_act.h"
 #include "core/entity/path_finding.h"
 #include "core/random.h"
 #include "core/records/damage.h"
@@ -50,7 +50,7 @@ void setPlayerTarget(WolfMob& w, EntityId id) {
 std::optional<TargetInfo> targetData(const WolfMob& w, std::span<const PlayerView> players) {
     if (!w.hasTarget) return std::nullopt;
     if (w.targetIsMob) return w.targetInfo.present ? std::optional(w.targetInfo) : std::nullopt;
-    const PlayerView* v = findView(players, w.wolfTarget);
+    const PlayerView* v = findPlayerView(players, w.wolfTarget);
     if (v == nullptr) return std::nullopt;
     return TargetInfo{v->pos, v->eyeHeight, v->height, v->alive, true};
 }
@@ -86,7 +86,7 @@ void fight(WolfMob& w, World& world, const TargetInfo& t, GameRandom& random) {
 
 const PlayerView* findOwner(WolfMob& w, std::span<const PlayerView> players) {
     if (w.ownerId != 0) {
-        if (const PlayerView* v = findView(players, w.ownerId)) return v;
+        if (const PlayerView* v = findPlayerView(players, w.ownerId)) return v;
     }
     for (const PlayerView& v : players) {
         if (v.name == w.ownerName.view()) {
@@ -160,16 +160,16 @@ void pickSheep(WolfMob& w, std::vector<MobEntry>& mobs, GameRandom& random) {
     }
 }
 
-void refreshTargetInfo(WolfMob& w, const std::vector<MobEntry>& mobs) {
+void refreshTargetInfo(WolfMob& w, const EntityStore& store) {
     w.targetInfo = {};
     if (!w.hasTarget || !w.targetIsMob) return;
-    for (const MobEntry& e : mobs) {
-        const MobBase& m = *e.mob;
-        if (m.base.entityId != w.wolfTarget) continue;
-        w.targetInfo = {m.base.pos, m.base.height * m.eyeHeightFactor, m.base.height, !m.dead && m.health > 0, true};
+    const MobEntry* e = store.find<MobEntry>(w.wolfTarget);
+    if (e == nullptr) {
+        clearTarget(w);
         return;
     }
-    clearTarget(w);
+    const MobBase& m = *e->mob;
+    w.targetInfo = {m.base.pos, m.base.height * m.eyeHeightFactor, m.base.height, !m.dead && m.health > 0, true};
 }
 
 void bite(WolfMob& w, const MobActContext& context) {
@@ -181,21 +181,16 @@ void bite(WolfMob& w, const MobActContext& context) {
         DamageSource source;
         source.pos = w.base.pos;
         source.hasPosition = true;
-        for (size_t i = 0; i < world.entities.mobs.size(); ++i) {
-            MobEntry& e = world.entities.mobs[i];
-            if (e.mob->base.entityId != w.wolfTarget) continue;
-            mobKindInfo(e.kind()).hurt(*e.mob, world, amount, source, context.random);
-            return;
+        if (MobEntry* e = world.entities.find<MobEntry>(w.wolfTarget)) {
+            hurtMob(*e, world, amount, source, context.random);
         }
         return;
     }
-    for (PlayerEntity* player : context.players) {
-        if (player == nullptr || player->base.entityId != w.wolfTarget || player->health <= 0) continue;
-        alertWolves(world.entities, player->base.pos, player->base.entityId, {w.base.entityId, MobKind::Wolf},
-                    world.mobHurtFlag != 0, SittingWolves::Join);
-        damagePlayer(*player, world, amount, w.base.pos);
-        return;
-    }
+    PlayerEntity* player = findPlayer(context.players, w.wolfTarget);
+    if (player == nullptr || player->health <= 0) return;
+    alertWolves(world.entities, player->base.pos, player->base.entityId, {w.base.entityId, MobKind::Wolf},
+                world.mobHurtFlag != 0, SittingWolves::Join);
+    damagePlayer(*player, world, amount, w.base.pos);
 }
 
 void shakeOffWater(WolfMob& w, World& world, GameRandom& random) {
@@ -231,7 +226,7 @@ Result<void> wolfTick(MobBase& mob, World& world, std::span<const PlayerView> pl
     if (auto r = updateLivingEntity(mob, world, players, random); !r) return r;
     w.begging = false;
     if (w.hasLookTarget && !w.path && !w.angry && !players.empty()) {
-        if (const PlayerView* v = findView(players, w.lookTargetId)) {
+        if (const PlayerView* v = findPlayerView(players, w.lookTargetId)) {
             w.begging = w.tamed ? heldIs(*v, item::kRawPork) || heldIs(*v, item::kCookedPork) : heldIs(*v, item::kBone);
         }
     }
@@ -326,7 +321,7 @@ Result<void> wolfAct(MobBase& mob, const MobActContext& context) {
         w.wantsSheep = false;
         pickSheep(w, mobs, context.random);
     }
-    refreshTargetInfo(w, mobs);
+    refreshTargetInfo(w, context.world.entities);
     bite(w, context);
     shakeOffWater(w, context.world, context.random);
     return kOk;

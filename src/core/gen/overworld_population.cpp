@@ -95,7 +95,7 @@ struct Population {
 bool isSoil(uint8_t id) { return id == kGrass || id == kDirt; }
 bool isWater(uint8_t id) { return id == kFlowingWater || id == kStillWater; }
 
-// ---- Step 1 and 2: class and seed ----
+// ---- The seed of a chunk's population random ----
 
 int64_t populationSeed(uint64_t worldSeed, int32_t cx, int32_t cz) {
     GameRandom r(static_cast<int64_t>(worldSeed));
@@ -108,7 +108,7 @@ int64_t populationSeed(uint64_t worldSeed, int32_t cx, int32_t cz) {
     return static_cast<int64_t>(mixed ^ worldSeed);
 }
 
-// ---- Steps 3 and 4: lakes ----
+// ---- Water and lava lakes ----
 
 void placeLakes(Population& p) {
     if (p.random.nextInt(4) == 0) {
@@ -124,7 +124,7 @@ void placeLakes(Population& p) {
     }
 }
 
-// ---- Step 5: dungeons ----
+// ---- Dungeons ----
 
 struct DungeonBox {
     int32_t x, y, z, l, m; // centre and half sizes along x and z
@@ -222,7 +222,7 @@ Result<void> placeDungeons(Population& p) {
     return kOk;
 }
 
-// ---- Steps 6 to 8: clay, ores, lapis ----
+// ---- Clay, ores and lapis ----
 
 void placeMinerals(Population& p) {
     for (int n = 0; n < 10; ++n) {
@@ -247,7 +247,7 @@ void placeMinerals(Population& p) {
     generateOreVein(p.world, p.random, {x, y, z}, kStone, kLapisOre, 6);
 }
 
-// ---- Step 10: trees ----
+// ---- Trees ----
 
 // One more than the highest block from y 126 down that stops light.
 int32_t columnHeight(World& world, int32_t x, int32_t z) {
@@ -353,7 +353,7 @@ void placeTrees(Population& p) {
     }
 }
 
-// ---- Steps 11 to 17: plants ----
+// ---- Plants: flowers, grass, dead bushes, mushrooms, reeds, pumpkins, cacti ----
 
 void scatterAtSpot(Population& p, uint8_t id, PlantTest test) {
     BlockPos s = p.drawSpot();
@@ -466,7 +466,7 @@ void placeCactus(Population& p) {
     }
 }
 
-// ---- Steps 18 and 19: springs and snow ----
+// ---- Springs and snow ----
 
 Result<void> placeSprings(Population& p) {
     for (int n = 0; n < 50; ++n) {

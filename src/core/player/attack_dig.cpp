@@ -115,11 +115,10 @@ Result<void> send(PlayerActions& a, auto&& message) {
 // A painting hit in single player comes off the wall as an item.
 Result<void> takeDownPainting(World& world, EntityId id) {
     auto& paintings = world.entities.paintings;
-    auto it =
-        std::find_if(paintings.begin(), paintings.end(), [&](const PaintingEntity& p) { return p.entityId == id; });
-    if (it == paintings.end()) return kOk;
-    const Vec3 at = it->pos;
-    paintings.erase(it);
+    const PaintingEntity* painting = world.entities.find<PaintingEntity>(id);
+    if (painting == nullptr) return kOk;
+    const Vec3 at = painting->pos;
+    paintings.erase(paintings.begin() + (painting - paintings.data()));
     return dropItemAt(world.entities, at, ItemStack::of(item::kPainting, 1), world.random);
 }
 
@@ -342,7 +341,7 @@ Result<void> continueDigging(PlayerActions& a) {
     DigState& dig = a.client.dig;
     if (!dig.active || dig.x != hit.pos.x || dig.y != hit.pos.y || dig.z != hit.pos.z) {
         dig = {hit.pos.x, hit.pos.y, hit.pos.z, 0, 0, true};
-        if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(kDigStarted, hit.pos, hit.face); }); !r)
+        if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(DigStatus::Started, hit.pos, hit.face); }); !r)
             return r;
     }
     const uint8_t id = blockIdAt(a.world, hit.pos);
@@ -362,7 +361,7 @@ Result<void> finishBreakingBlock(PlayerActions& a, BlockPos p, uint8_t id) {
     const uint8_t m = blockMetadataAt(world, p);
     worldEvent(world, kEventBlockBroken, p, id + 256 * m);
     if (a.link == nullptr) return breakLocally(a, p, id, m);
-    if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(kDigFinished, p, kTopFace); }); !r) return r;
+    if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(DigStatus::Finished, p, kTopFace); }); !r) return r;
     a.client.dig = {};
     const ItemStack& held = a.player.heldStack();
     if (held.present && held.isItem) damageHeldItem(a.player, toolWear(held, id), a.stats);

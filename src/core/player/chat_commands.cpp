@@ -177,12 +177,6 @@ Result<void> give(ChatCommandContext& c, const cmd::Give& g) {
     return kOk;
 }
 
-constexpr std::array<MobKind, kCommandMobCount> kCommandMobKinds = {
-    MobKind::Pig,    MobKind::Cow,       MobKind::Sheep,   MobKind::Chicken,  MobKind::Slime,
-    MobKind::Wolf,   MobKind::Ghast,     MobKind::Creeper, MobKind::Skeleton, MobKind::Spider,
-    MobKind::Zombie, MobKind::PigZombie, MobKind::Squid,
-};
-
 // Kinds that roll something at creation take the world's random.
 bool rollsAtCreation(MobKind kind) {
     return kind == MobKind::Sheep || kind == MobKind::Chicken || kind == MobKind::Slime || kind == MobKind::Wolf ||
@@ -204,7 +198,7 @@ Vec3 spawnPoint(World& world, const PlayerEntity& player) {
 
 Result<void> spawnMobs(ChatCommandContext& c, const cmd::Spawn& s) {
     World& world = c.actions.world;
-    const MobKind kind = kCommandMobKinds[static_cast<size_t>(s.mob)];
+    const MobKind kind = s.mob;
     const Vec3 at = spawnPoint(world, c.actions.player);
     for (uint8_t i = 0; i < s.count; ++i) {
         GameRandom fresh{0};

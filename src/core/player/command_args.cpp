@@ -43,11 +43,6 @@ constexpr std::array<std::string_view, kChatCommandCount> kCommandNames = {
     "help", "achievement", "clear", "freecam", "fill", "fly", "give", "kill", "spawn", "seed", "time", "tp", "weather",
 };
 
-constexpr std::array<std::string_view, kCommandMobCount> kMobNames = {
-    "pig",     "cow",      "sheep",  "chicken", "slime",     "wolf",  "ghast",
-    "creeper", "skeleton", "spider", "zombie",  "pigzombie", "squid",
-};
-
 constexpr std::string_view kEverything = "everything";
 constexpr std::string_view kGrantOrRevoke = R"(either "grant" or "revoke")";
 constexpr std::string_view kAddOrSet = R"(either "add" or "set")";
@@ -154,7 +149,12 @@ ParsedCommand parseChatCommand(std::string_view afterSlash) {
     return cmd::UnknownCommand{};
 }
 
-std::string_view commandMobName(CommandMob mob) { return kMobNames[static_cast<size_t>(mob)]; }
+std::string_view commandMobName(MobKind mob) {
+    for (const CommandMob& m : kCommandMobs) {
+        if (m.kind == mob) return m.word;
+    }
+    return {};
+}
 
 std::optional<std::string_view> CommandWords::next() {
     const size_t start = rest_.find_first_not_of(kBlank);
@@ -208,9 +208,9 @@ std::optional<uint8_t> lookupAchievementName(std::string_view word) {
     return std::nullopt;
 }
 
-std::optional<CommandMob> lookupMobName(std::string_view word) {
-    for (size_t i = 0; i < kMobNames.size(); ++i) {
-        if (kMobNames[i] == word) return static_cast<CommandMob>(i);
+std::optional<MobKind> lookupMobName(std::string_view word) {
+    for (const CommandMob& m : kCommandMobs) {
+        if (m.word == word) return m.kind;
     }
     return std::nullopt;
 }
@@ -314,7 +314,7 @@ ParsedCommand parseGiveArgs(CommandWords& words) {
 ParsedCommand parseSpawnArgs(CommandWords& words) {
     std::array<std::optional<std::string_view>, 2> w;
     if (!takeWords(words, w, 1)) return cmd::None{};
-    const std::optional<CommandMob> mob = lookupMobName(*w[0]);
+    const std::optional<MobKind> mob = lookupMobName(*w[0]);
     if (!mob) return cmd::NoMobNamed{*w[0]};
     return cmd::Spawn{*mob, commandCount(w[1])};
 }

@@ -6,11 +6,13 @@
 // The server reads its players' commands with the same parsers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
 
+#include "core/records/mob_record.h"
 #include "core/registry/item_stack.h"
 
 namespace quarrow {
@@ -41,26 +43,31 @@ enum class ChatCommand : uint8_t {
 };
 inline constexpr size_t kChatCommandCount = 13;
 
-// The command's own order, not that of the mob kinds.
-enum class CommandMob : uint8_t {
-    Pig,
-    Cow,
-    Sheep,
-    Chicken,
-    Slime,
-    Wolf,
-    Ghast,
-    Creeper,
-    Skeleton,
-    Spider,
-    Zombie,
-    PigZombie,
-    Squid,
+// The mobs the spawn command names, in the command's own order (not that
+// of the mob kinds), each with the word that names it in the command and
+// its reply ("pigzombie").
+struct CommandMob {
+    MobKind kind;
+    std::string_view word;
 };
-inline constexpr size_t kCommandMobCount = 13;
+inline constexpr std::array<CommandMob, 13> kCommandMobs{{
+    {MobKind::Pig, "pig"},
+    {MobKind::Cow, "cow"},
+    {MobKind::Sheep, "sheep"},
+    {MobKind::Chicken, "chicken"},
+    {MobKind::Slime, "slime"},
+    {MobKind::Wolf, "wolf"},
+    {MobKind::Ghast, "ghast"},
+    {MobKind::Creeper, "creeper"},
+    {MobKind::Skeleton, "skeleton"},
+    {MobKind::Spider, "spider"},
+    {MobKind::Zombie, "zombie"},
+    {MobKind::PigZombie, "pigzombie"},
+    {MobKind::Squid, "squid"},
+}};
 
-// The word that names the mob in the spawn command and its reply ("pigzombie").
-std::string_view commandMobName(CommandMob mob);
+// The mob's word; empty for a kind the command does not name.
+std::string_view commandMobName(MobKind mob);
 
 // Word payloads refer into the submitted text.
 namespace cmd {
@@ -103,7 +110,7 @@ struct Give {
     friend bool operator==(const Give&, const Give&) = default;
 };
 struct Spawn {
-    CommandMob mob;
+    MobKind mob;
     uint8_t count; // 1..64
     friend bool operator==(const Spawn&, const Spawn&) = default;
 };
@@ -186,7 +193,7 @@ std::optional<double> parseCommandFloat(std::string_view word);
 
 // The name tables. Blocks and items are named as their registries name them.
 std::optional<uint8_t> lookupAchievementName(std::string_view word);
-std::optional<CommandMob> lookupMobName(std::string_view word);
+std::optional<MobKind> lookupMobName(std::string_view word);
 // Item names first: "bed" is the item, not the block.
 std::optional<ItemRef> lookupItemOrBlockName(std::string_view word);
 // The enumeration name of blocks 0..96; none for any other id.

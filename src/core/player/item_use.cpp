@@ -40,23 +40,12 @@ ItemRef heldItemRef(const PlayerEntity& player) {
     return held.present && held.isItem ? held.ref() : ItemRef{};
 }
 
-template <typename Record> Record* findLive(std::vector<Record>& list, EntityId id) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const Record& r) { return !r.dead && r.base.entityId == id; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-MobEntry* findMob(World& world, EntityId id) {
-    auto& mobs = world.entities.mobs;
-    auto it = std::find_if(mobs.begin(), mobs.end(), [&](const MobEntry& e) { return e.mob->base.entityId == id; });
-    return it == mobs.end() ? nullptr : &*it;
-}
-
 // The player takes the seat, leaving any other cart; a mob in it is put out.
 void mountMinecart(PlayerActions& a, MinecartEntity& cart) {
     World& world = a.world;
     const EntityId self = a.player.base.entityId;
     if (cart.riderId != 0 && cart.riderId != self) {
-        MobEntry* rider = findMob(world, cart.riderId);
+        MobEntry* rider = world.entities.find<MobEntry>(cart.riderId);
         if (rider == nullptr) return;
         rider->mob->rideLinkId = 0;
     }
@@ -218,17 +207,17 @@ UseResult useOnEntity(PlayerActions& a, EntityTarget target) {
     World& world = a.world;
     switch (target.kind) {
     case TargetKind::Boat: {
-        BoatEntity* boat = findLive(world.entities.boats, target.entityId);
+        BoatEntity* boat = world.entities.find<BoatEntity>(target.entityId);
         if (boat == nullptr) return Handled::No;
         a.player.ridingEntityId = boat->base.entityId;
         return Handled::Yes;
     }
     case TargetKind::Minecart: {
-        MinecartEntity* cart = findLive(world.entities.minecarts, target.entityId);
+        MinecartEntity* cart = world.entities.find<MinecartEntity>(target.entityId);
         return cart == nullptr ? Handled::No : useMinecart(a, *cart);
     }
     case TargetKind::Mob: {
-        MobEntry* mob = findMob(world, target.entityId);
+        MobEntry* mob = world.entities.find<MobEntry>(target.entityId);
         return mob == nullptr ? Handled::No : interactMob(a, *mob);
     }
     case TargetKind::Painting:

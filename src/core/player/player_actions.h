@@ -12,6 +12,7 @@
 
 #include "core/blocks/container_click.h"
 #include "core/error.h"
+#include "core/player/dig_status.h"
 #include "core/records/entity_base.h"
 #include "core/registry/item_stack.h"
 #include "core/types.h"
@@ -31,10 +32,6 @@ struct DigState {
     friend constexpr bool operator==(const DigState&, const DigState&) = default;
 };
 
-// Digging statuses of the digging message.
-inline constexpr uint8_t kDigStarted = 0;
-inline constexpr uint8_t kDigFinished = 2;
-
 // The place-block message for a use of the held item with no block in view.
 inline constexpr BlockPos kUseInAirPos{-1, 255, -1};
 inline constexpr uint8_t kUseInAirFace = 255;
@@ -48,7 +45,7 @@ public:
     virtual bool playing() const = 0;
     virtual Result<void> sendSwing() = 0;                 // the arm-swing animation of the own entity
     virtual Result<void> sendAttack(EntityId target) = 0; // a use-entity message with attack set
-    virtual Result<void> sendDigging(uint8_t status, BlockPos pos, uint8_t face) = 0;
+    virtual Result<void> sendDigging(DigStatus status, BlockPos pos, uint8_t face) = 0;
     virtual Result<void> sendUseEntity(EntityId target) = 0; // a use-entity message with attack clear
     virtual Result<void> sendPlaceBlock(BlockPos pos, uint8_t face, const ItemStack& held) = 0;
     // What the connection keeps of the last right click for the server's answers.

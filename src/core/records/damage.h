@@ -1,6 +1,7 @@
 // Hits on mobs and players. The rules belong to the entity code above this
-// layer, which defines these; they are declared here so that block code
-// (explosions) deals its hits through the same road as everything else.
+// layer, which defines these; they are declared here, low on purpose, so
+// that block code (explosions) deals its hits through the same road as
+// everything else.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/error.h"
@@ -43,7 +44,49 @@ struct EntityStore {
         if (nextEntityId == 0) nextEntityId = 1;
         return id;
     }
+
+    // The list that holds records of this kind.
+    template <typename Record> std::vector<Record>& listOf();
+
+    // The record with the id in its kind's list, or none. A record marked
+    // dead is gone but for its removal and is not found; a mob is found
+    // until the mob loop drops it, whatever its health.
+    template <typename Record> Record* find(EntityId id);
+    template <typename Record> const Record* find(EntityId id) const {
+        return const_cast<EntityStore&>(*this).find<Record>(id);
+    }
 };
+
+template <typename Record> std::vector<Record>& EntityStore::listOf() {
+    if constexpr (std::is_same_v<Record, ItemEntity>) return items;
+    else if constexpr (std::is_same_v<Record, ArrowEntity>) return arrows;
+    else if constexpr (std::is_same_v<Record, FireballEntity>) return fireballs;
+    else if constexpr (std::is_same_v<Record, ThrowableEntity>) return throwables;
+    else if constexpr (std::is_same_v<Record, FallingBlock>) return fallingBlocks;
+    else if constexpr (std::is_same_v<Record, PrimedTnt>) return primedTnt;
+    else if constexpr (std::is_same_v<Record, MobEntry>) return mobs;
+    else if constexpr (std::is_same_v<Record, PaintingEntity>) return paintings;
+    else if constexpr (std::is_same_v<Record, BoatEntity>) return boats;
+    else if constexpr (std::is_same_v<Record, MinecartEntity>) return minecarts;
+    else if constexpr (std::is_same_v<Record, FishingHookEntity>) return fishingHooks;
+    else if constexpr (std::is_same_v<Record, LightningBolt>) return lightningBolts;
+    else static_assert(sizeof(Record) == 0, "no list of entities with ids holds this record");
+}
+
+template <typename Record> Record* EntityStore::find(EntityId id) {
+    for (Record& r : listOf<Record>()) {
+        if constexpr (std::is_same_v<Record, MobEntry>) {
+            if (r.mob->base.entityId == id) return &r;
+        } else if constexpr (std::is_same_v<Record, PaintingEntity>) {
+            if (r.entityId == id) return &r; // paintings have no entity head and are never marked dead
+        } else if constexpr (requires { r.dead; }) {
+            if (!r.dead && r.base.entityId == id) return &r;
+        } else {
+            if (r.base.entityId == id) return &r;
+        }
+    }
+    return nullptr;
+}
 
 // Takes the record at i out by moving the last record of the list into its
 // place: the lists whose order does not matter lose records this way, and

@@ -288,7 +288,7 @@ struct GiantMob : MobBase {
 };
 
 // Ends a mob object through its kind's destroy operation; defined with the
-// kind table, above this layer.
+// kind table, above this layer (an interface declared low on purpose).
 struct MobDestroyer {
     MobKind kind = MobKind::Pig;
     void operator()(MobBase* mob) const noexcept;

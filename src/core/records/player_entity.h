@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/random.h"
@@ -122,6 +123,20 @@ inline void refreshPlayerView(PlayerView& view, const PlayerEntity& player) {
     const ItemStack& held = player.heldStack();
     view.heldItem = held.present && held.isItem ? held.ref() : ItemRef{};
     view.alive = player.health > 0;
+}
+
+// The listed player or view with the id, or none; a list may hold empty places.
+inline PlayerEntity* findPlayer(std::span<PlayerEntity* const> players, EntityId id) {
+    for (PlayerEntity* p : players) {
+        if (p != nullptr && p->base.entityId == id) return p;
+    }
+    return nullptr;
+}
+inline const PlayerView* findPlayerView(std::span<const PlayerView> views, EntityId id) {
+    for (const PlayerView& v : views) {
+        if (v.entityId == id) return &v;
+    }
+    return nullptr;
 }
 
 // An entry of a world's player list. The world keeps a share of the record,

@@ -156,11 +156,8 @@ Result<void> dropLoot(World& world, const MobKindInfo& row, MobBase& mob) {
 // A monster killed by a player's hit earns that player the hunter achievement.
 void creditKill(World& world, const MobKindInfo& row, const MobBase& mob) {
     if (!countsAsEnemy(row.typeWord) || mob.health > 0 || !mob.lastDamageSource.hasPosition) return;
-    for (PlayerEntity* player : world.playerEntities) {
-        if (player != nullptr && player->base.entityId == mob.lastDamageSource.attackerId) {
-            player->pendingAchievements |= kPendingKillEnemy;
-            return;
-        }
+    if (PlayerEntity* player = findPlayer(world, mob.lastDamageSource.attackerId)) {
+        player->pendingAchievements |= kPendingKillEnemy;
     }
 }
 
@@ -205,19 +202,14 @@ Result<Next> updateMob(World& world, std::span<const MobKindInfo, kMobKindCount>
     return Next::SameIndex;
 }
 
-const MobBase* findLiveMount(const std::vector<MobEntry>& mobs, EntityId id) {
-    for (const MobEntry& entry : mobs) {
-        const MobBase& m = *entry.mob;
-        if (m.base.entityId != id) continue;
-        return m.dead || m.health <= 0 ? nullptr : &m;
-    }
-    return nullptr;
+const MobBase* findLiveMount(const EntityStore& store, EntityId id) {
+    const MobEntry* entry = store.find<MobEntry>(id);
+    if (entry == nullptr) return nullptr;
+    const MobBase& m = *entry->mob;
+    return m.dead || m.health <= 0 ? nullptr : &m;
 }
 
-bool ridesMinecart(const World& world, EntityId id) {
-    return std::any_of(world.entities.minecarts.begin(), world.entities.minecarts.end(),
-                       [&](const MinecartEntity& c) { return !c.dead && c.base.entityId == id; });
-}
+bool ridesMinecart(const World& world, EntityId id) { return world.entities.find<MinecartEntity>(id) != nullptr; }
 
 } // namespace
 
@@ -240,7 +232,7 @@ void placeMobRiders(World& world) {
     for (MobEntry& entry : mobs) {
         MobBase& rider = *entry.mob;
         if (rider.rideLinkId == 0 || ridesMinecart(world, rider.rideLinkId)) continue;
-        const MobBase* mount = findLiveMount(mobs, rider.rideLinkId);
+        const MobBase* mount = findLiveMount(world.entities, rider.rideLinkId);
         if (mount == nullptr) {
             rider.rideLinkId = 0;
             continue;

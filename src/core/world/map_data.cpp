@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "core/saturate.h"
 #include "core/world/compression.h"
 #include "core/world/file_io.h"
 #include "core/world/tag.h"
@@ -19,6 +20,7 @@ namespace quarrow {
 namespace {
 
 constexpr size_t kMaxDataPath = 64;
+constexpr uint8_t kNewMapScale = 3;
 
 bool folderBacked(const World& world) { return world.fileBacked && world.worldDir != nullptr; }
 
@@ -233,6 +235,20 @@ Result<uint16_t> takeNewMapId(World& world) {
         walkIdCounts(writer, counts);
         (void)writeDataFile(*world.worldDir, "idcounts", root, Gzipped::No); // not reported: ids still count up
     }
+    return id;
+}
+
+Result<uint16_t> startNewMap(World& world, Vec3 centre, Dimension dimension) {
+    auto id = takeNewMapId(world);
+    if (!id) return id;
+    auto map = getMapData(world, *id);
+    if (!map) return std::unexpected(map.error());
+    MapData& data = **map;
+    data.xCenter = floorToInt(centre.x);
+    data.zCenter = floorToInt(centre.z);
+    data.scale = kNewMapScale;
+    data.dimension = dimension;
+    data.modified = true;
     return id;
 }
 

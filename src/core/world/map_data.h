@@ -65,4 +65,8 @@ Result<uint16_t> takeNewMapId(World& world);
 // not make a map learns the id first and takes it only for a map made.
 uint16_t peekNewMapId(World& world);
 
+// A newly crafted map: takes the next id and starts its record, centred on
+// the block column at the point, scale 3, in the dimension.
+Result<uint16_t> startNewMap(World& world, Vec3 centre, Dimension dimension);
+
 } // namespace quarrow

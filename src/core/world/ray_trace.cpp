@@ -15,6 +15,7 @@ namespace quarrow {
 namespace {
 
 constexpr int kMaxBlocksExamined = 200;
+constexpr double kSightSlack = 1e-6; // how near the end point a block still counts as met there
 
 bool stopsRay(World& world, BlockPos p, uint8_t id, uint8_t m, RayBlocks blocks, RayLiquids liquids) {
     switch (blocks) {
@@ -69,6 +70,15 @@ BlockHit intersectShape(const ShapeBox& s, BlockPos cell, const double start[3],
 }
 
 } // namespace
+
+bool lineOfSight(World& world, Vec3 from, Vec3 to, RayBlocks blocks) {
+    const Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length == 0) return true;
+    const Vec3 unit{d.x / length, d.y / length, d.z / length};
+    const BlockHit hit = rayTraceBlocks(world, from, unit, length, blocks, RayLiquids::PassThrough);
+    return !hit.present || hit.distance >= length - kSightSlack;
+}
 
 BlockHit rayTraceBlocks(World& world, Vec3 startV, Vec3 directionV, double maxDistance, RayBlocks blocks,
                         RayLiquids liquids) {

@@ -1,5 +1,5 @@
-// Which block a ray meets first: target picking, line of sight for
-// explosions and the selection outline.
+// Which block a ray meets first: target picking, line of sight for mobs,
+// players and explosions, and the selection outline.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +35,10 @@ enum class RayLiquids : uint8_t {
 // distance 0.
 BlockHit rayTraceBlocks(World& world, Vec3 start, Vec3 direction, double maxDistance, RayBlocks blocks,
                         RayLiquids liquids);
+
+// Nothing of the given blocks between the two points; liquids never block.
+// A block met right at `to` is not in the way: a point at an entity's feet
+// sees past the block the entity stands on.
+bool lineOfSight(World& world, Vec3 from, Vec3 to, RayBlocks blocks);
 
 } // namespace quarrow

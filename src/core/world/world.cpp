@@ -141,19 +141,9 @@ bool removePlayer(World& world, EntityId id) {
     return false;
 }
 
-PlayerEntity* findPlayer(World& world, EntityId id) {
-    for (PlayerEntity* p : world.playerEntities) {
-        if (p->base.entityId == id) return p;
-    }
-    return nullptr;
-}
+PlayerEntity* findPlayer(World& world, EntityId id) { return findPlayer(world.playerEntities, id); }
 
-const PlayerView* findPlayerView(const World& world, EntityId id) {
-    for (const PlayerView& v : world.playerViews) {
-        if (v.entityId == id) return &v;
-    }
-    return nullptr;
-}
+const PlayerView* findPlayerView(const World& world, EntityId id) { return findPlayerView(world.playerViews, id); }
 
 namespace {
 

@@ -125,7 +125,8 @@ struct PistonPush {
     float amount = 0;
 };
 
-// The generator lives above the world records; the world only owns and frees it.
+// The generator lives above the world records; the world only owns and frees
+// it, through a deleter declared here and defined with the generator.
 struct TerrainGeneratorDeleter {
     void operator()(TerrainGenerator* generator) const noexcept;
 };

@@ -313,6 +313,42 @@ TEST(ContainerClick, ShiftClickBetweenChestAndInventory) {
     EXPECT_FALSE(f.slot(20).present);
 }
 
+TEST(ContainerClick, EachWindowListsItsOwnSlotsThenThePlayers) {
+    PlayerEntity player;
+    std::array<ItemStack, 9> grid{}, dispenser{};
+    std::array<ItemStack, 27> chest{}, other{};
+    std::array<ItemStack, 3> furnace{};
+    struct Case {
+        WindowContents window;
+        size_t count;
+        int containerSlots;
+        SlotKind first;
+    };
+    const Case cases[] = {
+        {{WindowKind::Inventory, {}, {}, grid.data()}, 45, 0, SlotKind::CraftingOutput},
+        {{WindowKind::CraftingTable, {}, {}, grid.data()}, 46, 0, SlotKind::CraftingOutput},
+        {{WindowKind::Chest, chest, {}, nullptr}, 63, 27, SlotKind::ContainerStorage},
+        {{WindowKind::Chest, chest, other, nullptr}, 90, 54, SlotKind::ContainerStorage},
+        {{WindowKind::Furnace, furnace, {}, nullptr}, 39, 3, SlotKind::Plain},
+        {{WindowKind::Dispenser, dispenser, {}, nullptr}, 45, 9, SlotKind::ContainerStorage},
+        {{WindowKind::StorageMinecart, chest, {}, nullptr}, 63, 27, SlotKind::ContainerStorage},
+    };
+    for (const Case& c : cases) {
+        const SlotList list = windowSlotList(c.window, player);
+        SCOPED_TRACE(list.count);
+        ASSERT_EQ(list.count, c.count);
+        EXPECT_EQ(list.containerSlotCount, c.containerSlots);
+        EXPECT_EQ(list.entries[0].kind, c.first);
+        EXPECT_EQ(list.entries[c.count - 36].stack, &player.inventory[9]); // the storage rows, then the hotbar
+        EXPECT_EQ(list.entries[c.count - 1].stack, &player.inventory[8]);
+    }
+    const SlotList own = windowSlotList({WindowKind::Inventory, {}, {}, grid.data()}, player);
+    EXPECT_EQ(own.entries[5].kind, SlotKind::Armor);
+    EXPECT_EQ(own.entries[5].armorSlot, ArmorSlot::Helmet);
+    const SlotList burning = windowSlotList({WindowKind::Furnace, furnace, {}, nullptr}, player);
+    EXPECT_EQ(burning.entries[2].kind, SlotKind::FurnaceOutput);
+}
+
 TEST(ContainerClick, DoubleChestListsBothHalvesSmallerFirst) {
     Fixture f;
     openChest(f, {3, 40, 2});

@@ -113,10 +113,12 @@ TEST(CommandNames, Tables) {
     EXPECT_FALSE(blockEnumName(4294967295u));
     EXPECT_EQ(lookupAchievementName("build_better_pickaxe"), 9);
     EXPECT_FALSE(lookupAchievementName("everything"));
-    for (size_t i = 0; i < kCommandMobCount; ++i) {
-        EXPECT_EQ(lookupMobName(commandMobName(static_cast<CommandMob>(i))), static_cast<CommandMob>(i));
+    for (const CommandMob& m : kCommandMobs) {
+        EXPECT_EQ(lookupMobName(m.word), m.kind);
+        EXPECT_EQ(commandMobName(m.kind), m.word);
     }
-    EXPECT_EQ(commandMobName(CommandMob::PigZombie), "pigzombie");
+    EXPECT_EQ(commandMobName(MobKind::PigZombie), "pigzombie");
+    EXPECT_EQ(commandMobName(MobKind::Giant), "");
     EXPECT_FALSE(lookupMobName("giant"));
 }
 
@@ -157,9 +159,9 @@ TEST(CommandParsers, Table) {
         // spawn
         {parseSpawnArgs, "giant", cmd::NoMobNamed{"giant"}},
         {parseSpawnArgs, "giant x y", cmd::None{}},
-        {parseSpawnArgs, "pig", cmd::Spawn{CommandMob::Pig, 1}},
-        {parseSpawnArgs, "pigzombie 5", cmd::Spawn{CommandMob::PigZombie, 5}},
-        {parseSpawnArgs, "squid 65", cmd::Spawn{CommandMob::Squid, 64}},
+        {parseSpawnArgs, "pig", cmd::Spawn{MobKind::Pig, 1}},
+        {parseSpawnArgs, "pigzombie 5", cmd::Spawn{MobKind::PigZombie, 5}},
+        {parseSpawnArgs, "squid 65", cmd::Spawn{MobKind::Squid, 64}},
         // fill
         {parseFillArgs, "0 0 0 1 1 1 300", cmd::NoBlockNamed{"300"}},
         {parseFillArgs, "0 0 0 1 1 1 97", cmd::NoBlockNamed{"97"}},

@@ -27,8 +27,9 @@ struct RecordingLink : ServerLink {
         sent.push_back("attack " + std::to_string(id));
         return kOk;
     }
-    Result<void> sendDigging(uint8_t status, BlockPos p, uint8_t face) override {
-        sent.push_back("dig " + std::to_string(status) + " " + at(p) + " face " + std::to_string(face));
+    Result<void> sendDigging(DigStatus status, BlockPos p, uint8_t face) override {
+        sent.push_back("dig " + std::to_string(static_cast<int>(status)) + " " + at(p) + " face " +
+                       std::to_string(face));
         return kOk;
     }
     Result<void> sendUseEntity(EntityId id) override {

@@ -23,6 +23,11 @@ TEST(GuiScale, LargestFactorKeepingTheMinimumSize) {
         {WindowSize{639, 480}, 0, 1, 639, 480},
         {WindowSize{300, 200}, 0, 1, 300, 200}, // at least 1
         {WindowSize{855, 481}, 2, 2, 427.5f, 240.5f},
+        {WindowSize{320, 240}, 0, 1, 320, 240},
+        {WindowSize{640, 480}, 0, 2, 320, 240},
+        {WindowSize{1920, 1080}, 2, 2, 960, 540},
+        {WindowSize{1366, 768}, 0, 3, 1366.0f / 3, 256}, // layouts use 456, a unit stays 3 pixels
+        {WindowSize{0, 0}, 0, 1, 1, 1},                  // minimised
     };
     for (const Case& c : cases) {
         GuiScale g = computeGuiScale(c.window, c.option);

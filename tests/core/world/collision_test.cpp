@@ -251,6 +251,31 @@ TEST(RayTrace, WhichBlocksStopIt) {
     }
 }
 
+TEST(LineOfSight, BlocksBetweenThePointsAndNotAtTheFarOne) {
+    struct Case {
+        const char* name;
+        uint8_t id;
+        RayBlocks blocks;
+        Vec3 to;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"stone between", 1, kVisible, {0.5, 8.5, 0.5}, false},
+        {"stone between, for bodies too", 1, RayBlocks::Collidable, {0.5, 8.5, 0.5}, false},
+        {"a flower is seen", 37, kVisible, {0.5, 8.5, 0.5}, false},
+        {"a flower stops no body", 37, RayBlocks::Collidable, {0.5, 8.5, 0.5}, true},
+        {"water never blocks", 9, kVisible, {0.5, 8.5, 0.5}, true},
+        {"the block under the feet", 1, kVisible, {0.5, 11, 0.5}, true},
+        {"the block under the feet, for bodies", 1, RayBlocks::Collidable, {0.5, 11, 0.5}, true},
+        {"the same point", 1, kVisible, {0.5, 12.5, 0.5}, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        put(w, {0, 10, 0}, c.id);
+        EXPECT_EQ(lineOfSight(w, {0.5, 12.5, 0.5}, c.to, c.blocks), c.seen) << c.name;
+    }
+}
+
 TEST(RayTrace, UsesTheShapeNotTheCell) {
     World w;
     put(w, {0, 10, 0}, 60); // farmland: selected at 0.9375

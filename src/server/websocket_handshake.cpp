@@ -1,4 +1,4 @@
-#include "server/websocket.h"
+#include "server/websocket_handshake.h"
 
 #include <openssl/evp.h>
 
@@ -29,23 +29,6 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-// Codes a close frame may carry (RFC 6455 section 7.4).
-bool sendableCloseCode(uint16_t code) {
-    if (code >= 3000 && code <= 4999) return true;
-    switch (code) {
-    case 1000:
-    case 1001:
-    case 1002:
-    case 1003:
-    case 1007:
-    case 1008:
-    case 1009:
-    case 1010:
-    case 1011: return true;
-    default: return false;
-    }
 }
 
 } // namespace
@@ -88,45 +71,6 @@ Result<HandshakeReader::Step> HandshakeReader::feedLine(std::string_view line) {
     if (value.size() != kWebSocketKeyBytes) return std::unexpected(Error::MalformedKey);
     key_ = std::string(value);
     return Step::More;
-}
-
-void appendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t length) {
-    out.push_back(static_cast<uint8_t>(kFrameFin | opcode));
-    if (length <= 125) {
-        out.push_back(static_cast<uint8_t>(length));
-    } else if (length <= 0xFFFF) {
-        out.push_back(126);
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        out.push_back(static_cast<uint8_t>(length));
-    } else {
-        out.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
-    }
-}
-
-std::string_view utf8Prefix(std::string_view text, size_t max) {
-    if (text.size() <= max) return text;
-    size_t end = max;
-    // Step back over continuation bytes to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
-std::vector<uint8_t> closePayload(uint16_t code, std::string_view reason) {
-    const std::string_view kept = utf8Prefix(reason, kMaxCloseReasonBytes);
-    std::vector<uint8_t> payload;
-    payload.reserve(2 + kept.size());
-    payload.push_back(static_cast<uint8_t>(code >> 8));
-    payload.push_back(static_cast<uint8_t>(code));
-    payload.insert(payload.end(), kept.begin(), kept.end());
-    return payload;
-}
-
-CloseEcho closeEchoFor(std::span<const uint8_t> payload) {
-    if (payload.empty()) return {};
-    if (payload.size() == 1) return {true, 1002};
-    const auto code = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
-    return {true, sendableCloseCode(code) ? code : static_cast<uint16_t>(1002)};
 }
 
 } // namespace quarrow

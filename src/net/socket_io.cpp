@@ -1,5 +1,6 @@
-#include "server/socket_io.h"
+#include "net/socket_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -10,9 +11,27 @@
 namespace quarrow {
 
 SocketReader::SocketReader(int fd, size_t capacity, std::span<const uint8_t> first)
-    : fd_(fd), buffer_(std::max(capacity, first.size())) {
-    std::copy(first.begin(), first.end(), buffer_.begin());
+    : fd_(fd), capacity_(std::max(capacity, first.size())), buffer_(first.begin(), first.end()) {
     end_ = first.size();
+    bytesRead_ = first.size();
+}
+
+bool SocketReader::waitReadable() const {
+    if (!deadline_) return true;
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Deadline::clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready > 0) return true; // data, the end or an error: the read tells which
+        if (ready == 0) return false;
+        if (errno != EINTR) return true; // the read that follows reports the failure
+    }
+}
+
+bool SocketReader::endsStream(int error) {
+    // A reset or a shutdown by another thread ends the stream like a close.
+    reset_ = reset_ || error == ECONNRESET;
+    return error == ECONNRESET || error == ENOTCONN || error == EPIPE;
 }
 
 Result<Fill> SocketReader::fill() {
@@ -21,47 +40,45 @@ Result<Fill> SocketReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
+    if (buffer_.size() < capacity_) buffer_.resize(capacity_);
     if (end_ == buffer_.size()) return std::unexpected(Error::ReadFailed);
     while (true) {
+        if (!waitReadable()) return Fill::TimedOut;
         ssize_t n = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
         if (n > 0) {
             end_ += static_cast<size_t>(n);
+            bytesRead_ += static_cast<uint64_t>(n);
             return Fill::Data;
         }
         if (n == 0) return Fill::PeerClosed;
         if (errno == EINTR) continue;
-        // A reset or a shutdown by the main thread ends the stream like a close.
-        if (errno == ECONNRESET || errno == ENOTCONN || errno == EPIPE) return Fill::PeerClosed;
+        if (endsStream(errno)) return Fill::PeerClosed;
         return std::unexpected(Error::ReadFailed);
     }
 }
 
-Result<void> SocketReader::readExact(uint8_t* dst, size_t n) {
-    while (n > 0) {
-        if (begin_ == end_) {
-            // Large payloads go straight to their destination.
-            if (n >= buffer_.size()) {
-                ssize_t got = ::recv(fd_, dst, n, 0);
-                if (got > 0) {
-                    dst += got;
-                    n -= static_cast<size_t>(got);
-                    continue;
-                }
-                if (got < 0 && errno == EINTR) continue;
-                if (got == 0 || errno == ECONNRESET || errno == ENOTCONN) return std::unexpected(Error::EndOfStream);
-                return std::unexpected(Error::ReadFailed);
+Result<size_t> SocketReader::readSome(uint8_t* dst, size_t n) {
+    while (begin_ == end_) {
+        if (n >= capacity_) {
+            if (!waitReadable()) return std::unexpected(Error::ReadFailed);
+            const ssize_t got = ::recv(fd_, dst, n, 0);
+            if (got > 0) {
+                bytesRead_ += static_cast<uint64_t>(got);
+                return static_cast<size_t>(got);
             }
-            auto filled = fill();
-            if (!filled) return std::unexpected(filled.error());
-            if (*filled == Fill::PeerClosed) return std::unexpected(Error::EndOfStream);
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0 || endsStream(errno)) return std::unexpected(Error::EndOfStream);
+            return std::unexpected(Error::ReadFailed);
         }
-        const size_t take = std::min(n, end_ - begin_);
-        std::memcpy(dst, buffer_.data() + begin_, take);
-        begin_ += take;
-        dst += take;
-        n -= take;
+        auto filled = fill();
+        if (!filled) return std::unexpected(filled.error());
+        if (*filled == Fill::PeerClosed) return std::unexpected(Error::EndOfStream);
+        if (*filled == Fill::TimedOut) return std::unexpected(Error::ReadFailed);
     }
-    return kOk;
+    const size_t take = std::min(n, end_ - begin_);
+    std::memcpy(dst, buffer_.data() + begin_, take);
+    begin_ += take;
+    return take;
 }
 
 Arrived readArrived(int fd, std::vector<uint8_t>& bytes, size_t max) {

@@ -1,0 +1,93 @@
+#include "client/app/screen_dispatch.h"
+
+#include "core/blocks/container_click.h"
+#include "core/blocks/tile_entity.h"
+
+namespace quarrow {
+
+namespace {
+
+Screen menuScreen(MenuState menu) {
+    switch (menu) {
+    case MenuState::Title: return Screen::Title;
+    case MenuState::SelectWorld: return Screen::SelectWorld;
+    case MenuState::CreateWorld: return Screen::CreateWorld;
+    case MenuState::Multiplayer: return Screen::Multiplayer;
+    case MenuState::TexturePacks: return Screen::TexturePacks;
+    case MenuState::DeleteWorld: return Screen::DeleteWorld;
+    case MenuState::Loading: return Screen::Loading;
+    case MenuState::InGame: return Screen::None;
+    }
+    return Screen::None;
+}
+
+Screen gameScreen(const OverlayFlags& overlays, const OpenGameScreens& open) {
+    if (overlays.gameOver) return Screen::GameOver;
+    if (overlays.paused) return Screen::Pause;
+    if (open.furnace) return Screen::Furnace;
+    if (open.chest) return Screen::Chest;
+    if (open.dispenser) return Screen::Dispenser;
+    if (open.minecartChest) return Screen::MinecartChest;
+    if (open.crafting) return Screen::Crafting;
+    if (open.signEditor) return Screen::SignEditor;
+    if (open.inventory) return Screen::Inventory;
+    return Screen::None;
+}
+
+} // namespace
+
+OpenGameScreens openGameScreens(AppState& app) {
+    ContainerSession& s = app.actions.containers;
+    return {
+        .furnace = furnaceAtSelection(app.world, s.openFurnace) != nullptr,
+        .chest = chestAtSelection(app.world, s.openChest).has_value(),
+        .dispenser = dispenserAtSelection(app.world, s.openDispenser) != nullptr,
+        .minecartChest = openStorageMinecart(app.world, s.openMinecartId) != nullptr,
+        .crafting = s.craftingTableOpen,
+        .signEditor = app.actions.signEditor.has_value(),
+        .inventory = app.actions.inventoryOpen,
+    };
+}
+
+Screen chooseScreen(const OverlayFlags& overlays, MenuState menu, const OpenGameScreens& open) {
+    if (overlays.controlsOpen) return Screen::Controls;
+    if (overlays.videoSettingsOpen) return Screen::VideoSettings;
+    if (overlays.optionsOpen) return Screen::Options;
+    if (overlays.statisticsOpen) return Screen::Statistics;
+    if (overlays.achievementsOpen) return Screen::Achievements;
+    if (menu != MenuState::InGame) return menuScreen(menu);
+    return gameScreen(overlays, open);
+}
+
+void drawActiveScreen(AppState& app, const ScreenContext& context) {
+    (void)context;
+    const OpenGameScreens open = app.menuState == MenuState::InGame ? openGameScreens(app) : OpenGameScreens{};
+    switch (chooseScreen(app.overlays, app.menuState, open)) {
+    // No screen is built yet; each joins this switch with its draw, and
+    // until then its frame shows the clear colour (and the scene in game).
+    case Screen::Controls:
+    case Screen::VideoSettings:
+    case Screen::Options:
+    case Screen::Statistics:
+    case Screen::Achievements:
+    case Screen::Title:
+    case Screen::SelectWorld:
+    case Screen::CreateWorld:
+    case Screen::Multiplayer:
+    case Screen::TexturePacks:
+    case Screen::DeleteWorld:
+    case Screen::Loading:
+    case Screen::GameOver:
+    case Screen::Pause:
+    case Screen::Furnace:
+    case Screen::Chest:
+    case Screen::Dispenser:
+    case Screen::MinecartChest:
+    case Screen::Crafting:
+    case Screen::SignEditor:
+    case Screen::Inventory:
+    case Screen::None: return;
+    }
+}
+
+} // namespace quarrow

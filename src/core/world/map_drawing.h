@@ -1,0 +1,42 @@
+// Drawing a carried map from the world: its markers, and the moving stripe
+// of its picture that the player holding it redraws each pass. A
+// single-player client draws its own player's maps with these and a server
+// the maps its players carry; only who carries the map differs, and that
+// is the caller's list.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "core/types.h"
+#include "core/world/map_data.h"
+
+namespace quarrow {
+
+struct World;
+
+// Rebuilds the markers as the holder sees them: one per carrier within the
+// picture, turned the holder's way (spinning in a nether map), and none at
+// all when the map belongs to another dimension than the holder's.
+void rebuildMapMarkers(MapData& map, float holderYaw, Dimension holderDimension, std::span<const Vec3> carriers);
+
+// The rows of one picture column that a redraw changed.
+struct ChangedColumn {
+    int column = 0;
+    int lowest = 0;
+    int highest = 0;
+};
+
+// A redraw visits one column in sixteen, so at most eight change.
+struct MapRedraw {
+    std::array<ChangedColumn, kMapSize / 16> columns{};
+    size_t count = 0;
+};
+
+// One pass of the stripe around the holder: the update counter advances,
+// and the columns it selects within the holder's radius are drawn again
+// from the loaded chunks. The map is marked modified when a pixel changed.
+MapRedraw redrawMapStripe(World& world, MapData& map, Vec3 holderPos);
+
+} // namespace quarrow

@@ -1,0 +1,118 @@
+// quarrow-screenshots DIR: the pictures of the client that the README
+// shows, taken from the real program in this process, one fresh start per
+// picture. The clock is a fixed one that moves only when a picture says so,
+// so the seeds and every frame are the same on each run. Needs a display
+// (make screenshots gives it an X server on Mesa's software renderer).
+//
+// To add a picture, add a row to kShots: its file name and the steps that
+// bring the client to the frame to keep.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "client/app/app_state.h"
+#include "client/app/platform.h"
+#include "client/render/gl_procs.h"
+
+namespace {
+
+using namespace quarrow;
+
+class FixedClock final : public Clock {
+public:
+    uint64_t nowNs() override { return now; }
+    void sleepNs(uint64_t ns) override { now += ns; }
+    uint64_t now = 1'000'000'000'000; // the same reading on every run
+};
+
+struct Session {
+    FixedClock clock;
+    AppLoop loop;
+    AppState& app() { return *loop.handle()->state; }
+    bool step() { return loop.step() == AppResult::Continue; }
+};
+
+// The logo screen: the first frame after the start.
+bool logoScreen(Session& s) { return s.step(); }
+
+struct Shot {
+    const char* file;
+    bool (*prepare)(Session&);
+};
+constexpr Shot kShots[] = {
+    {"screen-logo.png", logoScreen},
+};
+
+// The frame the last step swapped: the software renderer keeps the back
+// buffer after the swap.
+art::Canvas readWindow(SDL_Window* window) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    art::Canvas out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            out.set(x, y, {p[0], p[1], p[2], 255});
+        }
+    return out;
+}
+
+bool takeShot(const Shot& shot, const std::filesystem::path& dir, const std::filesystem::path& data) {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data / "quarrow");
+    std::ofstream(data / "quarrow" / "options.txt") << "fpsLimit:0\n";
+    Session session;
+    setPlatformOverrides({.clock = &session.clock, .glLookup = {}});
+    AppResult r = session.loop.start();
+    bool ok = r == AppResult::Continue && shot.prepare(session);
+    if (ok) {
+        publishGlProcs(&session.app().glProcs);
+        const auto png = art::encodePng(readWindow(session.app().window));
+        std::ofstream out(dir / shot.file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ok = bool(out);
+    }
+    session.loop.finish(ok ? AppResult::Success : AppResult::Failure);
+    setPlatformOverrides({});
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quarrow-screenshots DIR\n");
+        return 2;
+    }
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "quarrow-screenshots: no display; run it under xvfb-run\n");
+        return 1;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("quarrow-screenshots-" + std::to_string(getpid()));
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    int failed = 0;
+    for (const Shot& shot : kShots) {
+        if (takeShot(shot, dir, data)) {
+            std::printf("wrote %s\n", (dir / shot.file).c_str());
+        } else {
+            std::fprintf(stderr, "quarrow-screenshots: %s failed\n", shot.file);
+            ++failed;
+        }
+    }
+    std::filesystem::remove_all(data);
+    return failed == 0 ? 0 : 1;
+}
