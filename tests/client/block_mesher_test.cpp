@@ -1,12 +1,14 @@
 // The block mesher's full-cube path, read back quad by quad: culling,
 // lighting (flat and smooth), shades, tiles by id and metadata, partial
 // heights, the grass overlay and chest fronts.
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "client/render/block_mesher.h"
 #include "client/render/builtin_images.h"
+#include "client/render/chunk_visibility.h"
 #include "client/render/png_image.h"
 #include "core/registry/block_ids.h"
 #include "mesher_fixture.h"
@@ -340,6 +342,15 @@ TEST(BlockMesher, OpaqueCubesWearOpaqueTiles) {
         }
     }
     EXPECT_GT(tiles.size(), 50u);
+    const std::span<const uint8_t> listed = opaqueCubeTiles();
+    for (int tile : tiles) EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), tile)) << "unlisted " << tile;
+    EXPECT_TRUE(opaqueCubeTilesAreOpaque(atlas->pixels, atlas->width, atlas->height));
+    Image seeThrough = *atlas;
+    seeThrough.pixels[(size_t{5} * 256 + 20) * 4 + 3] = 25; // one texel of stone (tile 1) the alpha test drops
+    EXPECT_FALSE(opaqueCubeTilesAreOpaque(seeThrough.pixels, 256, 256));
+    Image glass = *atlas;
+    glass.pixels[(size_t{48} + 3) * 256 * 4 + (16 + 3) * 4 + 3] = 0; // tile 49: glass is no opaque cube
+    EXPECT_TRUE(opaqueCubeTilesAreOpaque(glass.pixels, 256, 256));
     for (int tile : tiles) {
         int transparent = 0;
         for (uint32_t y = 0; y < 16; ++y) {

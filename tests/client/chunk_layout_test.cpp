@@ -142,10 +142,10 @@ struct RowOfColumns {
     explicit RowOfColumns(int count) {
         for (int x = 0; x < count; ++x) state.chunkMeshes[chunkKey(x, 0)].layout.links.fill(kAllSidesJoined);
     }
-    std::vector<bool> seen(Vec3 eye, int section) {
+    std::vector<bool> seen(Vec3 eye, int section, bool cubesHide = true) {
         std::pmr::monotonic_buffer_resource memory;
         VisibleSections sections(&memory);
-        sections.compute(state, world, kEverywhere, eye);
+        sections.compute(state, world, kEverywhere, eye, cubesHide);
         std::vector<bool> out;
         for (size_t x = 0; x < state.chunkMeshes.size(); ++x)
             out.push_back(sections.visible(chunkKey(int(x), 0), section));
@@ -165,6 +165,22 @@ TEST(SectionVisibility, ASolidColumnHidesWhatLiesBehindIt) {
     // solid column hides the near one, whatever the opening above.
     row.state.chunkMeshes[chunkKey(2, 0)].layout.links[4] = 0;
     EXPECT_EQ(row.seen({72, 72, 8}, 4), (std::vector<bool>{false, false, true, true, true}));
+    // Opaque cubes a texture pack made see-through hide nothing.
+    EXPECT_EQ(row.seen({72, 72, 8}, 4, false), (std::vector<bool>{true, true, true, true, true}));
+}
+
+TEST(SectionVisibility, AnEyeInsideRockSeesThroughIt) {
+    RowOfColumns row(4);
+    for (auto& [key, entry] : row.state.chunkMeshes) entry.layout.links.fill(0);
+    Chunk& chunk = getOrCreateChunk(row.world, 0, 0);
+    EXPECT_EQ(row.seen({8.5, 72.5, 8.5}, 4), (std::vector<bool>{true, true, false, false}));
+    chunk.setBlockId(blockIndex(8, 72, 8), block::kStone);
+    EXPECT_EQ(row.seen({8.5, 72.5, 8.5}, 4), (std::vector<bool>{true, true, true, true}));
+    // So near a face that the near plane may cut it.
+    chunk.setBlockId(blockIndex(8, 72, 8), block::kAir);
+    chunk.setBlockId(blockIndex(9, 72, 8), block::kStone);
+    EXPECT_EQ(row.seen({8.95, 72.5, 8.5}, 4), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(row.seen({8.5, 72.5, 8.5}, 4), (std::vector<bool>{true, true, false, false}));
 }
 
 TEST(SectionVisibility, FromAboveTheWorldSightEntersThroughTheTop) {

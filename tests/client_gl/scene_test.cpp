@@ -135,6 +135,29 @@ TEST(ScenePicture, SixteenColumnsOrFewerAreNeverQueried) {
     }
 }
 
+// Both eyes of the red and cyan mode draw; only the first re-meshes, and
+// neither tests columns against queries. The listener follows the eye.
+TEST(ScenePicture, AnaglyphFrameMeshesOnceAndQueriesNothing) {
+    SceneFixture f;
+    f.generate(Dimension::Overworld, kSeed, 4); // 81 columns, 3 of them near
+    f.place({8.5, 100, 8.5}, 0, 30);
+    AppState& app = f.app();
+    app.options.anaglyph3d = true;
+    app.options.advancedOpengl = true;
+    app.options.fpsLimit = 1;
+    f.frame();
+    EXPECT_EQ(app.chunkRender.dirtyChunks.size(), 81u - 64u); // the walk stops at list index 64, once
+    for (int i = 0; i < 3; ++i) f.frame();
+    EXPECT_TRUE(app.chunkRender.dirtyChunks.empty());
+    for (const auto& [key, entry] : app.chunkRender.chunkMeshes) EXPECT_EQ(entry.query, 0u);
+    EXPECT_FALSE(app.anaglyphPass);
+    GLboolean mask[4] = {};
+    gl().GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[3], GL_FALSE); // alpha stays off after the two eyes
+    ASSERT_NE(app.sound, nullptr);
+    EXPECT_EQ(app.sound->listenerPosition, (Vec3{8.5, 101.62, 8.5}));
+}
+
 TEST(ScenePicture, MeshesOfUnloadedColumnsAreFreed) {
     SceneFixture f;
     f.generate(Dimension::Overworld, kSeed, 1);

@@ -1,5 +1,7 @@
 #include "client/render/block_mesher.h"
 
+#include <vector>
+
 #include "client/render/block_tint.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
@@ -374,6 +376,30 @@ bool shouldDrawFace(bool fancyGraphics, bool drawAllFaces, const ChunkCache& cac
         return face == 0 || n != id;
     }
     return !isOpaqueCube(n);
+}
+
+std::span<const uint8_t> opaqueCubeTiles() {
+    static const std::vector<uint8_t> tiles = [] {
+        std::array<bool, 256> used{};
+        const ChunkCache nothing; // air all around
+        for (int id = 1; id < 256; ++id) {
+            if (!isOpaqueCube(static_cast<uint8_t>(id))) continue;
+            for (uint8_t metadata = 0; metadata < 16; ++metadata) {
+                for (uint8_t tile : cubeTiles(nothing, static_cast<uint8_t>(id), metadata, {0, 64, 0}, true)) {
+                    used[tile] = true;
+                }
+            }
+        }
+        // What neighbours change: snow over grass, a chest beside another.
+        for (uint8_t tile : {kSnowyGrassSideTile, uint8_t{41}, uint8_t{42}, uint8_t{57}, uint8_t{58}})
+            used[tile] = true;
+        std::vector<uint8_t> list;
+        for (int t = 0; t < 256; ++t) {
+            if (used[static_cast<size_t>(t)]) list.push_back(static_cast<uint8_t>(t));
+        }
+        return list;
+    }();
+    return tiles;
 }
 
 uint32_t shadeColor(float factor, Rgb color) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "client/render/color_maps.h"
 #include "client/render/mesh.h"
@@ -100,6 +101,10 @@ std::array<float, 4> smoothFaceLight(const ChunkCache& cache, int face, BlockPos
 
 bool shouldDrawFace(bool fancyGraphics, bool drawAllFaces, const ChunkCache& cache, uint8_t id, BlockPos neighbourPos,
                     int face);
+
+// Every terrain tile a cube that hides its neighbours' faces (an opaque
+// cube) can be drawn with, sorted, in every metadata and setting.
+std::span<const uint8_t> opaqueCubeTiles();
 
 // The colour scaled by the light factor, as a vertex colour word (alpha 255).
 uint32_t shadeColor(float factor, Rgb color);

@@ -264,7 +264,7 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
     app.chunkRender.rangesDrawn = 0;
     std::pmr::memory_resource* memory = app.frameArena.memory();
     VisibleSections sections(memory);
-    sections.compute(app.chunkRender, app.world, frustum, eye);
+    sections.compute(app.chunkRender, app.world, frustum, eye, app.textures.opaqueCubesOpaque);
     ChunkDraws d{app,
                  frustum,
                  eye,

@@ -44,6 +44,21 @@ bool eyeInRock(World& world, Vec3 eye) {
 
 } // namespace
 
+bool opaqueCubeTilesAreOpaque(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+    constexpr uint8_t kPassingAlpha = 26; // the alpha test drops 0.1 and below
+    const uint32_t tileWidth = width / 16, tileHeight = height / 16;
+    if (rgba.size() < size_t{width} * height * 4) return false;
+    for (uint8_t tile : opaqueCubeTiles()) {
+        const uint32_t x0 = (tile & 15u) * tileWidth, y0 = (tile >> 4u) * tileHeight;
+        for (uint32_t y = y0; y < y0 + tileHeight; ++y) {
+            for (uint32_t x = x0; x < x0 + tileWidth; ++x) {
+                if (rgba[(size_t{y} * width + x) * 4 + 3] < kPassingAlpha) return false;
+            }
+        }
+    }
+    return true;
+}
+
 size_t VisibleSections::index(int32_t cx, int sy, int32_t cz) const {
     return (static_cast<size_t>(cz - minZ_) * static_cast<size_t>(width_) + static_cast<size_t>(cx - minX_)) *
                kSections +
@@ -62,9 +77,10 @@ void VisibleSections::enter(int32_t cx, int sy, int32_t cz, uint8_t side, const 
     queue_.push_back(static_cast<uint32_t>(i));
 }
 
-void VisibleSections::compute(const ChunkRenderState& state, World& world, const FrustumPlanes& frustum, Vec3 eye) {
+void VisibleSections::compute(const ChunkRenderState& state, World& world, const FrustumPlanes& frustum, Vec3 eye,
+                              bool cubesHide) {
     everything_ = true;
-    if (state.chunkMeshes.empty() || eyeInRock(world, eye)) return;
+    if (!cubesHide || state.chunkMeshes.empty() || eyeInRock(world, eye)) return;
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
     for (const auto& item : state.chunkMeshes) {
         minX = std::min(minX, chunkKeyX(item.first));

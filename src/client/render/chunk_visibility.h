@@ -6,11 +6,13 @@
 // chains, inside the frustum, reaches every section a line of sight can:
 // the others show nothing and are left out. Columns not meshed count as
 // open air. With the eye in an opaque cube, or so near one that the near
-// plane cuts its faces, sight passes through the rock: nothing is left out.
+// plane cuts its faces, sight passes through the rock: nothing is left out;
+// nor when a texture pack gives opaque cubes see-through texels.
 #pragma once
 
 #include <cstdint>
 #include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "client/render/chunk_meshes.h"
@@ -20,6 +22,11 @@ namespace quarrow {
 // An opaque cube this near the eye may be cut by the near plane (0.05).
 inline constexpr double kEyeClearance = 0.1;
 
+// Whether every texel of the tiles opaque cubes are drawn with passes the
+// alpha test, in a terrain atlas (RGBA rows) of any size: a texture pack may
+// make them see-through, and then an opaque cube hides nothing.
+bool opaqueCubeTilesAreOpaque(std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+
 // Past this many columns around the meshes the walk is not worth its grid:
 // every section in the frustum counts as seen.
 inline constexpr int64_t kMaxVisibilityColumns = 160 * 160;
@@ -28,7 +35,8 @@ class VisibleSections {
 public:
     explicit VisibleSections(std::pmr::memory_resource* memory) : columns_(memory), entered_(memory), queue_(memory) {}
 
-    void compute(const ChunkRenderState& state, World& world, const FrustumPlanes& frustum, Vec3 eye);
+    // cubesHide: the atlas's opaque cubes are opaque (opaqueCubeTilesAreOpaque).
+    void compute(const ChunkRenderState& state, World& world, const FrustumPlanes& frustum, Vec3 eye, bool cubesHide);
     bool visible(ChunkKey key, int section) const;
     // Sections seen, for the figures.
     size_t seenCount() const;

@@ -45,6 +45,27 @@ void setUpWorldPasses(AppState& app, const Camera& camera, Color3 fogColor) {
     g.Uniform4f(shader.tint, 1, 1, 1, 1);
 }
 
+// The listener follows the free camera, or the player's eye at its full
+// height, both as this frame interpolates them.
+void updateListener(AppState& app) {
+    if (!app.sound) return;
+    const float t = app.timer.partialTick;
+    const auto lerp = [t](auto previous, auto current) { return previous + t * (current - previous); };
+    const FreeCamera& free = app.actions.freeCamera;
+    if (free.on) {
+        updateSoundListener(
+            *app.sound,
+            {lerp(free.prevPos.x, free.pos.x), lerp(free.prevPos.y, free.pos.y), lerp(free.prevPos.z, free.pos.z)},
+            lerp(free.prevYaw, free.yaw));
+        return;
+    }
+    const PlayerEntity& p = *app.player;
+    updateSoundListener(*app.sound,
+                        {lerp(p.base.prevPos.x, p.base.pos.x), lerp(p.base.prevPos.y, p.base.pos.y) + kPlayerEyeHeight,
+                         lerp(p.base.prevPos.z, p.base.pos.z)},
+                        lerp(p.prevYaw, p.yaw));
+}
+
 } // namespace
 
 RenderHook renderHookFor(AppState& app) {
@@ -68,6 +89,7 @@ float windowAspect(const AppState& app) {
 
 void renderScene(AppState& app, Color3 fogColor) {
     const GlProcs& g = gl();
+    updateListener(app);
     if (!(app.anaglyphPass && app.anaglyphEye == 1)) remeshDirtyChunks(app);
     const Camera camera = computeCamera(app, windowAspect(app));
     g.UseProgram(app.shader.program);
