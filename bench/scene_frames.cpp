@@ -141,6 +141,7 @@ int main() {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1); // the figures want no sound device
     const int status = quarrow::run();
     std::filesystem::remove_all(data);
     return status;
