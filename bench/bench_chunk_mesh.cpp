@@ -1,10 +1,12 @@
-// Meshing chunk columns of a generated world on one core: the time per
-// column (median, 99th percentile, mean) with smooth lighting and fancy
+// Meshing chunk columns of a generated world on one core: the processor
+// time per column (median, 99th percentile, mean; the thread's own time, so
+// that a busy machine does not count) with smooth lighting and fancy
 // graphics on and off, and what a column's meshes hold (quads and bytes).
 // The 27 x 27 columns of the default view around the spawn of seed 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "client/render/block_mesher.h"
@@ -17,6 +19,12 @@ namespace {
 
 constexpr uint64_t kSeed = 1;
 constexpr int32_t kViewRadius = 13; // 27 x 27 columns
+
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -69,6 +77,14 @@ int main() {
                 static_cast<unsigned long long>(kSeed), 2 * kViewRadius + 1, 2 * kViewRadius + 1,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     const ColorMaps maps; // white tints: the colour maps only index a table
+    {
+        // The builders' first growth and the first touch of their pages are not the mesher's.
+        ColumnBuild warm;
+        LightCache light;
+        for (int32_t cx = -kViewRadius; cx <= kViewRadius; ++cx) {
+            meshChunkColumn(warm, buildChunkCache(world, cx, 0), *getChunk(world, cx, 0), maps, {.ao = true}, &light);
+        }
+    }
     for (bool ao : {true, false}) {
         for (bool fancy : {true, false}) meshAll(world, maps, {.ao = ao, .fancyGraphics = fancy});
     }

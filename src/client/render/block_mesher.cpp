@@ -110,7 +110,7 @@ inline BlockPos faceNeighbour(BlockPos p, int face) {
     return p.offset(n[0], n[1], n[2]);
 }
 
-inline bool opaqueAt(const ChunkCache& cache, BlockPos p) { return isOpaqueCube(idAt(cache, p)); }
+inline bool opaqueAt(const ChunkCache& cache, BlockPos p) { return opaqueCube(idAt(cache, p)); }
 
 using FaceTiles = std::array<uint8_t, 6>;
 
@@ -137,7 +137,7 @@ FaceTiles chestTiles(const ChunkCache& cache, BlockPos p) {
     constexpr int kAround[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     std::array<uint8_t, 8> ids;
     for (size_t i = 0; i < ids.size(); ++i) ids[i] = idAt(cache, p.offset(kAround[i][0], 0, kAround[i][1]));
-    const auto opaque = [&](size_t i) { return isOpaqueCube(ids[i]); };
+    const auto opaque = [&](size_t i) { return opaqueCube(ids[i]); };
     FaceTiles tiles = {25, 25, 26, 26, 26, 26};
     if (ids[0] == block::kChest || ids[1] == block::kChest) {
         const bool partnerBefore = ids[0] == block::kChest; // at z-1
@@ -372,10 +372,19 @@ bool shouldDrawFace(bool fancyGraphics, bool drawAllFaces, const ChunkCache& cac
     if (row.hidesSharedFaces && n == id) return false;
     if (id == block::kDoubleSlab || id == block::kSlab) {
         if (face == 1) return true;
-        if (isOpaqueCube(n)) return false;
+        if (opaqueCube(n)) return false;
         return face == 0 || n != id;
     }
-    return !isOpaqueCube(n);
+    return !opaqueCube(n);
+}
+
+const std::array<bool, 256>& opaqueCubeFlags() {
+    static const std::array<bool, 256> flags = [] {
+        std::array<bool, 256> f{};
+        for (int id = 0; id < 256; ++id) f[static_cast<size_t>(id)] = isOpaqueCube(static_cast<uint8_t>(id));
+        return f;
+    }();
+    return flags;
 }
 
 std::span<const uint8_t> opaqueCubeTiles() {

@@ -102,6 +102,11 @@ std::array<float, 4> smoothFaceLight(const ChunkCache& cache, int face, BlockPos
 bool shouldDrawFace(bool fancyGraphics, bool drawAllFaces, const ChunkCache& cache, uint8_t id, BlockPos neighbourPos,
                     int face);
 
+// The opaque-cube flag of every id, packed: the mesher's loops ask it for
+// each neighbour, and the registry's rows are wide.
+const std::array<bool, 256>& opaqueCubeFlags();
+inline bool opaqueCube(uint8_t id) { return opaqueCubeFlags()[id]; }
+
 // Every terrain tile a cube that hides its neighbours' faces (an opaque
 // cube) can be drawn with, sorted, in every metadata and setting.
 std::span<const uint8_t> opaqueCubeTiles();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/render/block_mesher.h"
 #include "core/registry/block_table.h"
 #include "core/world/chunk.h"
 
@@ -41,12 +42,13 @@ SectionLinks linksOfSides(uint8_t sides) {
 // not across an edge: a line of sight between two opaque cubes that only
 // share an edge meets one of their faces).
 SectionLinks linksOfSection(const Chunk& chunk, int section) {
+    const std::array<bool, 256>& opaque = opaqueCubeFlags();
     std::array<bool, kSectionCells> open;
     int openCount = 0;
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             for (int y = 0; y < kSectionHeight; ++y) {
-                const bool o = !isOpaqueCube(chunk.blockAt(blockIndex(x, section * kSectionHeight + y, z)));
+                const bool o = !opaque[chunk.blockAt(blockIndex(x, section * kSectionHeight + y, z))];
                 open[static_cast<size_t>(sectionCell(x, y, z))] = o;
                 openCount += o ? 1 : 0;
             }

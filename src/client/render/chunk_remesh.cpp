@@ -39,12 +39,12 @@ const std::array<bool, 256>& hiddenWhenWalledIn() {
 bool walledIn(const ChunkCache& cache, const Chunk& chunk, int x, int y, int z) {
     if (y == 0 || y == kWorldHeight - 1) return false;
     const int index = blockIndex(x, y, z);
-    if (!isOpaqueCube(chunk.blockAt(index - 1)) || !isOpaqueCube(chunk.blockAt(index + 1))) return false;
+    if (!opaqueCube(chunk.blockAt(index - 1)) || !opaqueCube(chunk.blockAt(index + 1))) return false;
     const int32_t wx = chunk.cx * 16 + x, wz = chunk.cz * 16 + z;
     const auto opaque = [&](int dx, int dz) {
         const int nx = x + dx, nz = z + dz;
-        if (nx >= 0 && nx < 16 && nz >= 0 && nz < 16) return isOpaqueCube(chunk.blockAt(blockIndex(nx, y, nz)));
-        return isOpaqueCube(cachedBlockId(cache, {wx + dx, y, wz + dz}));
+        if (nx >= 0 && nx < 16 && nz >= 0 && nz < 16) return opaqueCube(chunk.blockAt(blockIndex(nx, y, nz)));
+        return opaqueCube(cachedBlockId(cache, {wx + dx, y, wz + dz}));
     };
     return opaque(-1, 0) && opaque(1, 0) && opaque(0, -1) && opaque(0, 1);
 }
