@@ -1,6 +1,5 @@
-// Camera, fog and sky without a GPU: the celestial angle, sky colours, stars
-// and glow, fog distances, the field of view in water and lava, the eye, the
-// hurt tilt and the third-person camera, and the static sky meshes.
+// Camera, fog and sky without a GPU: sky colours, stars and glow, fog distances, the field of view in water and lava,
+// the eye, the hurt tilt and the third-person camera, and the static sky meshes.
 #include <cmath>
 #include <cstring>
 
@@ -16,14 +15,6 @@ namespace {
 
 void expectMatrixNear(const Mat4& a, const Mat4& b, float tolerance) {
     for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << i;
-}
-
-TEST(Sky, CelestialAngleAtNoonAndMidnight) {
-    EXPECT_EQ(celestialAngle(6000, 0), 0.0f);
-    EXPECT_FLOAT_EQ(celestialAngle(18000, 0), 0.5f);
-    EXPECT_FLOAT_EQ(celestialAngle(6000 + 24000 * 7, 0), 0.0f);
-    EXPECT_FLOAT_EQ(celestialAngle(-6000, 0), 0.5f); // time before zero counts from the day's start
-    EXPECT_GT(celestialAngle(6000, 0.5f), 0.0f);
 }
 
 TEST(Sky, SkyColourIsFullAtNoonAndBlackAtMidnight) {

@@ -33,6 +33,7 @@ public:
         a.menuState = MenuState::InGame;
         a.fogBrightness = a.prevFogBrightness = 1; // until the client tick smooths it
         a.world.time = 6000;
+        a.overlays.hudHidden = true; // the world's picture alone, as F1 leaves it
     }
     ~SceneFixture() { app().world.renderHook = {}; }
 

@@ -10,6 +10,7 @@
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
+#include "core/tick/world_tick.h"
 
 namespace quarrow::test {
 namespace {

@@ -21,6 +21,8 @@
 #include "client/app/platform.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "generated_square.h"
 
 namespace {
@@ -44,9 +46,10 @@ struct Session {
 // The logo screen: the first frame after the start.
 bool logoScreen(Session& s) { return s.step(); }
 
-// A generated world at noon from a hill's top, once every column is meshed.
-// Until the client tick smooths the light at the player, the fog takes it as full.
-bool worldAtNoon(Session& s) {
+// In game in a generated world at noon on a hill's top, once every column is
+// meshed. Until the client tick smooths the light at the player, the fog
+// takes it as full.
+bool enterWorldAtNoon(Session& s) {
     constexpr uint64_t kWorldSeed = 5;
     constexpr int32_t kRadius = 6;
     AppState& app = s.app();
@@ -77,6 +80,50 @@ bool worldAtNoon(Session& s) {
     return ok && app.chunkRender.dirtyChunks.empty();
 }
 
+// The world alone at noon from the hill's top, the HUD hidden as F1 does.
+bool worldAtNoon(Session& s) {
+    s.app().overlays.hudHidden = true;
+    return enterWorldAtNoon(s);
+}
+
+// The title screen after the logo's second, the pointer on "Singleplayer".
+bool titleScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 2 * 113 + 60; // the button's left part at GUI scale 2
+    motion.motion.y = 2 * 108 + 10;
+    return SDL_PushEvent(&motion) == 1 && s.step();
+}
+
+// Play: the world at noon under the HUD over a hotbar of blocks, sprites and
+// tools, a wounded player in armour, and the toast of the first achievement
+// halfway through its three seconds.
+bool playWithToast(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    PlayerEntity& player = *app.player;
+    const ItemStack hotbar[kHotbarSlots] = {
+        ItemStack::of(item::kDiamondSword, 1, 780),
+        ItemStack::of(block::kStone, 64),
+        ItemStack::of(block::kWoodStairs, 12),
+        ItemStack::of(block::kTorch, 30),
+        ItemStack::of(block::kLeaves, 7),
+        ItemStack::of(item::kIronPickaxe, 1, 60),
+        ItemStack::of(item::kBread, 5),
+        ItemStack::of(block::kSapling, 2, 1),
+        ItemStack::of(item::kCompass, 1),
+    };
+    for (int i = 0; i < kHotbarSlots; ++i) player.inventory[size_t(i)] = hotbar[i];
+    player.inventory[size_t(kInventorySlots + 1)] = ItemStack::of(item::kIronChestplate, 1);
+    player.inventory[size_t(kInventorySlots + 3)] = ItemStack::of(item::kIronBoots, 1);
+    player.selectedSlot = 1;
+    player.health = player.prevHealth = 13;
+    grantAchievement(app.stats, app.achievementToast, achievement::kOpenInventory, double(s.clock.now / 1'000'000));
+    s.clock.now += 1'500'000'000;
+    return s.step();
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
@@ -85,6 +132,8 @@ struct Shot {
 constexpr Shot kShots[] = {
     {"screen-logo.png", logoScreen},
     {"screen-world.png", worldAtNoon, true},
+    {"screen-title.png", titleScreen},
+    {"screen-play.png", playWithToast},
 };
 
 art::Canvas halved(const art::Canvas& full) {

@@ -15,17 +15,21 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/app/frame_timing.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
+#include "client/gui/text_field.h"
+#include "client/render/animated_textures.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
 #include "client/render/sky.h"
 #include "client/render/texture_set.h"
+#include "core/player/chat.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
 #include "core/player/stats.h"
@@ -89,8 +93,7 @@ struct OverlayFlags {
     bool achievementsDragging = false;
     bool gameOver = false;
     bool paused = false;
-    bool saving = false; // the pause screen's save still has chunks queued
-    bool chatOpen = false;
+    bool saving = false;       // the pause screen's save still has chunks queued
     bool debugOverlay = false; // F3
     bool hudHidden = false;    // F1
     bool thirdPerson = false;  // F5
@@ -144,9 +147,10 @@ struct AppState {
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;
 
-    // Randoms of the animated tiles and of the needles' targets in the nether.
+    // The animated tiles, their randoms and that of the needles' targets in the nether.
     GameRandom textureRandom;
     GameRandom needleRandom;
+    AnimatedTextures animatedTextures;
 
     // The world and the local player. worldDir is present while a
     // single-player world is open; levelName is its name in the level file.
@@ -167,6 +171,20 @@ struct AppState {
     uint8_t sliderIndex = 0;     // the options slider that follows the mouse
     bool sliderDragging = false;
     std::array<float, 2> mousePosition{}; // window pixels, as last reported
+    std::string_view splashText;          // the title's line, one of the built-in ones
+    uint32_t pauseTicks = 0;              // since the pause screen opened
+    uint32_t pauseSavePasses = 0;
+    CreateWorldForm createWorld;
+    TextField serverAddress;
+
+    // Input (input_events.h). The chat line is open while chatInput.open is set.
+    InputPlatform* input = &systemInputPlatform();
+    HeldMovementKeys movementKeys;
+    bool attackHeld = false;
+    uint64_t attackRepeatTick = 0; // the world's tick count when the held attack last repeated
+    ChatHistory chat;
+    ChatInput chatInput;
+    AchievementToast achievementToast;
 };
 
 // What every player action works on, taken from the application record.

@@ -10,6 +10,7 @@
 #include "client/render/sky.h"
 #include "core/entity/movement.h"
 #include "core/sine_table.h"
+#include "core/tick/world_tick.h"
 
 namespace quarrow {
 

@@ -1,12 +1,17 @@
 // The order of one frame. A step that is not built yet is not here; the
 // gaps are where the frame's order puts the later ones (gamepad after the
-// limiter, the ticks after the statistics flush, the HUD after the scene).
+// limiter, the ticks after the statistics flush). The animated tiles move
+// after the ticks; in game the tints and the HUD lie between the scene and
+// the screen, and the toast over the screen.
 #include "client/app/frame.h"
 
 #include <algorithm>
 
+#include "client/app/achievement_toast.h"
 #include "client/app/fog_color.h"
+#include "client/app/hud.h"
 #include "client/app/screen_dispatch.h"
+#include "client/app/texture_effects.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "client/render/screen_overlays.h"
@@ -103,10 +108,14 @@ Result<FrameResult> runFrame(AppState& app) {
     advanceGameTimer(app.timer, app.clock->nowNs(), partialTickRule(app));
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
+    runTextureEffects(app);
     const Color3 fog = computeFogColor(app); // the clear colour, and the fog of the scene
     applyClearColor(fog);
     drawScene(app, fog);
-    drawActiveScreen(app, screenContext(app, scale));
+    const ScreenContext context = screenContext(app, scale);
+    if (app.menuState == MenuState::InGame) drawGameOverlaysAndHud(app, context);
+    drawActiveScreen(app, context);
+    drawAchievementToast(app, context);
     return endFrame(app);
 }
 

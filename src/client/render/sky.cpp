@@ -10,6 +10,7 @@
 #include "core/gen/terrain_generator.h"
 #include "core/random.h"
 #include "core/sine_table.h"
+#include "core/tick/world_tick.h"
 
 namespace quarrow {
 
@@ -128,15 +129,6 @@ float temperatureAtPlayer(const AppState& app) {
     const Vec3 p = app.player->base.pos;
     return static_cast<float>(
         climateAt(*w.generator, static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.z))));
-}
-
-float celestialAngle(int64_t worldTime, float partialTick) {
-    const int64_t t = ((worldTime % 24000) + 24000) % 24000;
-    float a = (static_cast<float>(t) + partialTick) / 24000.0f - 0.25f;
-    if (a < 0) a += 1.0f;
-    if (a > 1) a -= 1.0f;
-    const auto eased = static_cast<float>((std::cos(static_cast<double>(a) * std::numbers::pi) + 1.0) / 2.0);
-    return a + ((1.0f - eased) - a) / 3.0f;
 }
 
 Color3 skyColorForTemperature(float temperature, float angle) {

@@ -18,9 +18,6 @@ struct AppState;
 // The climate's temperature at the player's column (floor of its x and z).
 float temperatureAtPlayer(const AppState& app);
 
-// The fraction of a full turn of sun and moon, 0 at noon (time 6000).
-float celestialAngle(int64_t worldTime, float partialTick);
-
 // The clear sky's colour for a temperature, darkened by the time of day.
 Color3 skyColorForTemperature(float temperature, float angle);
 
