@@ -3,6 +3,7 @@
 #include "client/app/app_state.h"
 #include "client/app/input_events.h"
 #include "client/gui/option_screens.h"
+#include "client/render/chunk_meshes.h"
 #include "client/render/texture_packs.h"
 
 namespace quarrow {
@@ -98,6 +99,9 @@ Result<void> videoSettingsClick(AppState& app) {
     }
     changeVideoOption(app.options, row);
     if (row == VideoRow::Anaglyph) TRY(reloadTexturesAndFont(app));
+    // The scene's budgeted re-mesh takes the work over the next frames.
+    if (row == VideoRow::Graphics || row == VideoRow::SmoothLighting || row == VideoRow::Anaglyph)
+        markAllChunksForRemesh(app.chunkRender);
     if (row == VideoRow::Fullscreen) applyFullscreen(app.window, app.options);
     saveOptions(app);
     return kOk;
