@@ -150,6 +150,21 @@ TEST_F(OptionClicks, EachPressCyclesItsSettingAndSavesAtOnce) {
     EXPECT_FALSE(app.overlays.optionsOpen);
 }
 
+TEST_F(OptionClicks, GraphicsAndSmoothLightingMarkEveryChunkForTheReMesh) {
+    app.overlays.videoSettingsOpen = true;
+    app.chunkRender.chunkMeshes[7];
+    app.chunkRender.chunkMeshes[9];
+    pressRow(VideoRow::ViewBobbing);
+    EXPECT_TRUE(app.chunkRender.dirtyChunks.empty());
+    pressRow(VideoRow::Graphics);
+    EXPECT_FALSE(app.options.fancyGraphics);
+    EXPECT_EQ(app.chunkRender.dirtyChunks, (std::unordered_set<ChunkKey>{7, 9}));
+    app.chunkRender.dirtyChunks.clear();
+    pressRow(VideoRow::SmoothLighting);
+    EXPECT_EQ(app.chunkRender.dirtyChunks.size(), 2u);
+    app.chunkRender.chunkMeshes.clear();
+}
+
 TEST_F(OptionClicks, ASliderFollowsTheMouseAndIsSavedOnRelease) {
     const OptionControl music = optionsPageControls(kScale2)[size_t(OptionsRow::Music)];
     pressAt(music.x + 4 + 71, music.y + 5);
