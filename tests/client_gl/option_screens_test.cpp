@@ -9,12 +9,15 @@
 #include <string>
 
 #include "art.h"
+#include "client/app/frame.h"
 #include "client/app/statistics_menus.h"
+#include "client/gui/achievements_screen.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/screen_text.h"
 #include "client/gui/statistics_screen.h"
 #include "client/gui/texture_pack_screen.h"
 #include "client/gui/title_screen.h"
+#include "client/render/png_image.h"
 #include "client/zip_fixture.h"
 #include "client_gl/client_harness.h"
 
@@ -235,6 +238,40 @@ TEST(StatisticsScreen, TheDistanceWalkedRowShowsTheStatMap) {
     EXPECT_GE(*first, left);
     EXPECT_LT(*first, left + 3) << "the value starts where its text's width puts it";
     EXPECT_EQ(firstColumnOf({0xFF, 0xFF, 0xFF}, 321, 330, y, y + 8), std::nullopt);
+}
+
+TEST(AchievementsScreen, FramesTakeTheGreyOfTheirStateAndTheMapStaysInItsWindow) {
+    ClientHarness client;
+    startToTitle(client);
+    // Over the clear colour rather than a world's sky, which shades across the window.
+    AppState& app = client.app();
+    app.overlays.paused = true;
+    // "Monster Hunter" taken: its grey line to "Time to Strike!" runs to the right out of the window.
+    for (uint8_t a : {achievement::kOpenInventory, achievement::kKillEnemy})
+        incrementStat(app.stats, StatKey::achievement(a), 1);
+    openAchievementsScreen(app);
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    const AchievementsLayout l = achievementsLayout(kScale2);
+    const auto sheet = decodePng(builtinImage("achievement/bg.png"));
+    ASSERT_TRUE(sheet.has_value());
+    // A frame's texel two units in, tinted: "Taking Inventory" taken,
+    // "Getting Wood" under it available, "Benchmarking" under that locked.
+    const auto frameTexel = [&](uint8_t index, uint32_t grey) {
+        const AchievementInfo& a = achievementTable[index];
+        const float x = l.mapX + 24 * float(a.column) + 82 - 2, y = l.mapY + 24 * float(a.row) + 70 - 2;
+        const uint8_t* t = sheet->pixel(2, 202 + 2);
+        const Rgb drawn = unitPixel(x + 2, y + 2);
+        for (size_t ch = 0; ch < 3; ++ch) EXPECT_NEAR(drawn[ch], t[ch] * grey / 255.0, 1.5) << int(index);
+    };
+    frameTexel(achievement::kOpenInventory, 255);
+    const double pulse = achievementPulse(double(clockMs(app)));
+    frameTexel(achievement::kMineWood, pulse > 0.6 ? 204 : 153);
+    frameTexel(achievement::kBuildWorkBench, 76);
+    // Beside the panel only the dim background: no line or icon reaches past it.
+    for (float y = l.py; y < l.py + 202; y += 1) {
+        EXPECT_EQ(unitPixel(l.px - 3, y), unitPixel(2, y)) << y;
+        EXPECT_EQ(unitPixel(l.px + 259, y), unitPixel(2, y)) << y;
+    }
 }
 
 } // namespace
