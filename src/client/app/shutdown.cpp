@@ -67,6 +67,7 @@ void shutdownClient(AppState& app) {
     app.baseDir.reset();
     releaseWorld(app);
     releaseSoundEngine(app.sound);
+    closeGamepad(app);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
     deleteTextureSet(app.textures);
