@@ -24,6 +24,7 @@ void resetClientWorld(AppState& app) {
         app.worldDir.reset();
     }
     app.levelName.clear();
+    freeChunkMeshes(app.chunkRender);
     resetWorld(app.world);
     installEntityStoreHook(app.world);
 }

@@ -109,8 +109,8 @@ DebugValues gatherDebugValues(AppState& app) {
     const PlayerEntity& p = *app.player;
     return {.fps = app.fps.shownFps,
             .chunkUpdates = app.fps.shownChunkUpdates,
-            .chunksDrawn = 0, // no chunk meshes are drawn yet
-            .meshes = 0,
+            .chunksDrawn = app.chunksDrawn,
+            .meshes = app.chunkRender.chunkMeshes.size(),
             // Primed TNT, fishing hooks and lightning are not counted.
             .entities = e.items.size() + e.arrows.size() + e.fireballs.size() + e.throwables.size() +
                         e.fallingBlocks.size() + e.mobs.size() + e.paintings.size() + e.boats.size() +
