@@ -73,6 +73,7 @@ TEST(GamepadWindow, AOnTheTitleScreenClicksTheButtonUnderThePointer) {
     AppResult r = AppResult::Continue;
     for (int i = 0; i < 100 && r == AppResult::Continue; ++i) r = client.step();
     EXPECT_EQ(r, AppResult::Success);
+    pad.unplug(); // before the platform shuts down, which would leave it behind
     client.finish(r);
 }
 
