@@ -154,12 +154,16 @@ int main() {
     for (size_t i = 0; i < kGraphFrames; ++i)
         recordFrameTime(app.frameTimeGraph, GraphShown::Yes, i * 16'666'667, 0, 1);
     const GuiScale scale = computeGuiScale(WindowSize{854, 480}, 0);
-    const Timed debug = timeEach(kFrames, [&] {
-        app.frameArena.reset();
-        const ScreenContext context = screenContext(app, scale);
-        drawDebugOverlay(app, context);
-        drawFrameTimeGraph(app.frameTimeGraph, context.memory, context.shader, WindowSize{854, 480});
-    });
+    const auto timeDebug = [&](bool lines, bool graph) {
+        return timeEach(kFrames, [&] {
+            app.frameArena.reset();
+            const ScreenContext context = screenContext(app, scale);
+            if (lines) drawDebugOverlay(app, context);
+            if (graph) drawFrameTimeGraph(app.frameTimeGraph, context.memory, context.shader, WindowSize{854, 480});
+        });
+    };
+    const Timed debugLines = timeDebug(true, false), debugGraph = timeDebug(false, true), debug = timeDebug(true, true);
+    const Timed memoryReading = timeEach(kFrames, [] { (void)processMemory(); });
     std::vector<double> shotMs;
     for (int i = 0; i < kScreenshots; ++i) {
         const auto begin = std::chrono::steady_clock::now();
@@ -203,8 +207,10 @@ int main() {
     frameLine("title screen", title);
     frameLine("play with the HUD, a full hotbar and the toast", hud);
     std::printf("debug overlay and frame-time graph (%d frames): cpu of the main thread p50 %.3f ms, p99 %.3f ms "
-                "(goal: under 1 ms)\n",
-                kFrames, debug.thread.p50, debug.thread.p99);
+                "(goal: under 1 ms); the lines alone p50 %.3f ms (the memory reading %.3f ms), the graph alone p50 "
+                "%.3f ms\n",
+                kFrames, debug.thread.p50, debug.thread.p99, debugLines.thread.p50, memoryReading.thread.p50,
+                debugGraph.thread.p50);
     std::printf("screenshot at 854x480, read back, encoded and written (%d shots%s): p50 %.1f ms, p99 %.1f ms "
                 "(goal: under 50 ms)\n",
                 kScreenshots, shotSaved ? "" : ", NOT SAVED", shot.p50, shot.p99);

@@ -125,18 +125,15 @@ bool playWithToast(Session& s) {
     return s.step();
 }
 
-// Play with the debug overlay (F3) over the HUD, and its graph of 400
-// frames at 60 a second with every fifth one slow.
+// Play in the world at noon with the debug overlay (F3) over the HUD, its
+// graph holding 400 frames at about 60 a second with every fifth one slow.
 bool playWithDebugOverlay(Session& s) {
-    s.clock.now += 1'000'000'000;
-    if (!s.step()) return false;
+    if (!enterWorldAtNoon(s)) return false;
     AppState& app = s.app();
-    app.menuState = MenuState::InGame;
+    app.options.fpsLimit = 0; // the frames below move the clock themselves
     PlayerEntity& player = *app.player;
     player.inventory[0] = ItemStack::of(item::kIronPickaxe, 1);
     player.inventory[1] = ItemStack::of(block::kCobblestone, 48);
-    player.base.pos = {118.5, 71, -36.25};
-    player.yaw = 135;
     app.overlays.debugOverlay = true;
     for (int i = 0; i < 400; ++i) {
         s.clock.now += i % 5 == 4 ? 24'000'000 : 16'000'000;
@@ -151,11 +148,11 @@ struct Shot {
     bool halfSize = false; // a busy picture kept small: each pixel the mean of four
 };
 constexpr Shot kShots[] = {
-    {"screen-logo.png", logoScreen},
-    {"screen-world.png", worldAtNoon, true},
-    {"screen-title.png", titleScreen},
-    {"screen-play.png", playWithToast},
-    {"screen-debug.png", playWithDebugOverlay},
+    {.file = "screen-logo.png", .prepare = logoScreen},
+    {.file = "screen-world.png", .prepare = worldAtNoon, .halfSize = true},
+    {.file = "screen-title.png", .prepare = titleScreen},
+    {.file = "screen-play.png", .prepare = playWithToast},
+    {.file = "screen-debug.png", .prepare = playWithDebugOverlay},
 };
 
 art::Canvas halved(const art::Canvas& full) {

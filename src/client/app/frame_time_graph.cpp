@@ -58,6 +58,9 @@ GraphColumn graphColumn(const FrameTimeGraph& graph, size_t slot) {
 }
 
 void buildFrameTimeGraph(MeshBuilder& builder, const FrameTimeGraph& graph, WindowSize window) {
+    constexpr size_t kQuads = 3 + 2 * kGraphFrames;
+    builder.vertices.reserve(builder.vertices.size() + 4 * kQuads);
+    builder.indices.reserve(builder.indices.size() + 6 * kQuads);
     const float H = float(window.height);
     addPixelRect(builder, window, 0, H - kSlowLine, kGraphWidth, H, rgba(0, 0, 0));
     addPixelRect(builder, window, 0, H - kSlowerLine, kGraphWidth, H - kSlowLine, rgba(32, 0, 0));
