@@ -297,5 +297,21 @@ TEST_F(GamepadTest, TheRealMouseTakesThePointerBack) {
     EXPECT_TRUE(pads.cursorShown);
 }
 
+TEST_F(GamepadTest, ThePointerMarkerShowsOverWhatTakesThePointerOnly) {
+    EXPECT_FALSE(gamepadPointerShown(app)) << "until the pad moves the pointer";
+    button(GamepadButton::Guide);
+    EXPECT_TRUE(gamepadPointerShown(app)) << "the title screen";
+    app.menuState = MenuState::Loading;
+    EXPECT_FALSE(gamepadPointerShown(app));
+    enterPlay();
+    EXPECT_FALSE(gamepadPointerShown(app)) << "in play the crosshair is the pointer";
+    for (bool* open : {&app.overlays.paused, &app.overlays.gameOver, &app.overlays.optionsOpen,
+                       &app.actions.inventoryOpen, &app.actions.containers.craftingTableOpen}) {
+        *open = true;
+        EXPECT_TRUE(gamepadPointerShown(app));
+        *open = false;
+    }
+}
+
 } // namespace
 } // namespace quarrow::test
