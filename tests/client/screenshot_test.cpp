@@ -1,7 +1,10 @@
 // Screenshot names and the writer's table of name cases, on a folder of
 // the test's own; the picture itself is a window test.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,23 @@ TEST_F(ScreenshotFolder, NeitherAFileNorALinkAtTheNameIsWrittenThrough) {
     EXPECT_EQ(fileText(root / "2024-05-01_13.07.42.png"), "kept by hand");
     EXPECT_EQ(fileText(outside), "not ours");
     EXPECT_FALSE(std::filesystem::exists(root / "nowhere"));
+}
+
+TEST_F(ScreenshotFolder, AWriteThatFailsLeavesNoPartOfThePictureBehind) {
+    // A file size limit of 10 bytes makes the write stop part of the way.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string bytes(100, 'p');
+    auto r = writeScreenshotFile(folder, time, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), Error::WriteFailed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 0);
 }
 
 TEST_F(ScreenshotFolder, WhenEveryNameOfTheSecondIsTakenNothingIsWritten) {
