@@ -1,11 +1,14 @@
 // The gamepad in the running program, a virtual pad of the platform's own
-// plugged in after the start. What a stick or a trigger does to the world
-// needs the client tick, which is not built yet: these tests read the key
-// state and the attack state the pad sets, which that tick will read.
+// plugged in after the start. Walking and digging need the client tick,
+// which is not built yet: these tests read the key state and the attack
+// state the pad sets, which that tick will read, and the one thing the
+// trigger's press does to the world at once (a touched redstone ore lights).
 #include <SDL.h>
 
 #include "client/app/gamepad.h"
-#include "client_gl/client_harness.h"
+#include "client_gl/scene_fixture.h"
+#include "core/blocks/block_update.h"
+#include "core/registry/block_ids.h"
 
 namespace quarrow::test {
 namespace {
@@ -95,6 +98,23 @@ TEST(GamepadWindow, TheLeftStickWalksAndTheRightTriggerAttacksInPlay) {
     pad.axis(GamepadAxis::RightTrigger, -32768);
     ASSERT_TRUE(stepUntil(client, [&] { return !app.attackHeld; }));
     EXPECT_FALSE(app.gamepad.rightTriggerDown);
+}
+
+TEST(GamepadWindow, TheRightTriggerPressesOnTheBlockInView) {
+    SceneFixture scene;
+    scene.generate(Dimension::Overworld, 5, 1);
+    VirtualPad pad;
+    AppState& app = scene.app();
+    ASSERT_TRUE(stepUntil(scene.client, [&] { return app.gamepad.pad != nullptr; }));
+    // In the air above the terrain, the ore one block ahead at eye height (yaw 0 looks along +z).
+    const BlockPos ore{0, 121, 0};
+    ASSERT_TRUE(setBlockAndMetadata(app.world, ore, block::kRedstoneOre, 0).has_value());
+    scene.place({0.5, 120, -1.5}, 0, 0);
+    pad.axis(GamepadAxis::RightTrigger, 32767);
+    ASSERT_TRUE(stepUntil(scene.client, [&] { return app.attackHeld; }));
+    EXPECT_EQ(blockIdAt(app.world, ore), block::kGlowingRedstoneOre);
+    pad.axis(GamepadAxis::RightTrigger, -32768);
+    ASSERT_TRUE(stepUntil(scene.client, [&] { return !app.attackHeld; }));
 }
 
 TEST(GamepadWindow, UnpluggingWhileAIsHeldOnAScreenReleasesTheButton) {
