@@ -33,6 +33,7 @@ enum class Error {
     AccessDenied,
     NotRegularFile,
     NotAFolder,
+    BadPathName, // a name that may not stand for a file or folder of ours
     SaveInUse,
     ChunkTooLarge,
     MissingField,

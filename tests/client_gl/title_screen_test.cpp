@@ -162,11 +162,18 @@ TEST_F(TitleScreenTest, ClicksBesideTheButtonsDoNothingAndQuitGameEndsWithStatus
     }
     EXPECT_EQ(voicesStarted(), voices) << "a miss is silent";
 
-    // "Singleplayer" clicks; its screen comes later.
+    // "Singleplayer" clicks and opens the world list; Escape comes back.
     ASSERT_EQ(clickAt(int(2 * (kCentre - 100)) + 2, int(2 * kTop) + 2), AppResult::Continue);
-    EXPECT_EQ(client.app().menuState, MenuState::Title);
+    EXPECT_EQ(client.app().menuState, MenuState::SelectWorld);
     ASSERT_NE(client.app().sound, nullptr) << "OpenAL's null output counts as a device";
     EXPECT_NE(voicesStarted(), voices) << "a hit plays the click";
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.state = SDL_PRESSED;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    client.push(escape);
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    ASSERT_EQ(client.app().menuState, MenuState::Title);
 
     const AppResult last = clickAt(int(2 * (kCentre + 2)) + 2, int(2 * (kTop + 84)) + 2);
     ASSERT_EQ(last, AppResult::Success);

@@ -24,8 +24,9 @@ void resetClientWorld(AppState& app) {
         app.worldDir.reset();
     }
     app.levelName.clear();
-    resetWorld(app.world);
-    installEntityStoreHook(app.world);
+    app.placeAtSpawn = false;
+    app.terrainPool.reset(); // before the generator its workers copied goes
+    resetWorldForPlay(app.world);
 }
 
 } // namespace quarrow

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "client/app/screen_dispatch.h"
+#include "client/app/world_loading.h"
 #include "client/render/gl_procs.h"
 #include "client/render/screen_overlays.h"
 #include "core/player/stats_file.h"
@@ -78,6 +79,11 @@ Result<FrameResult> runFrame(AppState& app) {
     advanceGameTimer(app.timer, app.clock->nowNs(), partialTickRule(app));
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
+    if (app.menuState == MenuState::CreateWorld) {
+        app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
+        app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
+    }
+    if (app.menuState == MenuState::Loading) TRY(runLoadingStep(app));
     clearFrame();
     drawActiveScreen(app, screenContext(app, scale));
     return endFrame(app);
