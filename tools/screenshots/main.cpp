@@ -19,6 +19,8 @@
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
 #include "client/render/gl_procs.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 
 namespace {
 
@@ -51,6 +53,36 @@ bool titleScreen(Session& s) {
     return SDL_PushEvent(&motion) == 1 && s.step();
 }
 
+// Play: the HUD over a hotbar of blocks, sprites and tools, a wounded
+// player in armour, and the toast of the first achievement halfway through
+// its three seconds. No world is drawn under it yet.
+bool playWithToast(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step()) return false;
+    AppState& app = s.app();
+    app.menuState = MenuState::InGame;
+    PlayerEntity& player = *app.player;
+    const ItemStack hotbar[kHotbarSlots] = {
+        ItemStack::of(item::kDiamondSword, 1, 780),
+        ItemStack::of(block::kStone, 64),
+        ItemStack::of(block::kWoodStairs, 12),
+        ItemStack::of(block::kTorch, 30),
+        ItemStack::of(block::kLeaves, 7),
+        ItemStack::of(item::kIronPickaxe, 1, 60),
+        ItemStack::of(item::kBread, 5),
+        ItemStack::of(block::kSapling, 2, 1),
+        ItemStack::of(item::kCompass, 1),
+    };
+    for (int i = 0; i < kHotbarSlots; ++i) player.inventory[size_t(i)] = hotbar[i];
+    player.inventory[size_t(kInventorySlots + 1)] = ItemStack::of(item::kIronChestplate, 1);
+    player.inventory[size_t(kInventorySlots + 3)] = ItemStack::of(item::kIronBoots, 1);
+    player.selectedSlot = 1;
+    player.health = player.prevHealth = 13;
+    grantAchievement(app.stats, app.achievementToast, achievement::kOpenInventory, double(s.clock.now / 1'000'000));
+    s.clock.now += 1'500'000'000;
+    return s.step();
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
@@ -58,6 +90,7 @@ struct Shot {
 constexpr Shot kShots[] = {
     {"screen-logo.png", logoScreen},
     {"screen-title.png", titleScreen},
+    {"screen-play.png", playWithToast},
 };
 
 // The frame the last step swapped: the software renderer keeps the back

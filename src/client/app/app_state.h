@@ -24,6 +24,7 @@
 #include "client/gui/font.h"
 #include "client/gui/text_field.h"
 #include "client/gui/world_list_screen.h"
+#include "client/render/animated_textures.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
 #include "client/render/texture_set.h"
@@ -146,9 +147,10 @@ struct AppState {
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;
 
-    // Randoms of the animated tiles and of the needles' targets in the nether.
+    // The animated tiles, their randoms and that of the needles' targets in the nether.
     GameRandom textureRandom;
     GameRandom needleRandom;
+    AnimatedTextures animatedTextures;
 
     // The world and the local player. worldDir is present while a
     // single-player world is open; levelName is its name in the level file.

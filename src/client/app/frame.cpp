@@ -1,11 +1,16 @@
 // The order of one frame. A step that is not built yet is not here; the
 // gaps are where the frame's order puts the later ones (gamepad after the
 // limiter, the ticks after the statistics flush, the scene after the clear).
+// The animated tiles move after the ticks; in game the tints and the HUD
+// lie between the scene and the screen, and the toast over the screen.
 #include "client/app/frame.h"
 
 #include <algorithm>
 
+#include "client/app/achievement_toast.h"
+#include "client/app/hud.h"
 #include "client/app/screen_dispatch.h"
+#include "client/app/texture_effects.h"
 #include "client/app/world_loading.h"
 #include "client/render/gl_procs.h"
 #include "client/render/screen_overlays.h"
@@ -83,9 +88,13 @@ Result<FrameResult> runFrame(AppState& app) {
         app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
         app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
     }
+    runTextureEffects(app);
     if (app.menuState == MenuState::Loading) TRY(runLoadingStep(app));
     clearFrame();
-    drawActiveScreen(app, screenContext(app, scale));
+    const ScreenContext context = screenContext(app, scale);
+    if (app.menuState == MenuState::InGame) drawGameOverlaysAndHud(app, context);
+    drawActiveScreen(app, context);
+    drawAchievementToast(app, context);
     return endFrame(app);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "client/app/achievement_toast.h"
 #include "client/app/client_files.h"
 #include "client/app/frame.h"
 #include "client/gui/title_screen.h"
@@ -13,6 +14,7 @@
 #include "client/render/texture_packs.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/player/stats_file.h"
 
 namespace quarrow {
 
@@ -134,10 +136,16 @@ Result<void> startSteps(AppState& app) {
     TRY(openWindow(app));
     TRY(openFolders(app));
     seedRandoms(app);
+    initAnimatedTextures(app.animatedTextures);
     app.timer = GameTimer{.lastNs = app.clock->nowNs()};
     app.options = loadOptions(app.baseDir.get());
     if (app.options.fullscreen) applyFullscreen(app.window, app.options);
     TRY(loadGl(app));
+    // Earlier runs' statistics, so nothing is granted twice; any trouble with
+    // the files means none.
+    app.stats = readStatsFile(app.basePath).map;
+    app.stats.changed = false;
+    installAchievementGrants(app);
     app.world.random.setSeed(static_cast<int64_t>(app.clock->nowNs()));
     app.splashText = pickSplashText(app.world.random, localMonthDay());
     TRY(loadTextures(app));
@@ -148,6 +156,7 @@ Result<void> startSteps(AppState& app) {
     auto font = loadFont(app.options.anaglyph3d);
     if (!font) return std::unexpected(font.error());
     app.font = *font;
+    TRY(loadAnimatedTileBases(app.animatedTextures));
     auto shader = buildShaderProgram();
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
