@@ -276,6 +276,34 @@ TEST_F(SessionTest, OnlyTheBackupIsReadAndAPlaceOutsideTheWorldGoesToTheSpawn) {
     EXPECT_EQ(stat(GeneralStat::SavesLoaded), 1);
 }
 
+// A folder without a level file is a new world: its seed is the given one,
+// or, from the list, the world random's next 64-bit draw; the spawn is
+// searched, and the name kept is the first 64 bytes.
+TEST_F(SessionTest, AFolderWithoutALevelFileIsANewWorld) {
+    std::filesystem::create_directories(world("Fresh"));
+    GameRandom expected = app.world.random;
+    const int64_t drawn = expected.nextLong();
+    auto r = startWorldSession(app, "Fresh", std::string(100, 'n'), 5, UseSeed::No);
+    ASSERT_TRUE(r.has_value()) << errorName(r.error());
+    EXPECT_EQ(app.world.generator->seed, uint64_t(drawn)) << "no seed from the list";
+    EXPECT_EQ(app.levelName, std::string(64, 'n'));
+    EXPECT_EQ(app.loading.text, "Generating level");
+    EXPECT_TRUE(app.placeAtSpawn);
+    EXPECT_EQ(app.world.spawnY, 64);
+    EXPECT_EQ((std::array{app.loading.centreX, app.loading.centreZ}), (std::array{app.world.spawnX, app.world.spawnZ}));
+    EXPECT_EQ(app.world.time, 0);
+    EXPECT_EQ(stat(GeneralStat::WorldsPlayed), 1);
+    EXPECT_EQ(stat(GeneralStat::SavesLoaded), 0);
+    EXPECT_EQ(stat(GeneralStat::TimesPlayed), 1);
+
+    r = startWorldSession(app, "Seeded", "Seeded", 5, UseSeed::Yes);
+    ASSERT_TRUE(r.has_value()) << errorName(r.error());
+    EXPECT_EQ(app.world.generator->seed, 5u);
+    EXPECT_EQ(stat(GeneralStat::TimesPlayed), 2);
+    EXPECT_EQ(app.worldDir->path, world("Seeded"));
+    EXPECT_TRUE(std::filesystem::exists(world("Seeded") / "session.lock"));
+}
+
 // A level file that is there but damaged is never taken for a new world,
 // and no half-opened world is left for a later save to write over it.
 TEST_F(SessionTest, ADamagedLevelFileOpensNothing) {
