@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "client/app/texture_effects.h"
+#include "core/tick/world_tick.h"
 
 namespace quarrow {
 namespace {
@@ -127,7 +128,7 @@ TEST(NeedleTargets, CompassPointsToTheSpawnAndClockFollowsTheDay) {
     EXPECT_DOUBLE_EQ(compass.velocity, 0.08) << "the way wraps to pi / 2, clamped to 1";
     EXPECT_DOUBLE_EQ(compass.angle, 0.08);
 
-    EXPECT_NEAR(clockCelestialAngle(0), 0.78456098, 1e-6) << "time 0 is a quarter past the day's start";
+    EXPECT_NEAR(celestialAngle(0, 1.0f), 0.78456098, 1e-6) << "time 0 is a quarter past the day's start";
     EXPECT_NEAR(t.clock, -4.92954201, 1e-5);
     EXPECT_EQ(unused.state, untouched) << "no draw outside the nether";
     const NeedleTargets title = needleTargets({}, unused);

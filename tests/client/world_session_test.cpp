@@ -64,6 +64,7 @@ protected:
 TEST_F(LoadingTest, EightMillisecondsAFrameThenThePlayerAtTheSpawn) {
     put(app.world, {0, 64, 0}, block::kStone);
     put(app.world, {0, 65, 0}, block::kStone);
+    app.world.populatedChunks.erase(chunkKey(-4, -4));
     app.placeAtSpawn = true;
     beginLoading(app, 0, 0, kGeneratingLevelText);
     EXPECT_EQ(app.menuState, MenuState::Loading);
@@ -86,6 +87,11 @@ TEST_F(LoadingTest, EightMillisecondsAFrameThenThePlayerAtTheSpawn) {
     EXPECT_TRUE(at.y >= 66 && at.y < 67) << at.y << ": lifted above the blocks at the spawn";
     EXPECT_EQ(app.player->base.prevPos, app.player->base.pos);
     EXPECT_EQ(input.relativeModes.back(), true) << "the game takes the mouse";
+    // The columns with a complete neighbourhood go to the renderer: all of
+    // -3..3 but the corner beside the one chunk left unpopulated.
+    EXPECT_EQ(app.chunkRender.dirtyChunks.size(), 48u);
+    EXPECT_FALSE(app.chunkRender.dirtyChunks.contains(chunkKey(-3, -3)));
+    EXPECT_TRUE(app.chunkRender.dirtyChunks.contains(chunkKey(-2, -3)));
 }
 
 TEST_F(LoadingTest, AfterADimensionChangeThePlayerStandsInAPortal) {
@@ -232,6 +238,7 @@ TEST_F(SessionTest, ALevelFileRestoresWorldAndPlayer) {
     ASSERT_EQ(w.players.size(), 1u);
     EXPECT_EQ(w.players[0].player.get(), app.player.get());
     EXPECT_TRUE(w.soundHook.present());
+    EXPECT_TRUE(w.renderHook.present());
     EXPECT_FALSE(app.placeAtSpawn);
     EXPECT_EQ(app.menuState, MenuState::Loading);
     EXPECT_EQ(app.loading.text, "Loading level");

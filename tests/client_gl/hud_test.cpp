@@ -152,6 +152,7 @@ TEST(Hud, PumpkinAndPortalTintTheView) {
     runFrameAfter(client, 50 * kMs);
     const float x = 60, y = 60;
     const Rgb clear = windowRgb(x, y);
+    const Rgb underPortal = windowRgb(60, 67.25f);
     AppState& app = client.app();
     app.player->inventory[kInventorySlots] = ItemStack::of(block::kPumpkin, 1);
     runFrameAfter(client, 50 * kMs);
@@ -165,11 +166,12 @@ TEST(Hud, PumpkinAndPortalTintTheView) {
     app.player->portalTime = app.player->prevPortalTime = 0.001f;
     runFrameAfter(client, 50 * kMs);
     // A fifth of the portal tile, as the animation last wrote it, over the
-    // clear black: GUI point (60, 67.25) shows its texel (2, 4).
+    // sky: GUI point (60, 67.25) shows its texel (2, 4).
     const uint8_t* portal = &app.animatedTextures.portal.pixels[(4 * 16 + 2) * 4];
+    const double alpha = portal[3] / 255.0 * (51 / 255.0);
     const Rgb tint = windowRgb(60, 67.25f);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(tint[size_t(c)], portal[c] * (portal[3] / 255.0) * (51 / 255.0), 2) << c;
+        EXPECT_NEAR(tint[size_t(c)], portal[c] * alpha + underPortal[size_t(c)] * (1 - alpha), 2) << c;
     }
     EXPECT_NE(tint, clear);
 }

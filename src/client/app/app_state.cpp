@@ -26,6 +26,7 @@ void resetClientWorld(AppState& app) {
     app.levelName.clear();
     app.placeAtSpawn = false;
     app.terrainPool.reset(); // before the generator its workers copied goes
+    freeChunkMeshes(app.chunkRender);
     resetWorldForPlay(app.world);
 }
 

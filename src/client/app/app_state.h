@@ -25,8 +25,10 @@
 #include "client/gui/text_field.h"
 #include "client/gui/world_list_screen.h"
 #include "client/render/animated_textures.h"
+#include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
+#include "client/render/sky.h"
 #include "client/render/texture_set.h"
 #include "core/gen/terrain_pool.h"
 #include "core/player/chat.h"
@@ -132,6 +134,7 @@ struct AppState {
     TextureSet textures; // replaced whole when the texture pack or the anaglyph option changes
     ColorMaps colorMaps;
     Font font;
+    SkyMeshes skyMeshes;
 
     // The frame driver (frame.h). logoEndMs: the logo shows until the
     // millisecond clock reaches it.
@@ -143,6 +146,14 @@ struct AppState {
     bool chunkStepDone = false;       // set once the chunk loading ran in this frame
     uint64_t logoEndMs = 0;
     int32_t statsFlushCountdown = 0;
+
+    // Drawing the world.
+    ChunkRenderState chunkRender;
+    uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
+    float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
+    uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
+    bool anaglyphPass = false;                      // an anaglyph pass is being drawn
+    uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
 
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;

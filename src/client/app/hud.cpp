@@ -6,6 +6,7 @@
 #include "client/app/app_state.h"
 #include "client/app/screen_dispatch.h"
 #include "client/gui/item_icons.h"
+#include "client/render/camera.h"
 #include "client/render/screen_overlays.h"
 #include "core/entity/combat.h"
 #include "core/entity/movement.h"
@@ -30,12 +31,6 @@ UvRect sheetRect(float u, float v, float w, float h) {
 
 void addSheetQuad(MeshBuilder& b, const GuiScale& s, float x, float y, float w, float h, UvRect uv) {
     addGuiQuad(b, s, {x, y, x + w, y + h}, uv, kWhite);
-}
-
-Vec3 cameraPoint(const AppState& app) {
-    if (app.actions.freeCamera.on) return app.actions.freeCamera.pos;
-    const PlayerEntity& p = *app.player;
-    return {p.base.pos.x, p.base.pos.y + kPlayerEyeHeight - p.stepOffset, p.base.pos.z};
 }
 
 bool cameraInWater(AppState& app) {

@@ -28,6 +28,7 @@ constexpr int kWindowHeight = 480;
 // the record's other members go with the record.
 void releaseStartup(AppState& app) {
     releaseSoundEngine(app.sound);
+    deleteSkyMeshes(app.skyMeshes);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
     deleteFont(app.font);
     freeColorMaps(app.colorMaps);
@@ -161,6 +162,7 @@ Result<void> startSteps(AppState& app) {
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
     showLogo(app);
+    app.skyMeshes = buildSkyMeshes();
     // Audio trouble leaves the engine absent and the game silent.
     app.sound =
         startSound(app.basePath, app.options.sound, app.options.music, static_cast<int64_t>(app.clock->nowNs()));

@@ -4,24 +4,15 @@
 #include <numbers>
 
 #include "client/app/app_state.h"
+#include "core/tick/world_tick.h"
 
 namespace quarrow {
 
 namespace {
 
-constexpr int64_t kDayTicks = 24000;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 } // namespace
-
-float clockCelestialAngle(int64_t worldTime) {
-    const int64_t t = ((worldTime % kDayTicks) + kDayTicks) % kDayTicks;
-    float a = (static_cast<float>(t) + 1.0f) / 24000.0f - 0.25f;
-    if (a < 0) a += 1.0f;
-    if (a > 1) a -= 1.0f;
-    const auto eased = static_cast<float>((std::cos(static_cast<double>(a) * std::numbers::pi) + 1.0) / 2.0);
-    return a + ((1.0f - eased) - a) / 3.0f;
-}
 
 NeedleTargets needleTargets(const NeedleInputs& in, GameRandom& needleRandom) {
     if (!in.inGame) return {};
@@ -31,7 +22,7 @@ NeedleTargets needleTargets(const NeedleInputs& in, GameRandom& needleRandom) {
     }
     const double toSpawn = std::atan2(double(in.spawnZ) - in.playerZ, double(in.spawnX) - in.playerX);
     return {(double(in.yaw) - 90) * std::numbers::pi / 180 - toSpawn,
-            -kTwoPi * double(clockCelestialAngle(in.worldTime))};
+            -kTwoPi * double(celestialAngle(in.worldTime, 1.0f))}; // the sun one tick ahead
 }
 
 NeedleInputs needleInputs(const AppState& app) {

@@ -26,10 +26,6 @@ struct NeedleInputs {
 // In the nether two draws of needleRandom a tick, compass first; elsewhere none.
 NeedleTargets needleTargets(const NeedleInputs& in, GameRandom& needleRandom);
 
-// The sun's place in the sky one tick ahead, 0 at noon: the clock's target
-// is -2 pi times it.
-float clockCelestialAngle(int64_t worldTime);
-
 NeedleInputs needleInputs(const AppState& app);
 
 // `ticks` ticks of every animation unless paused; true when any ran, and

@@ -5,6 +5,7 @@
 #include "client/app/app_state.h"
 #include "client/app/input_events.h"
 #include "client/app/world_session.h"
+#include "client/render/chunk_meshes.h"
 #include "core/entity/world_effects.h"
 #include "core/gen/terrain_pool.h"
 #include "core/player/beds.h"
@@ -53,8 +54,21 @@ Result<void> placePlayer(AppState& app) {
     return kOk;
 }
 
+// Every meshed column is rebuilt for the new state; the spawn area's
+// columns whose 3 x 3 neighbourhoods are complete go to the renderer at
+// once, so that the first frame of play draws the ground under the player.
+void markColumnsForMeshing(AppState& app) {
+    markAllChunksForRemesh(app.chunkRender);
+    const LoadingProgress& l = app.loading;
+    for (int32_t i = 0; i < int32_t(kLoadingChunks); ++i) {
+        const auto [cx, cz] = loadingChunk(l.centreX, l.centreZ, i);
+        if (isAreaPopulated(app.world, cx, cz)) app.chunkRender.dirtyChunks.insert(chunkKey(cx, cz));
+    }
+}
+
 Result<void> completeLoading(AppState& app) {
     TRY(placePlayer(app));
+    markColumnsForMeshing(app);
     app.menuState = MenuState::InGame;
     if (worldOpen(app)) TRY(saveOpenWorldNow(app));
     return updateMouseCapture(app);

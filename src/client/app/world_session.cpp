@@ -14,6 +14,7 @@
 #include "client/app/world_loading.h"
 #include "client/gui/title_screen.h"
 #include "client/gui/world_dialogs.h"
+#include "client/render/scene.h"
 #include "core/gen/terrain_pool.h"
 #include "core/player/stats_file.h"
 #include "core/registry/block_ids.h"
@@ -48,6 +49,7 @@ void installGenerator(AppState& app, Dimension dimension, uint64_t seed) {
 // The hooks of the client's presentation that exist; the world reaches the
 // sound engine only through them.
 void installClientHooks(AppState& app) {
+    app.world.renderHook = renderHookFor(app);
     app.world.soundHook = makeSoundHook(app.sound, [&app] { return app.player->base.pos; });
 }
 

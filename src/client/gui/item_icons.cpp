@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "client/render/block_tint.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/registry/item_table.h"
@@ -45,27 +46,6 @@ uint32_t iconTint(uint8_t id, uint16_t damage) {
 uint32_t shadedColor(uint32_t rgb, float shade) {
     auto ch = [&](int shift) { return uint32_t(std::lround(float(rgb >> shift & 0xFF) * shade)) & 0xFF; };
     return 0xFF000000u | ch(16) << 16 | ch(8) << 8 | ch(0);
-}
-
-// The terrain tile of a cross-shaped block drawn flat.
-uint8_t spriteTextureIndex(uint8_t id, uint8_t metadata) {
-    switch (id) {
-    case block::kSapling:
-        switch (metadata & 3) {
-        case 1: return 63;
-        case 2: return 79;
-        default: return 15;
-        }
-    case block::kWeb: return 11;
-    case block::kTallGrass: return (metadata & 15) == 2 ? 56 : 39;
-    case block::kDeadBush: return 55;
-    case block::kDandelion: return 13;
-    case block::kRose: return 12;
-    case block::kBrownMushroom: return 29;
-    case block::kRedMushroom: return 28;
-    case block::kReed: return 73;
-    default: return blockInfo(id).faceTextures[0];
-    }
 }
 
 UvRect tileUv(uint8_t tile) { return {float(tile % 16) * kTile, float(tile / 16) * kTile, 0, 0}; }
