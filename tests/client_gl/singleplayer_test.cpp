@@ -159,14 +159,17 @@ TEST_F(SingleplayerTest, ANewWorldLoadsIsSavedOnCloseAndListedAtTheNextStart) {
     EXPECT_LT(shown.front(), shown.back()) << "the bar grows";
     EXPECT_EQ(app.loading.done, 49u);
 
-    // The world is drawn: the spawn area's columns with complete
-    // neighbourhoods (the inner 5 x 5 at least; the spawn search may have
-    // completed more) are meshed within a few frames, and the ground under
-    // the horizon differs from the sky above it.
+    // The world is drawn: the spawn area's inner 5 x 5 columns, whose
+    // neighbourhoods are complete, are meshed within a few frames (with
+    // any other column a block change of the generation marked), and the
+    // ground under the horizon differs from the sky above it.
     for (int i = 0; i < 100 && !app.chunkRender.dirtyChunks.empty(); ++i) ASSERT_EQ(first.step(), AppResult::Continue);
     EXPECT_TRUE(app.chunkRender.dirtyChunks.empty());
-    EXPECT_GE(app.chunkRender.chunkMeshes.size(), 25u);
-    EXPECT_LE(app.chunkRender.chunkMeshes.size(), 49u);
+    for (int32_t dx = -2; dx <= 2; ++dx)
+        for (int32_t dz = -2; dz <= 2; ++dz) {
+            const ChunkKey key = chunkKey((app.loading.centreX >> 4) + dx, (app.loading.centreZ >> 4) + dz);
+            EXPECT_TRUE(app.chunkRender.chunkMeshes.contains(key)) << dx << "," << dz;
+        }
     EXPECT_GT(app.chunksDrawn, 0u);
     const auto ground = readPixel(20, 60), sky = readPixel(20, 470);
     EXPECT_NE((Rgb{ground[0], ground[1], ground[2]}), (Rgb{sky[0], sky[1], sky[2]}));
