@@ -146,8 +146,9 @@ def entity_seeds():
     return [compound(e) for e in good.values()]
 
 
-def level_file(name="World", last_played=1104538020000, player=None, extra=()):
-    """A level file as the game writes it: gzip of a root with "Data"."""
+def level_file(name="World", last_played=1104538020000, player=None, extra=(), raw=False):
+    """A level file as the game writes it: gzip of a root with "Data"; raw:
+    0xFF and the bare tag stream, which the target packs itself."""
     entries = [named(4, "RandomSeed", struct.pack(">q", 96354)), int_("SpawnX", 0), int_("SpawnY", 64),
                int_("SpawnZ", 0), named(4, "Time", struct.pack(">q", 6000)),
                named(4, "LastPlayed", struct.pack(">q", last_played)), named(4, "SizeOnDisk", struct.pack(">q", 0)),
@@ -155,7 +156,8 @@ def level_file(name="World", last_played=1104538020000, player=None, extra=()):
                byte("thundering", 0), int_("thunderTime", 0)] + list(extra)
     if player is not None:
         entries.append(named(10, "Player", compound(player)))
-    return gzip.compress(root([named(10, "Data", compound(entries))]), 6, mtime=0)
+    stream = root([named(10, "Data", compound(entries))])
+    return b"\xff" + stream if raw else gzip.compress(stream, 6, mtime=0)
 
 
 def level_player(pos=(8.5, 70.0, 8.5), motion=(0.0, 0.0, 0.0), slots=(), dimension=0):
@@ -187,6 +189,9 @@ def level_seeds():
     }
     good = level_file(player=level_player())
     cases["damaged-level-truncated"] = good[: len(good) // 2]
+    cases["raw-level"] = level_file(player=level_player(slots=[stack(4, 64, slot=0), stack(250, 1, slot=36)]), raw=True)
+    cases["raw-level-nan-motion"] = level_file(player=level_player(motion=(nan, 0.0, 0.0)), raw=True)
+    cases["raw-level-no-player"] = level_file(raw=True)
     for name, data in cases.items():
         write("fuzz_world_entry", name, data)
 
