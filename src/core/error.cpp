@@ -20,6 +20,7 @@ std::string_view errorName(Error error) {
     case Error::NotRegularFile: return "NotRegularFile";
     case Error::NotAFolder: return "NotAFolder";
     case Error::FileExists: return "FileExists";
+    case Error::BadPathName: return "BadPathName";
     case Error::SaveInUse: return "SaveInUse";
     case Error::ChunkTooLarge: return "ChunkTooLarge";
     case Error::MissingField: return "MissingField";

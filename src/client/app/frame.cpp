@@ -18,6 +18,7 @@
 #include "client/app/screenshot.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/texture_effects.h"
+#include "client/app/world_loading.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "client/render/screen_overlays.h"
@@ -139,11 +140,16 @@ Result<FrameResult> runFrame(AppState& app) {
     const uint64_t tickStartNs = app.clock->nowNs(); // the graph's grey: from here to the tiles' upload
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
+    if (app.menuState == MenuState::CreateWorld) {
+        app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
+        app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
+    }
     runTextureEffects(app);
     if (app.overlays.paused && app.overlays.achievementsOpen) {
         for (int32_t i = 0; i < app.timer.ticks; ++i) easeAchievementsView(app);
     }
     const uint64_t tickEndNs = app.clock->nowNs();
+    if (app.menuState == MenuState::Loading) TRY(runLoadingStep(app));
     const Color3 fog = computeFogColor(app); // the clear colour, and the fog of the scene
     applyClearColor(fog);
     drawScene(app, fog);

@@ -10,6 +10,7 @@
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
+#include "client/app/world_menus.h"
 #include "core/player/chat_commands.h"
 #include "core/player/container_keys.h"
 #include "core/player/player_drops.h"
@@ -46,8 +47,10 @@ void controlsKey(AppState& app, uint32_t key) {
     }
 }
 
-void createWorldKey(AppState& app, uint32_t key) {
+Result<void> createWorldKey(AppState& app, uint32_t key) {
     CreateWorldForm& form = app.createWorld;
+    if (isEnter(key)) return confirmCreateWorld(app);
+    if (key == kKeyEscape) return cancelCreateWorld(app);
     if (key == kKeyBackspace) {
         if (form.name.focused && form.name.length > 0) --form.name.length;
         if (form.seed.focused && form.seed.length > 0) --form.seed.length;
@@ -57,6 +60,7 @@ void createWorldKey(AppState& app, uint32_t key) {
         form.name.focused = !nameHad;
         form.seed.focused = nameHad && !form.renaming;
     }
+    return kOk;
 }
 
 Result<void> leaveMultiplayerScreen(AppState& app) {
@@ -74,7 +78,7 @@ std::optional<Result<EventResult>> menuKey(AppState& app, uint32_t key) {
     case MenuState::SelectWorld:
         if (key == kKeyEscape) app.menuState = MenuState::Title;
         return kContinue;
-    case MenuState::CreateWorld: createWorldKey(app, key); return kContinue;
+    case MenuState::CreateWorld: TRY(createWorldKey(app, key)); return kContinue;
     case MenuState::Multiplayer:
         if (key == kKeyBackspace && app.serverAddress.length > 0) --app.serverAddress.length;
         if (key == kKeyEscape) TRY(leaveMultiplayerScreen(app));

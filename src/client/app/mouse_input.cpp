@@ -8,6 +8,7 @@
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
+#include "client/app/world_menus.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/title_screen.h"
 #include "core/player/air_use.h"
@@ -44,9 +45,23 @@ bool dragStatsList(AppState& app, float dyPixels) {
     return true;
 }
 
+// A grabbed scroll bar moves its list with the mouse.
+void dragScrollBar(AppState& app, float dyPixels) {
+    const GuiScale scale = eventGuiScale(app);
+    if (app.menuState == MenuState::SelectWorld) {
+        WorldListState& list = app.worldList;
+        list.scroll = dragListScroll(scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), scale.heightCeil),
+                                     list.scroll, dyPixels / scale.scale);
+    }
+}
+
 void motion(AppState& app, const MouseMotionEvent& m) {
     app.mousePosition = {m.x, m.y};
     if (dragPackList(app, m.yrel) || dragStatsList(app, m.yrel)) return;
+    if (app.scrollBarGrabbed) {
+        dragScrollBar(app, m.yrel);
+        return;
+    }
     if (app.sliderDragging) {
         const float value = sliderValueAt(app.sliderIndex, m.x, eventGuiScale(app));
         Options& o = app.options;
@@ -63,9 +78,8 @@ Result<EventResult> titlePress(AppState& app) {
     if (!button) return kContinue;
     playClickSound(app.sound.get());
     switch (*button) {
-    // The world list and the address screen come with their screens;
-    // until then the click is all.
-    case TitleButton::Singleplayer:
+    case TitleButton::Singleplayer: TRY(openWorldList(app)); return kContinue;
+    // The address screen comes with its screen; until then the click is all.
     case TitleButton::Multiplayer: return kContinue;
     case TitleButton::TexturePacks: TRY(scanTexturePacks(app)); return kContinue;
     case TitleButton::Options: openOptionsScreen(app, FromGame::No); return kContinue;
@@ -146,12 +160,12 @@ Result<EventResult> leftPress(AppState& app) {
     switch (app.menuState) {
     case MenuState::Title: return titlePress(app);
     case MenuState::InGame: TRY(gameLeftPress(app)); return kContinue;
-    // Each of these screens adds its click handler with the screen.
-    case MenuState::SelectWorld:
-    case MenuState::CreateWorld:
-    case MenuState::Multiplayer:
+    case MenuState::SelectWorld: TRY(worldSelectClick(app)); return kContinue;
+    case MenuState::CreateWorld: TRY(createWorldClick(app)); return kContinue;
+    case MenuState::DeleteWorld: TRY(deleteWorldClick(app)); return kContinue;
     case MenuState::TexturePacks: TRY(texturePackScreenClick(app)); return kContinue;
-    case MenuState::DeleteWorld:
+    // Each of these screens adds its click handler with the screen.
+    case MenuState::Multiplayer:
     case MenuState::Loading: return kContinue;
     }
     return kContinue;
@@ -163,6 +177,7 @@ void leftRelease(AppState& app) {
     if (app.sliderDragging) saveOptions(app);
     app.sliderIndex = 0;
     app.sliderDragging = false;
+    app.scrollBarGrabbed = false;
     app.overlays.achievementsDragging = false;
     app.texturePackScreen.listDrag = false;
     app.statsScreen.scrollDrag = false;
@@ -170,7 +185,14 @@ void leftRelease(AppState& app) {
 }
 
 void wheel(AppState& app, const MouseWheelEvent& w) {
-    if (mayPlay(app)) app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+    if (mayPlay(app)) {
+        app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+    } else if (app.menuState == MenuState::SelectWorld && !app.overlays.statisticsOpen) {
+        WorldListState& list = app.worldList;
+        const ListScroll geometry =
+            scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), eventGuiScale(app).heightCeil);
+        list.scroll = wheelListScroll(geometry, list.scroll, w.y, wheelStep(ScrolledList::Worlds));
+    }
     if (app.overlays.statisticsOpen && !app.overlays.optionsOpen) {
         StatsScreenState& s = app.statsScreen;
         const ScrolledList list = s.tab == StatsTab::General ? ScrolledList::StatsGeneral : ScrolledList::StatsBlocks;
@@ -236,7 +258,7 @@ uint8_t wheelHotbarSlot(uint8_t slot, float wheelY) {
 
 ListScroll scrolledListGeometry(ScrolledList list, size_t rows, float heightCeil) {
     switch (list) {
-    case ScrolledList::Worlds: return {.content = float(rows) * kListRowHeight, .view = heightCeil - 96};
+    case ScrolledList::Worlds: return worldListScroll(rows, heightCeil);
     case ScrolledList::TexturePacks: return packListScroll(rows, heightCeil);
     case ScrolledList::StatsGeneral: return statsListScroll(StatsTab::General, rows, heightCeil);
     case ScrolledList::StatsBlocks: return statsListScroll(StatsTab::Blocks, rows, heightCeil);

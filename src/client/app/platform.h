@@ -148,5 +148,8 @@ struct MonthDay {
     int day = 0;
 };
 std::optional<MonthDay> localMonthDay();
+// Local time's offset from UTC at that moment (seconds since 1970), in
+// seconds; none, logged, when the time zone cannot tell.
+std::optional<int64_t> localUtcOffset(int64_t unixSeconds);
 
 } // namespace quarrow

@@ -185,4 +185,14 @@ std::optional<MonthDay> localMonthDay() {
     return MonthDay{.month = local.tm_mon + 1, .day = local.tm_mday};
 }
 
+std::optional<int64_t> localUtcOffset(int64_t unixSeconds) {
+    const auto at = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&at, &local) == nullptr) {
+        logError("could not read the local time zone");
+        return std::nullopt;
+    }
+    return int64_t{local.tm_gmtoff};
+}
+
 } // namespace quarrow

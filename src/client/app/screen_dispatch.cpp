@@ -1,11 +1,13 @@
 #include "client/app/screen_dispatch.h"
 
 #include "client/app/frame.h"
+#include "client/app/mouse_input.h"
 #include "client/gui/achievements_screen.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/statistics_screen.h"
 #include "client/gui/texture_pack_screen.h"
 #include "client/gui/title_screen.h"
+#include "client/gui/world_dialogs.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 
@@ -67,6 +69,19 @@ void drawPackList(AppState& app, const ScreenContext& context) {
                           packs.scroll);
 }
 
+void drawWorldList(AppState& app, const ScreenContext& context) {
+    WorldListState& list = app.worldList;
+    list.scroll = clampListScroll(
+        scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), context.scale.heightCeil), list.scroll);
+    drawSelectWorldScreen(context, list);
+}
+
+void drawDeleteQuestion(AppState& app, const ScreenContext& context) {
+    const WorldListEntry* selected = app.worldList.selectedEntry();
+    std::array<char, 96> buffer;
+    drawDeleteWorldScreen(context, deleteWarningLine(buffer, selected ? selected->displayName : std::string_view()));
+}
+
 } // namespace
 
 OpenGameScreens openGameScreens(AppState& app) {
@@ -102,13 +117,15 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     case Screen::TexturePacks: drawPackList(app, context); return;
     case Screen::Statistics: drawStatistics(app, context); return;
     case Screen::Achievements: drawAchievements(app, context); return;
+    case Screen::SelectWorld: drawWorldList(app, context); return;
+    case Screen::CreateWorld: drawCreateWorldScreen(context, app.createWorld); return;
+    case Screen::DeleteWorld: drawDeleteQuestion(app, context); return;
+    case Screen::Loading:
+        drawLoadingScreen(context, app.loading.text, loadingPercent(app.loading.done, app.loading.total), true);
+        return;
     // The screens not built yet join this switch with their draws; until
     // then their frames show the clear colour (and the scene in game).
-    case Screen::SelectWorld:
-    case Screen::CreateWorld:
     case Screen::Multiplayer:
-    case Screen::DeleteWorld:
-    case Screen::Loading:
     case Screen::GameOver:
     case Screen::Pause:
     case Screen::Furnace:
