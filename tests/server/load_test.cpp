@@ -77,7 +77,7 @@ std::optional<TimeSample> logInTimed(RunningServer& server, Transport transport,
     auto connected = server.connect(transport);
     if (!connected) return std::nullopt;
     client = std::move(*connected);
-    auto first = client.logIn(name, 14, test::Millis(60'000));
+    auto first = client.logIn(name, 14, test::kPatience);
     if (!first) return std::nullopt;
     for (const PacketRecord& p : *first) {
         if (const auto* t = std::get_if<TimeUpdatePacket>(&p)) {
@@ -136,7 +136,7 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
     EXPECT_EQ(connectionCounts(server.state()).open, static_cast<size_t>(kClients));
     clients.clear();
     // Fifty writers still sending their chunks into closed sockets, and slow ticks to reap them in.
-    EXPECT_TRUE(server.settled(test::Millis(60'000)));
+    EXPECT_TRUE(server.settled());
 }
 
 // Every connection's socket and threads are gone once it is reaped, so
