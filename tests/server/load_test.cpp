@@ -87,6 +87,18 @@ std::optional<TimeSample> logInTimed(RunningServer& server, Transport transport,
     return std::nullopt;
 }
 
+// The world's pace over the five seconds from a login, as its time shows.
+double ticksPerSecondSince(RunningServer& server, const TimeSample& from) {
+    std::this_thread::sleep_until(from.at + std::chrono::seconds(5));
+    int64_t worldTime = 0;
+    {
+        std::lock_guard guard(server.state().lock);
+        worldTime = server.state().overworld.world.time;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from.at).count();
+    return static_cast<double>(worldTime - from.worldTime) / seconds;
+}
+
 // A socket from `from` that sends one byte and then nothing: even ones the
 // start of a WebSocket request, odd ones of a raw handshake packet.
 Result<TestClient> silentSocket(RunningServer& server, const char* from, size_t index) {
@@ -119,8 +131,9 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
                 failures[i] = "connect: " + std::string(errorName(client.error()));
                 return;
             }
-            // Ticks are long while the world around the players is made, longest in a sanitised build.
-            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(120'000));
+            // Ticks are long while the world around the players is made, longest in a sanitised
+            // build on a busy machine, and each connection is taken in only between two ticks.
+            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(300'000));
             if (!packets || packets->size() != 8) {
                 failures[i] = packets ? "packets: " + std::to_string(packets->size())
                                       : "login: " + std::string(errorName(packets.error()));
@@ -189,6 +202,12 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     auto keeper = server.connect(); // the world's time runs only with a player in it
     ASSERT_TRUE(keeper && keeper->logIn("Keeper", 14, test::Millis(120'000)));
     ASSERT_TRUE(receiveFullView(*keeper)); // the world round the spawn is made before the ticks are counted
+    // The pace without the attack, measured as it is below: a sanitizer
+    // build on a busy machine ticks well under 20 a second either way.
+    TestClient quiet;
+    const auto quietFrom = logInTimed(server, Transport::Raw, "Quiet", quiet);
+    ASSERT_TRUE(quietFrom);
+    const double quietPace = ticksPerSecondSince(server, *quietFrom);
     const size_t threads = runningThreads(), descriptors = openDescriptors(), resident = residentKiB();
     // Both ends of every socket are in this process.
     const size_t count = socketsThatFit(2000, kMaxPendingLoginsPerAddress + 64);
@@ -204,16 +223,13 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     const auto first = logInTimed(server, Transport::Raw, "Raw", raw);
     ASSERT_TRUE(first);
     const size_t held = std::min(count, kMaxPendingLoginsPerAddress);
-    EXPECT_EQ(connectionCounts(server.state()).open, 2 + held); // the two players and the silent ones kept
+    EXPECT_EQ(connectionCounts(server.state()).open, 3 + held); // the three players and the silent ones kept
     EXPECT_EQ(runningThreads(), threads + 2);                   // the raw player's reader and writer
     EXPECT_LE(openDescriptors(), descriptors + count + held + 2);
     EXPECT_LT(residentKiB(), resident + (64u << 10));
     // The world's time over a few seconds of the attack.
-    std::this_thread::sleep_until(first->at + std::chrono::seconds(5));
-    const auto second = logInTimed(server, Transport::WebSocket, "WebSocket", webSocket);
-    ASSERT_TRUE(second);
-    const double seconds = std::chrono::duration<double>(second->at - first->at).count();
-    EXPECT_GE(static_cast<double>(second->worldTime - first->worldTime) / seconds, kTicksPerSecond / 2.0);
+    EXPECT_GE(ticksPerSecondSince(server, *first), quietPace / 2);
+    ASSERT_TRUE(logInTimed(server, Transport::WebSocket, "WebSocket", webSocket));
     size_t refused = 0;
     for (TestClient& s : silent) refused += s.waitForEnd(test::Millis(0)) ? 1 : 0;
     EXPECT_EQ(refused, count - held);
@@ -223,6 +239,7 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
 // socket over either limit is closed before a byte is read.
 TEST(ServerLimits, LoginsUnderWayAreLimitedInAllAndPerAddress) {
     ServerConfig config;
+    config.loginTimeout = std::chrono::minutes(10); // the silent sockets stay for the whole test
     config.maxPendingLogins = 6;
     config.maxPendingLoginsPerAddress = 4;
     RunningServer server({}, config);
