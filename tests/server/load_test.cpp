@@ -87,16 +87,18 @@ std::optional<TimeSample> logInTimed(RunningServer& server, Transport transport,
     return std::nullopt;
 }
 
-// The world's pace over the five seconds from a login, as its time shows.
-double ticksPerSecondSince(RunningServer& server, const TimeSample& from) {
-    std::this_thread::sleep_until(from.at + std::chrono::seconds(5));
-    int64_t worldTime = 0;
-    {
+// The world's pace over the next five seconds, as its time shows.
+double paceOverFiveSeconds(RunningServer& server) {
+    const auto worldTime = [&] {
         std::lock_guard guard(server.state().lock);
-        worldTime = server.state().overworld.world.time;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from.at).count();
-    return static_cast<double>(worldTime - from.worldTime) / seconds;
+        return server.state().overworld.world.time;
+    };
+    const auto from = std::chrono::steady_clock::now();
+    const int64_t start = worldTime();
+    std::this_thread::sleep_until(from + std::chrono::seconds(5));
+    const int64_t end = worldTime();
+    return static_cast<double>(end - start) /
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
 // A socket from `from` that sends one byte and then nothing: even ones the
@@ -202,12 +204,10 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     auto keeper = server.connect(); // the world's time runs only with a player in it
     ASSERT_TRUE(keeper && keeper->logIn("Keeper", 14, test::Millis(120'000)));
     ASSERT_TRUE(receiveFullView(*keeper)); // the world round the spawn is made before the ticks are counted
-    // The pace without the attack, measured as it is below: a sanitizer
-    // build on a busy machine ticks well under 20 a second either way.
-    TestClient quiet;
-    const auto quietFrom = logInTimed(server, Transport::Raw, "Quiet", quiet);
-    ASSERT_TRUE(quietFrom);
-    const double quietPace = ticksPerSecondSince(server, *quietFrom);
+    // The pace without the attack, before it and after it: a sanitizer build
+    // on a busy machine ticks well under 20 a second, at a pace that drifts
+    // with the machine's other work.
+    const double before = paceOverFiveSeconds(server);
     const size_t threads = runningThreads(), descriptors = openDescriptors(), resident = residentKiB();
     // Both ends of every socket are in this process.
     const size_t count = socketsThatFit(2000, kMaxPendingLoginsPerAddress + 64);
@@ -220,19 +220,22 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     }
     // Sockets are accepted in order: once this login is through, each silent one was kept or refused.
     TestClient raw, webSocket;
-    const auto first = logInTimed(server, Transport::Raw, "Raw", raw);
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(logInTimed(server, Transport::Raw, "Raw", raw));
     const size_t held = std::min(count, kMaxPendingLoginsPerAddress);
-    EXPECT_EQ(connectionCounts(server.state()).open, 3 + held); // the three players and the silent ones kept
+    EXPECT_EQ(connectionCounts(server.state()).open, 2 + held); // the two players and the silent ones kept
     EXPECT_EQ(runningThreads(), threads + 2);                   // the raw player's reader and writer
     EXPECT_LE(openDescriptors(), descriptors + count + held + 2);
     EXPECT_LT(residentKiB(), resident + (64u << 10));
-    // The world's time over a few seconds of the attack.
-    EXPECT_GE(ticksPerSecondSince(server, *first), quietPace / 2);
+    // The world's pace over a few seconds of the attack, with its players at rest.
+    ASSERT_TRUE(receiveFullView(raw));
+    const double during = paceOverFiveSeconds(server);
     ASSERT_TRUE(logInTimed(server, Transport::WebSocket, "WebSocket", webSocket));
     size_t refused = 0;
     for (TestClient& s : silent) refused += s.waitForEnd(test::Millis(0)) ? 1 : 0;
     EXPECT_EQ(refused, count - held);
+    silent.clear();
+    ASSERT_TRUE(receiveFullView(webSocket));
+    EXPECT_GE(during, std::min(before, paceOverFiveSeconds(server)) / 2);
 }
 
 // Only connections still logging in count, in all and per address, and a
