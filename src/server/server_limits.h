@@ -57,6 +57,12 @@ inline constexpr size_t kMaxFirstRequestBytes = kMaxHandshakeBytes;
 // kernel does not answer unread data with a reset that would destroy the
 // kick message on its way.
 inline constexpr std::chrono::milliseconds kCloseLinger{2'000};
+// The linger starts only once the writer is done: until then it has this
+// long from the drop to send what was queued and the close frame, far more
+// than a loaded server needs for a peer that reads. A peer that reads
+// nothing then has its socket shut both ways, so it holds the connection's
+// threads and output no longer.
+inline constexpr std::chrono::milliseconds kCloseSendLimit{10'000};
 // A failed accept (out of descriptors, say) is retried after this pause.
 inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 

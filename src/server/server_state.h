@@ -79,13 +79,6 @@ struct ServerWorld {
 
 enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };
 
-// The last frame a WebSocket peer gets (RFC 6455 section 5.5.1). No code:
-// an empty close payload, the answer to a peer's close that carried none.
-struct CloseFrame {
-    std::optional<uint16_t> code;
-    std::string reason;
-};
-
 // What every connection still open hears when the server stops.
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
 
@@ -202,6 +195,7 @@ struct Connection {
 
     // The main thread's, from the drop on.
     ServerClock::time_point droppedAt{};
+    std::optional<ServerClock::time_point> writerEndSeen; // the first reaping that found the writer ended
     bool forcedShut = false;
 };
 
@@ -211,6 +205,7 @@ struct ServerConfig {
     std::string listenAddress = "0.0.0.0";
     std::chrono::milliseconds loginTimeout = kLoginTimeout;
     std::chrono::milliseconds closeLinger = kCloseLinger;
+    std::chrono::milliseconds closeSendLimit = kCloseSendLimit;
     size_t maxPendingLogins = kMaxPendingLogins;
     size_t maxPendingLoginsPerAddress = kMaxPendingLoginsPerAddress;
 };

@@ -69,7 +69,7 @@ public:
         wakeFlushedWriters();
         std::vector<PacketRecord> packets;
         while (true) {
-            auto packet = client.receive(Millis(30'000));
+            auto packet = client.receive(kPatience);
             EXPECT_TRUE(packet) << name << ": " << errorName(packet.error());
             if (!packet) return packets;
             const auto* chat = std::get_if<ChatPacket>(&*packet);

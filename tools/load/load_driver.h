@@ -23,7 +23,7 @@ struct LoadOptions {
     int seconds = 30;
     int webSocketEvery = 2; // every n-th client speaks WebSocket; 0: none
     int stalled = 0;        // clients that stop reading once logged in
-    int stallPressure = 0;  // refused looks a stalled client sends per step; each is answered to it alone
+    int stallPressure = 0;  // refused looks a stalled client sends per tick seen; each is answered to it alone
     int lateJoiners = 0;    // clients that join halfway, timed on their own
     int rampMillis = 20;    // between two clients' starts
     int probeMillis = 5000; // between two clock probes

@@ -27,6 +27,9 @@ constexpr size_t kFullView = 17 * 17; // every chunk a player at rest is sent
 constexpr double kWalkRadius = 3;     // blocks round the spawn
 constexpr float kRefusedPitch = 1000; // a look the server answers with the player's place
 constexpr int16_t kDirt = 3;
+// How long past the run's end the others play on while a stalled client
+// waits for its drop; one not dropped by then fails the run.
+constexpr Millis kStallDropWait{300'000};
 
 struct ClientStats {
     std::string name;
@@ -70,17 +73,29 @@ std::optional<int64_t> timeOf(const std::vector<PacketRecord>& first) {
 // How many playing clients have had their whole view: until they all have,
 // the world round the spawn is still being made and ticks are long, so a
 // stalled client holds its pressure back, lest it only fill its input queue.
+// Afterwards it presses once for each tick that has served the pacer (the
+// first playing client, which sends a refused look every step and counts
+// the answers): a long tick or a save then holds up the pressure with the
+// tick, so the input queue holds at most a few steps of it, never its limit.
 struct Progress {
     std::atomic<int> fullViews{0};
     int players = 0;
+    std::atomic<uint64_t> paceAnswers{0};
+    std::atomic<int> stallsLeft{0}; // stalled clients not yet dropped or given up; the others play on meanwhile
 };
 
 class PlayClient {
 public:
-    PlayClient(const LoadOptions& o, ClientStats& stats, Progress& progress, Clock::time_point deadline)
-        : o_(o), stats_(stats), progress_(progress), deadline_(deadline) {}
+    PlayClient(const LoadOptions& o, ClientStats& stats, Progress& progress, Clock::time_point deadline, bool pacer)
+        : o_(o), stats_(stats), progress_(progress), deadline_(deadline), pacer_(pacer) {}
 
     void run(Transport transport) {
+        runClient(transport);
+        if (stats_.stalled) --progress_.stallsLeft;
+    }
+
+private:
+    void runClient(Transport transport) {
         const auto start = Clock::now();
         auto client = TestClient::connect(o_.port, transport, o_.host);
         if (!client) return fail("connect: " + std::string(errorName(client.error())));
@@ -100,7 +115,6 @@ public:
         stats_.bytes = client_.bytesReceived();
     }
 
-private:
     void fail(std::string why) {
         if (stats_.error.empty()) stats_.error = std::move(why);
     }
@@ -122,6 +136,8 @@ private:
             (void)client_.send(CloseWindowPacket{w->windowId});
         } else if (const auto* d = std::get_if<DisconnectPacket>(&p)) {
             fail("kicked: " + d->reason);
+        } else if (pacer_ && std::holds_alternative<PlayerPositionLookPacket>(p)) {
+            ++progress_.paceAnswers;
         }
     }
 
@@ -165,15 +181,24 @@ private:
         if (n % 100 == 50) {
             if (auto r = client_.send(ChatPacket{"step " + std::to_string(n) + " of " + stats_.name}); !r) return r;
         }
+        if (pacer_) {
+            if (auto r = client_.send(PlayerLookPacket{yaw, kRefusedPitch, true}); !r) return r;
+        }
         return kOk;
+    }
+
+    // Until the run's end, and on while a stalled client waits for its drop.
+    bool playing() const {
+        const auto now = Clock::now();
+        return now < deadline_ || (progress_.stallsLeft > 0 && now < deadline_ + kStallDropWait);
     }
 
     void play() {
         auto next = Clock::now();
-        for (int n = 0; Clock::now() < deadline_; ++n) {
+        for (int n = 0; playing(); ++n) {
             if (auto r = step(n); !r) return fail("send: " + std::string(errorName(r.error())));
             next += kStep;
-            if (!drainUntil(std::min(next, deadline_))) return;
+            if (!drainUntil(next)) return;
         }
         quitting_ = true;
         (void)client_.send(DisconnectPacket{"Quitting"});
@@ -182,22 +207,29 @@ private:
     }
 
     // Reads nothing more; refused looks make the server queue answers for
-    // this client alone, so its output limit comes sooner.
+    // this client alone, so its output limit comes sooner. Presses until
+    // the server has shut the connection, which a send then shows.
     void stall() {
         auto next = Clock::now();
         const auto pressFrom = Clock::now() + (deadline_ - Clock::now()) / 3;
-        while (Clock::now() < deadline_) {
+        const bool paced = progress_.players > 0;
+        uint64_t served = progress_.paceAnswers;
+        bool shut = false;
+        while (!shut && Clock::now() < deadline_ + kStallDropWait) {
             const bool press = progress_.fullViews >= progress_.players || Clock::now() >= pressFrom;
-            for (int i = 0; press && i < o_.stallPressure; ++i) {
-                if (!client_.send(PlayerLookPacket{0, kRefusedPitch, true})) {
-                    next = deadline_; // the server has shut the connection
-                    break;
+            const uint64_t answers = progress_.paceAnswers;
+            if (press && (!paced || answers != served)) {
+                served = answers;
+                for (int i = 0; i < o_.stallPressure; ++i) {
+                    if (!client_.send(PlayerLookPacket{0, kRefusedPitch, true})) {
+                        shut = true;
+                        break;
+                    }
                 }
             }
-            // A step missed on a busy machine is not made up in a burst: the
-            // server's intake queue would fill before its output limit.
+            // A step missed on a busy machine is not made up in a burst.
             next = std::max(next + kStep, Clock::now());
-            std::this_thread::sleep_until(std::min(next, deadline_));
+            std::this_thread::sleep_until(next);
         }
         // A client the server dropped sees its stream end once it reads again.
         stats_.droppedAfterStall = client_.waitForEnd(Millis(20'000));
@@ -207,6 +239,7 @@ private:
     ClientStats& stats_;
     Progress& progress_;
     Clock::time_point deadline_;
+    bool pacer_;
     TestClient client_;
     Clock::time_point loggedInAt_;
     Spawn spawn_;
@@ -297,6 +330,7 @@ LoadReport runPlay(const LoadOptions& o) {
     std::vector<std::thread> threads;
     Progress progress;
     progress.players = o.clients;
+    progress.stallsLeft = o.stalled;
     std::vector<TimeSample> samples;
     std::vector<std::string> probeErrors;
     std::thread probe(probeClock, std::cref(o), deadline, std::ref(samples), std::ref(probeErrors));
@@ -309,8 +343,10 @@ LoadReport runPlay(const LoadOptions& o) {
                                         ? Transport::WebSocket
                                         : Transport::Raw;
         if (s.late) std::this_thread::sleep_until(std::max(Clock::now(), start + (deadline - start) / 2));
-        threads.emplace_back(
-            [&o, &s, &progress, deadline, transport] { PlayClient(o, s, progress, deadline).run(transport); });
+        const bool pacer = i == 0 && o.stalled > 0;
+        threads.emplace_back([&o, &s, &progress, deadline, transport, pacer] {
+            PlayClient(o, s, progress, deadline, pacer).run(transport);
+        });
         std::this_thread::sleep_for(Millis(o.rampMillis));
     }
     for (std::thread& t : threads) t.join();

@@ -78,8 +78,10 @@ play)
     ;;
 stall)
     # One client stops reading; the others keep playing and must not notice.
-    # The pressure stays well under the server's intake queue (4096 packets) even
-    # when its ticks run long, so the output limit is what ends the stalled client.
+    # Its pressure follows the server's ticks (once for each tick that answered
+    # a pacing client), so however long a tick or a save runs, the server's
+    # intake queue (4096 packets) holds a few steps of it at most and the output
+    # limit is what ends the stalled client; the run lasts until then.
     if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=60; else CLIENTS=50; SECONDS_=120; fi
     start_server host "$HOST" serve --seed 1 --stats-every 10
     "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 500 \
