@@ -1,7 +1,9 @@
 // Frame and texture-loading figures of the client on Mesa's software
 // renderer at 854 x 480: the processor time of one frame of the logo
-// screen and of an empty frame (clear, no screen, swap), p50 and p99, on
-// the main thread and in the whole process once the frame is drawn; and
+// screen, of the title screen and of play with the HUD over a full hotbar
+// and an achievement toast, p50 and p99, on
+// the main thread and in the whole process once the frame is drawn; one
+// tick of the animated tiles and their upload; and
 // loadTextureSet without a pack and with a pack that holds all 60 images. The clock the
 // program sees is a fixed one moved by hand, so the logo lasts as long as
 // the figures need. Needs a display (make bench gives it an X server).
@@ -19,9 +21,12 @@
 
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
+#include "client/render/animated_textures.h"
 #include "client/render/gl_procs.h"
 #include "client/render/texture_set.h"
 #include "client/zip_fixture.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 
 namespace {
 
@@ -29,6 +34,7 @@ using namespace quarrow;
 
 constexpr int kFrames = 300;
 constexpr int kLoads = 10;
+constexpr int kAnimationTicks = 2000;
 
 class HandClock final : public Clock {
 public:
@@ -80,6 +86,24 @@ std::vector<uint8_t> fullPack() {
     return test::buildZip(entries);
 }
 
+// Nine stacks of every kind the slots draw: isometric blocks (the stairs
+// with two boxes), sprites, icons, counts and a damage bar.
+void fillHotbar(PlayerEntity& player) {
+    const ItemStack stacks[kHotbarSlots] = {
+        ItemStack::of(item::kDiamondSword, 1, 780),
+        ItemStack::of(block::kStone, 64),
+        ItemStack::of(block::kWoodStairs, 32),
+        ItemStack::of(block::kTorch, 17),
+        ItemStack::of(block::kLeaves, 5, 1),
+        ItemStack::of(item::kApple, 3),
+        ItemStack::of(item::kBread, 64),
+        ItemStack::of(item::kDye, 12, 4),
+        ItemStack::of(block::kSapling, 2, 2),
+    };
+    for (int i = 0; i < kHotbarSlots; ++i) player.inventory[size_t(i)] = stacks[i];
+    player.inventory[size_t(kInventorySlots + 1)] = ItemStack::of(item::kIronChestplate, 1);
+}
+
 } // namespace
 
 int main() {
@@ -108,9 +132,26 @@ int main() {
     auto step = [&] { ok = ok && loop.step() == AppResult::Continue; };
     const Timed logo = timeEach(kFrames, step);
     clock.now += 2'000'000'000;
-    const Timed empty = timeEach(kFrames, [&] {
+    const Timed title = timeEach(kFrames, [&] {
         clock.now += 16'666'667; // a frame at 60 a second: one tick every three frames
         step();
+    });
+    app.menuState = MenuState::InGame;
+    fillHotbar(*app.player);
+    const Timed hud = timeEach(kFrames, [&] {
+        clock.now += 16'666'667;
+        // Kept halfway through its three seconds, all in view.
+        app.achievementToast = {double(clock.now / 1'000'000) - 1500, 4, true, false};
+        step();
+    });
+    AnimatedTextures animation = app.animatedTextures;
+    GameRandom random(1);
+    const Timed animationTick = timeEach(kAnimationTicks, [&] {
+        tickAnimatedTextures(animation, {0.5, -1.0}, random);
+    });
+    const Timed upload = timeEach(kFrames, [&] {
+        uploadAnimatedTextures(animation, app.textures[TextureId::Terrain], app.textures[TextureId::Items], false,
+                               app.frameArena.memory());
     });
     const auto pack = fullPack();
     auto load = [&](std::optional<std::span<const uint8_t>> bytes) {
@@ -135,7 +176,13 @@ int main() {
                     what, kFrames, t.thread.p50, t.thread.p99, t.process.p50, t.process.p99);
     };
     frameLine("logo", logo);
-    frameLine("empty", empty);
+    frameLine("title screen", title);
+    frameLine("play with the HUD, a full hotbar and the toast", hud);
+    std::printf("animated tiles, one tick of all nine (%d ticks): cpu p50 %.3f ms, p99 %.3f ms (goal: under 0.3 ms)\n",
+                kAnimationTicks, animationTick.thread.p50, animationTick.thread.p99);
+    std::printf("animated tiles, the frame's 15 uploads (%d frames): cpu of the main thread p50 %.3f ms, p99 %.3f ms; "
+                "of the process p50 %.3f ms, p99 %.3f ms\n",
+                kFrames, upload.thread.p50, upload.thread.p99, upload.process.p50, upload.process.p99);
     std::printf("loadTextureSet, built-in images (%d loads): cpu p50 %.1f ms, p99 %.1f ms\n", kLoads,
                 builtin.process.p50, builtin.process.p99);
     std::printf("loadTextureSet, a pack of all 60 images, %.0f KiB (%d loads): cpu p50 %.1f ms, p99 %.1f ms\n",

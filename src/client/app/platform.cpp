@@ -163,7 +163,9 @@ bool setWindowIcon(SDL_Window* window, std::span<const uint8_t> rgba, uint32_t w
 }
 
 // SDL2's query cannot fail; the newer one can, and its callers keep the fallback.
+// Without a window (the handler under test) there is no size to tell.
 std::optional<WindowSize> windowSizeInPixels(SDL_Window* window) {
+    if (window == nullptr) return std::nullopt;
     WindowSize size;
     SDL_GetWindowSizeInPixels(window, &size.width, &size.height);
     return size;
