@@ -5,7 +5,8 @@
 // sent, ring by ring round all of them at once, nearest first, for at most
 // its budget: population and light stay on the tick thread, each chunk made
 // in the order the streaming would make it. The streaming sends what is
-// ready; the rest follows in later ticks.
+// ready; the rest follows in later ticks. The one exception: a client that
+// holds no chunk is sent the one it stands in at once (chunk_streaming.cpp).
 //
 // Threads: each dimension's terrain pool and the chunk-packet pool run
 // ServerConfig::chunkWorkers threads each; none of them touches a World.

@@ -71,7 +71,8 @@ inline constexpr size_t kStreamPauseBytes = 4u << 20;
 // making chunks for the streaming (loading, generating what the terrain
 // pool has not, populating, lighting): a fifth of its 50 ms, enough for the
 // land that two dozen players walk into, and the rest of the tick keeps its
-// pace however many chunks are due. At least one step runs every tick.
+// pace however many chunks are due. At least one step runs every tick;
+// outside it, only the chunk a client holding none stands in is made.
 inline constexpr std::chrono::microseconds kChunkWorkBudget{10'000};
 // The terrain pool is asked for the chunks of a square this wide round each
 // player as if it were streamed: those the streaming will make present and

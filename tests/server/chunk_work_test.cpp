@@ -170,6 +170,24 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
     }
 }
 
+// A client that holds no chunk is sent the one it stands in by its first
+// streaming, however little chunk work the budget allows: a newcomer, and
+// one moved far from the chunks it held.
+TEST(ChunkWork, ClientHoldingNoChunkGetsTheOneItStandsInAtOnce) {
+    OfflineServer s(chunkWork(2, 0us));
+    ASSERT_TRUE(s.state);
+    Connection& c = s.playerAt({8.5, 64, 8.5});
+    StreamedPackets got;
+    streamOnce(s, c, got);
+    ASSERT_FALSE(got.announced.empty());
+    EXPECT_EQ(got.announced.front(), ChunkXZ(0, 0));
+    c.player->base.pos = {40 * 16 + 8.5, 64, 8.5};
+    StreamedPackets far;
+    streamOnce(s, c, far);
+    ASSERT_FALSE(far.announced.empty());
+    EXPECT_EQ(far.announced.front(), ChunkXZ(40, 0));
+}
+
 // The cells a client was sent for a chunk.
 std::vector<uint8_t> sentCells(const StreamedPackets& got, ChunkXZ xz) {
     auto cells = decompressBuffer(Container::Zlib, got.maps.at(xz).data, kChunkPayloadBytes);
