@@ -19,6 +19,7 @@
 #include "art.h"
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
+#include "client/render/back_buffer.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "core/registry/block_ids.h"
@@ -124,16 +125,34 @@ bool playWithToast(Session& s) {
     return s.step();
 }
 
+// Play in the world at noon with the debug overlay (F3) over the HUD, its
+// graph holding 400 frames at about 60 a second with every fifth one slow.
+bool playWithDebugOverlay(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    app.options.fpsLimit = 0; // the frames below move the clock themselves
+    PlayerEntity& player = *app.player;
+    player.inventory[0] = ItemStack::of(item::kIronPickaxe, 1);
+    player.inventory[1] = ItemStack::of(block::kCobblestone, 48);
+    app.overlays.debugOverlay = true;
+    for (int i = 0; i < 400; ++i) {
+        s.clock.now += i % 5 == 4 ? 24'000'000 : 16'000'000;
+        if (!s.step()) return false;
+    }
+    return true;
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
     bool halfSize = false; // a busy picture kept small: each pixel the mean of four
 };
 constexpr Shot kShots[] = {
-    {"screen-logo.png", logoScreen},
-    {"screen-world.png", worldAtNoon, true},
-    {"screen-title.png", titleScreen},
-    {"screen-play.png", playWithToast},
+    {.file = "screen-logo.png", .prepare = logoScreen},
+    {.file = "screen-world.png", .prepare = worldAtNoon, .halfSize = true},
+    {.file = "screen-title.png", .prepare = titleScreen},
+    {.file = "screen-play.png", .prepare = playWithToast},
+    {.file = "screen-debug.png", .prepare = playWithDebugOverlay},
 };
 
 art::Canvas halved(const art::Canvas& full) {
@@ -155,13 +174,11 @@ art::Canvas halved(const art::Canvas& full) {
 art::Canvas readWindow(SDL_Window* window) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<uint8_t> rgb = readBackBufferRgb({width, height});
     art::Canvas out(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            const uint8_t* p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
             out.set(x, y, {p[0], p[1], p[2], 255});
         }
     return out;

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "client/app/frame_time_graph.h"
 #include "client/app/frame_timing.h"
+#include "client/app/gamepad.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
@@ -185,6 +187,11 @@ struct AppState {
     ChatHistory chat;
     ChatInput chatInput;
     AchievementToast achievementToast;
+
+    // The gamepad (gamepad.h) and the debug overlay's frame times (frame_time_graph.h).
+    GamepadPlatform* gamepadPlatform = &systemGamepadPlatform();
+    GamepadState gamepad;
+    FrameTimeGraph frameTimeGraph;
 };
 
 // What every player action works on, taken from the application record.

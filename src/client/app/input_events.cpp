@@ -207,6 +207,12 @@ Result<EventResult> handleAppEvent(AppState& app, const AppEvent& event) {
     case EventTag::MouseButtonDown:
     case EventTag::MouseButtonUp:
     case EventTag::MouseWheel: return handleMouseEvent(app, event);
+    // The gamepad mapping takes its own pad's events before they get here.
+    case EventTag::GamepadButtonDown:
+    case EventTag::GamepadButtonUp:
+    case EventTag::GamepadAdded:
+    case EventTag::GamepadRemoved:
+    case EventTag::FingerDown:
     case EventTag::Unknown: return kContinue;
     }
     return kContinue;

@@ -30,13 +30,7 @@ void motion(AppState& app, const MouseMotionEvent& m) {
         if (app.sound) setMusicVolume(*app.sound, o.sound, o.music);
         return;
     }
-    if (!mayPlay(app)) return;
-    FreeCamera& camera = app.actions.freeCamera;
-    if (camera.on) {
-        turnView(camera.yaw, camera.pitch, m.xrel, m.yrel, app.options);
-    } else {
-        turnView(app.player->yaw, app.player->pitch, m.xrel, m.yrel, app.options);
-    }
+    if (mayPlay(app)) lookByMotion(app, m.xrel, m.yrel);
 }
 
 Result<EventResult> titlePress(AppState& app) {
@@ -141,6 +135,15 @@ Result<EventResult> handleMouseEvent(AppState& app, const AppEvent& event) {
         wheel(app, *w);
     }
     return kContinue;
+}
+
+void lookByMotion(AppState& app, float dx, float dy) {
+    FreeCamera& camera = app.actions.freeCamera;
+    if (camera.on) {
+        turnView(camera.yaw, camera.pitch, dx, dy, app.options);
+    } else {
+        turnView(app.player->yaw, app.player->pitch, dx, dy, app.options);
+    }
 }
 
 float mouseLookFactor(float sensitivity) {

@@ -66,6 +66,9 @@ public:
     virtual ~Clock() = default;
     virtual uint64_t nowNs() = 0; // monotonic
     virtual void sleepNs(uint64_t ns) = 0;
+    // Seconds since 1970 in UTC, for what is named by the date (screenshots);
+    // none when the system cannot tell. The real calendar unless a clock says otherwise.
+    virtual std::optional<int64_t> epochSeconds();
 };
 Clock& systemClock();
 
