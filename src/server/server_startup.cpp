@@ -16,6 +16,7 @@
 #include "core/registry/block_table.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/level_file.h"
+#include "server/chunk_ahead.h"
 #include "server/connection.h"
 
 namespace quarrow {
@@ -127,6 +128,7 @@ Result<std::unique_ptr<ServerState>> openServerWorlds(const ServerOptions& optio
     nether.spawnX = overworld.spawnX;
     nether.spawnY = overworld.spawnY;
     nether.spawnZ = overworld.spawnZ;
+    startChunkWork(*state);
     return state;
 }
 
