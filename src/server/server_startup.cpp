@@ -22,8 +22,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint32_t kNetherFirstEntityId = 0x1000000; // the two dimensions' ids never meet
-
 int64_t wallClockMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -80,7 +78,7 @@ void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     world.difficulty = state.options.difficulty;
     world.worldDir = w.dir.get();
     world.fileBacked = true;
-    if (dimension == Dimension::Nether) world.entities.nextEntityId = kNetherFirstEntityId;
+    world.entities.sharedNextEntityId = &state.nextEntityId; // one id space for both dimensions
 }
 
 void applyLevel(World& overworld, const LevelInfo& level) {
