@@ -161,26 +161,38 @@ private:
         uint32_t node = 0;
     };
 
-    // The columns, slabs and bases that start in one chunk.
+    // The slabs and bases of a searcher wider than a block; they hold for
+    // one search only, as they read the columns of the next chunks too.
+    struct Footprints {
+        std::array<Granules, 256> slabMade{};
+        std::array<Granules, 256> baseMade{};
+        std::array<Masks, 256> slabs{};
+        std::array<Masks, 256> bases{};
+    };
+    // The columns, slabs and bases that start in one chunk. The columns
+    // outlive the search: the next one takes them while the chunk's blocks
+    // carry the same stamp, as mobs near one player search the same ground.
     struct Tile {
         int32_t cx = 0, cz = 0;
         const Chunk* chunk = nullptr;
+        BlocksStamp blocks;
+        uint32_t search = 0; // the last search that used the tile
         std::array<Granules, 256> columnRead{};
-        std::array<Granules, 256> slabMade{};
-        std::array<Granules, 256> baseMade{};
         std::array<Masks, 256> columns{};
-        std::array<Masks, 256> slabs{};
-        std::array<Masks, 256> bases{};
+        std::unique_ptr<Footprints> footprints;
     };
     struct TileSlot {
         int32_t cx = 0, cz = 0;
         uint32_t tile = 0;
         uint32_t stamp = 0;
     };
-    // A search within 32 blocks of its goal reads at most 6 by 6 chunks; a
-    // wider one starts its tiles afresh when they run out. 25 KiB each.
-    static constexpr size_t kMaxTiles = 40;
-    static constexpr size_t kTileSlots = 128; // a power of two past twice kMaxTiles
+    // A search within 32 blocks of its goal reads at most 6 by 6 chunks;
+    // the ground around 16 players fits. A tile holds 8.5 KiB, 25 with
+    // footprints, so a thread keeps at most 2.4 MiB. A full set keeps the
+    // tiles the current search uses; a search that fills it alone starts
+    // afresh.
+    static constexpr size_t kMaxTiles = 96;
+    static constexpr size_t kTileSlots = 256; // a power of two past twice kMaxTiles
     static constexpr size_t kInitialSlots = 1024;
 
     void reset();
@@ -211,16 +223,22 @@ private:
     }
 
     void forgetTiles();
+    void keepTilesOfThisSearch();
     // Called before each place is asked about, so that no mask is held
     // while tiles are forgotten.
     void makeRoomForFootprint() {
-        if (tileCount_ + footprintTiles_ > kMaxTiles) forgetTiles();
+        if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
     Tile& tile(World& world, int32_t cx, int32_t cz) {
         if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
         return findTile(world, cx, cz);
     }
     Tile& findTile(World& world, int32_t cx, int32_t cz);
+    void useTile(World& world, Tile& t);
+    static Footprints& footprints(Tile& t) {
+        if (!t.footprints) t.footprints = std::make_unique<Footprints>();
+        return *t.footprints;
+    }
     static size_t cellOf(int32_t x, int32_t z) { return static_cast<size_t>((x & 15) << 4 | (z & 15)); }
     // The masks made for at least the granules asked for.
     const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
@@ -230,21 +248,21 @@ private:
         return t.columns[c];
     }
     const Masks& slab(World& world, int32_t x, int32_t z, Granules need) {
-        Tile& t = tile(world, x >> 4, z >> 4);
+        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
         const size_t c = cellOf(x, z);
-        if ((need & ~t.slabMade[c]) != 0) makeSlab(world, t, x, z, need);
-        return t.slabs[c];
+        if ((need & ~f.slabMade[c]) != 0) makeSlab(world, f, x, z, need);
+        return f.slabs[c];
     }
     const Masks& base(World& world, int32_t x, int32_t z, Granules need) {
         if (sx_ == 1) return column(world, x, z, need);
-        Tile& t = tile(world, x >> 4, z >> 4);
+        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
         const size_t c = cellOf(x, z);
-        if ((need & ~t.baseMade[c]) != 0) makeBase(world, t, x, z, need);
-        return t.bases[c];
+        if ((need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, need);
+        return f.bases[c];
     }
     void readColumn(Tile& t, int32_t x, int32_t z, Granules need);
-    void makeSlab(World& world, Tile& t, int32_t x, int32_t z, Granules need);
-    void makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need);
+    void makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
+    void makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
     bool freeAt(const Masks& base, int32_t y) const {
         if (inHeightRange(y)) return ((base.stops >> y) & span_) == 0;
         return (base.stops & heightsBetween(y, y + sy_)) == 0;
@@ -261,7 +279,8 @@ private:
     std::vector<std::unique_ptr<Tile>> tiles_;
     std::array<TileSlot, kTileSlots> tileSlots_{};
     size_t tileCount_ = 0;
-    uint32_t tileStamp_ = 0;
+    uint32_t tileStamp_ = 1; // the slots start at 0: free
+    uint32_t searchStamp_ = 0;
     Tile* lastTile_ = nullptr;
     size_t footprintTiles_ = 1; // the most tiles one footprint reads
     int32_t sx_ = 0, sy_ = 0;
@@ -276,7 +295,11 @@ void Search::reset() {
         slots_.assign(kInitialSlots, Slot{});
         stamp_ = 1;
     }
-    forgetTiles();
+    if (++searchStamp_ == 0) { // a stamp come round again would pass old tiles for this search's
+        forgetTiles();
+        searchStamp_ = 1;
+    }
+    lastTile_ = nullptr;
     full_ = false;
 }
 
@@ -301,11 +324,38 @@ void Search::forgetTiles() {
     lastTile_ = nullptr;
 }
 
+size_t tileHash(int32_t cx, int32_t cz, size_t slots) {
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cz);
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(key ^ (key >> 29)) & (slots - 1);
+}
+
+// Keeps the tiles this search has used, in their order, and forgets the
+// others; all of them when this search's alone leave no room.
+void Search::keepTilesOfThisSearch() {
+    size_t kept = 0;
+    for (size_t i = 0; i < tileCount_; ++i) {
+        if (tiles_[i]->search == searchStamp_) std::swap(tiles_[kept++], tiles_[i]);
+    }
+    forgetTiles();
+    if (kept + footprintTiles_ > kMaxTiles) return;
+    for (; tileCount_ < kept; ++tileCount_) {
+        const Tile& t = *tiles_[tileCount_];
+        size_t h = tileHash(t.cx, t.cz, kTileSlots);
+        while (tileSlots_[h].stamp == tileStamp_) h = (h + 1) & (kTileSlots - 1);
+        tileSlots_[h] = {t.cx, t.cz, static_cast<uint32_t>(tileCount_), tileStamp_};
+    }
+}
+
 Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
-    const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cz);
-    size_t h = hashOf(key) & (kTileSlots - 1);
+    size_t h = tileHash(cx, cz, kTileSlots);
     while (tileSlots_[h].stamp == tileStamp_) {
-        if (tileSlots_[h].cx == cx && tileSlots_[h].cz == cz) return *(lastTile_ = tiles_[tileSlots_[h].tile].get());
+        if (tileSlots_[h].cx == cx && tileSlots_[h].cz == cz) {
+            Tile& t = *tiles_[tileSlots_[h].tile];
+            if (t.search != searchStamp_) useTile(world, t);
+            return *(lastTile_ = &t);
+        }
         h = (h + 1) & (kTileSlots - 1);
     }
     QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForFootprint() forgets the tiles before they run out");
@@ -314,11 +364,29 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
     Tile& t = *tiles_[tileCount_++];
     t.cx = cx;
     t.cz = cz;
-    t.chunk = getChunk(world, cx, cz);
+    t.chunk = nullptr;
+    t.blocks = {};
     t.columnRead.fill(0);
-    t.slabMade.fill(0);
-    t.baseMade.fill(0);
+    useTile(world, t);
     return *(lastTile_ = &t);
+}
+
+// A tile's first use in a search: its columns stay while its chunk is the
+// same with the same blocks; its footprints are this search's to make.
+void Search::useTile(World& world, Tile& t) {
+    const Chunk* chunk = getChunk(world, t.cx, t.cz);
+    const BlocksStamp now = chunk != nullptr ? chunk->blocks.stamp() : BlocksStamp{};
+    if (chunk != t.chunk || now != t.blocks) {
+        t.chunk = chunk;
+        t.blocks = now;
+        t.columnRead.fill(0);
+    }
+    if (sx_ > 1) {
+        Footprints& f = footprints(t);
+        f.slabMade.fill(0);
+        f.baseMade.fill(0);
+    }
+    t.search = searchStamp_;
 }
 
 void Search::readColumn(Tile& t, int32_t x, int32_t z, Granules need) {
@@ -369,13 +437,13 @@ template <typename Part> void fold(Masks& m, Granules& made, Granules need, int3
     m.lava = (m.lava & ~fresh) | (lava & fresh);
 }
 
-void Search::makeSlab(World& world, Tile& t, int32_t x, int32_t z, Granules need) {
-    fold(t.slabs[cellOf(x, z)], t.slabMade[cellOf(x, z)], need, sx_,
+void Search::makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
+    fold(f.slabs[cellOf(x, z)], f.slabMade[cellOf(x, z)], need, sx_,
          [&](int32_t k, Granules g) -> const Masks& { return column(world, x, z + k, g); });
 }
 
-void Search::makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need) {
-    fold(t.bases[cellOf(x, z)], t.baseMade[cellOf(x, z)], need, sx_,
+void Search::makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
+    fold(f.bases[cellOf(x, z)], f.baseMade[cellOf(x, z)], need, sx_,
          [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
 }
 

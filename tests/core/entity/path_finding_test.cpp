@@ -162,6 +162,20 @@ TEST(PathFinding, ASearchStopsAtTheNodeLimit) {
     EXPECT_EQ(path->points.back().y, kGround);
 }
 
+// What a search read of the blocks serves the next search only while the
+// blocks stay: a wall built between two searches turns the second aside.
+TEST(PathFinding, ASearchSeesTheBlocksChangedSinceTheLastOne) {
+    PathWorld w;
+    const Vec3 goal{5.5, kGround, 0.5};
+    EXPECT_EQ(pointsOf(findPath(w.world, zombieAt(0.5, 0.5), goal, 16)).size(), 6u);
+    w.fill({3, kGround, -1}, {3, kGround + 1, 1}, block::kStone);
+    const auto around = pointsOf(findPath(w.world, zombieAt(0.5, 0.5), goal, 16));
+    ASSERT_FALSE(around.empty());
+    EXPECT_EQ(around.back(), (PathPoint{5, kGround, 0}));
+    EXPECT_GT(around.size(), 6u);
+    for (const PathPoint& p : around) EXPECT_FALSE(p.x == 3 && p.z >= -1 && p.z <= 1);
+}
+
 // Searches of every footprint size over rough ground (steps of one and of
 // several blocks, drops of up to five, pillars, lava and water at the
 // surface, plants and snow), near the bottom and the top of the world and
