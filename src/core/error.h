@@ -33,6 +33,7 @@ enum class Error {
     AccessDenied,
     NotRegularFile,
     NotAFolder,
+    FileExists, // a new file was asked for and the name is taken
     SaveInUse,
     ChunkTooLarge,
     MissingField,

@@ -131,6 +131,14 @@ public:
         requests_.erase(key);
     }
 
+    // Returns once no worker thread runs a request. Requests still waiting
+    // may start afterwards; after cancelling them, the owner may change what
+    // the requests read.
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return running_ == 0; });
+    }
+
     // Requests waiting, running or finished and not picked up.
     size_t pending() const {
         std::lock_guard lock(mutex_);
@@ -199,10 +207,12 @@ private:
                 wake_.wait(lock, [&] { return stopping_ || (job = startWaiting()).has_value(); });
             }
             if (stopping_) return;
+            ++running_;
             lock.unlock();
             Output output = worker(job->key, *job->input);
             lock.lock();
             finish(job->key, job->ticket, std::move(output));
+            if (--running_ == 0) idle_.notify_all();
         }
     }
 
@@ -210,6 +220,8 @@ private:
     const size_t maxRequests_;
     mutable std::mutex mutex_;
     std::condition_variable wake_; // workers: a request is waiting, or stop
+    std::condition_variable idle_; // the owner: no worker runs a request
+    size_t running_ = 0;           // requests worker threads run
     std::deque<std::pair<Key, uint64_t>> waiting_;
     std::unordered_map<Key, Request> requests_;
     uint64_t nextTicket_ = 1;

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -43,15 +44,20 @@
 
 namespace quarrow::test {
 
-// Time that passes only when told to; sleeping advances it.
+// Time that passes only when told to; sleeping advances it. Its calendar
+// reading starts at kEpochStart and moves with it.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(uint64_t startNs) : now_(startNs) {}
+    static constexpr int64_t kEpochStart = 1'714'568'862; // 2024-05-01 13:07:42 UTC
+
+    explicit ManualClock(uint64_t startNs) : start_(startNs), now_(startNs) {}
     uint64_t nowNs() override { return now_; }
     void sleepNs(uint64_t ns) override { now_ += ns; }
+    std::optional<int64_t> epochSeconds() override { return kEpochStart + int64_t((now_ - start_) / 1'000'000'000); }
     void advance(uint64_t ns) { now_ += ns; }
 
 private:
+    uint64_t start_;
     uint64_t now_;
 };
 

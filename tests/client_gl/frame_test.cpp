@@ -1,5 +1,5 @@
-// The frame driver in the running program: the logo second, the clear
-// colour after it, the game timer and the statistics the ticks write.
+// The frame driver in the running program: the logo second, the title
+// screen after it, the game timer and the statistics the ticks write.
 #include <string>
 
 #include "client/app/frame.h"
@@ -37,7 +37,7 @@ struct Point {
 };
 constexpr Point kNamedPoints[] = {{427, 240}, {300, 100}, {600, 400}, {5, 5}, {848, 470}};
 
-TEST(ClientFrame, LogoShowsForTheFirstSecondThenTheClearColour) {
+TEST(ClientFrame, LogoShowsForTheFirstSecondThenTheTitleScreen) {
     ClientHarness client;
     ASSERT_EQ(client.start(), AppResult::Continue);
     const auto logo = decodePng(builtinImage("title/vremun.png"));
@@ -52,14 +52,9 @@ TEST(ClientFrame, LogoShowsForTheFirstSecondThenTheClearColour) {
 
     client.clock().advance(1'000'000);
     ASSERT_EQ(client.step(), AppResult::Continue);
-    std::array<float, 4> clear{};
-    gl().GetFloatv(GL_COLOR_CLEAR_VALUE, clear.data());
-    const std::array<uint8_t, 4> clearPixel = {uint8_t(clear[0] * 255), uint8_t(clear[1] * 255),
-                                               uint8_t(clear[2] * 255), 255};
-    for (const Point& p : kNamedPoints) {
-        EXPECT_EQ(windowPixel(p.x, p.y), clearPixel) << p.x << "," << p.y;
-        EXPECT_NE(logoTexelAt(*logo, p.x, p.y), clearPixel) << "the point tells the two apart";
-    }
+    // The title screen covers the window (its pixels: title_screen_test.cpp).
+    EXPECT_EQ(client.app().menuState, MenuState::Title);
+    for (const Point& p : kNamedPoints) EXPECT_NE(windowPixel(p.x, p.y), logoTexelAt(*logo, p.x, p.y)) << p.x;
     // The whole logo second is due at once, clamped to the ten-tick limit.
     EXPECT_EQ(client.app().timer.ticks, 10);
     EXPECT_EQ(client.app().timer.lastNs, client.clock().nowNs());

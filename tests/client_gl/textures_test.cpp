@@ -97,6 +97,24 @@ TEST_P(TexturePack, ReplacesOnlyTheImagesItHoldsThatDecode) {
 INSTANTIATE_TEST_SUITE_P(Cases, TexturePack, ::testing::ValuesIn(packCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A pack whose stone lets light through keeps the terrain from taking
+// opaque cubes to hide what lies behind them.
+TEST(TextureSet, SeeThroughOpaqueCubesAreNoticed) {
+    for (const bool seeThrough : {false, true}) {
+        ClientHarness client;
+        client.writeFile("options.txt", "fpsLimit:0\nskin:pack.zip\n");
+        art::Canvas terrain(256, 256, art::rgb(0x808080));
+        if (seeThrough) terrain.fill(16, 0, 16, 16, art::rgb(0x808080, 0)); // tile 1, stone
+        const auto archive = buildZip({ZipEntry{.name = "terrain.png", .data = art::encodePng(terrain)}});
+        client.writeFile("texturepacks/pack.zip", std::string(archive.begin(), archive.end()));
+        ASSERT_EQ(client.start(), AppResult::Continue);
+        EXPECT_EQ(client.app().textures.opaqueCubesOpaque, !seeThrough);
+    }
+    ClientHarness builtin;
+    ASSERT_EQ(builtin.start(), AppResult::Continue);
+    EXPECT_TRUE(builtin.app().textures.opaqueCubesOpaque);
+}
+
 TEST(TextureSet, BuiltinSetSamplesAsEachRowSays) {
     ClientHarness client;
     ASSERT_EQ(client.start(), AppResult::Continue);

@@ -9,7 +9,11 @@ esac
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11
 # The message-bus library loses one block of its own at start; the leak
 # checker is told of that one library (it still checks everything of ours).
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The checker's walk over dynamic TLS now and then trips over a bogus record
+# of a library the GL driver loads (the checker crashes at exit), so TLS is
+# no root: fewer roots can only report more, and what they then
+# report of the dynamic loader's own blocks is suppressed as well.
+export LSAN_OPTIONS="use_tls=0:suppressions=$(dirname "$0")/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # xvfb-run -a takes the next free display and moves on when a parallel run
 # took it first; starting each run at its own number keeps such races rare.
 # -noreset: the server would otherwise reset when a test's window closes its

@@ -8,6 +8,7 @@
 // bring the client to the frame to keep.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,12 @@
 #include "art.h"
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
+#include "client/render/back_buffer.h"
 #include "client/render/gl_procs.h"
+#include "client/render/scene.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+#include "generated_square.h"
 
 namespace {
 
@@ -41,26 +47,138 @@ struct Session {
 // The logo screen: the first frame after the start.
 bool logoScreen(Session& s) { return s.step(); }
 
+// In game in a generated world at noon on a hill's top, once every column is
+// meshed. Until the client tick smooths the light at the player, the fog
+// takes it as full.
+bool enterWorldAtNoon(Session& s) {
+    constexpr uint64_t kWorldSeed = 5;
+    constexpr int32_t kRadius = 6;
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000; // past the logo
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1; // the clock stands still: 64 far columns a frame
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, kWorldSeed, 0, 0, kRadius, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    for (const auto& [key, chunk] : app.world.chunks) {
+        if (std::abs(chunkKeyX(key)) <= kRadius && std::abs(chunkKeyZ(key)) <= kRadius) {
+            app.chunkRender.dirtyChunks.insert(key);
+        }
+    }
+    int top = kWorldHeight - 1;
+    while (top > 0 && blockIdAt(app.world, {-40, top - 1, 30}) == 0) --top;
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {-40.5, top + 22.0, 30.5};
+    player.yaw = player.prevYaw = 215;
+    player.pitch = player.prevPitch = 28;
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
+}
+
+// The world alone at noon from the hill's top, the HUD hidden as F1 does.
+bool worldAtNoon(Session& s) {
+    s.app().overlays.hudHidden = true;
+    return enterWorldAtNoon(s);
+}
+
+// The title screen after the logo's second, the pointer on "Singleplayer".
+bool titleScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 2 * 113 + 60; // the button's left part at GUI scale 2
+    motion.motion.y = 2 * 108 + 10;
+    return SDL_PushEvent(&motion) == 1 && s.step();
+}
+
+// Play: the world at noon under the HUD over a hotbar of blocks, sprites and
+// tools, a wounded player in armour, and the toast of the first achievement
+// halfway through its three seconds.
+bool playWithToast(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    PlayerEntity& player = *app.player;
+    const ItemStack hotbar[kHotbarSlots] = {
+        ItemStack::of(item::kDiamondSword, 1, 780),
+        ItemStack::of(block::kStone, 64),
+        ItemStack::of(block::kWoodStairs, 12),
+        ItemStack::of(block::kTorch, 30),
+        ItemStack::of(block::kLeaves, 7),
+        ItemStack::of(item::kIronPickaxe, 1, 60),
+        ItemStack::of(item::kBread, 5),
+        ItemStack::of(block::kSapling, 2, 1),
+        ItemStack::of(item::kCompass, 1),
+    };
+    for (int i = 0; i < kHotbarSlots; ++i) player.inventory[size_t(i)] = hotbar[i];
+    player.inventory[size_t(kInventorySlots + 1)] = ItemStack::of(item::kIronChestplate, 1);
+    player.inventory[size_t(kInventorySlots + 3)] = ItemStack::of(item::kIronBoots, 1);
+    player.selectedSlot = 1;
+    player.health = player.prevHealth = 13;
+    grantAchievement(app.stats, app.achievementToast, achievement::kOpenInventory, double(s.clock.now / 1'000'000));
+    s.clock.now += 1'500'000'000;
+    return s.step();
+}
+
+// Play in the world at noon with the debug overlay (F3) over the HUD, its
+// graph holding 400 frames at about 60 a second with every fifth one slow.
+bool playWithDebugOverlay(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    app.options.fpsLimit = 0; // the frames below move the clock themselves
+    PlayerEntity& player = *app.player;
+    player.inventory[0] = ItemStack::of(item::kIronPickaxe, 1);
+    player.inventory[1] = ItemStack::of(block::kCobblestone, 48);
+    app.overlays.debugOverlay = true;
+    for (int i = 0; i < 400; ++i) {
+        s.clock.now += i % 5 == 4 ? 24'000'000 : 16'000'000;
+        if (!s.step()) return false;
+    }
+    return true;
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
+    bool halfSize = false; // a busy picture kept small: each pixel the mean of four
 };
 constexpr Shot kShots[] = {
-    {"screen-logo.png", logoScreen},
+    {.file = "screen-logo.png", .prepare = logoScreen},
+    {.file = "screen-world.png", .prepare = worldAtNoon, .halfSize = true},
+    {.file = "screen-title.png", .prepare = titleScreen},
+    {.file = "screen-play.png", .prepare = playWithToast},
+    {.file = "screen-debug.png", .prepare = playWithDebugOverlay},
 };
+
+art::Canvas halved(const art::Canvas& full) {
+    art::Canvas out(full.width() / 2, full.height() / 2);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int sum[3] = {};
+            for (int k = 0; k < 4; ++k) {
+                const art::Rgba p = full.at(2 * x + (k & 1), 2 * y + (k >> 1));
+                sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+            }
+            out.set(x, y, {uint8_t(sum[0] / 4), uint8_t(sum[1] / 4), uint8_t(sum[2] / 4), 255});
+        }
+    return out;
+}
 
 // The frame the last step swapped: the software renderer keeps the back
 // buffer after the swap.
 art::Canvas readWindow(SDL_Window* window) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<uint8_t> rgb = readBackBufferRgb({width, height});
     art::Canvas out(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            const uint8_t* p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
             out.set(x, y, {p[0], p[1], p[2], 255});
         }
     return out;
@@ -76,7 +194,8 @@ bool takeShot(const Shot& shot, const std::filesystem::path& dir, const std::fil
     bool ok = r == AppResult::Continue && shot.prepare(session);
     if (ok) {
         publishGlProcs(&session.app().glProcs);
-        const auto png = art::encodePng(readWindow(session.app().window));
+        const art::Canvas picture = readWindow(session.app().window);
+        const auto png = art::encodePng(shot.halfSize ? halved(picture) : picture);
         std::ofstream out(dir / shot.file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         ok = bool(out);

@@ -5,6 +5,8 @@
 
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
+#include "client/app/gamepad.h"
+#include "client/app/input_events.h"
 #include "client/app/startup.h"
 
 namespace quarrow {
@@ -34,12 +36,22 @@ AppResult appIterate(AppHandle* handle) {
     return *r == FrameResult::Quit ? AppResult::Success : AppResult::Continue;
 }
 
-// Closing the window, the window manager's close key and an interrupt from
-// the terminal all arrive as a quit event.
+// Every event goes through the one handler, the gamepad's by way of its
+// mapping. Closing the window, the window manager's close key and an
+// interrupt from the terminal all arrive as a quit event; so does the title
+// screen's "Quit Game".
 AppResult appEvent(AppHandle* handle, const SDL_Event& event) {
     if (handle == nullptr) return AppResult::Failure;
-    if (event.type == SDL_QUIT || event.type == SDL_APP_TERMINATING) return AppResult::Success;
-    return AppResult::Continue;
+    AppState& app = *handle->state;
+    const AppEvent converted = toAppEvent(event);
+    publishGlProcs(&app.glProcs);
+    noticePointerInput(app, converted);
+    auto r = handleGamepadEvent(app, converted);
+    if (!r) {
+        logErrorName(r.error());
+        return AppResult::Failure;
+    }
+    return *r == EventResult::Quit ? AppResult::Success : AppResult::Continue;
 }
 
 void appQuit(AppHandle* handle, AppResult) {

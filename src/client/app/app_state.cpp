@@ -5,7 +5,12 @@
 namespace quarrow {
 
 PlayerActions playerActions(AppState& app) {
-    return PlayerActions{.world = app.world, .player = *app.player, .client = app.actions, .stats = &app.stats};
+    return PlayerActions{
+        .world = app.world,
+        .player = *app.player,
+        .client = app.actions,
+        .stats = &app.stats,
+        .showMessage = [&app](std::string_view text) { addChatLine(app.chat, app.font.widths, text); }};
 }
 
 bool worldOpen(const AppState& app) { return app.worldDir.has_value(); }
@@ -19,6 +24,7 @@ void resetClientWorld(AppState& app) {
         app.worldDir.reset();
     }
     app.levelName.clear();
+    freeChunkMeshes(app.chunkRender);
     resetWorld(app.world);
     installEntityStoreHook(app.world);
 }

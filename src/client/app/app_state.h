@@ -15,15 +15,23 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "client/app/frame_time_graph.h"
 #include "client/app/frame_timing.h"
+#include "client/app/gamepad.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
+#include "client/gui/text_field.h"
+#include "client/render/animated_textures.h"
+#include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
+#include "client/render/sky.h"
 #include "client/render/texture_set.h"
+#include "core/player/chat.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
 #include "core/player/stats.h"
@@ -87,8 +95,7 @@ struct OverlayFlags {
     bool achievementsDragging = false;
     bool gameOver = false;
     bool paused = false;
-    bool saving = false; // the pause screen's save still has chunks queued
-    bool chatOpen = false;
+    bool saving = false;       // the pause screen's save still has chunks queued
     bool debugOverlay = false; // F3
     bool hudHidden = false;    // F1
     bool thirdPerson = false;  // F5
@@ -118,6 +125,7 @@ struct AppState {
     TextureSet textures; // replaced whole when the texture pack or the anaglyph option changes
     ColorMaps colorMaps;
     Font font;
+    SkyMeshes skyMeshes;
 
     // The frame driver (frame.h). logoEndMs: the logo shows until the
     // millisecond clock reaches it.
@@ -130,12 +138,21 @@ struct AppState {
     uint64_t logoEndMs = 0;
     int32_t statsFlushCountdown = 0;
 
+    // Drawing the world.
+    ChunkRenderState chunkRender;
+    uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
+    float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
+    uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
+    bool anaglyphPass = false;                      // an anaglyph pass is being drawn
+    uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
+
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;
 
-    // Randoms of the animated tiles and of the needles' targets in the nether.
+    // The animated tiles, their randoms and that of the needles' targets in the nether.
     GameRandom textureRandom;
     GameRandom needleRandom;
+    AnimatedTextures animatedTextures;
 
     // The world and the local player. worldDir is present while a
     // single-player world is open; levelName is its name in the level file.
@@ -156,6 +173,25 @@ struct AppState {
     uint8_t sliderIndex = 0;     // the options slider that follows the mouse
     bool sliderDragging = false;
     std::array<float, 2> mousePosition{}; // window pixels, as last reported
+    std::string_view splashText;          // the title's line, one of the built-in ones
+    uint32_t pauseTicks = 0;              // since the pause screen opened
+    uint32_t pauseSavePasses = 0;
+    CreateWorldForm createWorld;
+    TextField serverAddress;
+
+    // Input (input_events.h). The chat line is open while chatInput.open is set.
+    InputPlatform* input = &systemInputPlatform();
+    HeldMovementKeys movementKeys;
+    bool attackHeld = false;
+    uint64_t attackRepeatTick = 0; // the world's tick count when the held attack last repeated
+    ChatHistory chat;
+    ChatInput chatInput;
+    AchievementToast achievementToast;
+
+    // The gamepad (gamepad.h) and the debug overlay's frame times (frame_time_graph.h).
+    GamepadPlatform* gamepadPlatform = &systemGamepadPlatform();
+    GamepadState gamepad;
+    FrameTimeGraph frameTimeGraph;
 };
 
 // What every player action works on, taken from the application record.

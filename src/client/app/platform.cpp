@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,12 @@ bool nonEmptyEnv(const char* name) {
 }
 
 } // namespace
+
+std::optional<int64_t> Clock::epochSeconds() {
+    const std::time_t now = std::time(nullptr);
+    if (now == std::time_t(-1)) return std::nullopt;
+    return int64_t(now);
+}
 
 Clock& systemClock() {
     static SystemClock clock;
@@ -163,7 +170,9 @@ bool setWindowIcon(SDL_Window* window, std::span<const uint8_t> rgba, uint32_t w
 }
 
 // SDL2's query cannot fail; the newer one can, and its callers keep the fallback.
+// Without a window (the handler under test) there is no size to tell.
 std::optional<WindowSize> windowSizeInPixels(SDL_Window* window) {
+    if (window == nullptr) return std::nullopt;
     WindowSize size;
     SDL_GetWindowSizeInPixels(window, &size.width, &size.height);
     return size;

@@ -2,8 +2,9 @@
 // client is written against the shape of the newer callback model: four
 // application callbacks (start, iterate, event, quit) that a loop of our own
 // drives, and platform calls that report failure as a bool after logging
-// the platform's error text. SDL2 names appear in this file and platform.cpp
-// only, apart from the SDL_Event, SDL_Window and SDL_GLContext types.
+// the platform's error text. SDL2 names appear in this file and the
+// platform*.cpp files only, apart from the SDL_Event, SDL_Window and
+// SDL_GLContext types.
 #pragma once
 
 #include <SDL.h>
@@ -12,8 +13,10 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "client/app/app_event.h"
 #include "core/error.h"
 #include "core/gui_scale.h"
 
@@ -63,6 +66,9 @@ public:
     virtual ~Clock() = default;
     virtual uint64_t nowNs() = 0; // monotonic
     virtual void sleepNs(uint64_t ns) = 0;
+    // Seconds since 1970 in UTC, for what is named by the date (screenshots);
+    // none when the system cannot tell. The real calendar unless a clock says otherwise.
+    virtual std::optional<int64_t> epochSeconds();
 };
 Clock& systemClock();
 
@@ -106,5 +112,39 @@ std::optional<WindowSize> windowSizeInPixels(SDL_Window* window);
 // The refresh rate of the display that holds the window as the display
 // reports it (0 when it does not know); none when the query fails (logged).
 std::optional<float> displayRefreshRate(SDL_Window* window);
+
+// The event record of a platform event (platform_events.cpp).
+AppEvent toAppEvent(const SDL_Event& event);
+
+// The platform calls of the event handler, behind one interface so that the
+// handler runs without a window in tests and under the fuzzer. The
+// application record holds the one it uses.
+class InputPlatform {
+public:
+    virtual ~InputPlatform() = default;
+    // Relative mouse mode: the pointer hidden and held, motion reported as
+    // deltas. False (logged) when the platform refuses.
+    virtual bool setRelativeMouseMode(SDL_Window* window, bool on) = 0;
+    virtual void startTextInput(SDL_Window* window) = 0;
+    virtual void stopTextInput(SDL_Window* window) = 0;
+    // At most maxBytes of the clipboard's text, cut before it is copied (a
+    // clipboard may hold megabytes); empty, with the platform's error text
+    // logged, when it has none.
+    virtual std::string clipboardText(size_t maxBytes) = 0;
+    // False (logged) when the platform refuses.
+    virtual bool setClipboardText(std::string_view text) = 0;
+};
+InputPlatform& systemInputPlatform();
+
+// The platform's name of a key code ("E", "Left Shift"); empty when it has none.
+std::string keyName(uint32_t code);
+
+// Today's month (1..12) and day (1..31) in local time; none, logged, when
+// the clock or the time zone cannot tell.
+struct MonthDay {
+    int month = 0;
+    int day = 0;
+};
+std::optional<MonthDay> localMonthDay();
 
 } // namespace quarrow

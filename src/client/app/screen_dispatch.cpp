@@ -1,5 +1,7 @@
 #include "client/app/screen_dispatch.h"
 
+#include "client/app/frame.h"
+#include "client/gui/title_screen.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 
@@ -60,17 +62,16 @@ Screen chooseScreen(const OverlayFlags& overlays, MenuState menu, const OpenGame
 }
 
 void drawActiveScreen(AppState& app, const ScreenContext& context) {
-    (void)context;
     const OpenGameScreens open = app.menuState == MenuState::InGame ? openGameScreens(app) : OpenGameScreens{};
     switch (chooseScreen(app.overlays, app.menuState, open)) {
-    // No screen is built yet; each joins this switch with its draw, and
-    // until then its frame shows the clear colour (and the scene in game).
+    case Screen::Title: drawTitleScreen(context, app.splashText, clockMs(app)); return;
+    // The screens not built yet join this switch with their draws; until
+    // then their frames show the clear colour (and the scene in game).
     case Screen::Controls:
     case Screen::VideoSettings:
     case Screen::Options:
     case Screen::Statistics:
     case Screen::Achievements:
-    case Screen::Title:
     case Screen::SelectWorld:
     case Screen::CreateWorld:
     case Screen::Multiplayer:

@@ -65,8 +65,11 @@ void shutdownClient(AppState& app) {
     app.savesDir.reset();
     app.texturePacksDir.reset();
     app.baseDir.reset();
+    freeChunkMeshes(app.chunkRender);
     releaseWorld(app);
     releaseSoundEngine(app.sound);
+    closeGamepad(app);
+    deleteSkyMeshes(app.skyMeshes);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
     deleteTextureSet(app.textures);

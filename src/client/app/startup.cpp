@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "client/app/achievement_toast.h"
 #include "client/app/client_files.h"
 #include "client/app/frame.h"
+#include "client/gui/title_screen.h"
 #include "client/render/png_image.h"
 #include "client/render/screen_overlays.h"
 #include "client/render/texture_packs.h"
 #include "core/gen/terrain_generator.h"
 #include "core/log.h"
+#include "core/player/stats_file.h"
 
 namespace quarrow {
 
@@ -25,6 +28,7 @@ constexpr int kWindowHeight = 480;
 // the record's other members go with the record.
 void releaseStartup(AppState& app) {
     releaseSoundEngine(app.sound);
+    deleteSkyMeshes(app.skyMeshes);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
     deleteFont(app.font);
     freeColorMaps(app.colorMaps);
@@ -58,6 +62,8 @@ Result<void> openWindow(AppState& app) {
     app.glContext = createGlContext(app.window);
     if (app.glContext == nullptr) return std::unexpected(Error::SdlError);
     if (!setRelativeMouseMode(app.window, false)) return std::unexpected(Error::SdlError);
+    // Typed text reaches the program only while a text field is open.
+    app.input->stopTextInput(app.window);
     return kOk;
 }
 
@@ -131,10 +137,18 @@ Result<void> startSteps(AppState& app) {
     TRY(openWindow(app));
     TRY(openFolders(app));
     seedRandoms(app);
+    initAnimatedTextures(app.animatedTextures);
     app.timer = GameTimer{.lastNs = app.clock->nowNs()};
     app.options = loadOptions(app.baseDir.get());
     if (app.options.fullscreen) applyFullscreen(app.window, app.options);
     TRY(loadGl(app));
+    // Earlier runs' statistics, so nothing is granted twice; any trouble with
+    // the files means none.
+    app.stats = readStatsFile(app.basePath).map;
+    app.stats.changed = false;
+    installAchievementGrants(app);
+    app.world.random.setSeed(static_cast<int64_t>(app.clock->nowNs()));
+    app.splashText = pickSplashText(app.world.random, localMonthDay());
     TRY(loadTextures(app));
     createMapTexture(app.mapTexture);
     auto colorMaps = loadColorMaps();
@@ -143,10 +157,12 @@ Result<void> startSteps(AppState& app) {
     auto font = loadFont(app.options.anaglyph3d);
     if (!font) return std::unexpected(font.error());
     app.font = *font;
+    TRY(loadAnimatedTileBases(app.animatedTextures));
     auto shader = buildShaderProgram();
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
     showLogo(app);
+    app.skyMeshes = buildSkyMeshes();
     // Audio trouble leaves the engine absent and the game silent.
     app.sound =
         startSound(app.basePath, app.options.sound, app.options.music, static_cast<int64_t>(app.clock->nowNs()));

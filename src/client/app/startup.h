@@ -7,10 +7,11 @@
 
 namespace quarrow {
 
-// Platform, window with its icon and GL context, folders, randoms, options,
-// the GL table, textures, map texture, colour maps, font, shader program,
-// the logo on the screen and the placeholder terrain generator. On an error
-// everything acquired so far is released again.
+// Platform, window with its icon and GL context, folders, randoms and the
+// animated tiles, options, the GL table, the statistics of earlier runs,
+// textures, map texture, colour maps, font, the compass and clock bases,
+// shader program, the logo on the screen and the placeholder terrain
+// generator. On an error everything acquired so far is released again.
 Result<void> initClient(AppState& app);
 
 // Writes the statistics and saves an open world, then releases every

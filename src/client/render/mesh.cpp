@@ -57,6 +57,7 @@ Mesh uploadMesh(const MeshBuilder& builder) {
 }
 
 void deleteMesh(Mesh& mesh) {
+    if (mesh.vertexArray == 0 && mesh.vertexBuffer == 0 && mesh.indexBuffer == 0) return; // nothing on the GPU
     const GlProcs& g = gl();
     if (mesh.vertexArray != 0) g.DeleteVertexArrays(1, &mesh.vertexArray);
     if (mesh.vertexBuffer != 0) g.DeleteBuffers(1, &mesh.vertexBuffer);

@@ -19,9 +19,11 @@ struct ShaderProgram;
 
 struct Float2 {
     float u = 0, v = 0;
+    friend constexpr bool operator==(const Float2&, const Float2&) = default;
 };
 struct Float3 {
     float x = 0, y = 0, z = 0;
+    friend constexpr bool operator==(const Float3&, const Float3&) = default;
 };
 
 // Position, texture coordinates, then red, green, blue, alpha bytes. A

@@ -1,7 +1,9 @@
 #include "client/render/texture_set.h"
 
 #include <string>
+#include <vector>
 
+#include "client/render/chunk_visibility.h"
 #include "client/render/gl_procs.h"
 #include "client/render/zip_reader.h"
 #include "core/log.h"
@@ -38,6 +40,16 @@ Result<Texture> loadNamedTexture(std::optional<std::span<const uint8_t>> pack, c
         }
     }
     return createBuiltinTexture(builtin, name, row.sampling, anaglyph);
+}
+
+// Read back from the texture, whatever image it was made from.
+bool terrainCubesOpaque(const Texture& terrain) {
+    std::vector<uint8_t> rgba(size_t{terrain.width} * terrain.height * 4);
+    const GlProcs& g = gl();
+    g.BindTexture(GL_TEXTURE_2D, terrain.id);
+    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    g.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return opaqueCubeTilesAreOpaque(rgba, terrain.width, terrain.height);
 }
 
 } // namespace
@@ -89,6 +101,7 @@ Result<TextureSet> loadTextureSet(std::optional<std::span<const uint8_t>> pack, 
         }
         set.textures[i] = *texture;
     }
+    set.opaqueCubesOpaque = terrainCubesOpaque(set[TextureId::Terrain]);
     return set;
 }
 

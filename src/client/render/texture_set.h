@@ -170,6 +170,10 @@ struct Texture {
 
 struct TextureSet {
     std::array<Texture, kTextureCount> textures{};
+    // Every tile of "terrain.png" that opaque cubes wear passes the alpha
+    // test: the terrain's line-of-sight culling takes them to hide what is
+    // behind them.
+    bool opaqueCubesOpaque = true;
 
     const Texture& operator[](TextureId id) const { return textures[size_t(id)]; }
 };

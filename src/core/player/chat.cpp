@@ -99,6 +99,21 @@ void appendChatText(ChatInput& input, std::string_view typed) {
     }
 }
 
+void moveCursorLeft(ChatInput& input, Word word) {
+    uint64_t& n = input.lengths[0];
+    if (n == 0) return;
+    if (word == Word::Byte) {
+        --n;
+        return;
+    }
+    auto blank = [&](uint64_t i) {
+        const char c = input.texts[0][static_cast<size_t>(i)];
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    };
+    while (n > 0 && blank(n - 1)) --n;
+    while (n > 0 && !blank(n - 1)) --n;
+}
+
 void recallOlderChatLine(ChatInput& input) {
     if (input.sentCount == 0) return;
     input.recallCursor = std::min(input.recallCursor + 1, input.sentCount);

@@ -68,6 +68,11 @@ void openChatInput(ChatInput& input, HeldMovementKeys& keys);
 void closeChatInput(ChatInput& input);
 // The text-input router's part: printable bytes but the backquote, up to 100.
 void appendChatText(ChatInput& input, std::string_view typed);
+// Backspace: the last byte of the input; with Word::Whole the trailing
+// blanks (tab, line feed, vertical tab, form feed, carriage return, space)
+// and then the word before them. Nothing on an empty input.
+enum class Word : bool { Byte, Whole };
+void moveCursorLeft(ChatInput& input, Word word);
 // Up: one sent line older, stopping at the oldest.
 void recallOlderChatLine(ChatInput& input);
 // Down: one sent line newer; past the newest the input is emptied.

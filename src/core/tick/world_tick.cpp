@@ -236,13 +236,17 @@ Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> st
     });
 }
 
-uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength) {
-    const auto dayTime = static_cast<float>(((time % kDayLength) + kDayLength) % kDayLength);
-    float f = (dayTime + 1.0f) / static_cast<float>(kDayLength) - 0.25f;
+float celestialAngle(int64_t worldTime, float partialTick) {
+    const auto dayTime = static_cast<float>(((worldTime % kDayLength) + kDayLength) % kDayLength);
+    float f = (dayTime + partialTick) / static_cast<float>(kDayLength) - 0.25f;
     if (f < 0) f += 1.0f;
     if (f > 1) f -= 1.0f;
     const float eased = 1.0f - static_cast<float>((std::cos(double{f} * std::numbers::pi) + 1.0) / 2.0);
-    const float angle = f + (eased - f) / 3.0f;
+    return f + (eased - f) / 3.0f;
+}
+
+uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength) {
+    const float angle = celestialAngle(time, 1.0f); // the new time's next tick
     const float c = tableCos(angle * std::numbers::pi_v<float> * 2.0f);
     const float b = 1.0f - std::clamp(1.0f - (c * 2.0f + 0.5f), 0.0f, 1.0f);
     const float storm = rainStrength * thunderStrength;

@@ -40,6 +40,11 @@ struct StepWatch {
 // (one slot per step of worldTickSteps).
 Result<void> tickWorldTimed(World& world, std::span<std::chrono::nanoseconds> stepTimes, const StepWatch& watch = {});
 
+// The fraction of a full turn of sun and moon, 0 at noon (time 6000), a
+// partial tick past the world time; eased so the days stay a little longer
+// than the nights.
+float celestialAngle(int64_t worldTime, float partialTick);
+
 // How much sky light the time of day and the weather take away, 0..11,
 // from the new world time and the rain and thunder strengths.
 uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,34 @@ TEST_F(ChatLineTest, Recall) {
     appendChatText(input, "typed");
     recallNewerChatLine(input); // Down while editing empties the input
     EXPECT_EQ(input.text(), "");
+}
+
+TEST_F(ChatLineTest, BackspaceTakesAByteOrTheLastWord) {
+    struct Case {
+        std::string typed;
+        Word word;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"", Word::Byte, ""},
+        {"", Word::Whole, ""},
+        {"ab", Word::Byte, "a"},
+        {"one  two  ", Word::Byte, "one  two "},
+        // The trailing blanks, then the word before them; the blanks in front of it stay.
+        {"one  two  ", Word::Whole, "one  "},
+        {"one\t\r\n\v\f", Word::Whole, ""},
+        {"one two", Word::Whole, "one "},
+        {"   ", Word::Whole, ""},
+        {"a~b", Word::Whole, ""}, // only whitespace separates words
+    };
+    for (const Case& c : cases) {
+        openChatInput(input, keys);
+        // Tabs and the like cannot be typed; set the bytes as they are.
+        std::copy(c.typed.begin(), c.typed.end(), input.texts[0].begin());
+        input.lengths[0] = c.typed.size();
+        moveCursorLeft(input, c.word);
+        EXPECT_EQ(input.text(), c.left) << '"' << c.typed << '"';
+    }
 }
 
 } // namespace

@@ -50,6 +50,14 @@ TEST(WorldTick, TimeGrowsByOneAndTheCountWithIt) {
     }
 }
 
+TEST(WorldTick, CelestialAngleAtNoonAndMidnight) {
+    EXPECT_EQ(celestialAngle(6000, 0), 0.0f);
+    EXPECT_FLOAT_EQ(celestialAngle(18000, 0), 0.5f);
+    EXPECT_FLOAT_EQ(celestialAngle(6000 + 24000 * 7, 0), 0.0f);
+    EXPECT_FLOAT_EQ(celestialAngle(-6000, 0), 0.5f); // time before zero counts from the day's start
+    EXPECT_GT(celestialAngle(6000, 0.5f), 0.0f);
+}
+
 TEST(WorldTick, SkyDarkeningByTimeOfDayAndRain) {
     EXPECT_EQ(skyDarkeningAt(6000, 0, 0), 0);   // noon
     EXPECT_EQ(skyDarkeningAt(6000, 1, 0), 3);   // noon in full rain: (1 - 11/16) * 11

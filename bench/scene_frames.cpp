@@ -1,0 +1,148 @@
+// Frames of the world's picture on the software renderer at 854 x 480: the
+// 27 x 27 columns of the default view around the spawn of a fixed seed,
+// first meshed from nothing (how long until every column is on the GPU),
+// then drawn turning on the spot at each view distance: frame time (median
+// and 99th percentile, to the end of the buffer swap with the renderer
+// finished), vertices and draw calls a frame. Needs a display (make bench
+// gives it an X server).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/app/app_state.h"
+#include "client/app/frame.h"
+#include "client/app/platform.h"
+#include "client/render/scene.h"
+#include "generated_square.h"
+
+namespace quarrow {
+namespace {
+
+constexpr uint64_t kSeed = 1;
+constexpr int32_t kLoadedRadius = 13; // 27 x 27 columns
+constexpr int kWarmFrames = 10;
+constexpr int kFrames = 120;
+constexpr float kYawStep = 3.0f; // a full turn in 120 frames
+
+using SteadyClock = std::chrono::steady_clock;
+
+double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// One frame of the program, with the renderer done with it.
+void drawFrame(AppLoop& loop) {
+    loop.step();
+    gl().Finish();
+}
+
+void markSquareDirty(AppState& app) {
+    for (int32_t cx = -kLoadedRadius; cx <= kLoadedRadius; ++cx) {
+        for (int32_t cz = -kLoadedRadius; cz <= kLoadedRadius; ++cz)
+            app.chunkRender.dirtyChunks.insert(chunkKey(cx, cz));
+    }
+}
+
+// From the first frame with every column dirty to the end of the frame that
+// uploads the last one, at the default frame limit's budget.
+void meshFromNothing(AppLoop& loop, AppState& app) {
+    markSquareDirty(app);
+    const auto start = SteadyClock::now();
+    int frames = 0;
+    while (!app.chunkRender.dirtyChunks.empty()) {
+        drawFrame(loop);
+        ++frames;
+    }
+    uint64_t indices = 0;
+    for (const auto& [key, entry] : app.chunkRender.chunkMeshes) indices += entry.opaque.indexCount;
+    const double vertices = static_cast<double>(indices) / 6 * 4;
+    std::printf("all %zu columns meshed and uploaded %.0f ms after the first frame, in %d frames; opaque meshes %.1f M "
+                "vertices, %.0f MiB (goal: under 1500 ms)\n",
+                app.chunkRender.chunkMeshes.size(), msBetween(start, SteadyClock::now()), frames, vertices / 1e6,
+                (vertices * sizeof(Vertex) + static_cast<double>(indices) * 4) / (1 << 20));
+}
+
+void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool queries) {
+    app.options.viewDistance = viewDistance;
+    app.options.advancedOpengl = queries;
+    PlayerEntity& player = *app.player;
+    std::vector<double> ms;
+    double vertices = 0, draws = 0, ranges = 0;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        player.yaw = player.prevYaw = static_cast<float>(i) * kYawStep;
+        const auto start = SteadyClock::now();
+        drawFrame(loop);
+        ++app.renderTicks;
+        if (i < kWarmFrames) continue;
+        ms.push_back(msBetween(start, SteadyClock::now()));
+        vertices += static_cast<double>(app.chunkRender.indicesDrawn) / 6 * 4;
+        draws += app.chunksDrawn;
+        ranges += app.chunkRender.rangesDrawn;
+    }
+    const char* names[] = {"far", "normal", "short", "tiny"};
+    std::printf("view distance %-6s%s  frame p50 %6.1f ms  p99 %6.1f ms  |  %7.0f vertices, %4.0f chunk draws of %5.0f "
+                "index ranges a frame\n",
+                names[viewDistance], queries ? " (occlusion queries)" : "                    ", percentile(ms, 0.5),
+                percentile(ms, 0.99), vertices / kFrames, draws / kFrames, ranges / kFrames);
+}
+
+int run() {
+    AppLoop loop;
+    if (loop.start() != AppResult::Continue) return 1;
+    AppState& app = *loop.handle()->state;
+    publishGlProcs(&app.glProcs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs)); // past the start-up logo
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.world.time = 6000;
+    app.world.generator.reset();
+    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, kSeed, 0, 0, kLoadedRadius, 8); !r) {
+        std::fprintf(stderr, "scene_frames: generating the world failed: %s\n",
+                     std::string(errorName(r.error())).c_str());
+        return 1;
+    }
+    int surface = kWorldHeight - 1;
+    while (surface > 0 && blockIdAt(app.world, {8, surface - 1, 8}) == 0) --surface;
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {8.5, surface + 4.0, 8.5};
+    player.pitch = player.prevPitch = 10;
+    std::printf("the world's picture at 854 x 480, seed %llu, %d x %d columns loaded, smooth lighting and fancy "
+                "graphics on\n",
+                static_cast<unsigned long long>(kSeed), 2 * kLoadedRadius + 1, 2 * kLoadedRadius + 1);
+    meshFromNothing(loop, app);
+    for (uint8_t v = 0; v < 4; ++v) turnOnTheSpot(loop, app, v, false);
+    turnOnTheSpot(loop, app, 0, true);
+    std::printf("goals: far p50 under 33 ms and p99 under 50 ms; short under 16.7 ms (60 a second)\n");
+    loop.finish(AppResult::Success);
+    return 0;
+}
+
+} // namespace
+} // namespace quarrow
+
+int main() {
+    if (!quarrow::displayAvailable()) {
+        std::fprintf(stderr, "scene_frames: no display; run it under xvfb-run\n");
+        return 1;
+    }
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("quarrow-bench-scene-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1); // the figures want no sound device
+    const int status = quarrow::run();
+    std::filesystem::remove_all(data);
+    return status;
+}

@@ -1,0 +1,196 @@
+#include "client/app/mouse_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/app/app_state.h"
+#include "client/app/text_input.h"
+#include "client/gui/title_screen.h"
+#include "core/player/air_use.h"
+#include "core/player/attack_dig.h"
+#include "core/player/item_use.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr Result<EventResult> kContinue{EventResult::Continue};
+constexpr float kLookDegreesPerUnit = 0.15f;
+constexpr float kSliderTrack = 142; // units of travel of a slider's knob
+
+GuiScale eventGuiScale(const AppState& app) { return windowGuiScale(app.window, app.options.guiScale); }
+
+void motion(AppState& app, const MouseMotionEvent& m) {
+    app.mousePosition = {m.x, m.y};
+    if (app.sliderDragging) {
+        const float value = sliderValueAt(app.sliderIndex, m.x, eventGuiScale(app));
+        Options& o = app.options;
+        (app.sliderIndex == 0 ? o.music : app.sliderIndex == 1 ? o.sound : o.mouseSensitivity) = value;
+        // Saved on release, not on every motion.
+        if (app.sound) setMusicVolume(*app.sound, o.sound, o.music);
+        return;
+    }
+    if (mayPlay(app)) lookByMotion(app, m.xrel, m.yrel);
+}
+
+Result<EventResult> titlePress(AppState& app) {
+    const auto button = titleButtonAt(app.mousePosition[0], app.mousePosition[1], eventGuiScale(app));
+    if (!button) return kContinue;
+    playClickSound(app.sound.get());
+    switch (*button) {
+    // The world list, the address screen, the pack list and the options
+    // come with their screens; until then the click is all.
+    case TitleButton::Singleplayer:
+    case TitleButton::Multiplayer:
+    case TitleButton::TexturePacks:
+    case TitleButton::Options: return kContinue;
+    case TitleButton::Quit: return EventResult::Quit;
+    }
+    return kContinue;
+}
+
+Result<void> gameLeftPress(AppState& app) {
+    const OverlayFlags& o = app.overlays;
+    // The buttons of the game-over and pause screens and the container
+    // slots take the press once those screens are built; until then a press
+    // over them does nothing, and never reaches the world.
+    if (o.gameOver || o.paused || app.chatInput.open) return kOk;
+    if (app.actions.signEditor) {
+        if (!signDoneButtonHit(app.mousePosition[0], app.mousePosition[1], eventGuiScale(app))) return kOk;
+        playClickSound(app.sound.get());
+        return signEditDone(app);
+    }
+    if (containerOverlayOpen(app)) return kOk;
+    app.attackHeld = true;
+    app.attackRepeatTick = app.world.tickCount;
+    PlayerActions actions = playerActions(app);
+    return attackOrDig(actions);
+}
+
+// Placing a sign opens its editor: text input starts and the mouse is let go.
+Result<void> noticeSignEditor(AppState& app) {
+    if (!app.actions.signEditor) return kOk;
+    app.input->startTextInput(app.window);
+    return updateMouseCapture(app);
+}
+
+Result<void> gameRightPress(AppState& app) {
+    const OverlayFlags& o = app.overlays;
+    if (o.controlsOpen || o.videoSettingsOpen || o.optionsOpen || o.statisticsOpen || o.paused || o.gameOver ||
+        app.chatInput.open) {
+        return kOk;
+    }
+    // The container screens' right clicks come with those screens.
+    if (containerOverlayOpen(app) || app.actions.signEditor || app.actions.freeCamera.on) return kOk;
+    PlayerActions actions = playerActions(app);
+    auto used = useItemOnTarget(actions);
+    if (!used) return std::unexpected(used.error());
+    if (*used == Handled::Yes) {
+        TRY(swingArm(actions));
+    } else {
+        TRY(useItemInAir(app.world, *app.player, app.stats));
+    }
+    return noticeSignEditor(app);
+}
+
+Result<EventResult> leftPress(AppState& app) {
+    switch (app.menuState) {
+    case MenuState::Title: return titlePress(app);
+    case MenuState::InGame: TRY(gameLeftPress(app)); return kContinue;
+    // Each of these screens adds its click handler with the screen.
+    case MenuState::SelectWorld:
+    case MenuState::CreateWorld:
+    case MenuState::Multiplayer:
+    case MenuState::TexturePacks:
+    case MenuState::DeleteWorld:
+    case MenuState::Loading: return kContinue;
+    }
+    return kContinue;
+}
+
+void leftRelease(AppState& app) {
+    app.attackHeld = false;
+    app.actions.clickCooldown = 0;
+    if (app.sliderDragging) saveOptions(app);
+    app.sliderIndex = 0;
+    app.sliderDragging = false;
+    app.overlays.achievementsDragging = false;
+}
+
+void wheel(AppState& app, const MouseWheelEvent& w) {
+    if (mayPlay(app)) app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+}
+
+} // namespace
+
+Result<EventResult> handleMouseEvent(AppState& app, const AppEvent& event) {
+    if (const auto* m = std::get_if<MouseMotionEvent>(&event.data)) {
+        motion(app, *m);
+    } else if (const auto* b = std::get_if<MouseButtonEvent>(&event.data)) {
+        if (event.tag == EventTag::MouseButtonDown && b->button == kMouseLeft) return leftPress(app);
+        if (event.tag == EventTag::MouseButtonDown && b->button == kMouseRight && app.menuState == MenuState::InGame)
+            TRY(gameRightPress(app));
+        if (event.tag == EventTag::MouseButtonUp && b->button == kMouseLeft) leftRelease(app);
+    } else if (const auto* w = std::get_if<MouseWheelEvent>(&event.data)) {
+        wheel(app, *w);
+    }
+    return kContinue;
+}
+
+void lookByMotion(AppState& app, float dx, float dy) {
+    FreeCamera& camera = app.actions.freeCamera;
+    if (camera.on) {
+        turnView(camera.yaw, camera.pitch, dx, dy, app.options);
+    } else {
+        turnView(app.player->yaw, app.player->pitch, dx, dy, app.options);
+    }
+}
+
+float mouseLookFactor(float sensitivity) {
+    const float f = sensitivity * 0.6f + 0.2f;
+    return f * f * f * 8;
+}
+
+void turnView(float& yaw, float& pitch, float dx, float dy, const Options& options) {
+    const float k = mouseLookFactor(options.mouseSensitivity);
+    yaw += dx * k * kLookDegreesPerUnit;
+    pitch += (options.invertYMouse ? -dy : dy) * k * kLookDegreesPerUnit;
+    pitch = std::clamp(pitch, -90.0f, 90.0f);
+}
+
+float sliderValueAt(uint8_t slider, float mouseX, const GuiScale& scale) {
+    const float centre = std::floor(scale.widthCeil / 2);
+    const float left = slider == 0 ? centre - 155 : centre + 5;
+    return std::clamp((mouseX / scale.scale - (left + 4)) / kSliderTrack, 0.0f, 1.0f);
+}
+
+uint8_t wheelHotbarSlot(uint8_t slot, float wheelY) {
+    if (wheelY > 0) return slot == 0 ? 8 : uint8_t(slot - 1);
+    if (wheelY < 0) return slot >= 8 ? 0 : uint8_t(slot + 1);
+    return slot;
+}
+
+ListScroll scrolledListGeometry(ScrolledList list, size_t rows, float heightCeil) {
+    const float n = float(rows);
+    switch (list) {
+    case ScrolledList::Worlds: return {.content = n * kListRowHeight, .view = heightCeil - 96};
+    case ScrolledList::TexturePacks: return {.content = n * kListRowHeight, .view = heightCeil - 83};
+    case ScrolledList::StatsGeneral: return {.content = n * 10, .view = heightCeil - 96};
+    case ScrolledList::StatsBlocks:
+    case ScrolledList::StatsItems: return {.content = 20 + n * 20, .view = heightCeil - 96};
+    }
+    return {};
+}
+
+float wheelStep(ScrolledList list) {
+    switch (list) {
+    case ScrolledList::Worlds:
+    case ScrolledList::TexturePacks: return kListRowHeight;
+    case ScrolledList::StatsGeneral: return 6;
+    case ScrolledList::StatsBlocks:
+    case ScrolledList::StatsItems: return 13;
+    }
+    return 0;
+}
+
+} // namespace quarrow

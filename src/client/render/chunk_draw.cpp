@@ -1,0 +1,282 @@
+// Drawing the opaque chunk meshes: frustum culling, and with the advanced
+// option occlusion queries against the columns' boxes, batched near to far
+// so that nearer batches fill the depth buffer before farther boxes are
+// tested, and read back without ever waiting for the GPU.
+#include <algorithm>
+#include <cmath>
+#include <memory_resource>
+#include <span>
+
+#include "client/app/app_state.h"
+#include "client/render/chunk_meshes.h"
+#include "client/render/chunk_visibility.h"
+#include "client/render/gl_procs.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr size_t kAlwaysVisibleRecords = 16; // the nearest columns are drawn whatever their query said
+constexpr float kQueryBoxMargin = 6.0f;
+constexpr double kQueryDistanceStep = 128.0; // a column this much farther is queried every second tick more
+
+struct ChunkDrawRecord {
+    ChunkMeshEntry* entry;
+    ChunkKey key;
+    Float3 boxMin; // the column's lower corner relative to the eye
+    float squaredDistance;
+    bool inFrustum;
+};
+
+Float3 columnBoxMin(ChunkKey key, Vec3 eye) {
+    return {static_cast<float>(16.0 * chunkKeyX(key) - eye.x), static_cast<float>(-eye.y),
+            static_cast<float>(16.0 * chunkKeyZ(key) - eye.z)};
+}
+
+Float3 columnBoxMax(Float3 min, Vec3 eye) {
+    return {min.x + 16.0f, static_cast<float>(kWorldHeight - eye.y), min.z + 16.0f};
+}
+
+// What a frame's chunk draws share: which sections can be seen, and from where.
+struct ChunkDraws {
+    AppState& app;
+    const FrustumPlanes& frustum;
+    Vec3 eye;
+    std::optional<float> fogCutoff;
+    const VisibleSections& sections;
+    std::pmr::vector<GLsizei> counts;
+    std::pmr::vector<const void*> offsets;
+};
+
+// The section lies wholly past the distance at which fog hides everything.
+bool pastFog(const ChunkDraws& d, Float3 min, Float3 max) {
+    if (!d.fogCutoff) return false;
+    const auto axis = [](float lo, float hi) { return lo > 0 ? lo : hi < 0 ? -hi : 0.0f; };
+    const float x = axis(min.x, max.x), y = axis(min.y, max.y), z = axis(min.z, max.z);
+    return x * x + y * y + z * z > *d.fogCutoff * *d.fogCutoff;
+}
+
+// The column's ranges of the sections in sight whose faces can turn toward
+// the eye, contiguous ones joined, in one multi-draw; false when none is left.
+bool sectionInSight(const ChunkDraws& d, ChunkKey key, Float3 offset, int s) {
+    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight), offset.z};
+    const Float3 max{min.x + 16, min.y + kSectionHeight, min.z + 16};
+    return d.sections.visible(key, s) && boxInFrustum(d.frustum, min, max) && !pastFog(d, min, max);
+}
+
+bool drawEntry(ChunkDraws& d, const ChunkMeshEntry& entry, Float3 offset, uint8_t sectionMask) {
+    d.counts.clear();
+    d.offsets.clear();
+    const Float3 eyeLocal{-offset.x, -offset.y, -offset.z};
+    uint32_t indices = 0;
+    for (int s = 0; s < kSections; ++s) {
+        if ((sectionMask >> s & 1) == 0) continue;
+        for (int g = 0; g < kFaceGroups; ++g) {
+            const MeshRange& r = entry.layout.ranges[static_cast<size_t>(s)][static_cast<size_t>(g)];
+            if (r.indexCount == 0 || !groupFacesEye(g, r, eyeLocal)) continue;
+            const auto* at = reinterpret_cast<const void*>(size_t{r.firstIndex} * sizeof(uint32_t));
+            if (!d.offsets.empty() &&
+                reinterpret_cast<size_t>(d.offsets.back()) + size_t(d.counts.back()) * sizeof(uint32_t) ==
+                    reinterpret_cast<size_t>(at)) {
+                d.counts.back() += static_cast<GLsizei>(r.indexCount);
+            } else {
+                d.counts.push_back(static_cast<GLsizei>(r.indexCount));
+                d.offsets.push_back(at);
+            }
+            indices += r.indexCount;
+        }
+    }
+    if (d.counts.empty()) return false;
+    const GlProcs& g = gl();
+    g.Uniform3f(d.app.shader.modelOffset, offset.x, offset.y, offset.z);
+    g.BindVertexArray(entry.opaque.vertexArray);
+    g.MultiDrawElements(entry.opaque.primitive, d.counts.data(), GL_UNSIGNED_INT, d.offsets.data(),
+                        static_cast<GLsizei>(d.counts.size()));
+    d.app.chunkRender.indicesDrawn += indices;
+    d.app.chunkRender.rangesDrawn += static_cast<uint32_t>(d.counts.size());
+    return true;
+}
+
+uint8_t sectionsInSight(const ChunkDraws& d, ChunkKey key, Float3 offset) {
+    uint8_t mask = 0;
+    for (int s = 0; s < kSections; ++s) mask |= sectionInSight(d, key, offset, s) ? uint8_t(1u << s) : 0;
+    return mask;
+}
+
+uint32_t drawAllInFrustum(ChunkDraws& d) {
+    uint32_t drawn = 0;
+    for (auto& [key, entry] : d.app.chunkRender.chunkMeshes) {
+        entry.visible = true;
+        if (entry.opaque.indexCount == 0) continue;
+        const Float3 min = columnBoxMin(key, d.eye);
+        if (!boxInFrustum(d.frustum, min, columnBoxMax(min, d.eye))) continue;
+        if (drawEntry(d, entry, min, sectionsInSight(d, key, min))) ++drawn;
+    }
+    return drawn;
+}
+
+void readBackQuery(ChunkMeshEntry& entry) {
+    if (!entry.queryPending) return;
+    const GlProcs& g = gl();
+    GLuint available = 0;
+    g.GetQueryObjectuiv(entry.query, GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available == 0) return;
+    GLuint samples = 0;
+    g.GetQueryObjectuiv(entry.query, GL_QUERY_RESULT, &samples);
+    entry.queryPending = false;
+    entry.visible = samples != 0;
+}
+
+// Six quads facing outward, so that with face culling on the sides toward
+// the eye are the ones tested.
+void addQueryBox(MeshBuilder& builder, Float3 min, Float3 max) {
+    const std::array<Float2, 4> uvs{};
+    const std::array<uint32_t, 4> white = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (const FaceInfo& face : kFaceTable) {
+        std::array<Float3, 4> corners;
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& c = face.corners[i];
+            corners[i] = {c[0] != 0 ? max.x : min.x, c[1] != 0 ? max.y : min.y, c[2] != 0 ? max.z : min.z};
+        }
+        addQuad(builder, corners, uvs, white);
+    }
+}
+
+// Boxes of the records chosen this tick, each in a query of its own.
+void issueQueries(AppState& app, std::span<ChunkDrawRecord> records, size_t firstIndex, Vec3 eye) {
+    const uint64_t ticks = app.renderTicks;
+    MeshBuilder boxes(app.frameArena.memory());
+    std::pmr::vector<ChunkDrawRecord*> chosen(app.frameArena.memory());
+    for (size_t i = 0; i < records.size(); ++i) {
+        ChunkDrawRecord& r = records[i];
+        if (!r.inFrustum || r.entry->queryPending) continue;
+        const auto k =
+            static_cast<uint64_t>(1.0 + std::sqrt(static_cast<double>(r.squaredDistance)) / kQueryDistanceStep);
+        if (ticks % k != (firstIndex + i) % k) continue;
+        const Float3 max = columnBoxMax(r.boxMin, eye);
+        addQueryBox(boxes, {r.boxMin.x - kQueryBoxMargin, r.boxMin.y - kQueryBoxMargin, r.boxMin.z - kQueryBoxMargin},
+                    {max.x + kQueryBoxMargin, max.y + kQueryBoxMargin, max.z + kQueryBoxMargin});
+        chosen.push_back(&r);
+    }
+    if (chosen.empty()) return;
+    const GlProcs& g = gl();
+    const ShaderProgram& shader = app.shader;
+    Mesh mesh = uploadMesh(boxes);
+    g.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    g.DepthMask(GL_FALSE);
+    g.Uniform1i(shader.textured, 0);
+    g.Uniform1i(shader.alphaTest, 0);
+    g.Uniform3f(shader.modelOffset, 0, 0, 0);
+    g.BindVertexArray(mesh.vertexArray);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        ChunkMeshEntry& entry = *chosen[i]->entry;
+        if (entry.query == 0) g.GenQueries(1, &entry.query);
+        g.BeginQuery(GL_ANY_SAMPLES_PASSED, entry.query);
+        g.DrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_INT, reinterpret_cast<const void*>(i * 36 * sizeof(uint32_t)));
+        g.EndQuery(GL_ANY_SAMPLES_PASSED);
+        entry.queryPending = true;
+    }
+    g.Uniform1i(shader.alphaTest, 1);
+    g.Uniform1i(shader.textured, 1);
+    g.DepthMask(GL_TRUE);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    deleteMesh(mesh);
+}
+
+uint32_t drawRecords(ChunkDraws& d, std::span<const ChunkDrawRecord> records) {
+    uint32_t drawn = 0;
+    for (const ChunkDrawRecord& r : records) {
+        if (!r.inFrustum || !r.entry->visible || r.entry->opaque.indexCount == 0) continue;
+        if (drawEntry(d, *r.entry, r.boxMin, sectionsInSight(d, r.key, r.boxMin))) ++drawn;
+    }
+    return drawn;
+}
+
+uint32_t drawWithQueries(ChunkDraws& d) {
+    AppState& app = d.app;
+    const Vec3 eye = d.eye;
+    std::pmr::vector<ChunkDrawRecord> records(app.frameArena.memory());
+    records.reserve(app.chunkRender.chunkMeshes.size());
+    for (auto& [key, entry] : app.chunkRender.chunkMeshes) {
+        if (entry.opaque.indexCount == 0 && entry.translucent.indexCount == 0) continue;
+        const Float3 min = columnBoxMin(key, eye);
+        const double dx = 16.0 * chunkKeyX(key) + 8 - eye.x, dy = 64 - eye.y, dz = 16.0 * chunkKeyZ(key) + 8 - eye.z;
+        records.push_back({&entry, key, min, static_cast<float>(dx * dx + dy * dy + dz * dz),
+                           boxInFrustum(d.frustum, min, columnBoxMax(min, eye))});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const ChunkDrawRecord& a, const ChunkDrawRecord& b) {
+        return a.squaredDistance < b.squaredDistance;
+    });
+    for (ChunkDrawRecord& r : records) {
+        if (!r.inFrustum) r.entry->visible = true;
+    }
+    const size_t n = records.size(), first = std::min(n, kAlwaysVisibleRecords);
+    for (size_t i = 0; i < first; ++i) readBackQuery(*records[i].entry);
+    for (size_t i = 0; i < first; ++i) records[i].entry->visible = true;
+    uint32_t drawn = drawRecords(d, std::span(records).first(first));
+    for (size_t start = first; start < n;) {
+        const size_t end = std::min(2 * start, n);
+        const std::span<ChunkDrawRecord> batch = std::span(records).subspan(start, end - start);
+        for (ChunkDrawRecord& r : batch) readBackQuery(*r.entry);
+        issueQueries(app, batch, start, eye);
+        drawn += drawRecords(d, batch);
+        start = end;
+    }
+    return drawn;
+}
+
+} // namespace
+
+FrustumPlanes extractFrustumPlanes(const Mat4& m) {
+    FrustumPlanes planes;
+    const auto row = [&m](int r) { return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    const std::array<float, 4> r3 = row(3);
+    for (int i = 0; i < 3; ++i) {
+        const std::array<float, 4> r = row(i);
+        for (int k = 0; k < 4; ++k) {
+            planes[static_cast<size_t>(2 * i)][static_cast<size_t>(k)] =
+                r3[static_cast<size_t>(k)] + r[static_cast<size_t>(k)];
+            planes[static_cast<size_t>(2 * i + 1)][static_cast<size_t>(k)] =
+                r3[static_cast<size_t>(k)] - r[static_cast<size_t>(k)];
+        }
+    }
+    for (auto& p : planes) {
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (length != 0) {
+            for (float& v : p) v /= length;
+        }
+    }
+    return planes;
+}
+
+bool boxInFrustum(const FrustumPlanes& planes, Float3 boxMin, Float3 boxMax) {
+    for (const auto& p : planes) {
+        const float x = p[0] >= 0 ? boxMax.x : boxMin.x;
+        const float y = p[1] >= 0 ? boxMax.y : boxMin.y;
+        const float z = p[2] >= 0 ? boxMax.z : boxMin.z;
+        if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+    }
+    return true;
+}
+
+uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye, std::optional<float> fogCutoff) {
+    app.chunkRender.indicesDrawn = 0;
+    app.chunkRender.rangesDrawn = 0;
+    std::pmr::memory_resource* memory = app.frameArena.memory();
+    VisibleSections sections(memory);
+    sections.compute(app.chunkRender, app.world, frustum, eye, app.textures.opaqueCubesOpaque);
+    ChunkDraws d{app,
+                 frustum,
+                 eye,
+                 fogCutoff,
+                 sections,
+                 std::pmr::vector<GLsizei>(memory),
+                 std::pmr::vector<const void*>(memory)};
+    const bool queries = app.options.advancedOpengl && app.anaglyphPass == 0;
+    const uint32_t drawn = queries ? drawWithQueries(d) : drawAllInFrustum(d);
+    gl().BindVertexArray(0);
+    gl().Uniform3f(app.shader.modelOffset, 0, 0, 0);
+    return drawn;
+}
+
+} // namespace quarrow
