@@ -77,23 +77,13 @@ public:
         found_.clear();
         const int64_t x0 = cellCoord(box.minX - halfWidth_), x1 = cellCoord(box.maxX + halfWidth_);
         const int64_t z0 = cellCoord(box.minZ - halfWidth_), z1 = cellCoord(box.maxZ + halfWidth_);
-        // Crowded cells hold many mobs, each in memory of its own: all their
-        // places are asked for first, so that the reads overlap.
-        near_.clear();
         for (int64_t x = x0; x <= x1; ++x) {
             for (int64_t z = z0; z <= z1; ++z) {
                 auto it = cells_.find(key(x, z));
                 if (it == cells_.end()) continue;
                 for (const Entry& e : it->second) {
-                    __builtin_prefetch(&e.mob->base.pos);
-                    __builtin_prefetch(&e.mob->base.height);
+                    if (box.intersects(e.mob->base.box())) found_.push_back(e);
                 }
-                near_.push_back(&it->second);
-            }
-        }
-        for (const std::vector<Entry>* cell : near_) {
-            for (const Entry& e : *cell) {
-                if (box.intersects(e.mob->base.box())) found_.push_back(e);
             }
         }
         std::sort(found_.begin(), found_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
@@ -139,7 +129,6 @@ private:
     std::unordered_map<uint64_t, std::vector<Entry>> cells_;
     std::unordered_map<const MobBase*, Place> places_;
     std::vector<Entry> found_;
-    std::vector<const std::vector<Entry>*> near_;
     std::vector<MobBase*> mobsFound_;
     uint64_t nextOrder_ = 0;
     size_t filed_ = 0; // the first mobs of the list that are filed
