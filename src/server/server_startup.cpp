@@ -23,8 +23,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr uint32_t kNetherFirstEntityId = 0x1000000; // the two dimensions' ids never meet
-
 int64_t wallClockMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -81,7 +79,7 @@ void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     world.difficulty = state.options.difficulty;
     world.worldDir = w.dir.get();
     world.fileBacked = true;
-    if (dimension == Dimension::Nether) world.entities.nextEntityId = kNetherFirstEntityId;
+    world.entities.sharedNextEntityId = &state.nextEntityId; // one id space for both dimensions
 }
 
 Error listenError(int err) {

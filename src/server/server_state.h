@@ -242,6 +242,7 @@ struct ServerState {
     ServerConfig config;
     ServerWorld overworld;
     ServerWorld nether;
+    EntityId nextEntityId = 1; // both dimensions take their entity ids from here
     bool newWorld = false;
 
     std::mutex lock;
