@@ -279,4 +279,41 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
     return drawn;
 }
 
+std::pmr::vector<TranslucentChunkDraw> translucentDrawList(const ChunkRenderState& state, const FrustumPlanes& frustum,
+                                                           Vec3 camera, std::pmr::memory_resource* memory) {
+    std::pmr::vector<TranslucentChunkDraw> list(memory);
+    for (const auto& [key, entry] : state.chunkMeshes) {
+        if (!entry.visible || entry.translucent.indexCount == 0) continue;
+        const Float3 min = columnBoxMin(key, camera);
+        if (!boxInFrustum(frustum, min, columnBoxMax(min, camera))) continue;
+        const double dx = (chunkKeyX(key) + 0.5) * 16 - camera.x, dz = (chunkKeyZ(key) + 0.5) * 16 - camera.z;
+        list.push_back({dx * dx + dz * dz, min, entry.translucent});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TranslucentChunkDraw& a, const TranslucentChunkDraw& b) {
+        return a.squaredDistance > b.squaredDistance;
+    });
+    return list;
+}
+
+uint32_t drawTranslucentChunks(AppState& app, const FrustumPlanes& frustum, Vec3 camera) {
+    const GlProcs& g = gl();
+    const ShaderProgram& shader = app.shader;
+    g.Enable(GL_BLEND);
+    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    g.Disable(GL_CULL_FACE);
+    g.Uniform1i(shader.alphaTest, 0);
+    const std::pmr::vector<TranslucentChunkDraw> list =
+        translucentDrawList(app.chunkRender, frustum, camera, app.frameArena.memory());
+    for (const TranslucentChunkDraw& d : list) {
+        g.Uniform3f(shader.modelOffset, d.offset.x, d.offset.y, d.offset.z);
+        g.BindVertexArray(d.mesh.vertexArray);
+        g.DrawElements(d.mesh.primitive, static_cast<GLsizei>(d.mesh.indexCount), GL_UNSIGNED_INT, nullptr);
+    }
+    g.BindVertexArray(0);
+    g.Uniform3f(shader.modelOffset, 0, 0, 0);
+    g.Uniform1i(shader.alphaTest, 1);
+    g.Disable(GL_BLEND);
+    return static_cast<uint32_t>(list.size());
+}
+
 } // namespace quarrow
