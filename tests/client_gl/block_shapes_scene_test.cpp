@@ -4,6 +4,7 @@
 // against what the blending makes of the atlas's own texels.
 #include <vector>
 
+#include "block_zoo.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
@@ -44,8 +45,9 @@ public:
                 int(std::lround((clip[1] / clip[3] + 1) / 2 * SceneFixture::kHeight))};
     }
 
-    // The terrain atlas's texel at (x, y), as the GPU holds it.
-    Pixel atlasTexel(int x, int y) {
+    Pixel atlasTexel(int x, int y) { return texelOf(f, x, y); }
+    // The terrain atlas's texel at (x, y) of 256 x 256, as the GPU holds it.
+    static Pixel texelOf(SceneFixture& f, int x, int y) {
         const GlProcs& g = gl();
         g.BindTexture(GL_TEXTURE_2D, f.app().textures[TextureId::Terrain].id);
         GLint width = 0, height = 0;
@@ -182,6 +184,25 @@ TEST(BreakPicture, LastStageDarkensTheCentreOfTheDugFace) {
     dig.progress = 0; // started, nothing dug yet
     v.s.f.frame();
     EXPECT_EQ(brightnessAround(v.s.f, mx, my), whole);
+}
+
+// Every kind meshed beside the others; the lava pool glows in full light
+// with its own texel's colour however dark it is around it.
+TEST(ZooPicture, EveryKindIsDrawnAndLavaShinesByItsOwnLight) {
+    SceneFixture f;
+    f.generate(Dimension::Overworld, kSeed, 2);
+    ASSERT_TRUE(buildBlockZoo(f.app().world));
+    f.app().world.skyDarkening = 11; // the sky's light all but gone
+    f.place({17.5, BlockZoo::kFloor + 3.0, 13.5}, 0, 90);
+    f.settle();
+    const Pixel lava = PlatformScene::texelOf(f, (237 % 16) * 16 + 8, (237 / 16) * 16 + 8);
+    const float full = greyOf(f.app().world.brightness[15]);
+    EXPECT_LE(channelDistance(f.pixel(SceneFixture::kWidth / 2, SceneFixture::kHeight / 2),
+                              over({lava[0], lava[1], lava[2], 255}, full, {})),
+              2);
+    size_t quads = 0;
+    for (const auto& [key, entry] : f.app().chunkRender.chunkMeshes) quads += entry.opaque.indexCount / 6;
+    EXPECT_GT(quads, 0u);
 }
 
 } // namespace
