@@ -159,6 +159,22 @@ TEST(BlockShapes, TilesOfBoxShapes) {
     }
 }
 
+TEST(BlockShapes, OpenDoorLiesOnItsTablesSideAndItsInnerFaceTakesItsOwnLight) {
+    BlockWorld w;
+    w.around(0, 0);
+    w.skyLightEverywhere(0);
+    w.set(kAt, kWoodDoor, 4); // open: the panel along the cell's -z side
+    w.light(kAt, 0, 12);
+    w.light(kAt.offset(0, 0, 1), 0, 3);
+    const auto quads = w.mesh(kAt);
+    const Bounds b = boundsOf(quads);
+    EXPECT_FLOAT_EQ(b.minZ, 0);
+    EXPECT_FLOAT_EQ(b.maxZ, 0.1875f);
+    const auto inner = quadsOfFace(quads, 3);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].colors[0], litWhite(0.8f * kBrightness[12]));
+}
+
 TEST(BlockShapes, PistonRodOfHalfABlockShowsEightTexels) {
     BlockWorld w;
     w.around(0, 0);
@@ -407,6 +423,8 @@ TEST(BlockShapes, LiquidCornersAndFaces) {
     const auto walled = w.mesh(kAt);
     ASSERT_EQ(walled.size(), 1u);
     EXPECT_EQ(walled[0].face, 1);
+    w.set(above(kAt), kStone); // an opaque block above does not hide the surface
+    EXPECT_EQ(w.mesh(kAt).size(), 1u);
 }
 
 TEST(BlockShapes, FlowingWaterTurnsItsTexture) {
