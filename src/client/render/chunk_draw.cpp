@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kAlwaysVisibleRecords = 16; // the nearest columns are drawn whatever their query said
 constexpr float kQueryBoxMargin = 6.0f;
 constexpr double kQueryDistanceStep = 128.0; // a column this much farther is queried every second tick more
+constexpr float kShapeReachAbove = 0.5f;     // fire's planes rise 1.4625 from their cell's floor
+constexpr float kShapeReachBelow = 0.0625f;  // crops sink into the farmland
 
 struct ChunkDrawRecord {
     ChunkMeshEntry* entry;
@@ -59,8 +61,10 @@ bool pastFog(const ChunkDraws& d, Float3 min, Float3 max) {
 // The column's ranges of the sections in sight whose faces can turn toward
 // the eye, contiguous ones joined, in one multi-draw; false when none is left.
 bool sectionInSight(const ChunkDraws& d, ChunkKey key, Float3 offset, int s) {
-    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight), offset.z};
-    const Float3 max{min.x + 16, min.y + kSectionHeight, min.z + 16};
+    // A section's quads are those of its blocks, and fire, torches and crops
+    // reach a little above or below their cell.
+    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight) - kShapeReachBelow, offset.z};
+    const Float3 max{min.x + 16, min.y + kShapeReachBelow + kSectionHeight + kShapeReachAbove, min.z + 16};
     return d.sections.visible(key, s) && boxInFrustum(d.frustum, min, max) && !pastFog(d, min, max);
 }
 
