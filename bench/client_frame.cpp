@@ -3,7 +3,8 @@
 // screen, of the title screen and of play with the HUD over a full hotbar
 // and an achievement toast, p50 and p99, on
 // the main thread and in the whole process once the frame is drawn; one
-// tick of the animated tiles and their upload; and
+// tick of the animated tiles and their upload; the debug overlay with its
+// frame-time graph and a screenshot; and
 // loadTextureSet without a pack and with a pack that holds all 60 images. The clock the
 // program sees is a fixed one moved by hand, so the logo lasts as long as
 // the figures need. Needs a display (make bench gives it an X server).
@@ -20,7 +21,11 @@
 #include <vector>
 
 #include "client/app/app_state.h"
+#include "client/app/debug_overlay.h"
+#include "client/app/frame.h"
+#include "client/app/frame_time_graph.h"
 #include "client/app/platform.h"
+#include "client/app/screenshot.h"
 #include "client/render/animated_textures.h"
 #include "client/render/gl_procs.h"
 #include "client/render/texture_set.h"
@@ -35,6 +40,7 @@ using namespace quarrow;
 constexpr int kFrames = 300;
 constexpr int kLoads = 10;
 constexpr int kAnimationTicks = 2000;
+constexpr int kScreenshots = 20;
 
 class HandClock final : public Clock {
 public:
@@ -144,6 +150,28 @@ int main() {
         app.achievementToast = {double(clock.now / 1'000'000) - 1500, 4, true, false};
         step();
     });
+    // The overlay's lines and the graph of a full ring, as the frame draws them.
+    for (size_t i = 0; i < kGraphFrames; ++i)
+        recordFrameTime(app.frameTimeGraph, GraphShown::Yes, i * 16'666'667, 0, 1);
+    const GuiScale scale = computeGuiScale(WindowSize{854, 480}, 0);
+    const auto timeDebug = [&](bool lines, bool graph) {
+        return timeEach(kFrames, [&] {
+            app.frameArena.reset();
+            const ScreenContext context = screenContext(app, scale);
+            if (lines) drawDebugOverlay(app, context);
+            if (graph) drawFrameTimeGraph(app.frameTimeGraph, context.memory, context.shader, WindowSize{854, 480});
+        });
+    };
+    const Timed debugLines = timeDebug(true, false), debugGraph = timeDebug(false, true), debug = timeDebug(true, true);
+    const Timed memoryReading = timeEach(kFrames, [] { (void)processMemory(); });
+    std::vector<double> shotMs;
+    for (int i = 0; i < kScreenshots; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        takeScreenshot(app, WindowSize{854, 480});
+        shotMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const Figures shot = percentiles(shotMs);
+    const bool shotSaved = app.chat.count > 0 && app.chat.lines[0].view().starts_with("Saved screenshot as ");
     AnimatedTextures animation = app.animatedTextures;
     GameRandom random(1);
     const Timed animationTick = timeEach(kAnimationTicks, [&] {
@@ -178,6 +206,14 @@ int main() {
     frameLine("logo", logo);
     frameLine("title screen", title);
     frameLine("play with the HUD, a full hotbar and the toast", hud);
+    std::printf("debug overlay and frame-time graph (%d frames): cpu of the main thread p50 %.3f ms, p99 %.3f ms "
+                "(goal: under 1 ms); the lines alone p50 %.3f ms (the memory reading %.3f ms), the graph alone p50 "
+                "%.3f ms\n",
+                kFrames, debug.thread.p50, debug.thread.p99, debugLines.thread.p50, memoryReading.thread.p50,
+                debugGraph.thread.p50);
+    std::printf("screenshot at 854x480, read back, encoded and written (%d shots%s): p50 %.1f ms, p99 %.1f ms "
+                "(goal: under 50 ms)\n",
+                kScreenshots, shotSaved ? "" : ", NOT SAVED", shot.p50, shot.p99);
     std::printf("animated tiles, one tick of all nine (%d ticks): cpu p50 %.3f ms, p99 %.3f ms (goal: under 0.3 ms)\n",
                 kAnimationTicks, animationTick.thread.p50, animationTick.thread.p99);
     std::printf("animated tiles, the frame's 15 uploads (%d frames): cpu of the main thread p50 %.3f ms, p99 %.3f ms; "

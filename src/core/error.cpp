@@ -19,6 +19,8 @@ std::string_view errorName(Error error) {
     case Error::AccessDenied: return "AccessDenied";
     case Error::NotRegularFile: return "NotRegularFile";
     case Error::NotAFolder: return "NotAFolder";
+    case Error::FileExists: return "FileExists";
+    case Error::BadPathName: return "BadPathName";
     case Error::SaveInUse: return "SaveInUse";
     case Error::ChunkTooLarge: return "ChunkTooLarge";
     case Error::MissingField: return "MissingField";

@@ -33,6 +33,8 @@ enum class Error {
     AccessDenied,
     NotRegularFile,
     NotAFolder,
+    FileExists,  // a new file was asked for and the name is taken
+    BadPathName, // a name that may not stand for a file or folder of ours
     SaveInUse,
     ChunkTooLarge,
     MissingField,

@@ -83,19 +83,6 @@ void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     if (dimension == Dimension::Nether) world.entities.nextEntityId = kNetherFirstEntityId;
 }
 
-void applyLevel(World& overworld, const LevelInfo& level) {
-    overworld.time = level.worldTime;
-    overworld.raining = level.raining;
-    overworld.rainTimer = level.rainTime;
-    overworld.thundering = level.thundering;
-    overworld.thunderTimer = level.thunderTime;
-    overworld.rainStrength = overworld.previousRainStrength = level.raining ? 1.0f : 0.0f;
-    overworld.thunderStrength = overworld.previousThunderStrength = level.raining && level.thundering ? 1.0f : 0.0f;
-    overworld.spawnX = level.spawnX;
-    overworld.spawnY = level.spawnY;
-    overworld.spawnZ = level.spawnZ;
-}
-
 Error listenError(int err) {
     switch (err) {
     case EADDRINUSE: return Error::AddressInUse;

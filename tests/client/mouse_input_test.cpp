@@ -162,8 +162,9 @@ TEST_F(InputTest, TheSignEditorClosesOnlyThroughItsDoneButton) {
 }
 
 TEST_F(InputTest, TheTitleQuitButtonEndsTheProgramAndTheOthersOnlyClick) {
-    // Scale 2: the buttons' column starts at unit 113, the rows at 108.
-    handle(motionEvent(2 * 113, 2 * 108));
+    // Scale 2: the buttons' column starts at unit 113, the rows at 108;
+    // "Multiplayer" is the second ("Singleplayer" opens the world list).
+    handle(motionEvent(2 * 113, 2 * 132));
     EXPECT_EQ(handle(buttonEvent(EventTag::MouseButtonDown, kMouseLeft)), EventResult::Continue);
     EXPECT_EQ(app.menuState, MenuState::Title);
     EXPECT_FALSE(app.overlays.optionsOpen);

@@ -26,13 +26,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,16 +46,28 @@
 
 namespace quarrow::test {
 
-// Time that passes only when told to; sleeping advances it.
+// Time that passes only when told to; sleeping advances it, and so does
+// each reading once a step per reading is set (work that takes time). Its
+// calendar reading starts at kEpochStart and moves with it.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(uint64_t startNs) : now_(startNs) {}
-    uint64_t nowNs() override { return now_; }
+    static constexpr int64_t kEpochStart = 1'714'568'862; // 2024-05-01 13:07:42 UTC
+
+    explicit ManualClock(uint64_t startNs) : start_(startNs), now_(startNs) {}
+    uint64_t nowNs() override {
+        const uint64_t t = now_;
+        now_ += stepPerReading_;
+        return t;
+    }
     void sleepNs(uint64_t ns) override { now_ += ns; }
+    std::optional<int64_t> epochSeconds() override { return kEpochStart + int64_t((now_ - start_) / 1'000'000'000); }
     void advance(uint64_t ns) { now_ += ns; }
+    void setStepPerReading(uint64_t ns) { stepPerReading_ = ns; }
 
 private:
+    uint64_t start_;
     uint64_t now_;
+    uint64_t stepPerReading_ = 0;
 };
 
 class ClientHarness {
@@ -140,6 +155,45 @@ private:
     AppLoop loop_;
     bool started_ = false;
 };
+
+// Platform events as the window would send them; x and y in window pixels.
+inline SDL_Event motionTo(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+inline SDL_Event leftPress(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+inline SDL_Event leftRelease(int x, int y) {
+    SDL_Event e = leftPress(x, y);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    return e;
+}
+inline SDL_Event keyDown(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    return e;
+}
+// Typed text, at most the event's 31 bytes.
+inline SDL_Event typedText(std::string_view text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    text.copy(e.text.text, std::min(text.size(), sizeof e.text.text - 1));
+    return e;
+}
 
 // Standard error of the code in between, as text.
 class CaptureLog {

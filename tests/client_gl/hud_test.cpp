@@ -73,14 +73,6 @@ Texel isoTopTexel(uint8_t tile, float slotX, float slotY, float px, float py) {
     return {tx, ty, {p[0], p[1], p[2]}};
 }
 
-SDL_Event keyDown(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    return e;
-}
-
 // Past the logo, then in game with the player's stacks as given.
 void enterGame(ClientHarness& client, const std::array<ItemStack, kHotbarSlots>& hotbar = {}) {
     ASSERT_EQ(client.start(), AppResult::Continue);

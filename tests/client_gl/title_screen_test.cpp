@@ -42,24 +42,6 @@ Image builtin(std::string_view name) {
     return image ? std::move(*image) : Image{};
 }
 
-SDL_Event motionTo(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-SDL_Event leftPress(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
 class TitleScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,11 +144,14 @@ TEST_F(TitleScreenTest, ClicksBesideTheButtonsDoNothingAndQuitGameEndsWithStatus
     }
     EXPECT_EQ(voicesStarted(), voices) << "a miss is silent";
 
-    // "Singleplayer" clicks; its screen comes later.
+    // "Singleplayer" clicks and opens the world list; Escape comes back.
     ASSERT_EQ(clickAt(int(2 * (kCentre - 100)) + 2, int(2 * kTop) + 2), AppResult::Continue);
-    EXPECT_EQ(client.app().menuState, MenuState::Title);
+    EXPECT_EQ(client.app().menuState, MenuState::SelectWorld);
     ASSERT_NE(client.app().sound, nullptr) << "OpenAL's null output counts as a device";
     EXPECT_NE(voicesStarted(), voices) << "a hit plays the click";
+    client.push(keyDown(SDLK_ESCAPE));
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    ASSERT_EQ(client.app().menuState, MenuState::Title);
 
     const AppResult last = clickAt(int(2 * (kCentre + 2)) + 2, int(2 * (kTop + 84)) + 2);
     ASSERT_EQ(last, AppResult::Success);

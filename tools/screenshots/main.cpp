@@ -8,22 +8,27 @@
 // bring the client to the frame to keep.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "art.h"
 #include "block_zoo.h"
 #include "client/app/app_state.h"
 #include "client/app/platform.h"
+#include "client/render/back_buffer.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
+#include "core/stream/level_file.h"
+#include "core/world/world_dir.h"
 #include "generated_square.h"
 
 namespace {
@@ -32,9 +37,14 @@ using namespace quarrow;
 
 class FixedClock final : public Clock {
 public:
-    uint64_t nowNs() override { return now; }
+    uint64_t nowNs() override {
+        const uint64_t t = now;
+        now += stepPerReading; // 0 but while a picture wants work to take time
+        return t;
+    }
     void sleepNs(uint64_t ns) override { now += ns; }
     uint64_t now = 1'000'000'000'000; // the same reading on every run
+    uint64_t stepPerReading = 0;
 };
 
 struct Session {
@@ -152,14 +162,143 @@ bool playWithToast(Session& s) {
     return s.step();
 }
 
+// Play in the world at noon with the debug overlay (F3) over the HUD, its
+// graph holding 400 frames at about 60 a second with every fifth one slow.
+bool playWithDebugOverlay(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    app.options.fpsLimit = 0; // the frames below move the clock themselves
+    PlayerEntity& player = *app.player;
+    player.inventory[0] = ItemStack::of(item::kIronPickaxe, 1);
+    player.inventory[1] = ItemStack::of(block::kCobblestone, 48);
+    app.overlays.debugOverlay = true;
+    for (int i = 0; i < 400; ++i) {
+        s.clock.now += i % 5 == 4 ? 24'000'000 : 16'000'000;
+        if (!s.step()) return false;
+    }
+    return true;
+}
+
+// Pushed events: a left click at GUI unit (x, y) of the 854 x 480 window
+// (scale 2), then typed text; each then one pass of the loop.
+bool clickAt(Session& s, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 2 * x;
+    e.motion.y = 2 * y;
+    if (SDL_PushEvent(&e) != 1) return false;
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 2 * x;
+    e.button.y = 2 * y;
+    if (SDL_PushEvent(&e) != 1) return false;
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    return SDL_PushEvent(&e) == 1 && s.step();
+}
+bool typeText(Session& s, std::string_view text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    text.copy(e.text.text, std::min(text.size(), sizeof e.text.text - 1));
+    return SDL_PushEvent(&e) == 1 && s.step();
+}
+bool pressKey(Session& s, SDL_Keycode key, int times) {
+    for (int i = 0; i < times; ++i) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        if (SDL_PushEvent(&e) != 1) return false;
+    }
+    return s.step();
+}
+
+// Three worlds in "saves", played a day apart, with region files of some size.
+bool writeWorlds(AppState& app) {
+    const struct {
+        const char* folder;
+        const char* name;
+        int64_t lastPlayed; // 2026-03-07 21:05 UTC and the two days before
+        size_t regionBytes;
+    } worlds[] = {{"New World", "New World", 1'772'917'500'000, 1536 * 1024},
+                  {"Meadow", "Meadow by the lake", 1'772'831'100'000, 5 * 1024 * 1024},
+                  {"Caves", "Caves", 1'772'744'700'000, 300 * 1024}};
+    for (const auto& w : worlds) {
+        auto dir = openWorldDir(app.basePath / "saves", w.folder);
+        if (!dir) return false;
+        LevelInfo info;
+        info.levelName = w.name;
+        info.lastPlayed = w.lastPlayed;
+        const bool saved = saveLevelDat(*dir, info).has_value();
+        std::ofstream(dir->path / "region" / "r.0.0.shr", std::ios::binary) << std::string(w.regionBytes, '\1');
+        closeRegionFiles(*dir);
+        if (!saved) return false;
+    }
+    return true;
+}
+
+// The world list with three worlds, the second selected, the pointer on "Play Selected World".
+bool worldList(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step() || !writeWorlds(s.app()) || !clickAt(s, 118, 113)) return false;
+    const int secondRow = int(36 + 36 - s.app().worldList.scroll) + 10;
+    if (!clickAt(s, 213, secondRow) || !s.app().worldList.selectionValid) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 2 * (59 + 40);
+    e.motion.y = 2 * (188 + 10);
+    return SDL_PushEvent(&e) == 1 && s.step();
+}
+
+// The create form with a name and the seed "abc" typed.
+bool createForm(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step() || !clickAt(s, 118, 113) || !clickAt(s, 222, 193)) return false;
+    return pressKey(s, SDLK_BACKSPACE, 9) && typeText(s, "Meadow") && clickAt(s, 118, 121) && typeText(s, "abc") &&
+           s.app().menuState == MenuState::CreateWorld;
+}
+
+// "Create New World" on the form, then a few frames of loading, each reading
+// of the clock taking 3 ms so a frame makes three chunks.
+bool loadingScreen(Session& s) {
+    if (!createForm(s)) return false;
+    s.clock.stepPerReading = 3'000'000;
+    bool ok = clickAt(s, 118, 173);
+    for (int i = 0; ok && i < 7; ++i) ok = s.step();
+    s.clock.stepPerReading = 0;
+    return ok && s.app().menuState == MenuState::Loading;
+}
+
+// The new world once loading is done and the spawn area is meshed. Until the
+// client tick smooths the light at the player, the fog takes it as full.
+bool newWorld(Session& s) {
+    if (!createForm(s) || !clickAt(s, 118, 173)) return false;
+    AppState& app = s.app();
+    bool ok = true;
+    for (int i = 0; ok && i < 1000 && app.menuState == MenuState::Loading; ++i) ok = s.step();
+    app.fogBrightness = app.prevFogBrightness = 1;
+    for (int i = 0; ok && i < 200 && !app.chunkRender.dirtyChunks.empty(); ++i) ok = s.step();
+    return ok && app.menuState == MenuState::InGame && s.step();
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
     bool halfSize = false; // a busy picture kept small: each pixel the mean of four
 };
 constexpr Shot kShots[] = {
-    {"screen-logo.png", logoScreen},    {"screen-world.png", worldAtNoon, true}, {"screen-title.png", titleScreen},
-    {"screen-play.png", playWithToast}, {"screen-blocks.png", blockZoo},
+    {.file = "screen-logo.png", .prepare = logoScreen},
+    {.file = "screen-world.png", .prepare = worldAtNoon, .halfSize = true},
+    {.file = "screen-title.png", .prepare = titleScreen},
+    {.file = "screen-play.png", .prepare = playWithToast},
+    {.file = "screen-debug.png", .prepare = playWithDebugOverlay},
+    {.file = "screen-worlds.png", .prepare = worldList},
+    {.file = "screen-create.png", .prepare = createForm},
+    {.file = "screen-loading.png", .prepare = loadingScreen},
+    {.file = "screen-new-world.png", .prepare = newWorld, .halfSize = true},
+    {.file = "screen-blocks.png", .prepare = blockZoo},
 };
 
 art::Canvas halved(const art::Canvas& full) {
@@ -181,13 +320,11 @@ art::Canvas halved(const art::Canvas& full) {
 art::Canvas readWindow(SDL_Window* window) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::vector<uint8_t> rgb = readBackBufferRgb({width, height});
     art::Canvas out(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            const uint8_t* p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
             out.set(x, y, {p[0], p[1], p[2], 255});
         }
     return out;

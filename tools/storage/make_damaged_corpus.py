@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the storage fuzz targets: damaged chunk records,
-tag streams and stored entity compounds, each of which the loaders must
-refuse cleanly, good ones for the fuzzer to start from, and damaged region
-files, into which stores must never lose another record.
+tag streams, stored entity compounds and level files, each of which the
+loaders must refuse cleanly, good ones for the fuzzer to start from, and
+damaged region files, into which stores must never lose another record.
 
 Chunk-loader inputs are one compression byte (1 gzip, 2 zlib, 0xFF: a raw tag
-stream that the target packs itself) followed by the payload. Region-file
-inputs are a count of stores, two bytes per store (top bit: 1 or 2 sectors;
+stream that the target packs itself) followed by the payload. Level-file inputs
+(the world list's entry and the player's place) are the gzip file itself.
+Region-file inputs are a count of stores, two bytes per store (top bit: 1 or 2 sectors;
 low two bits and the second byte: the entry), then the file. Run from the
 repository root: python3 tools/storage/make_damaged_corpus.py
 """
@@ -145,6 +146,56 @@ def entity_seeds():
     return [compound(e) for e in good.values()]
 
 
+def level_file(name="World", last_played=1104538020000, player=None, extra=(), raw=False):
+    """A level file as the game writes it: gzip of a root with "Data"; raw:
+    0xFF and the bare tag stream, which the target packs itself."""
+    entries = [named(4, "RandomSeed", struct.pack(">q", 96354)), int_("SpawnX", 0), int_("SpawnY", 64),
+               int_("SpawnZ", 0), named(4, "Time", struct.pack(">q", 6000)),
+               named(4, "LastPlayed", struct.pack(">q", last_played)), named(4, "SizeOnDisk", struct.pack(">q", 0)),
+               string("LevelName", name), int_("version", 19132), byte("raining", 0), int_("rainTime", 0),
+               byte("thundering", 0), int_("thunderTime", 0)] + list(extra)
+    if player is not None:
+        entries.append(named(10, "Player", compound(player)))
+    stream = root([named(10, "Data", compound(entries))])
+    return b"\xff" + stream if raw else gzip.compress(stream, 6, mtime=0)
+
+
+def level_player(pos=(8.5, 70.0, 8.5), motion=(0.0, 0.0, 0.0), slots=(), dimension=0):
+    return [doubles("Pos", *pos), doubles("Motion", *motion), floats("Rotation", 90.0, 10.0),
+            named(5, "FallDistance", struct.pack(">f", 0.0)), short("Fire", 0), short("Air", 300),
+            byte("OnGround", 1), short("Health", 20), short("HurtTime", 0), short("DeathTime", 0),
+            short("AttackTime", 0), int_("Dimension", dimension), byte("Sleeping", 0), short("SleepTimer", 0),
+            tag_list("Inventory", 10, list(slots))]
+
+
+def level_seeds():
+    nan, inf = float("nan"), float("inf")
+    cases = {
+        "good-level-no-player": level_file(),
+        "good-level": level_file(player=level_player(slots=[stack(4, 64, slot=0), stack(276, 1, 3, slot=103)])),
+        "good-level-nether": level_file(player=level_player(pos=(-30.5, 40.0, 12.5), dimension=-1)),
+        "good-level-never-played": level_file(last_played=0),
+        "damaged-level-nan-position": level_file(player=level_player(pos=(nan, 70.0, 0.0))),
+        "damaged-level-inf-motion": level_file(player=level_player(motion=(0.0, -inf, 0.0))),
+        "damaged-level-far-position": level_file(player=level_player(pos=(1e300, 70.0, -1e300))),
+        "damaged-level-unknown-ids": level_file(player=level_player(slots=[stack(250, 1, slot=1),
+                                                                           stack(3000, 1, slot=2),
+                                                                           stack(1, 5, slot=36)])),
+        "damaged-level-long-name": level_file(name="n" * 300),
+        "damaged-level-year-10000": level_file(last_played=253402300800000),
+        "damaged-level-before-1970": level_file(last_played=-86400000),
+        "damaged-level-no-data": gzip.compress(root([]), 6, mtime=0),
+        "damaged-level-not-gzip": root([]),
+    }
+    good = level_file(player=level_player())
+    cases["damaged-level-truncated"] = good[: len(good) // 2]
+    cases["raw-level"] = level_file(player=level_player(slots=[stack(4, 64, slot=0), stack(250, 1, slot=36)]), raw=True)
+    cases["raw-level-nan-motion"] = level_file(player=level_player(motion=(nan, 0.0, 0.0)), raw=True)
+    cases["raw-level-no-player"] = level_file(raw=True)
+    for name, data in cases.items():
+        write("fuzz_world_entry", name, data)
+
+
 def write(folder, name, data):
     os.makedirs(os.path.join(ROOT, folder), exist_ok=True)
     with open(os.path.join(ROOT, folder, name), "wb") as f:
@@ -252,6 +303,7 @@ def main():
     write("fuzz_tag_reader", "flood-then-trailing-bytes", b"\x09\x00\x00\x0a" + struct.pack(">I", 3000) + bytes(33000))
 
     regions()
+    level_seeds()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
+#include "client/app/gamepad.h"
 #include "client/app/input_events.h"
 #include "client/app/startup.h"
 
@@ -35,15 +36,17 @@ AppResult appIterate(AppHandle* handle) {
     return *r == FrameResult::Quit ? AppResult::Success : AppResult::Continue;
 }
 
-// Every event goes through the one handler. Closing the window, the window
-// manager's close key and an interrupt from the terminal all arrive as a
-// quit event; so does the title screen's "Quit Game".
+// Every event goes through the one handler, the gamepad's by way of its
+// mapping. Closing the window, the window manager's close key and an
+// interrupt from the terminal all arrive as a quit event; so does the title
+// screen's "Quit Game".
 AppResult appEvent(AppHandle* handle, const SDL_Event& event) {
     if (handle == nullptr) return AppResult::Failure;
     AppState& app = *handle->state;
     const AppEvent converted = toAppEvent(event);
     publishGlProcs(&app.glProcs);
-    auto r = handleAppEvent(app, converted);
+    noticePointerInput(app, converted);
+    auto r = handleGamepadEvent(app, converted);
     if (!r) {
         logErrorName(r.error());
         return AppResult::Failure;

@@ -23,6 +23,11 @@ enum class EventTag : uint32_t {
     MouseButtonDown = 0x401,
     MouseButtonUp = 0x402,
     MouseWheel = 0x403,
+    GamepadButtonDown = 0x651,
+    GamepadButtonUp = 0x652,
+    GamepadAdded = 0x653,
+    GamepadRemoved = 0x654,
+    FingerDown = 0x700,
     Unknown = 0x7FFFFFFE, // a kind the program does not read: the timestamp only
 };
 
@@ -92,10 +97,19 @@ struct MouseWheelEvent {
     float mouseX = 0, mouseY = 0;
 };
 
+// The gamepad's instance id (this platform's ids start at 0); for the two
+// button tags, the button (gamepad.h, GamepadButton) and its state.
+struct GamepadEvent {
+    uint32_t gamepadId = 0;
+    uint8_t button = 0;
+    bool down = false;
+};
+
 struct AppEvent {
     EventTag tag = EventTag::Unknown;
     uint64_t timestampNs = 0;
-    std::variant<std::monostate, KeyboardEvent, TextInputEvent, MouseMotionEvent, MouseButtonEvent, MouseWheelEvent>
+    std::variant<std::monostate, KeyboardEvent, TextInputEvent, MouseMotionEvent, MouseButtonEvent, MouseWheelEvent,
+                 GamepadEvent>
         data;
 };
 

@@ -24,9 +24,10 @@ void resetClientWorld(AppState& app) {
         app.worldDir.reset();
     }
     app.levelName.clear();
+    app.placeAtSpawn = false;
+    app.terrainPool.reset(); // before the generator its workers copied goes
     freeChunkMeshes(app.chunkRender);
-    resetWorld(app.world);
-    installEntityStoreHook(app.world);
+    resetWorldForPlay(app.world);
 }
 
 } // namespace quarrow

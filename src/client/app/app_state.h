@@ -17,18 +17,22 @@
 #include <string>
 #include <string_view>
 
+#include "client/app/frame_time_graph.h"
 #include "client/app/frame_timing.h"
+#include "client/app/gamepad.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
 #include "client/gui/text_field.h"
+#include "client/gui/world_list_screen.h"
 #include "client/render/animated_textures.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
 #include "client/render/shader_program.h"
 #include "client/render/sky.h"
 #include "client/render/texture_set.h"
+#include "core/gen/terrain_pool.h"
 #include "core/player/chat.h"
 #include "core/player/player.h"
 #include "core/player/player_actions.h"
@@ -100,6 +104,15 @@ struct OverlayFlags {
     bool screenshotRequested = false;
 };
 
+// The loading screen's progress over the chunks around its centre (world_loading.h).
+struct LoadingProgress {
+    uint64_t done = 0;
+    uint64_t total = 0;
+    int32_t index = 0;                // the next chunk, 0..48
+    int32_t centreX = 0, centreZ = 0; // block coordinates
+    std::string_view text;            // "Loading level" or "Generating level"
+};
+
 struct AppState {
     Clock* clock = &systemClock();
 
@@ -164,6 +177,11 @@ struct AppState {
     bool portalPending = false; // after loading, put the player into a nether portal
     ClientActionState actions;
     StatMap stats;
+    // A single-player session (world_session.h): the pool makes the open
+    // world's new terrain ahead of the loading step and the chunk loading.
+    std::unique_ptr<TerrainPool> terrainPool;
+    LoadingProgress loading;
+    uint32_t autosaveCounter = 0; // client ticks since the last automatic save
 
     // Screens.
     MenuState menuState = MenuState::Title;
@@ -171,10 +189,12 @@ struct AppState {
     uint8_t keyCaptureIndex = 0; // 0..9, the binding the controls screen waits for
     uint8_t sliderIndex = 0;     // the options slider that follows the mouse
     bool sliderDragging = false;
+    bool scrollBarGrabbed = false;        // a list's scroll bar follows the mouse
     std::array<float, 2> mousePosition{}; // window pixels, as last reported
     std::string_view splashText;          // the title's line, one of the built-in ones
     uint32_t pauseTicks = 0;              // since the pause screen opened
     uint32_t pauseSavePasses = 0;
+    WorldListState worldList;
     CreateWorldForm createWorld;
     TextField serverAddress;
 
@@ -186,6 +206,11 @@ struct AppState {
     ChatHistory chat;
     ChatInput chatInput;
     AchievementToast achievementToast;
+
+    // The gamepad (gamepad.h) and the debug overlay's frame times (frame_time_graph.h).
+    GamepadPlatform* gamepadPlatform = &systemGamepadPlatform();
+    GamepadState gamepad;
+    FrameTimeGraph frameTimeGraph;
 };
 
 // What every player action works on, taken from the application record.

@@ -1,17 +1,23 @@
 // The order of one frame. A step that is not built yet is not here; the
-// gaps are where the frame's order puts the later ones (gamepad after the
-// limiter, the ticks after the statistics flush). The animated tiles move
-// after the ticks; in game the tints and the HUD lie between the scene and
-// the screen, and the toast over the screen.
+// gaps are where the frame's order puts the later ones (the ticks after the
+// statistics flush). The gamepad is read after the limiter; the animated
+// tiles move after the ticks; in game the tints, the HUD and the debug
+// overlay lie between the scene and the screen; the frame-time graph, the
+// toast, the gamepad's pointer and a screenshot come after the screen.
 #include "client/app/frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/app/achievement_toast.h"
+#include "client/app/debug_overlay.h"
 #include "client/app/fog_color.h"
+#include "client/app/gamepad.h"
 #include "client/app/hud.h"
 #include "client/app/screen_dispatch.h"
+#include "client/app/screenshot.h"
 #include "client/app/texture_effects.h"
+#include "client/app/world_loading.h"
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "client/render/screen_overlays.h"
@@ -23,13 +29,13 @@ namespace {
 
 constexpr uint64_t kChunkStepBudgetNs = 4'000'000; // the client tick's chunk loading, per frame
 
-// The viewport over the whole window and the frame's GUI scale.
-GuiScale setViewport(AppState& app) {
+// The viewport over the whole window; the frame keeps the size for its graph and screenshot.
+WindowSize setViewport(AppState& app) {
     WindowSize size = windowSizeInPixels(app.window).value_or(kUnknownWindowSize);
     size.width = std::max(size.width, 1);
     size.height = std::max(size.height, 1);
     gl().Viewport(0, 0, size.width, size.height);
-    return computeGuiScale(size, app.options.guiScale);
+    return size;
 }
 
 void startFrame(AppState& app) {
@@ -72,6 +78,26 @@ void drawScene(AppState& app, Color3 fog) {
     g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
+// The pad's pointer marker over whatever takes the pointer.
+void drawGamepadPointer(AppState& app, const ScreenContext& c) {
+    if (!gamepadPointerShown(app)) return;
+    const GuiPass pass;
+    drawCrosshair(c, std::floor(c.mouseX / c.scale.scale), std::floor(c.mouseY / c.scale.scale));
+}
+
+// After the screen: the frame-time sample and graph, the toast, the pad's
+// pointer and, when asked for, the screenshot of all of it.
+void frameTail(AppState& app, const ScreenContext& context, WindowSize window, uint64_t tickStartNs,
+               uint64_t tickEndNs) {
+    const bool debug = app.overlays.debugOverlay;
+    recordFrameTime(app.frameTimeGraph, debug ? GraphShown::Yes : GraphShown::No, app.clock->nowNs(), tickStartNs,
+                    tickEndNs);
+    if (debug) drawFrameTimeGraph(app.frameTimeGraph, context.memory, context.shader, window);
+    drawAchievementToast(app, context);
+    drawGamepadPointer(app, context);
+    if (app.overlays.screenshotRequested) takeScreenshot(app, window);
+}
+
 Result<FrameResult> endFrame(AppState& app) {
     swapWindow(app.window);
     return FrameResult::Continue;
@@ -94,10 +120,14 @@ ScreenContext screenContext(AppState& app, const GuiScale& scale) {
 Result<FrameResult> runFrame(AppState& app) {
     publishGlProcs(&app.glProcs);
     app.frameArena.reset();
-    const GuiScale scale = setViewport(app);
+    const WindowSize window = setViewport(app);
+    const GuiScale scale = computeGuiScale(window, app.options.guiScale);
     // The display's rate is asked every frame: the window may have moved.
     setUpLimiter(app.limiter, app.options.fpsLimit, displayRefreshRate(app.window));
     limitFrame(app.limiter, *app.clock);
+    auto pad = pollGamepad(app);
+    if (!pad) return std::unexpected(pad.error());
+    if (*pad == EventResult::Quit) return FrameResult::Quit;
     startFrame(app);
     if (clockMs(app) < app.logoEndMs) {
         // The logo second: nothing else runs, and the timer stands still.
@@ -106,16 +136,26 @@ Result<FrameResult> runFrame(AppState& app) {
     }
     countFrame(app.fps, clockMs(app));
     advanceGameTimer(app.timer, app.clock->nowNs(), partialTickRule(app));
+    const uint64_t tickStartNs = app.clock->nowNs(); // the graph's grey: from here to the tiles' upload
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
+    if (app.menuState == MenuState::CreateWorld) {
+        app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
+        app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
+    }
     runTextureEffects(app);
+    const uint64_t tickEndNs = app.clock->nowNs();
+    if (app.menuState == MenuState::Loading) TRY(runLoadingStep(app));
     const Color3 fog = computeFogColor(app); // the clear colour, and the fog of the scene
     applyClearColor(fog);
     drawScene(app, fog);
     const ScreenContext context = screenContext(app, scale);
-    if (app.menuState == MenuState::InGame) drawGameOverlaysAndHud(app, context);
+    if (app.menuState == MenuState::InGame) {
+        drawGameOverlaysAndHud(app, context);
+        if (app.overlays.debugOverlay && hudShown(app)) drawDebugOverlay(app, context);
+    }
     drawActiveScreen(app, context);
-    drawAchievementToast(app, context);
+    frameTail(app, context, window, tickStartNs, tickEndNs);
     return endFrame(app);
 }
 

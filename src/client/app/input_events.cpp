@@ -8,6 +8,7 @@
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
 #include "client/app/text_input.h"
+#include "client/app/world_menus.h"
 #include "core/player/chat_commands.h"
 #include "core/player/container_keys.h"
 #include "core/player/player_drops.h"
@@ -44,8 +45,10 @@ void controlsKey(AppState& app, uint32_t key) {
     }
 }
 
-void createWorldKey(AppState& app, uint32_t key) {
+Result<void> createWorldKey(AppState& app, uint32_t key) {
     CreateWorldForm& form = app.createWorld;
+    if (isEnter(key)) return confirmCreateWorld(app);
+    if (key == kKeyEscape) return cancelCreateWorld(app);
     if (key == kKeyBackspace) {
         if (form.name.focused && form.name.length > 0) --form.name.length;
         if (form.seed.focused && form.seed.length > 0) --form.seed.length;
@@ -55,6 +58,7 @@ void createWorldKey(AppState& app, uint32_t key) {
         form.name.focused = !nameHad;
         form.seed.focused = nameHad && !form.renaming;
     }
+    return kOk;
 }
 
 Result<void> leaveMultiplayerScreen(AppState& app) {
@@ -72,7 +76,7 @@ std::optional<Result<EventResult>> menuKey(AppState& app, uint32_t key) {
     case MenuState::SelectWorld:
         if (key == kKeyEscape) app.menuState = MenuState::Title;
         return kContinue;
-    case MenuState::CreateWorld: createWorldKey(app, key); return kContinue;
+    case MenuState::CreateWorld: TRY(createWorldKey(app, key)); return kContinue;
     case MenuState::Multiplayer:
         if (key == kKeyBackspace && app.serverAddress.length > 0) --app.serverAddress.length;
         if (key == kKeyEscape) TRY(leaveMultiplayerScreen(app));
@@ -207,6 +211,12 @@ Result<EventResult> handleAppEvent(AppState& app, const AppEvent& event) {
     case EventTag::MouseButtonDown:
     case EventTag::MouseButtonUp:
     case EventTag::MouseWheel: return handleMouseEvent(app, event);
+    // The gamepad mapping takes its own pad's events before they get here.
+    case EventTag::GamepadButtonDown:
+    case EventTag::GamepadButtonUp:
+    case EventTag::GamepadAdded:
+    case EventTag::GamepadRemoved:
+    case EventTag::FingerDown:
     case EventTag::Unknown: return kContinue;
     }
     return kContinue;

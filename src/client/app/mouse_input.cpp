@@ -5,6 +5,7 @@
 
 #include "client/app/app_state.h"
 #include "client/app/text_input.h"
+#include "client/app/world_menus.h"
 #include "client/gui/title_screen.h"
 #include "core/player/air_use.h"
 #include "core/player/attack_dig.h"
@@ -20,8 +21,22 @@ constexpr float kSliderTrack = 142; // units of travel of a slider's knob
 
 GuiScale eventGuiScale(const AppState& app) { return windowGuiScale(app.window, app.options.guiScale); }
 
+// A grabbed scroll bar moves its list with the mouse.
+void dragScrollBar(AppState& app, float dyPixels) {
+    const GuiScale scale = eventGuiScale(app);
+    if (app.menuState == MenuState::SelectWorld) {
+        WorldListState& list = app.worldList;
+        list.scroll = dragListScroll(scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), scale.heightCeil),
+                                     list.scroll, dyPixels / scale.scale);
+    }
+}
+
 void motion(AppState& app, const MouseMotionEvent& m) {
     app.mousePosition = {m.x, m.y};
+    if (app.scrollBarGrabbed) {
+        dragScrollBar(app, m.yrel);
+        return;
+    }
     if (app.sliderDragging) {
         const float value = sliderValueAt(app.sliderIndex, m.x, eventGuiScale(app));
         Options& o = app.options;
@@ -30,13 +45,7 @@ void motion(AppState& app, const MouseMotionEvent& m) {
         if (app.sound) setMusicVolume(*app.sound, o.sound, o.music);
         return;
     }
-    if (!mayPlay(app)) return;
-    FreeCamera& camera = app.actions.freeCamera;
-    if (camera.on) {
-        turnView(camera.yaw, camera.pitch, m.xrel, m.yrel, app.options);
-    } else {
-        turnView(app.player->yaw, app.player->pitch, m.xrel, m.yrel, app.options);
-    }
+    if (mayPlay(app)) lookByMotion(app, m.xrel, m.yrel);
 }
 
 Result<EventResult> titlePress(AppState& app) {
@@ -44,9 +53,9 @@ Result<EventResult> titlePress(AppState& app) {
     if (!button) return kContinue;
     playClickSound(app.sound.get());
     switch (*button) {
-    // The world list, the address screen, the pack list and the options
-    // come with their screens; until then the click is all.
-    case TitleButton::Singleplayer:
+    case TitleButton::Singleplayer: TRY(openWorldList(app)); return kContinue;
+    // The address screen, the pack list and the options come with their
+    // screens; until then the click is all.
     case TitleButton::Multiplayer:
     case TitleButton::TexturePacks:
     case TitleButton::Options: return kContinue;
@@ -103,12 +112,12 @@ Result<EventResult> leftPress(AppState& app) {
     switch (app.menuState) {
     case MenuState::Title: return titlePress(app);
     case MenuState::InGame: TRY(gameLeftPress(app)); return kContinue;
+    case MenuState::SelectWorld: TRY(worldSelectClick(app)); return kContinue;
+    case MenuState::CreateWorld: TRY(createWorldClick(app)); return kContinue;
+    case MenuState::DeleteWorld: TRY(deleteWorldClick(app)); return kContinue;
     // Each of these screens adds its click handler with the screen.
-    case MenuState::SelectWorld:
-    case MenuState::CreateWorld:
     case MenuState::Multiplayer:
     case MenuState::TexturePacks:
-    case MenuState::DeleteWorld:
     case MenuState::Loading: return kContinue;
     }
     return kContinue;
@@ -120,11 +129,19 @@ void leftRelease(AppState& app) {
     if (app.sliderDragging) saveOptions(app);
     app.sliderIndex = 0;
     app.sliderDragging = false;
+    app.scrollBarGrabbed = false;
     app.overlays.achievementsDragging = false;
 }
 
 void wheel(AppState& app, const MouseWheelEvent& w) {
-    if (mayPlay(app)) app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+    if (mayPlay(app)) {
+        app.player->selectedSlot = wheelHotbarSlot(app.player->selectedSlot, w.y);
+    } else if (app.menuState == MenuState::SelectWorld && !app.overlays.statisticsOpen) {
+        WorldListState& list = app.worldList;
+        const ListScroll geometry =
+            scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), eventGuiScale(app).heightCeil);
+        list.scroll = wheelListScroll(geometry, list.scroll, w.y, wheelStep(ScrolledList::Worlds));
+    }
 }
 
 } // namespace
@@ -141,6 +158,15 @@ Result<EventResult> handleMouseEvent(AppState& app, const AppEvent& event) {
         wheel(app, *w);
     }
     return kContinue;
+}
+
+void lookByMotion(AppState& app, float dx, float dy) {
+    FreeCamera& camera = app.actions.freeCamera;
+    if (camera.on) {
+        turnView(camera.yaw, camera.pitch, dx, dy, app.options);
+    } else {
+        turnView(app.player->yaw, app.player->pitch, dx, dy, app.options);
+    }
 }
 
 float mouseLookFactor(float sensitivity) {
@@ -170,7 +196,7 @@ uint8_t wheelHotbarSlot(uint8_t slot, float wheelY) {
 ListScroll scrolledListGeometry(ScrolledList list, size_t rows, float heightCeil) {
     const float n = float(rows);
     switch (list) {
-    case ScrolledList::Worlds: return {.content = n * kListRowHeight, .view = heightCeil - 96};
+    case ScrolledList::Worlds: return worldListScroll(rows, heightCeil);
     case ScrolledList::TexturePacks: return {.content = n * kListRowHeight, .view = heightCeil - 83};
     case ScrolledList::StatsGeneral: return {.content = n * 10, .view = heightCeil - 96};
     case ScrolledList::StatsBlocks:

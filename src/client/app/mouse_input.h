@@ -20,6 +20,10 @@ struct AppState;
 // The four mouse tags of handleAppEvent.
 Result<EventResult> handleMouseEvent(AppState& app, const AppEvent& event);
 
+// A motion of (dx, dy) turns the free camera while it is on, else the
+// player; the gamepad's right stick turns the view through it too.
+void lookByMotion(AppState& app, float dx, float dy);
+
 // Degrees of turn per pixel of motion, over 0.15: the sensitivity's curve,
 // 1 at the middle setting.
 float mouseLookFactor(float sensitivity);

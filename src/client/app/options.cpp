@@ -164,10 +164,10 @@ void writeText(std::string& out, std::string_view key, std::string_view value) {
 
 uint32_t& keyCode(Options& options, KeyBinding binding) { return options.keys[static_cast<size_t>(binding)]; }
 
-std::optional<uint64_t> parseOptionUnsigned(std::string_view text, uint64_t max) {
-    bool negative = false;
+std::optional<DecimalNumber> parseDecimal(std::string_view text, uint64_t max) {
+    DecimalNumber number;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
+        number.negative = text[0] == '-';
         text.remove_prefix(1);
     }
     if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
@@ -176,11 +176,17 @@ std::optional<uint64_t> parseOptionUnsigned(std::string_view text, uint64_t max)
         if (c == '_') continue;
         if (!isDecimalDigit(c)) return std::nullopt;
         const auto digit = static_cast<uint64_t>(c - '0');
-        if (negative && digit != 0) return std::nullopt; // only "-0" is a valid negative
         if (digit > max || value > (max - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
     }
-    return value;
+    number.magnitude = value;
+    return number;
+}
+
+std::optional<uint64_t> parseOptionUnsigned(std::string_view text, uint64_t max) {
+    const auto number = parseDecimal(text, max);
+    if (!number || (number->negative && number->magnitude != 0)) return std::nullopt; // only "-0" is a valid negative
+    return number->magnitude;
 }
 
 std::optional<float> parseOptionValue(std::string_view text) {

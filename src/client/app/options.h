@@ -97,6 +97,13 @@ void saveOptions(const AppState& app);
 // zeros), digits with '_' between them. Floats: "true" 1, "false" 0, else a
 // decimal or 0x form with '_' between digits, or nan, inf, infinity.
 std::optional<uint64_t> parseOptionUnsigned(std::string_view text, uint64_t max);
+// The shared integer syntax: an optional sign, then digits with '_' anywhere
+// but first and last; none for any other byte or a magnitude above max.
+struct DecimalNumber {
+    bool negative = false;
+    uint64_t magnitude = 0;
+};
+std::optional<DecimalNumber> parseDecimal(std::string_view text, uint64_t max);
 std::optional<float> parseOptionValue(std::string_view text);
 // One "key:value" line of a float: the shortest text that reads back as the
 // same float, without exponent, ".0" added to a whole number.

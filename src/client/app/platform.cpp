@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,12 @@ bool nonEmptyEnv(const char* name) {
 }
 
 } // namespace
+
+std::optional<int64_t> Clock::epochSeconds() {
+    const std::time_t now = std::time(nullptr);
+    if (now == std::time_t(-1)) return std::nullopt;
+    return int64_t(now);
+}
 
 Clock& systemClock() {
     static SystemClock clock;

@@ -66,6 +66,9 @@ public:
     virtual ~Clock() = default;
     virtual uint64_t nowNs() = 0; // monotonic
     virtual void sleepNs(uint64_t ns) = 0;
+    // Seconds since 1970 in UTC, for what is named by the date (screenshots);
+    // none when the system cannot tell. The real calendar unless a clock says otherwise.
+    virtual std::optional<int64_t> epochSeconds();
 };
 Clock& systemClock();
 
@@ -143,5 +146,8 @@ struct MonthDay {
     int day = 0;
 };
 std::optional<MonthDay> localMonthDay();
+// Local time's offset from UTC at that moment (seconds since 1970), in
+// seconds; none, logged, when the time zone cannot tell.
+std::optional<int64_t> localUtcOffset(int64_t unixSeconds);
 
 } // namespace quarrow

@@ -136,6 +136,22 @@ AppEvent toAppEvent(const SDL_Event& e) {
         out.tag = EventTag::MouseWheel;
         out.data = wheelEvent(e.wheel);
         break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        out.tag = e.type == SDL_CONTROLLERBUTTONDOWN ? EventTag::GamepadButtonDown : EventTag::GamepadButtonUp;
+        out.data = GamepadEvent{
+            .gamepadId = uint32_t(e.cbutton.which), .button = e.cbutton.button, .down = e.cbutton.state == SDL_PRESSED};
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        // This one names the device by its index; the others by instance id.
+        out.tag = EventTag::GamepadAdded;
+        out.data = GamepadEvent{.gamepadId = uint32_t(SDL_JoystickGetDeviceInstanceID(e.cdevice.which))};
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        out.tag = EventTag::GamepadRemoved;
+        out.data = GamepadEvent{.gamepadId = uint32_t(e.cdevice.which)};
+        break;
+    case SDL_FINGERDOWN: out.tag = EventTag::FingerDown; break;
     default: break;
     }
     return out;
@@ -159,6 +175,16 @@ std::optional<MonthDay> localMonthDay() {
         return std::nullopt;
     }
     return MonthDay{.month = local.tm_mon + 1, .day = local.tm_mday};
+}
+
+std::optional<int64_t> localUtcOffset(int64_t unixSeconds) {
+    const auto at = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&at, &local) == nullptr) {
+        logError("could not read the local time zone");
+        return std::nullopt;
+    }
+    return int64_t{local.tm_gmtoff};
 }
 
 } // namespace quarrow

@@ -1,7 +1,9 @@
 #include "client/app/screen_dispatch.h"
 
 #include "client/app/frame.h"
+#include "client/app/mouse_input.h"
 #include "client/gui/title_screen.h"
+#include "client/gui/world_dialogs.h"
 #include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 
@@ -36,6 +38,19 @@ Screen gameScreen(const OverlayFlags& overlays, const OpenGameScreens& open) {
     return Screen::None;
 }
 
+void drawWorldList(AppState& app, const ScreenContext& context) {
+    WorldListState& list = app.worldList;
+    list.scroll = clampListScroll(
+        scrolledListGeometry(ScrolledList::Worlds, list.entries.size(), context.scale.heightCeil), list.scroll);
+    drawSelectWorldScreen(context, list);
+}
+
+void drawDeleteQuestion(AppState& app, const ScreenContext& context) {
+    const WorldListEntry* selected = app.worldList.selectedEntry();
+    std::array<char, 96> buffer;
+    drawDeleteWorldScreen(context, deleteWarningLine(buffer, selected ? selected->displayName : std::string_view()));
+}
+
 } // namespace
 
 OpenGameScreens openGameScreens(AppState& app) {
@@ -65,6 +80,12 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     const OpenGameScreens open = app.menuState == MenuState::InGame ? openGameScreens(app) : OpenGameScreens{};
     switch (chooseScreen(app.overlays, app.menuState, open)) {
     case Screen::Title: drawTitleScreen(context, app.splashText, clockMs(app)); return;
+    case Screen::SelectWorld: drawWorldList(app, context); return;
+    case Screen::CreateWorld: drawCreateWorldScreen(context, app.createWorld); return;
+    case Screen::DeleteWorld: drawDeleteQuestion(app, context); return;
+    case Screen::Loading:
+        drawLoadingScreen(context, app.loading.text, loadingPercent(app.loading.done, app.loading.total), true);
+        return;
     // The screens not built yet join this switch with their draws; until
     // then their frames show the clear colour (and the scene in game).
     case Screen::Controls:
@@ -72,12 +93,8 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     case Screen::Options:
     case Screen::Statistics:
     case Screen::Achievements:
-    case Screen::SelectWorld:
-    case Screen::CreateWorld:
     case Screen::Multiplayer:
     case Screen::TexturePacks:
-    case Screen::DeleteWorld:
-    case Screen::Loading:
     case Screen::GameOver:
     case Screen::Pause:
     case Screen::Furnace:

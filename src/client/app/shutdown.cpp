@@ -68,6 +68,7 @@ void shutdownClient(AppState& app) {
     freeChunkMeshes(app.chunkRender);
     releaseWorld(app);
     releaseSoundEngine(app.sound);
+    closeGamepad(app);
     deleteSkyMeshes(app.skyMeshes);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);

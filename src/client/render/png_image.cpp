@@ -43,4 +43,25 @@ Result<Image> decodePng(std::span<const uint8_t> bytes) {
     return out;
 }
 
+Result<std::vector<uint8_t>> encodePngRgb(std::span<const uint8_t> rgb, uint32_t width, uint32_t height,
+                                          RowOrder order) {
+    QUARROW_CHECK(rgb.size() == size_t(width) * height * 3, "the pixels fill the image");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    // A negative stride walks the rows from the last one up.
+    const auto stride = int32_t(width * 3);
+    // The bound of the simplified writer, so that one pass writes the file.
+    std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = out.size();
+    const int ok = png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(),
+                                             order == RowOrder::BottomFirst ? -stride : stride, nullptr);
+    png_image_free(&image);
+    if (ok == 0) return std::unexpected(Error::Unexpected);
+    out.resize(size);
+    return out;
+}
+
 } // namespace quarrow

@@ -66,7 +66,8 @@ void loadPlayerFromLevel(PlayerEntity& p, const LevelPlayer& saved) {
     for (const SavedSlot& s : saved.inventory) {
         const auto index = inventoryIndex(s.slotNumber);
         const auto id = savedId(s);
-        if (!index || !id || s.itemCount == 0) continue;
+        // An id without a row in the block or item table could never be drawn or used.
+        if (!index || !id || !isKnownItemId(*id) || s.itemCount == 0) continue;
         p.inventory[*index] = ItemStack::of(*id, s.itemCount, s.itemDamage);
     }
 }

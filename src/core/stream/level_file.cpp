@@ -162,7 +162,11 @@ Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info) {
 Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName) {
     auto bytes = readWholeFile(dir.worldFolder.get(), std::string(fileName).c_str(), kMaxLevelFileBytes);
     if (!bytes) return std::unexpected(bytes.error());
-    auto unpacked = decompressBuffer(Container::Gzip, *bytes, kStorageUnpackCap);
+    return parseLevelFile(*bytes);
+}
+
+Result<LevelInfo> parseLevelFile(std::span<const uint8_t> bytes) {
+    auto unpacked = decompressBuffer(Container::Gzip, bytes, kStorageUnpackCap);
     if (!unpacked) return std::unexpected(unpacked.error());
     auto root = readRootTag(*unpacked);
     if (!root) return std::unexpected(root.error());
@@ -257,6 +261,7 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player) {
 int64_t regionFolderSize(const WorldDir& dir) {
     std::error_code ec;
     const auto folder = dir.dimension == Dimension::Nether ? dir.path / "DIM-1" / "region" : dir.path / "region";
+    if (std::filesystem::is_symlink(folder, ec)) return 0; // another folder's files are not the world's
     int64_t total = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sizeError;
@@ -310,6 +315,20 @@ Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_vie
         info.player = std::move(p);
     }
     return saveLevelDat(*world.worldDir, info);
+}
+
+void applyLevel(World& world, const LevelInfo& level) {
+    world.time = level.worldTime;
+    world.raining = level.raining;
+    world.rainTimer = level.rainTime;
+    world.thundering = level.thundering;
+    world.thunderTimer = level.thunderTime;
+    world.rainStrength = world.previousRainStrength = level.raining ? 1.0f : 0.0f;
+    world.thunderStrength = world.previousThunderStrength = level.raining && level.thundering ? 1.0f : 0.0f;
+    world.lightningFlash = 0;
+    world.spawnX = level.spawnX;
+    world.spawnY = level.spawnY;
+    world.spawnZ = level.spawnZ;
 }
 
 } // namespace quarrow

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ LevelInfo levelInfoFrom(const Compound& data);
 
 Result<void> saveLevelDat(WorldDir& dir, const LevelInfo& info);
 Result<LevelInfo> loadLevelDat(WorldDir& dir, std::string_view fileName);
+// A level file's bytes, as loadLevelDat reads them from its file.
+Result<LevelInfo> parseLevelFile(std::span<const uint8_t> bytes);
 
 // The world's level: "level.dat", else its backups. When "level.dat" is
 // missing, a "level.dat_new" that reads whole is the newest save (one killed
@@ -71,5 +74,8 @@ std::vector<SavedSlot> savedSlotsOf(const PlayerEntity& player);
 int64_t regionFolderSize(const WorldDir& dir);
 // Gathers the running game's level data and saves it.
 Result<void> saveWorld(World& world, const PlayerEntity* player, std::string_view levelName, Dimension dimension);
+// The reverse for the world as a whole: its time, weather (a raining world
+// at full rain strength, thunder only while it rains) and spawn.
+void applyLevel(World& world, const LevelInfo& level);
 
 } // namespace quarrow

@@ -30,6 +30,7 @@ Error errorFromErrno(int err, Error fallback) {
     case ENOSPC:
     case EDQUOT: return Error::NoSpaceLeft;
     case ENOMEM: return Error::OutOfMemory;
+    case EEXIST: return Error::FileExists;
     default: return fallback;
     }
 }

@@ -41,7 +41,8 @@ private:
 // given open flags (created 0644). Only a regular file opens; a FIFO, a
 // device or a folder in its place gives NotRegularFile, and nothing blocks.
 // A symbolic link in its place is never followed (NotRegularFile too): it
-// could point the reader or the writer at any file of the user's.
+// could point the reader or the writer at any file of the user's. With
+// O_CREAT | O_EXCL anything already at the name, a link included, gives FileExists.
 Result<FileHandle> openRegularFile(int folderFd, const char* name, int flags);
 
 enum class MakeFolder : bool { No, Yes };

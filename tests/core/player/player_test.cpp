@@ -104,5 +104,23 @@ TEST(PlayerRecord, LookAndLevelFile) {
     EXPECT_EQ(savedSlotsOf(*p).size(), 2u);                          // slot 200 is no slot
 }
 
+// Saved slots past the 36 storage slots and the four armour slots, and ids
+// without a row in the block or item table, leave their slots empty.
+TEST(PlayerRecord, LevelFileSlotsAndIdsOutsideTheTablesAreDropped) {
+    auto p = newClientPlayer();
+    LevelPlayer saved;
+    saved.inventory = {{"", 1, 0, 0, 5},   {"", 1, 0, 35, 5},  {"", 1, 0, 36, 5},  {"", 1, 0, 99, 5},
+                       {"", 1, 0, 100, 5}, {"", 1, 0, 104, 5}, {"", 1, 0, 255, 5}, {"", 3000, 0, 1, 1},
+                       {"", 250, 0, 2, 1}, {"", 1, 0, 3, 0}};
+    loadPlayerFromLevel(*p, saved);
+    EXPECT_EQ(p->inventory[0], ItemStack::of(1, 5));
+    EXPECT_EQ(p->inventory[35], ItemStack::of(1, 5));
+    EXPECT_EQ(p->inventory[kInventorySlots + 3], ItemStack::of(1, 5)); // slot 100: the boots
+    EXPECT_EQ(p->inventory[1], kEmptyStack) << "no item 3000";
+    EXPECT_EQ(p->inventory[2], kEmptyStack) << "no block 250";
+    EXPECT_EQ(p->inventory[3], kEmptyStack) << "a count of 0";
+    EXPECT_EQ(savedSlotsOf(*p).size(), 3u);
+}
+
 } // namespace
 } // namespace quarrow

@@ -81,6 +81,7 @@ TEST(Errors, NamesAreTheErrorsOwn) {
     EXPECT_EQ(errorName(Error::SaveInUse), "SaveInUse");
     EXPECT_EQ(errorName(Error::StringTooLong), "StringTooLong");
     EXPECT_EQ(errorName(Error::OutOfMemory), "OutOfMemory");
+    EXPECT_EQ(errorName(Error::BadPathName), "BadPathName");
 }
 
 // A broken caller contract stops the program and says which.

@@ -331,6 +331,21 @@ TEST_F(LevelFixture, LinksAreNotFollowed) {
     EXPECT_EQ(test::fileBytes(outside), theirBytes);
 }
 
+// The size of a world is that of the plain files in its own region folder:
+// a linked file there, or a linked region folder, counts nothing.
+TEST_F(LevelFixture, RegionSizeCountsOnlyTheWorldsOwnFiles) {
+    test::writeBytes(file("region/r.0.0.mcr"), std::vector<uint8_t>(3000, 1));
+    test::writeBytes(tmp.path() / "big.bin", std::vector<uint8_t>(50000, 1));
+    std::filesystem::create_symlink(tmp.path() / "big.bin", file("region/r.1.0.mcr"));
+    EXPECT_EQ(regionFolderSize(dir), 3000);
+
+    std::filesystem::create_directories(tmp.path() / "elsewhere");
+    test::writeBytes(tmp.path() / "elsewhere" / "r.0.0.mcr", std::vector<uint8_t>(7000, 1));
+    std::filesystem::remove_all(file("region"));
+    std::filesystem::create_directory_symlink(tmp.path() / "elsewhere", file("region"));
+    EXPECT_EQ(regionFolderSize(dir), 0);
+}
+
 // A hand-edited or hostile file may hold any 32-bit spawn. The world
 // reaches 2^25 blocks on every axis: a spawn beyond comes back as the block
 // at its edge (the block's centre, where a player is placed, inside it), a
