@@ -104,6 +104,8 @@ bench: release
 	  build/release/tools/assets/art/quarrow-artgen --bench; fi
 	@echo "== server under load: 1, 10, 50 and 100 walking clients, then a newcomer among 99"
 	@sh tools/load/scenarios/run.sh figures
+	@echo "== server under load: 100 logins 0.1 s apart, 100 at once, 24 players walking apart into new land"
+	@for s in arrivals crowd explore; do sh tools/load/scenarios/run.sh $$s; done
 	@echo "== client start to first swap, on Mesa's software renderer under Xvfb"
 	@xvfb-run -a build/release/bench/client_start
 	@echo "== client frames and texture loading, on Mesa's software renderer under Xvfb"
@@ -121,8 +123,9 @@ screenshots: deps build/release/build.ninja
 	  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" build/release/tools/quarrow-screenshots docs
 
 # The load and fault scenarios at full length against the release programs
-# (a 10-minute run of 100 clients among them).
-LOAD_SCENARIOS ?= play stall churn abrupt kill9 twoservers malformed
+# (a 10-minute run of 100 clients among them, and the tick rate through
+# logins in bulk and players walking into new land).
+LOAD_SCENARIOS ?= play stall churn abrupt kill9 twoservers malformed arrivals crowd explore
 loadtest: release build
 	@set -e; for s in $(LOAD_SCENARIOS); do echo "== scenario $$s"; sh tools/load/scenarios/run.sh $$s; done
 

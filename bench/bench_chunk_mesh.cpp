@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory_resource>
 #include <vector>
 
 #include "client/render/block_mesher.h"
 #include "client/render/chunk_meshes.h"
+#include "core/registry/block_table.h"
+#include "core/world/chunk.h"
 #include "core/world/world.h"
 #include "generated_square.h"
 
@@ -62,6 +65,67 @@ void meshAll(World& world, const ColorMaps& maps, const MeshSettings& settings) 
                 percentile(ms, 0.99), total / n, quads / n, maxQuads, bytes / n / 1024, ms.size(), total);
 }
 
+// A column of every kind of block in turn with every metadata, each cell's
+// neighbours of other kinds, lit by the sky: every shape the mesher has.
+void meshEveryShape(const ColorMaps& maps) {
+    World world;
+    for (int32_t cx = -1; cx <= 1; ++cx) {
+        for (int32_t cz = -1; cz <= 1; ++cz) {
+            Chunk& chunk = getOrCreateChunk(world, cx, cz);
+            chunk.skyLight.fill(0xFF);
+            for (int i = 0; i < kChunkBlocks; ++i) {
+                // Every third cell air, so that shapes see open sides.
+                const int kind = (i * 7 + cx * 31 + cz * 17) % (kBlockKindCount * 3 / 2);
+                chunk.setBlockId(i, kind < kBlockKindCount ? static_cast<uint8_t>(kind) : 0);
+                setNibble(chunk.metadata, i, static_cast<uint8_t>((i / 3) & 15));
+            }
+        }
+    }
+    const Chunk& chunk = *getChunk(world, 0, 0);
+    ColumnBuild build;
+    LightCache light;
+    for (bool ao : {true, false}) {
+        const MeshSettings settings{.ao = ao, .fancyGraphics = true};
+        meshChunkColumn(build, buildChunkCache(world, 0, 0), chunk, maps, settings, &light); // warm
+        std::vector<double> ms;
+        for (int i = 0; i < 60; ++i) {
+            const double start = threadMs();
+            meshChunkColumn(build, buildChunkCache(world, 0, 0), chunk, maps, settings, &light);
+            layOutColumn(build, chunk);
+            ms.push_back(threadMs() - start);
+        }
+        std::printf("a column of every shape, smooth %-3s  p50 %.3f ms  p99 %.3f ms  |  %zu opaque and %zu translucent "
+                    "quads\n",
+                    ao ? "on" : "off", percentile(ms, 0.5), percentile(ms, 0.99), build.opaque.vertices.size() / 4,
+                    build.translucent.vertices.size() / 4);
+    }
+}
+
+// The translucent pass's work on the processor: 729 visible columns with
+// translucent faces, gathered, tested against the frustum and sorted far to near.
+void translucentPassCpu() {
+    ChunkRenderState state;
+    for (int32_t cx = -kViewRadius; cx <= kViewRadius; ++cx) {
+        for (int32_t cz = -kViewRadius; cz <= kViewRadius; ++cz) {
+            ChunkMeshEntry& e = state.chunkMeshes[chunkKey(cx, cz)];
+            e.translucent.indexCount = 6;
+        }
+    }
+    FrustumPlanes everything;
+    for (auto& p : everything) p = {0, 0, 0, 1};
+    std::pmr::unsynchronized_pool_resource memory;
+    std::vector<double> ms;
+    size_t drawn = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const double start = threadMs();
+        const auto list = translucentDrawList(state, everything, {8.5 + i % 16, 70, 8.5}, &memory);
+        drawn = list.size();
+        ms.push_back(threadMs() - start);
+    }
+    std::printf("translucent pass on the processor, %zu columns: p50 %.3f ms  p99 %.3f ms\n", drawn,
+                percentile(ms, 0.5), percentile(ms, 0.99));
+}
+
 } // namespace
 } // namespace quarrow
 
@@ -88,5 +152,7 @@ int main() {
     for (bool ao : {true, false}) {
         for (bool fancy : {true, false}) meshAll(world, maps, {.ao = ao, .fancyGraphics = fancy});
     }
+    meshEveryShape(maps);
+    translucentPassCpu();
     return 0;
 }

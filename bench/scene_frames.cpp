@@ -19,6 +19,7 @@
 #include "client/app/frame.h"
 #include "client/app/platform.h"
 #include "client/render/scene.h"
+#include "core/registry/block_ids.h"
 #include "generated_square.h"
 
 namespace quarrow {
@@ -97,6 +98,50 @@ void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool quer
                 percentile(ms, 0.99), vertices / kFrames, draws / kFrames, ranges / kFrames);
 }
 
+// The column of the loaded square with the most water at the surface
+// within 8 blocks, and that share of water.
+std::pair<BlockPos, double> wettestColumn(World& world) {
+    constexpr int kEdge = kLoadedRadius * 16 - 16, kStep = 4, kAround = 8;
+    const auto surfaceWater = [&](int x, int z) {
+        int y = kWorldHeight - 1;
+        while (y > 0 && blockIdAt(world, {x, y, z}) == 0) --y;
+        const uint8_t id = blockIdAt(world, {x, y, z});
+        return id == block::kStillWater || id == block::kFlowingWater ? y : -1;
+    };
+    BlockPos best{0, 64, 0};
+    int bestCount = -1;
+    for (int x = -kEdge; x <= kEdge; x += 2 * kStep) {
+        for (int z = -kEdge; z <= kEdge; z += 2 * kStep) {
+            int count = 0, top = 64;
+            for (int dx = -kAround; dx <= kAround; dx += kStep) {
+                for (int dz = -kAround; dz <= kAround; dz += kStep) {
+                    const int y = surfaceWater(x + dx, z + dz);
+                    if (y >= 0) ++count, top = y;
+                }
+            }
+            if (count > bestCount) bestCount = count, best = {x, top + 1, z};
+        }
+    }
+    const int samples = (2 * kAround / kStep + 1) * (2 * kAround / kStep + 1);
+    return {best, static_cast<double>(bestCount) / samples};
+}
+
+// At the far distance over the water nearest to being an ocean, turning on
+// the spot: the translucent pass draws most of the picture.
+void overTheOcean(AppLoop& loop, AppState& app) {
+    const auto [at, share] = wettestColumn(app.world);
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {at.x + 0.5, at.y + 3.0, at.z + 0.5};
+    player.pitch = player.prevPitch = 20;
+    std::printf("over the water at (%d, %d), %.0f%% of the surface around it water:\n", at.x, at.z, share * 100);
+    uint64_t translucent = 0;
+    for (const auto& [key, entry] : app.chunkRender.chunkMeshes) translucent += entry.translucent.indexCount / 6;
+    std::printf("  %llu translucent quads in %zu columns\n", static_cast<unsigned long long>(translucent),
+                app.chunkRender.chunkMeshes.size());
+    turnOnTheSpot(loop, app, 0, false);
+    player.pitch = player.prevPitch = 10;
+}
+
 int run() {
     AppLoop loop;
     if (loop.start() != AppResult::Continue) return 1;
@@ -124,6 +169,8 @@ int run() {
     for (uint8_t v = 0; v < 4; ++v) turnOnTheSpot(loop, app, v, false);
     turnOnTheSpot(loop, app, 0, true);
     std::printf("goals: far p50 under 33 ms and p99 under 50 ms; short under 16.7 ms (60 a second)\n");
+    overTheOcean(loop, app);
+    std::printf("goal over the water: far p99 under 33 ms\n");
     loop.finish(AppResult::Success);
     return 0;
 }

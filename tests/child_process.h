@@ -22,8 +22,14 @@ namespace quarrow::test {
 
 using Millis = std::chrono::milliseconds;
 
+// How long a test waits for what it needs. What takes milliseconds alone
+// takes seconds in a sanitizer build on a machine busy with twice its
+// cores of other work; a wait that is met costs nothing, so only a fault
+// waits this long.
+inline constexpr Millis kPatience{120'000};
+
 // Polls until the condition holds; false when it did not within the time.
-inline bool eventually(const std::function<bool()>& condition, Millis wait = Millis(10'000)) {
+inline bool eventually(const std::function<bool()>& condition, Millis wait = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -68,12 +74,12 @@ public:
         text << in.rdbuf();
         return text.str();
     }
-    bool waitForLog(const std::string& needle, Millis wait = Millis(60'000)) const {
+    bool waitForLog(const std::string& needle, Millis wait = kPatience) const {
         return eventually([&] { return log().find(needle) != std::string::npos; }, wait);
     }
     void signal(int number) const { ::kill(pid_, number); }
     // The exit status; nullopt when it did not end in time (it is then killed).
-    std::optional<int> wait(Millis wait = Millis(60'000)) {
+    std::optional<int> wait(Millis wait = kPatience) {
         const bool ended = eventually(
             [&] {
                 int s = 0;

@@ -38,6 +38,12 @@ inline constexpr std::chrono::microseconds kLookBeforeSleeping{500};
 // Lowers the calling thread's priority by kWorkerNiceness where it can.
 void giveWayToTheOwner();
 
+// What the owner's take does with a request a worker is running: runs
+// waiting requests meanwhile (an owner that wants all of them soon), or
+// makes this one itself at once (an owner whose every step must stay short:
+// a take then costs at most one request's work).
+enum class TakeRunning : uint8_t { HelpWithOthers, MakeItNow };
+
 // Worker is copied into each thread and once more for the owner's thread;
 // it is called as Output(const Key&, const Input&) on one thread at a time.
 template <typename Key, typename Input, typename Output, typename Worker> class WorkPool {
@@ -46,7 +52,9 @@ public:
     // waiting, running or finished and not picked up at once. Workers give
     // way to the owner: on a busy processor the owner's own thread is what
     // its callers wait for.
-    WorkPool(const Worker& worker, size_t threads, size_t maxRequests) : worker_(worker), maxRequests_(maxRequests) {
+    WorkPool(const Worker& worker, size_t threads, size_t maxRequests,
+             TakeRunning takeRunning = TakeRunning::HelpWithOthers)
+        : worker_(worker), maxRequests_(maxRequests), takeRunning_(takeRunning) {
         const size_t count = std::clamp<size_t>(threads, 1, kMaxWorkerThreads);
         workers_.reserve(count);
         for (size_t i = 0; i < count; ++i) workers_.emplace_back(&WorkPool::work, this, worker);
@@ -91,8 +99,9 @@ public:
     // The key's result, removed from the pool: finished, or made now on the
     // calling thread when no worker has started it. While a worker is on it,
     // the calling thread runs waiting requests instead of waiting, and runs
-    // this one too when none is left: it never waits for a worker. None when
-    // it was never asked for (or was cancelled). One thread at a time takes.
+    // this one too when none is left (at once with TakeRunning::MakeItNow):
+    // it never waits for a worker. None when it was never asked for (or was
+    // cancelled). One thread at a time takes.
     std::optional<Output> take(const Key& key) {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -110,7 +119,8 @@ public:
             // thread, so on a busy processor one may not run for a while),
             // this thread runs a waiting request meanwhile; with none left it
             // runs this one too and the worker's copy is dropped.
-            std::optional<Job> other = r.state == State::Running ? startWaiting() : std::nullopt;
+            const bool help = r.state == State::Running && takeRunning_ == TakeRunning::HelpWithOthers;
+            std::optional<Job> other = help ? startWaiting() : std::nullopt;
             if (!other) {
                 std::shared_ptr<const Input> input = std::move(r.input);
                 requests_.erase(it);
@@ -122,6 +132,28 @@ public:
             lock.lock();
             finish(other->key, other->ticket, std::move(made));
         }
+    }
+
+    // Every finished result, removed from the pool, for an owner that takes
+    // only what is ready and never makes a result itself.
+    std::vector<std::pair<Key, Output>> takeFinished() {
+        std::vector<std::pair<Key, Output>> finished;
+        std::lock_guard lock(mutex_);
+        for (auto it = requests_.begin(); it != requests_.end();) {
+            if (it->second.state != State::Finished) {
+                ++it;
+                continue;
+            }
+            finished.emplace_back(it->first, std::move(*it->second.output));
+            it = requests_.erase(it);
+        }
+        return finished;
+    }
+
+    // Whether the key is asked for: waiting, running or finished.
+    bool holds(const Key& key) const {
+        std::lock_guard lock(mutex_);
+        return requests_.contains(key);
     }
 
     // Forgets a request that is no longer needed. A running one finishes
@@ -218,6 +250,7 @@ private:
 
     Worker worker_; // for requests run on the owner's thread
     const size_t maxRequests_;
+    const TakeRunning takeRunning_;
     mutable std::mutex mutex_;
     std::condition_variable wake_; // workers: a request is waiting, or stop
     std::condition_variable idle_; // the owner: no worker runs a request

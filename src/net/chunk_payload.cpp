@@ -54,15 +54,25 @@ std::vector<uint8_t> regionCells(const Chunk& chunk, const ChunkArea& a) {
     return cells;
 }
 
+Result<MapChunkPacket> wholeMapChunk(int32_t cx, int32_t cz, std::span<const uint8_t, kChunkPayloadBytes> cells) {
+    auto packed = compressBuffer(Container::Zlib, cells);
+    if (!packed) return std::unexpected(packed.error());
+    return MapChunkPacket{cx * 16,
+                          0,
+                          cz * 16,
+                          static_cast<uint8_t>(kWholeChunk.sizeX),
+                          static_cast<uint8_t>(kWholeChunk.sizeY),
+                          static_cast<uint8_t>(kWholeChunk.sizeZ),
+                          std::move(*packed)};
+}
+
 Result<MapChunkPacket> mapChunkOf(const Chunk& chunk, const ChunkArea& a) {
-    Result<std::vector<uint8_t>> packed;
     if (a == kWholeChunk) {
         static thread_local std::array<uint8_t, kChunkPayloadBytes> payload; // not a chunk's worth per call
         fillChunkPayload(chunk, payload);
-        packed = compressBuffer(Container::Zlib, payload);
-    } else {
-        packed = compressBuffer(Container::Zlib, regionCells(chunk, a));
+        return wholeMapChunk(chunk.cx, chunk.cz, payload);
     }
+    auto packed = compressBuffer(Container::Zlib, regionCells(chunk, a));
     if (!packed) return std::unexpected(packed.error());
     return MapChunkPacket{chunk.cx * 16 + a.x,
                           static_cast<int16_t>(a.y),

@@ -53,6 +53,11 @@ std::vector<uint8_t> regionCells(const Chunk& chunk, const ChunkArea& area);
 // compression's error otherwise.
 Result<MapChunkPacket> mapChunkOf(const Chunk& chunk, const ChunkArea& area);
 
+// The mapChunk of the whole chunk (cx, cz) from the cells fillChunkPayload
+// gave: what mapChunkOf makes of the chunk, from a copy of its cells that
+// another thread can compress.
+Result<MapChunkPacket> wholeMapChunk(int32_t cx, int32_t cz, std::span<const uint8_t, kChunkPayloadBytes> cells);
+
 // The client's side. Nothing here trusts the packet: the area is checked
 // against the chunk's bounds before anything is inflated, and the inflated
 // cells are bounded by the area's size.

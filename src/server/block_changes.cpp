@@ -110,7 +110,6 @@ void installServerWorldHooks(ServerWorld& w) {
 void markBlockChanged(ServerWorld& w, BlockPos pos) {
     if (!inHeightRange(pos.y)) return;
     const ChunkKey key = chunkKey(pos.x >> 4, pos.z >> 4);
-    w.encodedChunks.erase(key);
     auto it = w.changedChunks.find(key);
     if (it == w.changedChunks.end()) {
         try {

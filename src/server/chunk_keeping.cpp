@@ -57,7 +57,12 @@ void sweep(ServerState& state, ServerWorld& w) {
             logWarning("could not save an idle chunk: " + std::string(errorName(unloaded.error())));
             return; // the next sweep tries again
         }
-        if (*unloaded) w.chunkNearPlayerAt.erase(key);
+        if (!*unloaded) continue;
+        w.chunkNearPlayerAt.erase(key);
+        // A chunk loaded again counts its versions anew: no packet made of it
+        // before may be taken for one of its new versions.
+        w.packets.forget(key);
+        if (state.chunkPackets) state.chunkPackets->cancel({w.dimension, key});
     }
 }
 

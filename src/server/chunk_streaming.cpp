@@ -13,6 +13,8 @@
 #include "net/packet_codec.h"
 #include "net/protocol_limits.h"
 #include "net/wire.h"
+#include "server/chunk_ahead.h"
+#include "server/chunk_packets.h"
 #include "server/connection.h"
 #include "server/server_state.h"
 
@@ -20,7 +22,7 @@ namespace quarrow {
 
 namespace {
 
-enum class Streamed : uint8_t { AlreadySent, Handled, Stop };
+enum class Streamed : uint8_t { AlreadySent, Handled, Waiting, Stop };
 
 int64_t ringDistance(ChunkKey key, int32_t cx, int32_t cz) {
     return std::max(std::abs(int64_t{chunkKeyX(key)} - cx), std::abs(int64_t{chunkKeyZ(key)} - cz));
@@ -47,60 +49,37 @@ bool sendSigns(World& world, Connection& c, int32_t cx, int32_t cz) {
     return true;
 }
 
-Result<std::vector<uint8_t>> encodeMapChunk(const Chunk& chunk) {
-    auto map = mapChunkOf(chunk, kWholeChunk);
-    if (!map) return std::unexpected(map.error());
-    std::vector<uint8_t> encoded;
-    ByteWriter out(encoded);
-    if (auto r = encodePacket(out, *map); !r) return std::unexpected(r.error());
-    return encoded;
-}
-
-// The map-chunk packet of this tick's earlier send, or a new one.
-const std::vector<uint8_t>* encodedMapChunk(ServerWorld& w, const Chunk& chunk) {
-    const ChunkKey key = chunkKey(chunk.cx, chunk.cz);
-    if (auto it = w.encodedChunks.find(key); it != w.encodedChunks.end()) return &it->second;
-    static thread_local std::vector<uint8_t> uncached;
-    auto encoded = encodeMapChunk(chunk);
-    if (!encoded) return nullptr;
-    if (w.encodedChunks.size() >= kMaxEncodedChunksPerTick) {
-        uncached = std::move(*encoded);
-        return &uncached;
-    }
-    return &w.encodedChunks.try_emplace(key, std::move(*encoded)).first->second;
-}
-
 // The announcement, the compressed arrays and the signs; false when any of them could not be queued.
-bool sendChunk(ServerWorld& w, Connection& c, const Chunk& chunk) {
+bool sendChunk(ServerWorld& w, Connection& c, const Chunk& chunk, std::span<const uint8_t> map) {
     if (!sendPacket(c, PreChunkPacket{chunk.cx, chunk.cz, true})) return false;
-    const std::vector<uint8_t>* map = encodedMapChunk(w, chunk);
-    if (map == nullptr) return false;
-    sendEncoded(c, *map);
+    sendEncoded(c, map);
     if (!c.alive) return false;
     return sendSigns(w.world, c, chunk.cx, chunk.cz);
 }
 
-// One failure in a row is logged; the streaming retries in the next tick.
-void noteProvideFailure(ServerWorld& w, int32_t cx, int32_t cz, Error error) {
-    if (w.streamFailure == error) return;
-    w.streamFailure = error;
-    logWarning("could not provide chunk " + std::to_string(cx) + "," + std::to_string(cz) +
-               " for streaming: " + std::string(errorName(error)));
+// With a budget the chunk work ahead makes the chunk, unless it is wanted
+// now; without one it is always made now.
+Result<bool> readyToSend(ServerWorld& w, int32_t x, int32_t z, bool now) {
+    if (!now) return streamedChunkReady(w.world, x, z);
+    return provideStreamedChunk(w, x, z);
 }
 
-Streamed streamChunk(ServerWorld& w, Connection& c, int32_t x, int32_t z) {
+// now: the chunk is made and its packet compressed in this call, whatever
+// the budget.
+Streamed streamChunk(ServerState& state, ServerWorld& w, Connection& c, int32_t x, int32_t z, bool now) {
     const ChunkKey key = chunkKey(x, z);
     // Beyond the world's limit there is nothing to send; the client sees its end.
     if (!chunkInsideWorld(x, z) || c.loadedChunks.contains(key)) return Streamed::AlreadySent;
-    auto ready = provideStreamedChunk(w, x, z);
+    auto ready = readyToSend(w, x, z, now);
     if (!ready) {
-        noteProvideFailure(w, x, z, ready.error());
+        noteStreamFailure(w, x, z, ready.error());
         return Streamed::Stop;
     }
-    w.streamFailure.reset();
     if (!*ready) return Streamed::Stop;
-    if (const Chunk* chunk = getChunk(w.world, x, z); chunk != nullptr && !sendChunk(w, c, *chunk)) {
-        return Streamed::Stop;
+    if (const Chunk* chunk = getChunk(w.world, x, z); chunk != nullptr) {
+        const std::vector<uint8_t>* map = readyChunkPacket(state, w, *chunk, now);
+        if (map == nullptr) return Streamed::Waiting;
+        if (!sendChunk(w, c, *chunk, *map)) return Streamed::Stop;
     }
     try {
         c.loadedChunks.insert(key);
@@ -108,6 +87,16 @@ Streamed streamChunk(ServerWorld& w, Connection& c, int32_t x, int32_t z) {
         return Streamed::Stop;
     }
     return Streamed::Handled;
+}
+
+// Past the sending, the packets of the next chunks that are ready are asked
+// for, so that they are made before the ticks that send them. False to stop.
+bool askAhead(ServerState& state, ServerWorld& w, Connection& c, int32_t x, int32_t z, int& asked) {
+    if (!chunkInsideWorld(x, z) || c.loadedChunks.contains(chunkKey(x, z))) return true;
+    if (!streamedChunkReady(w.world, x, z)) return false;
+    const Chunk* chunk = getChunk(w.world, x, z);
+    if (chunk != nullptr && !askChunkPacket(state, w, *chunk)) return false;
+    return ++asked < kChunkPacketsAhead;
 }
 
 // The rings round the centre not yet known to be in the set: a client
@@ -120,23 +109,30 @@ int32_t firstOpenRing(const Connection& c, ChunkKey centre) {
 
 // Streams the first chunks missing from the set, ring by ring from `from`,
 // and returns the ring it stopped in (past the radius once all are sent).
-int32_t streamRings(ServerWorld& w, Connection& c, int32_t cx, int32_t cz, int32_t from) {
-    int handled = 0;
+// The chunks go in ring order: one not ready, or whose packet is not made
+// yet, holds back every chunk after it.
+int32_t streamRings(ServerState& state, ServerWorld& w, Connection& c, int32_t cx, int32_t cz, int32_t from) {
+    int handled = 0, asked = 0;
+    std::optional<int32_t> sentUpTo; // the ring the sending stopped in, while the asking goes on
     for (int32_t r = from; r <= kStreamRadius; ++r) {
-        for (int32_t dx = -r; dx <= r; ++dx) {
-            for (int32_t dz = -r; dz <= r; ++dz) {
-                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
-                switch (streamChunk(w, c, cx + dx, cz + dz)) {
-                case Streamed::AlreadySent: continue;
-                case Streamed::Stop: return r;
-                case Streamed::Handled:
-                    if (++handled == kNewChunksPerTick) return r;
-                    break;
-                }
+        const bool wholeRing = forEachRingChunk(cx, cz, r, [&](int32_t x, int32_t z) {
+            if (sentUpTo) return askAhead(state, w, c, x, z, asked);
+            // A client that holds no chunk (a newcomer, or one moved far)
+            // gets the one it stands in at once: the ground under it.
+            const bool now = !state.config.chunkWorkBudget || (r == 0 && c.loadedChunks.empty());
+            switch (streamChunk(state, w, c, x, z, now)) {
+            case Streamed::AlreadySent: return true;
+            case Streamed::Stop: return false;
+            case Streamed::Waiting: sentUpTo = r; return ++asked < kChunkPacketsAhead;
+            case Streamed::Handled:
+                if (++handled == kNewChunksPerTick) sentUpTo = r;
+                return true;
             }
-        }
+            return true;
+        });
+        if (!wholeRing) return sentUpTo.value_or(r);
     }
-    return kStreamRadius + 1;
+    return sentUpTo.value_or(kStreamRadius + 1);
 }
 
 } // namespace
@@ -171,19 +167,42 @@ Result<bool> provideStreamedChunk(ServerWorld& w, int32_t cx, int32_t cz) {
     for (int32_t x = cx - 1; x <= cx + 1; ++x) {
         for (int32_t z = cz - 1; z <= cz + 1; ++z) {
             if (!chunkInsideWorld(x, z)) continue;
-            if (auto r = provideChunkFully(world, *world.generator, x, z); !r) return std::unexpected(r.error());
+            if (auto r = provideChunkFully(world, *world.generator, x, z, nullptr, w.terrain.get()); !r) {
+                return std::unexpected(r.error());
+            }
+        }
+    }
+    w.streamFailure.reset();
+    return true;
+}
+
+bool streamedChunkReady(const World& world, int32_t cx, int32_t cz) {
+    for (int32_t x = cx - 1; x <= cx + 1; ++x) {
+        for (int32_t z = cz - 1; z <= cz + 1; ++z) {
+            if (chunkInsideWorld(x, z) && !world.populatedChunks.contains(chunkKey(x, z))) return false;
         }
     }
     return true;
 }
 
+void noteStreamFailure(ServerWorld& w, int32_t cx, int32_t cz, Error error) {
+    if (w.streamFailure == error) return;
+    w.streamFailure = error;
+    logWarning("could not provide chunk " + std::to_string(cx) + "," + std::to_string(cz) +
+               " for streaming: " + std::string(errorName(error)));
+}
+
 void streamChunks(ServerState& state, Connection& c) {
+    if (c.loginState == LoginState::Play && c.player) {
+        askTerrainAhead(connectionWorld(state, c), c, chunkOfCoordinate(c.player->base.pos.x),
+                        chunkOfCoordinate(c.player->base.pos.z));
+    }
     if (c.outgoing.size() >= kStreamPauseBytes) return;
     if (c.loginState != LoginState::Play || !c.player) return;
     ServerWorld& w = connectionWorld(state, c);
     const int32_t cx = chunkOfCoordinate(c.player->base.pos.x), cz = chunkOfCoordinate(c.player->base.pos.z);
     forgetFarChunks(c, cx, cz);
-    const int32_t ring = streamRings(w, c, cx, cz, firstOpenRing(c, chunkKey(cx, cz)));
+    const int32_t ring = streamRings(state, w, c, cx, cz, firstOpenRing(c, chunkKey(cx, cz)));
     c.streamProgress = StreamProgress{chunkKey(cx, cz), ring, c.loadedChunks.size()};
 }
 

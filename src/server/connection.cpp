@@ -28,8 +28,9 @@ ConnectionCounts connectionCounts(ServerState& state) {
 
 void endConnection(Connection& c, CloseFrame frame) {
     if (!c.closeFrame) c.closeFrame = std::move(frame);
+    // First `alive`, which a writer still waiting for the transport looks at; then the end the writer takes.
     c.alive = false;
-    c.outgoing.wake();
+    c.outgoing.end(*c.closeFrame);
 }
 
 Result<void> sendPacket(Connection& c, const PacketRecord& record) {
@@ -93,9 +94,16 @@ void reapClosedConnections(ServerState& state, ServerClock::time_point now) {
             closed.erase(closed.begin() + static_cast<std::ptrdiff_t>(i)); // closes the socket
             continue;
         }
-        if (!c.forcedShut && now - c.droppedAt >= state.config.closeLinger) {
-            ::shutdown(c.socket.get(), SHUT_RDWR); // wakes a blocked read and a blocked send
-            c.forcedShut = true;
+        if (!c.forcedShut) {
+            // Timed from the writer's end, not the drop: a writer that a busy
+            // machine kept waiting still sends its last packets and close frame.
+            if (c.writerDone && !c.writerEndSeen) c.writerEndSeen = now;
+            const bool due = c.writerEndSeen ? now - *c.writerEndSeen >= state.config.closeLinger
+                                             : now - c.droppedAt >= state.config.closeSendLimit;
+            if (due) {
+                ::shutdown(c.socket.get(), SHUT_RDWR); // wakes a blocked read and a blocked send
+                c.forcedShut = true;
+            }
         }
         ++i;
     }

@@ -7,7 +7,8 @@
 // Closing is graceful: the writer sends what is queued (and, on a WebSocket,
 // a close frame), then shuts the sending side; the reader reads and discards
 // what still arrives until the peer closes. A peer that never closes has
-// the socket shut both ways after the linger time, which ends both threads.
+// the socket shut both ways the linger time after the writer is done, or at
+// the send limit when the writer cannot get its bytes out; that ends both threads.
 #pragma once
 
 #include <span>
@@ -57,8 +58,9 @@ void collectWriterWakes(ServerState& state, std::vector<std::shared_ptr<WriterSi
 // wakes its writer.
 void endConnection(Connection& c, CloseFrame frame);
 
-// Frees every dropped connection whose threads have ended; shuts the socket
-// of one that lingered past its time both ways.
+// Frees every dropped connection whose threads have ended; shuts both ways
+// the socket of one that lingered past its time since its writer was done,
+// or whose writer is still sending at the send limit.
 void reapClosedConnections(ServerState& state, ServerClock::time_point now);
 
 // An "info" line naming the player (or the peer before login) and why the

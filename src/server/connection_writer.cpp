@@ -2,8 +2,8 @@
 // WebSocket binary frame per batch, answers pings, and closes the sending
 // side once the last batch is out. It takes its batches under the hand-off's
 // own lock and sends outside it, so neither a tick in progress delays the
-// writer nor a slow client the tick; the server lock it takes only once, to
-// read the close frame.
+// writer nor a slow client the tick. It never takes the server lock: the
+// close frame comes with the end, through the hand-off.
 #include <sys/socket.h>
 
 #include <utility>
@@ -27,7 +27,7 @@ Result<void> runWriter(ServerState& state, Connection& c) {
     std::vector<uint8_t> batch;
     std::optional<std::vector<uint8_t>> pong;
     while (true) {
-        const bool ending = c.outgoing.take([&] { return !c.alive || !state.running; }, batch, pong);
+        const bool ending = c.outgoing.take([&] { return !state.running; }, batch, pong);
         if (pong) {
             if (auto sent = stream.sendPong(*pong); !sent) return sent;
         }
@@ -38,12 +38,8 @@ Result<void> runWriter(ServerState& state, Connection& c) {
             break;
         }
     }
-    CloseFrame frame;
-    {
-        std::lock_guard guard(state.lock);
-        // The server may stop before the shutdown marks this connection.
-        frame = c.closeFrame ? *c.closeFrame : state.running ? CloseFrame{kCloseNormal, ""} : stoppingFrame();
-    }
+    // Without an end of its own, the server stopped before the shutdown marked this connection.
+    const CloseFrame frame = c.outgoing.closeFrame().value_or(stoppingFrame());
     // The last frame of a WebSocket connection, after the last packet.
     if (auto sent = stream.sendClose(frame.code, frame.reason); !sent) return sent;
     // Everything is out: the peer sees the end of the stream, while the

@@ -97,8 +97,7 @@ Result<void> startDigging(Connection& c, ServerWorld& w, const DiggingPacket& d)
     if (id == block::kTnt && holds(*c.player, item::kFlintAndSteel)) {
         // Marked, not changed: breaking it later primes it.
         setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 1));
-        chunk->modified = true;
-        w.encodedChunks.erase(chunkKey(chunk->cx, chunk->cz));
+        chunk->markModified();
     } else if (id == block::kNoteBlock) {
         playNoteBlock(world, pos);
     }

@@ -27,7 +27,7 @@ namespace quarrow {
 namespace {
 
 // The single-player actions, run for this player with no screens of its own
-// and no statistics counted.
+// and no statistics counted; another player's wolf does not obey it.
 struct SharedActions {
     ClientActionState client;
     StatMap stats;
@@ -35,6 +35,7 @@ struct SharedActions {
 
     SharedActions(World& world, PlayerEntity& player) : actions{world, player, client, nullptr, nullptr, {}} {
         actions.grassWalkStop = GrassWalkStop::SolidCube;
+        actions.wolfSitting = WolfSitting::OwnerOnly;
     }
 };
 

@@ -2,9 +2,11 @@
 // network, so everything a peer can make us hold or wait for is bounded here.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace quarrow {
 
@@ -57,6 +59,12 @@ inline constexpr size_t kMaxFirstRequestBytes = kMaxHandshakeBytes;
 // kernel does not answer unread data with a reset that would destroy the
 // kick message on its way.
 inline constexpr std::chrono::milliseconds kCloseLinger{2'000};
+// The linger starts only once the writer is done: until then it has this
+// long from the drop to send what was queued and the close frame, far more
+// than a loaded server needs for a peer that reads. A peer that reads
+// nothing then has its socket shut both ways, so it holds the connection's
+// threads and output no longer.
+inline constexpr std::chrono::milliseconds kCloseSendLimit{10'000};
 // A failed accept (out of descriptors, say) is retried after this pause.
 inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 
@@ -65,8 +73,31 @@ inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 inline constexpr int32_t kStreamRadius = 8;
 inline constexpr int kNewChunksPerTick = 8; // per connection: a new player has the whole square in 37 ticks
 inline constexpr size_t kStreamPauseBytes = 4u << 20;
-// Encoded chunks kept for the other clients of the same tick.
-inline constexpr size_t kMaxEncodedChunksPerTick = 64;
+// Chunk work off the tick thread. A tick spends at most about this long
+// making chunks for the streaming (loading, generating what the terrain
+// pool has not, populating, lighting): a fifth of its 50 ms, enough for the
+// land that two dozen players walk into, and the rest of the tick keeps its
+// pace however many chunks are due. At least one step runs every tick;
+// outside it, only the chunk a client holding none stands in is made.
+inline constexpr std::chrono::microseconds kChunkWorkBudget{10'000};
+// The terrain pool is asked for the chunks of a square this wide round each
+// player as if it were streamed: those the streaming will make present and
+// two rings more, so that a player walking on finds the next chunks made.
+inline constexpr int32_t kTerrainAheadRadius = kStreamRadius + 2;
+// Threads of each chunk pool: more only crowd the processor the tick runs on.
+inline constexpr size_t kMaxChunkWorkers = 8;
+// Compressed chunk packets kept for the clients still to be sent them, per
+// dimension, oldest first out. A packet is about 20 KiB, so this holds the
+// squares of a dozen players far apart (every player near them shares
+// theirs); players spread wider have a chunk compressed again when it
+// comes round, instead of the server's memory growing with the players.
+inline constexpr size_t kMaxKeptChunkPacketBytes = 64u << 20;
+// Packets being compressed at once: each holds a copy of its chunk's 80
+// KiB of cells until it is done, so at most 40 MiB.
+inline constexpr size_t kMaxChunkPacketRequests = 512;
+// Chunks whose packets a client's streaming asks for past the last it sent
+// or the first it waits for, so that they are made before the next ticks.
+inline constexpr int kChunkPacketsAhead = 2 * kNewChunksPerTick;
 // A client's chunks farther than this (in chunks, either axis) from its
 // player are dropped from its set and from the client; the margin keeps a
 // player who walks to and fro across a chunk border from reloading chunks.
@@ -95,5 +126,10 @@ inline constexpr float kMaxAbsYaw = 3.6e6f;
 inline constexpr float kMaxAbsPitch = 90;
 
 inline constexpr size_t kMaxNameBytes = 16;
+
+// One chunk worker for each core but the tick's, at most kMaxChunkWorkers.
+inline size_t defaultChunkWorkers() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxChunkWorkers + 1) - 1;
+}
 
 } // namespace quarrow

@@ -63,7 +63,7 @@ void endAllConnections(ServerState& state) {
 }
 
 // Waits for every connection's threads, shutting the sockets of those that
-// linger; at most the linger time.
+// linger; at most the send limit and the linger time.
 void reapAll(ServerState& state) {
     while (true) {
         {

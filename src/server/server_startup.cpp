@@ -16,13 +16,12 @@
 #include "core/registry/block_table.h"
 #include "core/stream/chunk_provider.h"
 #include "core/stream/level_file.h"
+#include "server/chunk_ahead.h"
 #include "server/connection.h"
 
 namespace quarrow {
 
 namespace {
-
-constexpr uint32_t kNetherFirstEntityId = 0x1000000; // the two dimensions' ids never meet
 
 int64_t wallClockMillis() {
     using namespace std::chrono;
@@ -80,7 +79,7 @@ void prepareWorld(ServerState& state, ServerWorld& w, uint64_t seed) {
     world.difficulty = state.options.difficulty;
     world.worldDir = w.dir.get();
     world.fileBacked = true;
-    if (dimension == Dimension::Nether) world.entities.nextEntityId = kNetherFirstEntityId;
+    world.entities.sharedNextEntityId = &state.nextEntityId; // one id space for both dimensions
 }
 
 Error listenError(int err) {
@@ -127,6 +126,7 @@ Result<std::unique_ptr<ServerState>> openServerWorlds(const ServerOptions& optio
     nether.spawnX = overworld.spawnX;
     nether.spawnY = overworld.spawnY;
     nether.spawnZ = overworld.spawnZ;
+    startChunkWork(*state);
     return state;
 }
 

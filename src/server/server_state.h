@@ -9,7 +9,8 @@
 // connection's shared part (marked below). The tick holds it from start to
 // end, so the per-player part of a connection is the tick's alone. What the
 // reader and the writer pass to and from the tick has small locks of its
-// own, so that neither waits for a tick to end.
+// own, so that neither waits for a tick to end. The chunk pools' workers
+// (chunk_ahead.h) see only the requests the tick hands them.
 #pragma once
 
 #include <array>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/blocks/container_click.h"
+#include "core/gen/terrain_pool.h"
 #include "core/records/player_entity.h"
 #include "core/registry/item_stack.h"
 #include "core/world/map_data.h"
@@ -37,6 +39,7 @@
 #include "net/transport.h"
 #include "net/websocket.h"
 #include "server/block_changes.h"
+#include "server/chunk_packets.h"
 #include "server/server_limits.h"
 #include "server/server_options.h"
 #include "server/tracked_entity.h"
@@ -69,22 +72,17 @@ struct ServerWorld {
     // The last unload sweep that found a player near each loaded chunk.
     std::unordered_map<ChunkKey, uint64_t> chunkNearPlayerAt;
     std::optional<Error> streamFailure; // the last one logged, until a chunk is provided again
-    // Chunks already encoded for a client in this tick: players near each
-    // other ask for the same chunks, which are then compressed once. Emptied
-    // when the tick ends; a chunk's entry goes when a block of it changes.
-    std::unordered_map<ChunkKey, std::vector<uint8_t>> encodedChunks;
+    // The chunks' packets, each made once per version of its chunk and sent
+    // to every client that streams it; a chunk's goes when it is unloaded.
+    KeptChunkPackets packets{kMaxKeptChunkPacketBytes};
+    // The dimension's terrain pool; its workers read only their own copies of the generator.
+    std::unique_ptr<TerrainPool> terrain;
+    std::unordered_set<ChunkKey> terrainAsked; // requested of it and not known to be taken
     // By map id, the players of this dimension who carry the map.
     std::unordered_map<uint16_t, std::vector<MapTracker>> mapTrackers;
 };
 
 enum class LoginState : uint8_t { Handshake = 0, Login = 1, Play = 2, Closed = 3 };
-
-// The last frame a WebSocket peer gets (RFC 6455 section 5.5.1). No code:
-// an empty close payload, the answer to a peer's close that carried none.
-struct CloseFrame {
-    std::optional<uint16_t> code;
-    std::string reason;
-};
 
 // What every connection still open hears when the server stops.
 inline CloseFrame stoppingFrame() { return {kCloseGoingAway, "Server stopping"}; }
@@ -135,6 +133,14 @@ struct StreamProgress {
     size_t chunks = 0;
 };
 
+// How far the chunk work ahead got round a centre: every chunk of the rings
+// inside `ring` is ready to be streamed.
+struct AheadProgress {
+    Dimension dimension = Dimension::Overworld;
+    ChunkKey centre = 0;
+    int32_t ring = 0;
+};
+
 inline constexpr int32_t kHealthNotSent = 32767; // no health value is this, so the next update sends
 
 struct Connection {
@@ -160,6 +166,8 @@ struct Connection {
     std::unordered_set<ChunkKey> loadedChunks;
     std::optional<ChunkKey> streamCentre; // the player's chunk when far chunks were last dropped
     std::optional<StreamProgress> streamProgress;
+    std::optional<AheadProgress> aheadProgress;
+    std::optional<std::pair<Dimension, ChunkKey>> terrainAskedAround; // the centre whose square was asked for
     bool swingPending = false;
     std::optional<BlockPos> pendingSign;
     std::optional<BlockBreakEffect> pendingBreakEffect;
@@ -202,6 +210,7 @@ struct Connection {
 
     // The main thread's, from the drop on.
     ServerClock::time_point droppedAt{};
+    std::optional<ServerClock::time_point> writerEndSeen; // the first reaping that found the writer ended
     bool forcedShut = false;
 };
 
@@ -211,8 +220,16 @@ struct ServerConfig {
     std::string listenAddress = "0.0.0.0";
     std::chrono::milliseconds loginTimeout = kLoginTimeout;
     std::chrono::milliseconds closeLinger = kCloseLinger;
+    std::chrono::milliseconds closeSendLimit = kCloseSendLimit;
     size_t maxPendingLogins = kMaxPendingLogins;
     size_t maxPendingLoginsPerAddress = kMaxPendingLoginsPerAddress;
+    // Threads of each chunk pool (both terrain pools and the packet pool);
+    // 0: no pools, the tick makes and compresses every chunk itself.
+    size_t chunkWorkers = defaultChunkWorkers();
+    // What a tick may spend making chunks ahead of the streaming. None: each
+    // tick makes and compresses whatever its streaming sends, as the tests
+    // that read what one tick sent need.
+    std::optional<std::chrono::microseconds> chunkWorkBudget = kChunkWorkBudget;
 };
 
 struct ServerState {
@@ -225,6 +242,7 @@ struct ServerState {
     ServerConfig config;
     ServerWorld overworld;
     ServerWorld nether;
+    EntityId nextEntityId = 1; // both dimensions take their entity ids from here
     bool newWorld = false;
 
     std::mutex lock;
@@ -235,6 +253,7 @@ struct ServerState {
     uint64_t tickCount = 0;
     uint64_t ticksSinceSave = 0;
     std::atomic<bool> running{true};
+    std::unique_ptr<ChunkPacketPool> chunkPackets; // shared by both dimensions
 
     FileHandle listener;
     FileHandle acceptWake; // an eventfd: written once at shutdown

@@ -7,6 +7,8 @@
 #include "core/blocks/tile_entity.h"
 #include "core/tick/world_tick.h"
 #include "core/world/world.h"
+#include "server/chunk_ahead.h"
+#include "server/chunk_packets.h"
 #include "server/chunk_streaming.h"
 #include "server/connection.h"
 #include "server/entity_tracking.h"
@@ -138,6 +140,7 @@ namespace {
 
 Result<void> tickLocked(ServerState& state) {
     ++state.tickCount;
+    keepFinishedChunkPackets(state);
     try {
         for (size_t i = 0; i < state.connections.size();) {
             bool dropped = false;
@@ -147,12 +150,12 @@ Result<void> tickLocked(ServerState& state) {
     } catch (const std::bad_alloc&) {
         return std::unexpected(Error::OutOfMemory); // no room to move a dropped connection
     }
+    makeChunksAhead(state);
     if (auto r = tickDimension(state.overworld); !r) return r;
     if (auto r = tickDimension(state.nether); !r) return r;
-    state.overworld.encodedChunks.clear();
-    state.nether.encodedChunks.clear();
     if (auto r = broadcastBlockChanges(state); !r) return r;
     unloadIdleChunks(state);
+    sweepTerrainRequests(state);
     updateServerPlayers(state);
     if (auto r = trackEntities(state, state.overworld); !r) return r;
     if (auto r = trackEntities(state, state.nether); !r) return r;

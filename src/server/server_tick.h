@@ -1,10 +1,11 @@
-// The server tick, 20 times a second, all of it under the server lock:
-// every connection in list order (its packets, relays, chunk streaming,
-// drop), the world ticks of the overworld and the nether, the block-change
-// broadcast, the unloading of idle chunks, the closing per-connection step
-// with the flush to the writer threads, then the reaping of connections
-// whose threads have ended. The writers that were handed output sleeping
-// are woken once the lock is let go.
+// The server tick, 20 times a second, all of it under the server lock: the
+// chunk packets the pool finished are kept, every connection in list order
+// (its packets, relays, chunk streaming, drop), the chunk work ahead of the
+// streaming, the world ticks of the overworld and the nether, the
+// block-change broadcast, the unloading of idle chunks and the sweep of
+// terrain requests, the closing per-connection step with the flush to the
+// writer threads, then the reaping of connections whose threads have ended. The writers that were handed output
+// sleeping are woken once the lock is let go.
 #pragma once
 
 #include <memory>

@@ -36,6 +36,21 @@ void WriterHandoff::leavePong(std::vector<uint8_t> payload) {
     s.wake.notify_one();
 }
 
+void WriterHandoff::end(const CloseFrame& frame) {
+    WriterSignal& s = *signal_;
+    {
+        std::lock_guard guard(s.lock);
+        if (!s.closeFrame) s.closeFrame = frame;
+    }
+    s.wake.notify_one();
+}
+
+std::optional<CloseFrame> WriterHandoff::closeFrame() const {
+    WriterSignal& s = *signal_;
+    std::lock_guard guard(s.lock);
+    return s.closeFrame;
+}
+
 void WriterHandoff::wake() {
     WriterSignal& s = *signal_;
     // Taking the lock once orders the change before the writer's next look

@@ -13,11 +13,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace quarrow {
+
+// The last frame a WebSocket peer gets (RFC 6455 section 5.5.1). No code:
+// an empty close payload, the answer to a peer's close that carried none.
+struct CloseFrame {
+    std::optional<uint16_t> code;
+    std::string reason;
+};
 
 // Shared with the wake thread, which may still hold it after the
 // connection's record is freed.
@@ -27,6 +35,7 @@ struct WriterSignal {
     // Under `lock`.
     std::vector<uint8_t> bytes;
     std::optional<std::vector<uint8_t>> pong; // the latest ping's, still to answer
+    std::optional<CloseFrame> closeFrame;     // the end, after the bytes handed before it
     bool asleep = false;                      // the writer waits on `wake`
     bool wakeDue = false;                     // a wake is on its way since the writer fell asleep
     // Written under `lock`, read anywhere.
@@ -55,19 +64,26 @@ public:
     // Replaces the pong still to answer, and wakes the writer.
     void leavePong(std::vector<uint8_t> payload);
 
+    // Ends the stream after what was handed so far, with the first frame
+    // given, and wakes the writer. Kept here, so the writer learns its last
+    // frame without waiting for a tick to let go of the server lock.
+    void end(const CloseFrame& frame);
+    // The frame the end came with; none before it.
+    std::optional<CloseFrame> closeFrame() const;
+
     // Wakes the writer after a change it waits for that is not kept here
-    // (the connection ending, the transport chosen, the server stopping).
+    // (the transport chosen, the server stopping).
     void wake();
 
     // The writer's side: sleeps until `ready()` holds, read under the lock.
     template <typename Ready> void sleepUntil(Ready ready);
 
-    // The writer's side: sleeps until bytes or a pong wait or `ending()`
-    // holds, then takes the bytes into `batch` (which must be empty) and the
-    // pong. Returns what `ending()` said, read under the lock after the
-    // bytes handed before the end.
-    template <typename Ending>
-    bool take(Ending ending, std::vector<uint8_t>& batch, std::optional<std::vector<uint8_t>>& pong);
+    // The writer's side: sleeps until bytes or a pong wait, or the end was
+    // given, or `stopping()` holds; then takes the bytes into `batch` (which
+    // must be empty) and the pong. Returns whether the stream ends, read
+    // under the lock after the bytes handed before the end.
+    template <typename Stopping>
+    bool take(Stopping stopping, std::vector<uint8_t>& batch, std::optional<std::vector<uint8_t>>& pong);
 
     const std::shared_ptr<WriterSignal>& signal() const { return signal_; }
 
@@ -86,17 +102,17 @@ template <typename Ready> void WriterHandoff::sleepUntil(Ready ready) {
     }
 }
 
-template <typename Ending>
-bool WriterHandoff::take(Ending ending, std::vector<uint8_t>& batch, std::optional<std::vector<uint8_t>>& pong) {
+template <typename Stopping>
+bool WriterHandoff::take(Stopping stopping, std::vector<uint8_t>& batch, std::optional<std::vector<uint8_t>>& pong) {
     WriterSignal& s = *signal_;
     std::unique_lock lk(s.lock);
-    bool ended = ending();
+    bool ended = s.closeFrame || stopping();
     while (s.bytes.empty() && !s.pong && !ended) {
         s.asleep = true;
         s.wake.wait(lk);
         s.asleep = false;
         s.wakeDue = false;
-        ended = ending();
+        ended = s.closeFrame || stopping();
     }
     batch.swap(s.bytes);
     s.size.store(0, std::memory_order_relaxed);

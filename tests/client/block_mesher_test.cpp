@@ -304,10 +304,10 @@ TEST(BlockMesher, ShadeAndAnaglyphArithmetic) {
     EXPECT_EQ(anaglyphMix(Rgb{255, 255, 255}), (Rgb{255, 255, 255}));
 }
 
-TEST(BlockMesher, SignsAndShapesOfTheirOwnGiveNoCubes) {
+TEST(BlockMesher, SignsAndMovingPistonsGiveNoQuads) {
     BlockWorld w;
     w.around(0, 0);
-    for (uint8_t id : {kSignPost, kWallSign, kTorch, kMovingPiston}) {
+    for (uint8_t id : {kSignPost, kWallSign, kMovingPiston}) {
         w.set({4, 64, 4}, id);
         EXPECT_TRUE(w.mesh({4, 64, 4}).empty()) << int(id);
     }

@@ -4,6 +4,7 @@
 // frame, and occlusion queries that hide nothing visible.
 #include <vector>
 
+#include "client/render/block_highlight.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/sky.h"
@@ -186,7 +187,8 @@ TEST(ScenePicture, LeavesCullingOffAndDepthWritesOn) {
 }
 
 // The scene as it would be with every column in the frustum drawn whole: no
-// section left out, no face group, nothing past the fog.
+// section left out, no face group, nothing past the fog; then the passes
+// that follow the opaque terrain, as the scene draws them.
 std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     AppState& app = f.app();
     const GlProcs& g = gl();
@@ -220,6 +222,10 @@ std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     }
     g.Uniform3f(shader.modelOffset, 0, 0, 0);
     g.Disable(GL_CULL_FACE);
+    // The passes after the opaque terrain leave nothing out.
+    drawSelectionOutline(app, camera.eye);
+    drawBreakOverlay(app, camera.eye);
+    drawTranslucentChunks(app, frustum, camera.eye);
     return wholeFrame();
 }
 

@@ -1,7 +1,8 @@
 // A column of arbitrary block ids, metadata and light (a world file or a
 // server supplies them) is meshed and laid out without a fault: every quad
-// lies within the column, its texture within the atlas, and the layout
-// accounts for every index.
+// lies within the column (shapes such as fire, torches and crops reach
+// less than a block past their cell), its texture within the atlas, and the
+// layout accounts for every index.
 //
 // Input: byte 0 the settings (bit 0 smooth lighting, 1 fancy, 2 anaglyph,
 // 3 every face, 4 an override tile, 5-7 which neighbours are missing),
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const MeshBuilder* b : {&build.opaque, &build.translucent}) {
         if (b->indices.size() != b->vertices.size() / 4 * 6 || b->vertices.size() % 4 != 0) std::abort();
         for (const Vertex& v : b->vertices) {
-            if (!within(v.x, 0, 16) || !within(v.y, 0, 128) || !within(v.z, 0, 16) || !within(v.u, 0, 1) ||
+            if (!within(v.x, -1, 17) || !within(v.y, -1, 129) || !within(v.z, -1, 17) || !within(v.u, 0, 1) ||
                 !within(v.v, 0, 1) || v.color[3] != 255) {
                 std::abort();
             }

@@ -5,6 +5,7 @@
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/entity/mob_kinds.h"
 #include "core/player/item_on_block.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -368,6 +369,35 @@ TEST(EntityInteraction, APlainMinecartTakesThePlayerAndTheClientIsTold) {
     });
     EXPECT_EQ(packetsOf<AttachEntityPacket>(st.s.sentSoFar(st.client, st.name)),
               (std::vector{AttachEntityPacket{self, cartId}}));
+}
+
+// On a server a tamed wolf sits or stands at its owner's click only. Both
+// owners are in the world, so the wolf's own wish to sit while its owner is
+// away plays no part.
+TEST(EntityInteraction, ATamedWolfObeysOnlyItsOwnersClick) {
+    for (const std::string owner : {"Keeper", "Bo"}) {
+        SCOPED_TRACE(owner);
+        Stage st("Keeper");
+        ASSERT_TRUE(st.s.ok());
+        TestClient bo = st.s.join("Bo");
+        const int32_t wolfId = st.s.locked([&] {
+            Stage::placeAt(*st.s.connection("Bo"), {3.5, kFloor + 1.0, 4.5});
+            GameRandom random(7);
+            MobHandle mob = createMob(MobKind::Wolf, {5.5, kFloor + 1.0, 4.5}, random);
+            mob->base.entityId = st.s.world().entities.takeEntityId();
+            auto& wolf = static_cast<WolfMob&>(*mob);
+            wolf.tamed = wolf.sitting = true;
+            wolf.ownerName.assign(owner);
+            st.s.world().entities.mobs.push_back({std::move(mob)});
+            return static_cast<int32_t>(wolf.base.entityId);
+        });
+        st.s.sendAndTick(st.client, st.name, {UseEntityPacket{0, wolfId, UseEntityAction::Use}});
+        const bool sitting = st.s.locked([&] {
+            const MobEntry* m = st.s.world().entities.find<MobEntry>(static_cast<EntityId>(wolfId));
+            return m != nullptr && static_cast<const WolfMob&>(*m->mob).sitting;
+        });
+        EXPECT_EQ(sitting, owner != "Keeper");
+    }
 }
 
 } // namespace

@@ -77,7 +77,7 @@ std::optional<TimeSample> logInTimed(RunningServer& server, Transport transport,
     auto connected = server.connect(transport);
     if (!connected) return std::nullopt;
     client = std::move(*connected);
-    auto first = client.logIn(name, 14, test::Millis(60'000));
+    auto first = client.logIn(name, 14, test::kPatience);
     if (!first) return std::nullopt;
     for (const PacketRecord& p : *first) {
         if (const auto* t = std::get_if<TimeUpdatePacket>(&p)) {
@@ -85,6 +85,20 @@ std::optional<TimeSample> logInTimed(RunningServer& server, Transport transport,
         }
     }
     return std::nullopt;
+}
+
+// The world's pace over the next five seconds, as its time shows.
+double paceOverFiveSeconds(RunningServer& server) {
+    const auto worldTime = [&] {
+        std::lock_guard guard(server.state().lock);
+        return server.state().overworld.world.time;
+    };
+    const auto from = std::chrono::steady_clock::now();
+    const int64_t start = worldTime();
+    std::this_thread::sleep_until(from + std::chrono::seconds(5));
+    const int64_t end = worldTime();
+    return static_cast<double>(end - start) /
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
 // A socket from `from` that sends one byte and then nothing: even ones the
@@ -119,8 +133,9 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
                 failures[i] = "connect: " + std::string(errorName(client.error()));
                 return;
             }
-            // Ticks are long while the world around the players is made, longest in a sanitised build.
-            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(120'000));
+            // Ticks are long while the world around the players is made, longest in a sanitised
+            // build on a busy machine, and each connection is taken in only between two ticks.
+            auto packets = client->logIn("Player" + std::to_string(i), 14, test::Millis(300'000));
             if (!packets || packets->size() != 8) {
                 failures[i] = packets ? "packets: " + std::to_string(packets->size())
                                       : "login: " + std::string(errorName(packets.error()));
@@ -136,7 +151,7 @@ TEST(ServerLoad, FiftyClientsLogInAtOnce) {
     EXPECT_EQ(connectionCounts(server.state()).open, static_cast<size_t>(kClients));
     clients.clear();
     // Fifty writers still sending their chunks into closed sockets, and slow ticks to reap them in.
-    EXPECT_TRUE(server.settled(test::Millis(60'000)));
+    EXPECT_TRUE(server.settled());
 }
 
 // Every connection's socket and threads are gone once it is reaped, so
@@ -189,6 +204,10 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     auto keeper = server.connect(); // the world's time runs only with a player in it
     ASSERT_TRUE(keeper && keeper->logIn("Keeper", 14, test::Millis(120'000)));
     ASSERT_TRUE(receiveFullView(*keeper)); // the world round the spawn is made before the ticks are counted
+    // The pace without the attack, before it and after it: a sanitizer build
+    // on a busy machine ticks well under 20 a second, at a pace that drifts
+    // with the machine's other work.
+    const double before = paceOverFiveSeconds(server);
     const size_t threads = runningThreads(), descriptors = openDescriptors(), resident = residentKiB();
     // Both ends of every socket are in this process.
     const size_t count = socketsThatFit(2000, kMaxPendingLoginsPerAddress + 64);
@@ -201,28 +220,29 @@ TEST(ServerLimits, SilentSocketsCostNoThreadAndLoginsGoOn) {
     }
     // Sockets are accepted in order: once this login is through, each silent one was kept or refused.
     TestClient raw, webSocket;
-    const auto first = logInTimed(server, Transport::Raw, "Raw", raw);
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(logInTimed(server, Transport::Raw, "Raw", raw));
     const size_t held = std::min(count, kMaxPendingLoginsPerAddress);
     EXPECT_EQ(connectionCounts(server.state()).open, 2 + held); // the two players and the silent ones kept
     EXPECT_EQ(runningThreads(), threads + 2);                   // the raw player's reader and writer
     EXPECT_LE(openDescriptors(), descriptors + count + held + 2);
     EXPECT_LT(residentKiB(), resident + (64u << 10));
-    // The world's time over a few seconds of the attack.
-    std::this_thread::sleep_until(first->at + std::chrono::seconds(5));
-    const auto second = logInTimed(server, Transport::WebSocket, "WebSocket", webSocket);
-    ASSERT_TRUE(second);
-    const double seconds = std::chrono::duration<double>(second->at - first->at).count();
-    EXPECT_GE(static_cast<double>(second->worldTime - first->worldTime) / seconds, kTicksPerSecond / 2.0);
+    // The world's pace over a few seconds of the attack, with its players at rest.
+    ASSERT_TRUE(receiveFullView(raw));
+    const double during = paceOverFiveSeconds(server);
+    ASSERT_TRUE(logInTimed(server, Transport::WebSocket, "WebSocket", webSocket));
     size_t refused = 0;
     for (TestClient& s : silent) refused += s.waitForEnd(test::Millis(0)) ? 1 : 0;
     EXPECT_EQ(refused, count - held);
+    silent.clear();
+    ASSERT_TRUE(receiveFullView(webSocket));
+    EXPECT_GE(during, std::min(before, paceOverFiveSeconds(server)) / 2);
 }
 
 // Only connections still logging in count, in all and per address, and a
 // socket over either limit is closed before a byte is read.
 TEST(ServerLimits, LoginsUnderWayAreLimitedInAllAndPerAddress) {
     ServerConfig config;
+    config.loginTimeout = std::chrono::minutes(10); // the silent sockets stay for the whole test
     config.maxPendingLogins = 6;
     config.maxPendingLoginsPerAddress = 4;
     RunningServer server({}, config);

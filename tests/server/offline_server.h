@@ -15,14 +15,21 @@
 
 namespace quarrow::test {
 
+// Without a chunk-work budget: each streaming call makes what it sends.
+inline ServerConfig wholeCallConfig() {
+    ServerConfig config;
+    config.chunkWorkBudget.reset();
+    return config;
+}
+
 struct OfflineServer {
     TempFolder folder;
     std::unique_ptr<ServerState> state;
 
-    OfflineServer() {
+    OfflineServer() : OfflineServer(wholeCallConfig()) {}
+    explicit OfflineServer(ServerConfig config) {
         ServerOptions options;
         options.seed = 1;
-        ServerConfig config;
         config.savesFolder = folder.path() / "saves";
         auto opened = openServerWorlds(options, config);
         EXPECT_TRUE(opened);

@@ -75,14 +75,14 @@ public:
     // Manual ticking: one tick on the calling thread.
     Result<void> tick() { return serverTick(*state_); }
     // Manual ticking: ticks until the condition holds after a tick.
-    bool tickUntil(const std::function<bool()>& condition, Millis wait = Millis(30'000)) {
+    bool tickUntil(const std::function<bool()>& condition, Millis wait = kPatience) {
         return eventually([&] { return tick() && condition(); }, wait);
     }
 
     Result<TestClient> connect(Transport transport = Transport::Raw) { return TestClient::connect(port(), transport); }
 
     // Waits until no connection is open or waiting to be reaped.
-    bool settled(Millis wait = Millis(10'000)) {
+    bool settled(Millis wait = kPatience) {
         return eventually(
             [&] {
                 ConnectionCounts n = connectionCounts(*state_);

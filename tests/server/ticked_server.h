@@ -16,9 +16,17 @@ namespace quarrow::test {
 
 inline constexpr std::string_view kTickMarker = "-- end of what was sent --";
 
+// Without a chunk-work budget, each tick makes and sends what its streaming
+// asks for, whatever the machine's speed: what the tests read of one tick.
+inline ServerConfig wholeTickConfig(ServerConfig config = {}) {
+    config.chunkWorkBudget.reset();
+    return config;
+}
+
 class TickedServer {
 public:
-    explicit TickedServer(ServerOptions options = {}) : server_(std::move(options), {}, Ticking::Manual) {}
+    explicit TickedServer(ServerOptions options = {}, ServerConfig config = wholeTickConfig())
+        : server_(std::move(options), std::move(config), Ticking::Manual) {}
 
     bool ok() const { return server_.ok(); }
     RunningServer& server() { return server_; }
@@ -69,7 +77,7 @@ public:
         wakeFlushedWriters();
         std::vector<PacketRecord> packets;
         while (true) {
-            auto packet = client.receive(Millis(30'000));
+            auto packet = client.receive(kPatience);
             EXPECT_TRUE(packet) << name << ": " << errorName(packet.error());
             if (!packet) return packets;
             const auto* chat = std::get_if<ChatPacket>(&*packet);

@@ -617,6 +617,41 @@ TEST(ServerPlayerUpdate, PortalsCarryThePlayerAcrossAtAnEighthAndBackToTheSamePo
     });
 }
 
+// Both dimensions hand out ids from one counter: a player who crosses keeps
+// its id, and no entity made on either side before or after takes it.
+TEST(ServerPlayerUpdate, ATravellerKeepsAnIdNoOtherEntityHolds) {
+    Pair p;
+    ASSERT_TRUE(p.s.ok());
+    std::set<EntityId> ids = {static_cast<EntityId>(p.alId), static_cast<EntityId>(p.boId)};
+    const auto takeOnBothSides = [&] {
+        p.s.locked([&] {
+            for (int i = 0; i < 3; ++i) {
+                const EntityId here = p.s.state().overworld.world.entities.takeEntityId();
+                const EntityId there = p.s.state().nether.world.entities.takeEntityId();
+                EXPECT_EQ(there, here + 1); // one counter
+                EXPECT_TRUE(ids.insert(here).second);
+                EXPECT_TRUE(ids.insert(there).second);
+            }
+        });
+    };
+    takeOnBothSides();
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, Dimension::Nether, {0.5, 70, 0.5}, false));
+        EXPECT_EQ(c.player->base.entityId, static_cast<EntityId>(p.alId));
+        const PlayerEntity* there = findPlayer(p.s.state().nether.world, c.player->base.entityId);
+        EXPECT_EQ(there, c.player.get());
+    });
+    takeOnBothSides();
+    ASSERT_TRUE(p.s.tick());
+    p.s.locked([&] {
+        Connection& c = *p.s.connection("Al");
+        ASSERT_TRUE(moveToDimension(p.s.state(), c, Dimension::Overworld, {0.5, 70, 0.5}, false));
+        EXPECT_EQ(c.player->base.entityId, static_cast<EntityId>(p.alId));
+    });
+    takeOnBothSides();
+}
+
 TEST(ServerPlayerUpdate, ADeathDropsEverythingOnceAndTheNetherDeadComeHome) {
     Pair p;
     ASSERT_TRUE(p.s.ok());

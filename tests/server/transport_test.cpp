@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "net/packet_codec.h"
 #include "net/websocket.h"
 #include "server/connection.h"
+#include "server/server_tick.h"
 #include "server_fixture.h"
 
 namespace quarrow {
@@ -392,6 +394,92 @@ TEST(ServerShutdown, WebSocketClientsGetACloseFrameAndNoDisconnect) {
     ASSERT_TRUE(client && client->logIn("Late"));
     ASSERT_TRUE(server.stop());
     expectClose(*client, kCloseGoingAway, "Server stopping");
+}
+
+// A quit's close frame follows its last packet even when the tick that
+// drops the connection holds the server lock past the linger time and
+// reaps meanwhile, as a busy machine's ticks do.
+TEST(ServerClose, AQuitEndsWithTheCloseFrameThroughALongTick) {
+    RunningServer server({}, {}, test::Ticking::Manual);
+    ASSERT_TRUE(server.ok());
+    ServerState& state = server.state();
+    auto al = server.connect(Transport::WebSocket);
+    ASSERT_TRUE(al);
+    ASSERT_TRUE(al->send(HandshakePacket{"Al"}));
+    ASSERT_TRUE(al->send(LoginPacket{14, "Al", 0, 0}));
+    const auto locked = [&](auto f) {
+        std::lock_guard guard(state.lock);
+        return f();
+    };
+    ASSERT_TRUE(server.tickUntil([&] {
+        return locked(
+            [&] { return state.connections.size() == 1 && state.connections[0]->loginState == LoginState::Play; });
+    }));
+    while (true) { // what the login sent, up to the own join line
+        auto packet = al->receive();
+        ASSERT_TRUE(packet) << errorName(packet.error());
+        if (std::holds_alternative<ChatPacket>(*packet)) break;
+    }
+    ASSERT_TRUE(al->send(DisconnectPacket{"Quitting"}));
+    ASSERT_TRUE(test::eventually([&] {
+        return locked([&] {
+            std::lock_guard intake(state.connections[0]->intakeLock);
+            return !state.connections[0]->received.empty();
+        });
+    }));
+    {
+        std::lock_guard guard(state.lock); // the tick, from the quit's turn to its reaping
+        bool dropped = false;
+        serveConnection(state, 0, dropped);
+        ASSERT_TRUE(dropped);
+        const Connection& c = *state.closedConnections.back();
+        reapClosedConnections(state, c.droppedAt + state.config.closeLinger);
+        EXPECT_TRUE(al->waitForEnd());
+    }
+    for (const PacketRecord& left : al->takeUnreadPackets()) EXPECT_TRUE(testclient::isWorldPacket(left));
+    EXPECT_TRUE(al->unread().empty());
+    ASSERT_TRUE(al->closeFrame());
+    EXPECT_EQ(closeCode(*al->closeFrame()), kCloseNormal);
+    EXPECT_FALSE(al->wasReset());
+}
+
+// A dropped connection's socket is shut both ways the linger time after
+// its writer is done, or at the send limit while the writer still sends.
+TEST(ServerClose, SocketIsShutTheLingerAfterTheWriterOrAtTheSendLimit) {
+    ServerState state;
+    const Millis linger = state.config.closeLinger, limit = state.config.closeSendLimit;
+    const Millis one(1);
+    struct Case {
+        const char* what;
+        std::optional<Millis> writerDoneAt; // from the drop, when the reaping first finds it done
+        Millis reapAt;
+        bool shut;
+    };
+    const Case cases[] = {
+        {"still sending, the linger after the drop", std::nullopt, linger, false},
+        {"still sending, just before the send limit", std::nullopt, limit - one, false},
+        {"still sending at the send limit", std::nullopt, limit, true},
+        {"done at once, just before the linger", Millis(0), linger - one, false},
+        {"done at once, the linger after", Millis(0), linger, true},
+        {"done just before the send limit, at the limit", limit - one, limit, false},
+        {"done just before the send limit, the linger after", limit - one, limit - one + linger, true},
+    };
+    const auto dropped = ServerClock::now();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        state.closedConnections.clear();
+        state.closedConnections.push_back(std::make_unique<Connection>(-1, "reaped"));
+        Connection& c = *state.closedConnections.back();
+        c.threadsReady = true; // the reader still reads: never freed here
+        c.droppedAt = dropped;
+        if (k.writerDoneAt) {
+            c.writerDone = true;
+            reapClosedConnections(state, dropped + *k.writerDoneAt);
+            ASSERT_FALSE(c.forcedShut);
+        }
+        reapClosedConnections(state, dropped + k.reapAt);
+        EXPECT_EQ(c.forcedShut, k.shut);
+    }
 }
 
 TEST(ServerLimits, ClientFloodingPacketsIsDropped) {

@@ -118,7 +118,7 @@ public:
                 ADD_FAILURE() << "the writer never ended: a wake was lost";
                 ::shutdown(c_->socket.get(), SHUT_RDWR);
                 c_->alive = false;
-                c_->outgoing.wake();
+                c_->outgoing.end({kCloseGoingAway, ""});
             }
             writer_.join();
         }

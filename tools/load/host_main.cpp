@@ -1,9 +1,10 @@
 // quarrow-load-host: the server, measured. Three modes:
 //
 //   serve [server options] [--stats-every S] [--warmup S]
-//       the server as quarrow-server runs it, printing tick times (p50, p99,
-//       max), ticks held per second, resident memory and save times every S
-//       seconds; stops on SIGINT or SIGTERM with the final save.
+//       the server as quarrow-server runs it, printing tick times (mean,
+//       p50, p99, max), ticks held per second, the chunk packets compressed
+//       so far, resident memory and save times every S seconds; stops on
+//       SIGINT or SIGTERM with the final save.
 //   save-loop [server options] --chunks N [--round R]
 //       marks a block in each of N chunks and saves the world, round after
 //       round from R + 1 on, printing "saved R" once save R has returned;
@@ -90,11 +91,19 @@ void printStats(ServerState& state, TickStats& s, const char* label) {
     std::lock_guard guard(s.lock);
     const double seconds = std::chrono::duration<double>(load::Clock::now() - s.since).count();
     const ConnectionCounts n = connectionCounts(state);
-    std::printf("%s clients=%zu ticks=%zu held_tps=%.2f tick_ms_p50=%.2f tick_ms_p99=%.2f tick_ms_max=%.2f "
-                "rss_kib=%zu saves=%zu save_ms_max=%.1f\n",
-                label, n.open, s.ticks.size(), s.ticks.size() / std::max(seconds, 1e-9), load::percentile(s.ticks, 50),
-                load::percentile(s.ticks, 99), load::percentile(s.ticks, 100), residentKiB(), s.saves.size(),
-                load::percentile(s.saves, 100));
+    uint64_t packets = 0;
+    {
+        std::lock_guard world(state.lock);
+        packets = state.overworld.packets.made() + state.nether.packets.made();
+    }
+    double sum = 0;
+    for (double t : s.ticks) sum += t;
+    std::printf("%s clients=%zu ticks=%zu held_tps=%.2f tick_ms_mean=%.2f tick_ms_p50=%.2f tick_ms_p99=%.2f "
+                "tick_ms_max=%.2f chunk_packets_made=%llu rss_kib=%zu saves=%zu save_ms_max=%.1f\n",
+                label, n.open, s.ticks.size(), s.ticks.size() / std::max(seconds, 1e-9),
+                s.ticks.empty() ? 0.0 : sum / static_cast<double>(s.ticks.size()), load::percentile(s.ticks, 50),
+                load::percentile(s.ticks, 99), load::percentile(s.ticks, 100), static_cast<unsigned long long>(packets),
+                residentKiB(), s.saves.size(), load::percentile(s.saves, 100));
     std::fflush(stdout);
     s.ticks.clear();
     s.since = load::Clock::now();

@@ -15,6 +15,11 @@ using Millis = std::chrono::milliseconds;
 
 enum class Mode : uint8_t { Play, Churn, Abrupt, Silent };
 
+// What a playing client does once logged in: walk a small circle round the
+// spawn with digs, places, chats and chests; stand there; or walk straight
+// away from the spawn, each client on a bearing of its own, into new land.
+enum class Activity : uint8_t { Walk, Stand, Explore };
+
 struct LoadOptions {
     Mode mode = Mode::Play;
     std::string host = "127.0.0.1"; // loopback unless the command line names another address
@@ -23,8 +28,12 @@ struct LoadOptions {
     int seconds = 30;
     int webSocketEvery = 2; // every n-th client speaks WebSocket; 0: none
     int stalled = 0;        // clients that stop reading once logged in
-    int stallPressure = 0;  // refused looks a stalled client sends per step; each is answered to it alone
+    int stallPressure = 0;  // refused looks a stalled client sends per tick seen; each is answered to it alone
     int lateJoiners = 0;    // clients that join halfway, timed on their own
+    Activity activity = Activity::Walk;
+    // Once every client has logged in, the first one says a line; the
+    // others time its arrival.
+    bool chatAfterLogins = false;
     int rampMillis = 20;    // between two clients' starts
     int probeMillis = 5000; // between two clock probes
     int cycles = 500;       // churn: connections in all

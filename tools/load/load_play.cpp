@@ -1,6 +1,7 @@
 // Play: clients that log in, walk a circle round the spawn, dig, place,
-// chat and open chests, while a probe reads the world's time at login now
-// and then to see how many ticks the server holds.
+// chat and open chests (or stand, or walk away into new land), while a
+// probe reads the world's time at login now and then to see how many ticks
+// the server holds.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,9 +28,16 @@ constexpr size_t kFullView = 17 * 17; // every chunk a player at rest is sent
 constexpr double kWalkRadius = 3;     // blocks round the spawn
 constexpr float kRefusedPitch = 1000; // a look the server answers with the player's place
 constexpr int16_t kDirt = 3;
+// How long past the run's end the others play on while a stalled client
+// waits for its drop; one not dropped by then fails the run.
+constexpr Millis kStallDropWait{300'000};
+constexpr double kWalkPerStep = 4.317 / 20; // a player's walking speed, blocks a tick
+constexpr double kExploreHeight = 100;      // above the land, whatever its shape
+constexpr std::string_view kAllInLine = "all logged in";
 
 struct ClientStats {
     std::string name;
+    int index = 0; // among the playing clients
     bool loggedIn = false;
     bool stalled = false;
     bool late = false;
@@ -42,6 +50,8 @@ struct ClientStats {
     size_t keepAlives = 0;
     size_t chatLines = 0;
     size_t windowsOpened = 0;
+    double chatDelayMs = -1; // the all-logged-in line, from its send to its arrival here
+    size_t viewAtEnd = 0;    // chunks of the square round the last place that had come
 };
 
 struct TimeSample {
@@ -70,17 +80,35 @@ std::optional<int64_t> timeOf(const std::vector<PacketRecord>& first) {
 // How many playing clients have had their whole view: until they all have,
 // the world round the spawn is still being made and ticks are long, so a
 // stalled client holds its pressure back, lest it only fill its input queue.
+// Afterwards it presses once for each tick that has served the pacer (the
+// first playing client, which sends a refused look every step and counts
+// the answers): a long tick or a save then holds up the pressure with the
+// tick, so the input queue holds at most a few steps of it, never its limit.
 struct Progress {
     std::atomic<int> fullViews{0};
+    std::atomic<int> loggedIn{0};
     int players = 0;
+    std::atomic<uint64_t> paceAnswers{0};
+    std::atomic<int> stallsLeft{0};      // stalled clients not yet dropped or given up; the others play on meanwhile
+    std::atomic<int64_t> allInSentAt{0}; // steady-clock nanoseconds; 0 until sent
 };
+
+int64_t nowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 class PlayClient {
 public:
-    PlayClient(const LoadOptions& o, ClientStats& stats, Progress& progress, Clock::time_point deadline)
-        : o_(o), stats_(stats), progress_(progress), deadline_(deadline) {}
+    PlayClient(const LoadOptions& o, ClientStats& stats, Progress& progress, Clock::time_point deadline, bool pacer)
+        : o_(o), stats_(stats), progress_(progress), deadline_(deadline), pacer_(pacer) {}
 
     void run(Transport transport) {
+        runClient(transport);
+        if (stats_.stalled) --progress_.stallsLeft;
+    }
+
+private:
+    void runClient(Transport transport) {
         const auto start = Clock::now();
         auto client = TestClient::connect(o_.port, transport, o_.host);
         if (!client) return fail("connect: " + std::string(errorName(client.error())));
@@ -89,6 +117,7 @@ public:
         if (!first) return fail("login: " + std::string(errorName(first.error())));
         if (const auto* d = std::get_if<DisconnectPacket>(&first->back())) return fail("kicked at login: " + d->reason);
         stats_.loggedIn = true;
+        if (!stats_.stalled && !stats_.late) ++progress_.loggedIn;
         loggedInAt_ = Clock::now();
         stats_.loginMs = millisSince(start);
         spawn_ = spawnOf(*first);
@@ -100,7 +129,6 @@ public:
         stats_.bytes = client_.bytesReceived();
     }
 
-private:
     void fail(std::string why) {
         if (stats_.error.empty()) stats_.error = std::move(why);
     }
@@ -115,13 +143,19 @@ private:
             }
         } else if (std::holds_alternative<NoopPacket>(p)) {
             ++stats_.keepAlives;
-        } else if (std::holds_alternative<ChatPacket>(p)) {
+        } else if (const auto* chat = std::get_if<ChatPacket>(&p)) {
             ++stats_.chatLines;
+            const int64_t sent = progress_.allInSentAt.load();
+            if (chat->message.find(kAllInLine) != std::string::npos && stats_.chatDelayMs < 0 && sent != 0) {
+                stats_.chatDelayMs = static_cast<double>(nowNanos() - sent) / 1e6;
+            }
         } else if (const auto* w = std::get_if<OpenWindowPacket>(&p)) {
             ++stats_.windowsOpened;
             (void)client_.send(CloseWindowPacket{w->windowId});
         } else if (const auto* d = std::get_if<DisconnectPacket>(&p)) {
             fail("kicked: " + d->reason);
+        } else if (pacer_ && std::holds_alternative<PlayerPositionLookPacket>(p)) {
+            ++progress_.paceAnswers;
         }
     }
 
@@ -143,11 +177,52 @@ private:
     }
 
     Result<void> step(int n) {
+        if (auto r = sayAllIn(); !r) return r;
+        switch (o_.activity) {
+        case Activity::Walk: return walkStep(n);
+        case Activity::Stand: return client_.send(PlayerOnGroundPacket{true});
+        case Activity::Explore: return exploreStep(n);
+        }
+        return kOk;
+    }
+
+    // The first client's line once every playing client is in.
+    Result<void> sayAllIn() {
+        if (!o_.chatAfterLogins || stats_.index != 0 || saidAllIn_) return kOk;
+        if (progress_.loggedIn.load() < progress_.players) return kOk;
+        saidAllIn_ = true;
+        progress_.allInSentAt = nowNanos();
+        return client_.send(ChatPacket{std::string(kAllInLine)});
+    }
+
+    // Straight out from the spawn on this client's own bearing.
+    Result<void> exploreStep(int n) {
+        const double bearing = 2 * std::numbers::pi * stats_.index / std::max(o_.clients, 1);
+        const double d = n * kWalkPerStep;
+        x_ = spawn_.x + 0.5 + d * std::cos(bearing);
+        z_ = spawn_.z + 0.5 + d * std::sin(bearing);
+        const auto yaw = static_cast<float>(bearing * 180 / std::numbers::pi);
+        return client_.send(PlayerPositionLookPacket{x_, kExploreHeight, kExploreHeight + 1.62, z_, yaw, 0, false});
+    }
+
+    // The chunks of the square round the last place that had come.
+    size_t viewAt(double x, double z) const {
+        const auto cx = static_cast<int32_t>(std::floor(x)) >> 4, cz = static_cast<int32_t>(std::floor(z)) >> 4;
+        size_t n = 0;
+        for (int32_t i = -8; i <= 8; ++i) {
+            for (int32_t k = -8; k <= 8; ++k) n += seen_.count(uint64_t(uint32_t(cx + i)) << 32 | uint32_t(cz + k));
+        }
+        return n;
+    }
+
+    Result<void> walkStep(int n) {
         const double angle = n * 0.05 + static_cast<double>(std::hash<std::string>{}(stats_.name) % 628) / 100;
         const double x = spawn_.x + 0.5 + kWalkRadius * std::cos(angle);
         const double z = spawn_.z + 0.5 + kWalkRadius * std::sin(angle);
         const double y = spawn_.y;
         const auto yaw = static_cast<float>(angle * 180 / std::numbers::pi);
+        x_ = x;
+        z_ = z;
         if (auto r = client_.send(PlayerPositionLookPacket{x, y, y + 1.62, z, yaw, 0, true}); !r) return r;
         const auto bx = static_cast<int32_t>(std::floor(x)), bz = static_cast<int32_t>(std::floor(z));
         const auto below = static_cast<uint8_t>(std::clamp(spawn_.y - 1, 0, 127));
@@ -165,16 +240,28 @@ private:
         if (n % 100 == 50) {
             if (auto r = client_.send(ChatPacket{"step " + std::to_string(n) + " of " + stats_.name}); !r) return r;
         }
+        if (pacer_) {
+            if (auto r = client_.send(PlayerLookPacket{yaw, kRefusedPitch, true}); !r) return r;
+        }
         return kOk;
     }
 
+    // Until the run's end, and on while a stalled client waits for its drop.
+    bool playing() const {
+        const auto now = Clock::now();
+        return now < deadline_ || (progress_.stallsLeft > 0 && now < deadline_ + kStallDropWait);
+    }
+
     void play() {
+        x_ = spawn_.x + 0.5;
+        z_ = spawn_.z + 0.5;
         auto next = Clock::now();
-        for (int n = 0; Clock::now() < deadline_; ++n) {
+        for (int n = 0; playing(); ++n) {
             if (auto r = step(n); !r) return fail("send: " + std::string(errorName(r.error())));
             next += kStep;
-            if (!drainUntil(std::min(next, deadline_))) return;
+            if (!drainUntil(next)) return;
         }
+        stats_.viewAtEnd = viewAt(x_, z_);
         quitting_ = true;
         (void)client_.send(DisconnectPacket{"Quitting"});
         drainUntil(Clock::now() + Millis(200));
@@ -182,22 +269,29 @@ private:
     }
 
     // Reads nothing more; refused looks make the server queue answers for
-    // this client alone, so its output limit comes sooner.
+    // this client alone, so its output limit comes sooner. Presses until
+    // the server has shut the connection, which a send then shows.
     void stall() {
         auto next = Clock::now();
         const auto pressFrom = Clock::now() + (deadline_ - Clock::now()) / 3;
-        while (Clock::now() < deadline_) {
+        const bool paced = progress_.players > 0;
+        uint64_t served = progress_.paceAnswers;
+        bool shut = false;
+        while (!shut && Clock::now() < deadline_ + kStallDropWait) {
             const bool press = progress_.fullViews >= progress_.players || Clock::now() >= pressFrom;
-            for (int i = 0; press && i < o_.stallPressure; ++i) {
-                if (!client_.send(PlayerLookPacket{0, kRefusedPitch, true})) {
-                    next = deadline_; // the server has shut the connection
-                    break;
+            const uint64_t answers = progress_.paceAnswers;
+            if (press && (!paced || answers != served)) {
+                served = answers;
+                for (int i = 0; i < o_.stallPressure; ++i) {
+                    if (!client_.send(PlayerLookPacket{0, kRefusedPitch, true})) {
+                        shut = true;
+                        break;
+                    }
                 }
             }
-            // A step missed on a busy machine is not made up in a burst: the
-            // server's intake queue would fill before its output limit.
+            // A step missed on a busy machine is not made up in a burst.
             next = std::max(next + kStep, Clock::now());
-            std::this_thread::sleep_until(std::min(next, deadline_));
+            std::this_thread::sleep_until(next);
         }
         // A client the server dropped sees its stream end once it reads again.
         stats_.droppedAfterStall = client_.waitForEnd(Millis(20'000));
@@ -207,10 +301,13 @@ private:
     ClientStats& stats_;
     Progress& progress_;
     Clock::time_point deadline_;
+    bool pacer_;
     TestClient client_;
     Clock::time_point loggedInAt_;
     Spawn spawn_;
     bool quitting_ = false;
+    bool saidAllIn_ = false;
+    double x_ = 0, z_ = 0; // the place last sent
     std::unordered_set<uint64_t> seen_;
 };
 
@@ -249,8 +346,8 @@ void reportClock(const std::vector<TimeSample>& samples, LoadReport& report) {
     report.add("tick_rate_lowest_interval", lowest);
 }
 
-void reportClients(const std::vector<ClientStats>& all, LoadReport& report) {
-    std::vector<double> bytes, logins, views, lateViews;
+void reportClients(const LoadOptions& o, const std::vector<ClientStats>& all, LoadReport& report) {
+    std::vector<double> bytes, logins, views, lateViews, chatDelays, endViews;
     size_t loggedIn = 0, keepAlives = 0, windows = 0, dropped = 0, stalled = 0;
     for (const ClientStats& s : all) {
         if (!s.error.empty()) report.failures.push_back(s.name + ": " + s.error);
@@ -265,6 +362,14 @@ void reportClients(const std::vector<ClientStats>& all, LoadReport& report) {
         logins.push_back(s.loginMs);
         keepAlives += s.keepAlives;
         windows += s.windowsOpened;
+        if (!s.late) endViews.push_back(static_cast<double>(s.viewAtEnd));
+        if (o.chatAfterLogins && !s.late && s.index != 0) {
+            if (s.chatDelayMs >= 0) {
+                chatDelays.push_back(s.chatDelayMs);
+            } else {
+                report.failures.push_back(s.name + ": the all-logged-in line never came");
+            }
+        }
         if (s.fullViewMs < 0) continue;
         (s.late ? lateViews : views).push_back(s.fullViewMs);
     }
@@ -283,6 +388,13 @@ void reportClients(const std::vector<ClientStats>& all, LoadReport& report) {
     report.add("windows_opened", static_cast<double>(windows));
     report.add("stalled_clients", static_cast<double>(stalled));
     report.add("stalled_dropped", static_cast<double>(dropped));
+    report.add("view_at_end_min", endViews.empty() ? 0 : *std::min_element(endViews.begin(), endViews.end()));
+    report.add("view_at_end_p50", percentile(endViews, 50));
+    if (o.chatAfterLogins) {
+        report.add("chat_reached", static_cast<double>(chatDelays.size()));
+        report.add("chat_delay_ms_p50", percentile(chatDelays, 50));
+        report.add("chat_delay_ms_max", percentile(chatDelays, 100));
+    }
     if (loggedIn != all.size()) report.failures.push_back("not every client logged in");
     if (dropped != stalled) report.failures.push_back("a client that stopped reading was not dropped");
 }
@@ -297,6 +409,7 @@ LoadReport runPlay(const LoadOptions& o) {
     std::vector<std::thread> threads;
     Progress progress;
     progress.players = o.clients;
+    progress.stallsLeft = o.stalled;
     std::vector<TimeSample> samples;
     std::vector<std::string> probeErrors;
     std::thread probe(probeClock, std::cref(o), deadline, std::ref(samples), std::ref(probeErrors));
@@ -305,12 +418,15 @@ LoadReport runPlay(const LoadOptions& o) {
         s.stalled = i >= o.clients && i < o.clients + o.stalled;
         s.late = i >= o.clients + o.stalled;
         s.name = (s.stalled ? "Stall" : s.late ? "Late" : "Load") + std::to_string(i);
+        s.index = i;
         const Transport transport = o.webSocketEvery > 0 && i % o.webSocketEvery == o.webSocketEvery - 1
                                         ? Transport::WebSocket
                                         : Transport::Raw;
         if (s.late) std::this_thread::sleep_until(std::max(Clock::now(), start + (deadline - start) / 2));
-        threads.emplace_back(
-            [&o, &s, &progress, deadline, transport] { PlayClient(o, s, progress, deadline).run(transport); });
+        const bool pacer = i == 0 && o.stalled > 0;
+        threads.emplace_back([&o, &s, &progress, deadline, transport, pacer] {
+            PlayClient(o, s, progress, deadline, pacer).run(transport);
+        });
         std::this_thread::sleep_for(Millis(o.rampMillis));
     }
     for (std::thread& t : threads) t.join();
@@ -318,7 +434,7 @@ LoadReport runPlay(const LoadOptions& o) {
     LoadReport report;
     report.add("seconds", millisSince(start) / 1000);
     reportClock(samples, report);
-    reportClients(stats, report);
+    reportClients(o, stats, report);
     for (const std::string& e : probeErrors) report.failures.push_back(e);
     return report;
 }

@@ -3,6 +3,7 @@
 //   quarrow-load --port N [--host 127.0.0.1] [--mode play|churn|abrupt|silent]
 //     play:   [--clients N] [--seconds S] [--websocket-every K] [--stalled N]
 //             [--stall-pressure N] [--late-joiners N] [--ramp-ms N] [--probe-ms N]
+//             [--activity walk|stand|explore] [--chat-after-logins 1]
 //     churn:  [--cycles N] [--parallel N]
 //     abrupt: [--rounds N]
 //     silent: [--sockets N] [--from 127.0.0.2] [--seconds S] [--server-pid P]
@@ -57,6 +58,15 @@ bool parse(int argc, char** argv, LoadOptions& o) {
             ok = readInt(value, 0, 4000, o.stallPressure);
         } else if (name == "--late-joiners") {
             ok = readInt(value, 0, kMaxClients, o.lateJoiners);
+        } else if (name == "--activity") {
+            if (value == "walk") o.activity = Activity::Walk;
+            else if (value == "stand") o.activity = Activity::Stand;
+            else if (value == "explore") o.activity = Activity::Explore;
+            else ok = false;
+        } else if (name == "--chat-after-logins") {
+            int on = 0;
+            ok = readInt(value, 0, 1, on);
+            o.chatAfterLogins = on == 1;
         } else if (name == "--ramp-ms") {
             ok = readInt(value, 0, 10'000, o.rampMillis);
         } else if (name == "--probe-ms") {

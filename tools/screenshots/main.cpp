@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "art.h"
+#include "block_zoo.h"
 #include "client/app/app_state.h"
 #include "client/app/option_menus.h"
 #include "client/app/platform.h"
@@ -98,6 +99,33 @@ bool enterWorldAtNoon(Session& s) {
 bool worldAtNoon(Session& s) {
     s.app().overlays.hudHidden = true;
     return enterWorldAtNoon(s);
+}
+
+// Every block kind in rows on a platform at noon, with pools of water,
+// lava and ice, seen from above its front edge.
+bool blockZoo(Session& s) {
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000; // past the logo
+    app.menuState = MenuState::InGame;
+    app.overlays.hudHidden = true;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1;
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 3, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    if (!buildBlockZoo(app.world)) return false;
+    for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {16.5, BlockZoo::kFloor + 7.0, -5.5};
+    player.yaw = player.prevYaw = 0;
+    player.pitch = player.prevPitch = 42;
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
 }
 
 // The title screen after the logo's second, the pointer on "Singleplayer".
@@ -354,6 +382,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-create.png", .prepare = createForm},
     {.file = "screen-loading.png", .prepare = loadingScreen},
     {.file = "screen-new-world.png", .prepare = newWorld, .halfSize = true},
+    {.file = "screen-blocks.png", .prepare = blockZoo},
     {.file = "screen-options.png", .prepare = optionsScreen},
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},
     {.file = "screen-statistics.png", .prepare = statisticsScreen},

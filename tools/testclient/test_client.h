@@ -27,7 +27,10 @@ namespace quarrow::testclient {
 enum class Transport : uint8_t { Raw, WebSocket };
 
 using Millis = std::chrono::milliseconds;
-inline constexpr Millis kDefaultWait{5000};
+// Generous: a sanitizer build of the server on a busy machine answers in
+// seconds what it answers in milliseconds alone, and a wait that is met
+// costs nothing.
+inline constexpr Millis kDefaultWait{120'000};
 
 // A valid key and the accept value the server must answer it with (RFC 6455 section 1.3).
 inline constexpr std::string_view kSampleKey = "dGhlIHNhbXBsZSBub25jZQ==";

@@ -159,6 +159,7 @@ struct AppState {
     uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
     bool anaglyphPass = false;                      // an anaglyph pass is being drawn
     uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
+    uint32_t translucentChunksDrawn = 0;            // translucent meshes drawn by the last scene
 
     // Present when audio started; absent, the game runs silent.
     std::unique_ptr<SoundEngine> sound;

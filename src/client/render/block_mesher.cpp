@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "client/render/block_shapes.h"
 #include "client/render/block_tint.h"
+#include "client/render/mesher_detail.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/world/chunk.h"
@@ -22,48 +24,11 @@ const std::array<FaceInfo, 6> kFaceTable = {{
 
 namespace {
 
+using namespace mesher;
+
 constexpr uint8_t kGrassOverlayTile = 38;
 constexpr uint8_t kGrassSideTile = 3;
 constexpr uint8_t kSnowyGrassSideTile = 68;
-
-// The chunk holding column (x, z): one of the nine, else the world's lookup.
-inline const Chunk* chunkOf(const ChunkCache& cache, int32_t x, int32_t z) {
-    const int32_t cx = x >> 4, cz = z >> 4;
-    const uint32_t dx = static_cast<uint32_t>(cx) - static_cast<uint32_t>(cache.baseChunkX);
-    const uint32_t dz = static_cast<uint32_t>(cz) - static_cast<uint32_t>(cache.baseChunkZ);
-    if (dx < 3 && dz < 3) return cache.chunks[dz * 3 + dx];
-    return cache.world != nullptr ? getChunk(*cache.world, cx, cz) : nullptr;
-}
-
-inline uint8_t idAt(const ChunkCache& cache, BlockPos p) {
-    if (!inHeightRange(p.y)) return 0;
-    const Chunk* chunk = chunkOf(cache, p.x, p.z);
-    return chunk != nullptr ? chunk->blockAt(blockIndexOf(p)) : 0;
-}
-
-inline uint8_t rawLight(const ChunkCache& cache, BlockPos p) {
-    if (p.y < 0) return 0;
-    if (p.y >= kWorldHeight) return static_cast<uint8_t>(15 - cache.skyDarkening);
-    const Chunk* chunk = chunkOf(cache, p.x, p.z);
-    if (chunk == nullptr) return 0;
-    const int index = blockIndexOf(p);
-    const int sky = chunk->skyLightAt(index) - cache.skyDarkening;
-    const int block = chunk->blockLightAt(index);
-    return static_cast<uint8_t>(std::max(std::max(sky, 0), block));
-}
-
-inline bool takesLightAround(uint8_t id) {
-    return id == block::kSlab || id == block::kWoodStairs || id == block::kStoneStairs;
-}
-
-inline uint8_t renderLight(const ChunkCache& cache, BlockPos p) {
-    if (!takesLightAround(idAt(cache, p))) return rawLight(cache, p);
-    uint8_t light = rawLight(cache, above(p));
-    light = std::max(light, rawLight(cache, p.offset(1, 0, 0)));
-    light = std::max(light, rawLight(cache, p.offset(-1, 0, 0)));
-    light = std::max(light, rawLight(cache, p.offset(0, 0, 1)));
-    return std::max(light, rawLight(cache, p.offset(0, 0, -1)));
-}
 
 // Materials that let smooth lighting through: air, fire, portal, plants,
 // snow layers and circuits.
@@ -95,19 +60,6 @@ inline uint8_t sampleByte(const ChunkCache& cache, BlockPos p) {
     uint8_t& slot = light->bytes[(xi * LightCache::kSide + zi) * LightCache::kHeight + yi];
     if (slot == LightCache::kUnsampled) slot = computeSample(cache, p);
     return slot;
-}
-
-inline BlockPos axisStep(BlockPos p, int axis, int d) {
-    switch (axis) {
-    case 0: return p.offset(d, 0, 0);
-    case 1: return p.offset(0, d, 0);
-    default: return p.offset(0, 0, d);
-    }
-}
-
-inline BlockPos faceNeighbour(BlockPos p, int face) {
-    const auto& n = kFaceTable[static_cast<size_t>(face)].normal;
-    return p.offset(n[0], n[1], n[2]);
 }
 
 inline bool opaqueAt(const ChunkCache& cache, BlockPos p) { return opaqueCube(idAt(cache, p)); }
@@ -228,14 +180,6 @@ FaceTiles cubeTiles(const ChunkCache& cache, uint8_t id, uint8_t metadata, Block
     }
 }
 
-struct TileRect {
-    float uMin, uMax, vMin, vMax;
-};
-inline TileRect tileRect(uint8_t tile) {
-    const auto column = static_cast<float>(tile & 15), row = static_cast<float>(tile >> 4);
-    return {column / 16.0f, (column + 1.0f) / 16.0f, row / 16.0f, (row + 1.0f) / 16.0f};
-}
-
 // Corners 0..3 of a face: the tile's right edge first, so a side face's
 // texture stands upright; partial cubes show the lower part of their sides.
 inline std::array<Float2, 4> faceUvs(uint8_t tile, int face, float height) {
@@ -244,16 +188,10 @@ inline std::array<Float2, 4> faceUvs(uint8_t tile, int face, float height) {
     return {{{t.uMax, t.vMax}, {t.uMax, vTop}, {t.uMin, vTop}, {t.uMin, t.vMax}}};
 }
 
-inline float brightnessAt(const ChunkCache& cache, BlockPos p, uint8_t emission) {
-    return cache.brightness[std::max(renderLight(cache, p), emission)];
-}
-
 void meshFullCube(MeshBuilder& builder, const ChunkCache& cache, uint8_t id, uint8_t metadata, BlockPos worldPos,
                   Float3 localPos, const ColorMaps& maps, double temperature, double humidity,
                   const MeshSettings& settings) {
     const BlockInfo& row = blockInfo(id);
-    // Water and lava have a mesher of their own, which this build does not draw yet.
-    if (isLiquidMaterial(row.material)) return;
     FaceTiles tiles = cubeTiles(cache, id, metadata, worldPos, settings.fancyGraphics);
     if (settings.overrideTileOn) tiles.fill(settings.overrideTile);
     const float height = row.renderType == RenderType::PartialCube ? row.partialHeight : 1.0f;
@@ -427,37 +365,51 @@ void meshBlock(MeshBuilder& builder, const ChunkCache& cache, uint8_t id, uint8_
                Float3 localPos, const ColorMaps& maps, double temperature, double humidity,
                const MeshSettings& settings) {
     if (id == block::kSignPost || id == block::kWallSign) return;
+    const ShapeBlock b{builder, cache, id, metadata, worldPos, localPos, settings};
+    const auto brightness = [&] { return mesher::brightnessAt(cache, worldPos, blockLightEmission(id) & 15); };
+    const auto bottomTile = [&] {
+        return settings.overrideTileOn ? settings.overrideTile : blockInfo(id).faceTextures[0];
+    };
     switch (blockInfo(id).renderType) {
     case RenderType::Cube:
     case RenderType::PartialCube:
-        meshFullCube(builder, cache, id, metadata, worldPos, localPos, maps, temperature, humidity, settings);
+        if (isLiquidMaterial(blockInfo(id).material)) {
+            meshFluid(b);
+        } else {
+            meshFullCube(builder, cache, id, metadata, worldPos, localPos, maps, temperature, humidity, settings);
+        }
         return;
-    // Signs are drawn by the entity pass and a moving piston's block by the
-    // piston renderer; the other shapes have meshers of their own, which this
-    // build does not draw yet.
-    case RenderType::Sign:
-    case RenderType::MovingPiston:
-    case RenderType::Cross:
-    case RenderType::Fire:
+    case RenderType::Cross: meshCrossPlanes(b, maps, temperature, humidity); return;
+    case RenderType::Fire: meshFire(b); return;
+    case RenderType::Torch: meshTorch(builder, bottomTile(), metadata, localPos, 0xFFFFFFFFu); return;
+    case RenderType::Crops: {
+        const auto tile = static_cast<uint8_t>(88 + (metadata & 15));
+        meshCrops(builder, settings.overrideTileOn ? settings.overrideTile : tile, brightness(), localPos);
+        return;
+    }
+    case RenderType::Ladder: meshLadder(builder, bottomTile(), metadata, brightness(), localPos); return;
+    case RenderType::Rail: meshRail(b); return;
+    case RenderType::RedstoneDust: meshRedstoneWire(b); return;
     case RenderType::Portal:
-    case RenderType::Torch:
-    case RenderType::Door:
+    case RenderType::Button:
+    case RenderType::PressurePlate:
     case RenderType::Trapdoor:
     case RenderType::Stairs:
     case RenderType::Cake:
-    case RenderType::Bed:
-    case RenderType::RedstoneDust:
-    case RenderType::Rail:
-    case RenderType::Lever:
-    case RenderType::Button:
-    case RenderType::Ladder:
-    case RenderType::Fence:
-    case RenderType::Crops:
-    case RenderType::PressurePlate:
-    case RenderType::Repeater:
-    case RenderType::PistonBase:
-    case RenderType::PistonHead: return;
+    case RenderType::PistonBase: meshSimpleBoxes(b); return;
+    case RenderType::PistonHead: meshPistonHead(b, 1.0f); return;
+    case RenderType::Fence: meshFence(b); return;
+    case RenderType::Lever: meshLever(b); return;
+    case RenderType::Door: meshDoor(b); return;
+    case RenderType::Bed: meshBed(b); return;
+    case RenderType::Repeater: meshRepeater(b); return;
+    // Signs are drawn by the entity pass and a moving piston's block by the
+    // piston renderer.
+    case RenderType::Sign:
+    case RenderType::MovingPiston: return;
     }
+    // A render type without a shape of its own is drawn as a cube.
+    meshFullCube(builder, cache, id, metadata, worldPos, localPos, maps, temperature, humidity, settings);
 }
 
 } // namespace quarrow

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kAlwaysVisibleRecords = 16; // the nearest columns are drawn whatever their query said
 constexpr float kQueryBoxMargin = 6.0f;
 constexpr double kQueryDistanceStep = 128.0; // a column this much farther is queried every second tick more
+constexpr float kShapeReachAbove = 0.5f;     // fire's planes rise 1.4625 from their cell's floor
+constexpr float kShapeReachBelow = 0.0625f;  // crops sink into the farmland
 
 struct ChunkDrawRecord {
     ChunkMeshEntry* entry;
@@ -59,8 +61,10 @@ bool pastFog(const ChunkDraws& d, Float3 min, Float3 max) {
 // The column's ranges of the sections in sight whose faces can turn toward
 // the eye, contiguous ones joined, in one multi-draw; false when none is left.
 bool sectionInSight(const ChunkDraws& d, ChunkKey key, Float3 offset, int s) {
-    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight), offset.z};
-    const Float3 max{min.x + 16, min.y + kSectionHeight, min.z + 16};
+    // A section's quads are those of its blocks, and fire, torches and crops
+    // reach a little above or below their cell.
+    const Float3 min{offset.x, offset.y + static_cast<float>(s * kSectionHeight) - kShapeReachBelow, offset.z};
+    const Float3 max{min.x + 16, min.y + kShapeReachBelow + kSectionHeight + kShapeReachAbove, min.z + 16};
     return d.sections.visible(key, s) && boxInFrustum(d.frustum, min, max) && !pastFog(d, min, max);
 }
 
@@ -277,6 +281,43 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
     gl().BindVertexArray(0);
     gl().Uniform3f(app.shader.modelOffset, 0, 0, 0);
     return drawn;
+}
+
+std::pmr::vector<TranslucentChunkDraw> translucentDrawList(const ChunkRenderState& state, const FrustumPlanes& frustum,
+                                                           Vec3 camera, std::pmr::memory_resource* memory) {
+    std::pmr::vector<TranslucentChunkDraw> list(memory);
+    for (const auto& [key, entry] : state.chunkMeshes) {
+        if (!entry.visible || entry.translucent.indexCount == 0) continue;
+        const Float3 min = columnBoxMin(key, camera);
+        if (!boxInFrustum(frustum, min, columnBoxMax(min, camera))) continue;
+        const double dx = (chunkKeyX(key) + 0.5) * 16 - camera.x, dz = (chunkKeyZ(key) + 0.5) * 16 - camera.z;
+        list.push_back({dx * dx + dz * dz, min, entry.translucent});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TranslucentChunkDraw& a, const TranslucentChunkDraw& b) {
+        return a.squaredDistance > b.squaredDistance;
+    });
+    return list;
+}
+
+uint32_t drawTranslucentChunks(AppState& app, const FrustumPlanes& frustum, Vec3 camera) {
+    const GlProcs& g = gl();
+    const ShaderProgram& shader = app.shader;
+    g.Enable(GL_BLEND);
+    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    g.Disable(GL_CULL_FACE);
+    g.Uniform1i(shader.alphaTest, 0);
+    const std::pmr::vector<TranslucentChunkDraw> list =
+        translucentDrawList(app.chunkRender, frustum, camera, app.frameArena.memory());
+    for (const TranslucentChunkDraw& d : list) {
+        g.Uniform3f(shader.modelOffset, d.offset.x, d.offset.y, d.offset.z);
+        g.BindVertexArray(d.mesh.vertexArray);
+        g.DrawElements(d.mesh.primitive, static_cast<GLsizei>(d.mesh.indexCount), GL_UNSIGNED_INT, nullptr);
+    }
+    g.BindVertexArray(0);
+    g.Uniform3f(shader.modelOffset, 0, 0, 0);
+    g.Uniform1i(shader.alphaTest, 1);
+    g.Disable(GL_BLEND);
+    return static_cast<uint32_t>(list.size());
 }
 
 } // namespace quarrow

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -128,6 +129,21 @@ bool boxInFrustum(const FrustumPlanes& planes, Float3 boxMin, Float3 boxMax);
 // sections wholly past it (where only the clear colour would show).
 uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
                           std::optional<float> fogCutoff = std::nullopt);
+
+// A visible column's translucent mesh on its way to the GPU, far to near.
+struct TranslucentChunkDraw {
+    double squaredDistance = 0; // horizontally, from the camera to the column's centre
+    Float3 offset;              // the column's origin less the camera
+    Mesh mesh;
+};
+
+// The visible columns with translucent faces whose column box lies in the
+// frustum, farthest first; equal distances keep the map's order.
+std::pmr::vector<TranslucentChunkDraw> translucentDrawList(const ChunkRenderState& state, const FrustumPlanes& frustum,
+                                                           Vec3 camera, std::pmr::memory_resource* memory);
+// The translucent meshes blended far to near over what is drawn, with depth
+// writes on; one draw a column. Leaves face culling off; the number drawn.
+uint32_t drawTranslucentChunks(AppState& app, const FrustumPlanes& frustum, Vec3 camera);
 
 // The column of a changed block and those across the edges it lies on (the
 // diagonal one at a corner), in the order they are marked.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "client/app/app_state.h"
+#include "client/render/block_highlight.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/gl_procs.h"
@@ -102,6 +103,9 @@ void renderScene(AppState& app, Color3 fogColor) {
     app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye, fogCutoff(app, sky));
     // Culling belongs to the opaque terrain alone.
     g.Disable(GL_CULL_FACE);
+    drawSelectionOutline(app, camera.eye);
+    drawBreakOverlay(app, camera.eye);
+    app.translucentChunksDrawn = drawTranslucentChunks(app, frustum, camera.eye);
 }
 
 } // namespace quarrow

@@ -97,7 +97,7 @@ void markLeavesForDecay(World& world, BlockPos p, uint8_t oldId) {
                 const int index = blockIndexOf(q);
                 if (chunk->blockAt(index) != block::kLeaves) continue;
                 setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 8));
-                chunk->modified = true;
+                chunk->markModified();
             }
         }
     }
@@ -223,7 +223,7 @@ Result<void> stirLiquid(World& world, BlockPos p, uint8_t id) {
     const int index = blockIndexOf(p);
     if (chunk->blockAt(index) != family + 1) return kOk;
     chunk->setBlockId(index, family);
-    chunk->modified = true;
+    chunk->markModified();
     TRY(recordAndAnnounce(world, p));
     return scheduleBlockTick(world, p, family, tickRateOf(family));
 }
@@ -284,10 +284,10 @@ Result<void> setBlockAndMetadata(World& world, BlockPos p, uint8_t newId, uint8_
     const uint8_t oldMeta = chunk->metadataAt(index);
     const uint8_t oldId = chunk->blockAt(index);
     chunk->setBlockId(index, newId);
-    chunk->modified = true;
+    chunk->markModified();
     if (newId != oldId) TRY(removalBehaviour(world, p, oldId, oldMeta));
     setNibble(chunk->metadata, index, newMeta);
-    chunk->modified = true;
+    chunk->markModified();
     if (newId != oldId) markLeavesForDecay(world, p, oldId);
 
     if (newId == block::kFire && blockIdAt(world, below(p)) == block::kObsidian) TRY(tryLightPortal(world, p));
@@ -301,7 +301,7 @@ Result<void> setBlockMetadata(World& world, BlockPos p, uint8_t metadata) {
     Chunk* chunk = chunkAt(world, p);
     if (chunk == nullptr) return kOk;
     setNibble(chunk->metadata, blockIndexOf(p), metadata);
-    chunk->modified = true;
+    chunk->markModified();
     return finishChange(world, p);
 }
 

@@ -131,7 +131,7 @@ Result<void> settleFluid(World& world, BlockPos p, Liquid liquid) {
     Chunk* chunk = chunkAt(world, p);
     if (chunk == nullptr) return kOk;
     chunk->setBlockId(blockIndexOf(p), stillId(liquid));
-    chunk->modified = true;
+    chunk->markModified();
     world.changedPositions.push_back(p);
     if (world.renderHook.present()) return world.renderHook.blockChanged(p);
     return kOk;

@@ -162,7 +162,7 @@ void writeMetadataQuiet(World& world, BlockPos p, uint8_t metadata) {
     Chunk* chunk = chunkAt(world, p);
     if (chunk == nullptr) return;
     setNibble(chunk->metadata, blockIndexOf(p), metadata & 15);
-    chunk->modified = true;
+    chunk->markModified();
 }
 
 Result<void> notifyAttachedBlock(World& world, BlockPos p, uint8_t id, uint8_t metadata) {

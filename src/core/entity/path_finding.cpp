@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/records/player_entity.h"
@@ -37,9 +39,12 @@ float distance(const Node& a, const Node& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Air, fire, portals, plants, snow layers and circuits let the searcher through.
-std::array<bool, 256> passableTable() {
-    std::array<bool, 256> t{};
+// Per block id: bit 0 set when it stops the searcher (all but air, fire,
+// portals, plants, snow layers and circuits), bit 1 when that block is lava.
+constexpr uint8_t kStops = 1, kStopsOnLava = 2;
+
+std::array<uint8_t, 256> stopTable() {
+    std::array<uint8_t, 256> t{};
     for (size_t id = 0; id < t.size(); ++id) {
         switch (blockInfo(static_cast<uint8_t>(id)).material) {
         case Material::Air:
@@ -47,78 +52,106 @@ std::array<bool, 256> passableTable() {
         case Material::Portal:
         case Material::Plants:
         case Material::Snow:
-        case Material::Circuits: t[id] = true; break;
-        default: break;
+        case Material::Circuits: break;
+        case Material::Lava: t[id] = kStops | kStopsOnLava; break;
+        default: t[id] = kStops; break;
         }
     }
     return t;
 }
 
-const std::array<bool, 256>& passable() {
-    static const std::array<bool, 256> table = passableTable();
+const std::array<uint8_t, 256>& stops() {
+    static const std::array<uint8_t, 256> table = stopTable();
     return table;
 }
 
-enum class Footprint : uint8_t { Free, Blocked, OnLava };
+using Heights = unsigned __int128; // bit h: height h of a column
+static_assert(sizeof(Heights) * 8 == kWorldHeight);
 
-Footprint blocking(uint8_t id) {
-    return blockInfo(id).material == Material::Lava ? Footprint::OnLava : Footprint::Blocked;
+constexpr std::array<Heights, kWorldHeight + 1> kBelow = [] { // entry h: the heights under h
+    std::array<Heights, kWorldHeight + 1> t{};
+    for (int h = 1; h <= kWorldHeight; ++h) t[static_cast<size_t>(h)] = t[static_cast<size_t>(h - 1)] << 1 | 1;
+    return t;
+}();
+
+// Heights from lo up to hi (not included) within the world.
+Heights heightsBetween(int32_t lo, int32_t hi) {
+    return kBelow[static_cast<size_t>(std::clamp(hi, 0, kWorldHeight))] &
+           ~kBelow[static_cast<size_t>(std::clamp(lo, 0, kWorldHeight))];
 }
 
-// Decided by the first blocking block in a scan with x outermost, then y,
-// then z. Each column is read from its chunk up to its lowest blocking
-// block, and the lowest of a slice of equal x wins, the smaller z on ties:
-// the block that scan would meet first. Heights outside the world and
-// chunks not held let the searcher through.
-Footprint footprintAt(World& world, int32_t x, int32_t y, int32_t z, int32_t sx, int32_t sy) {
-    const std::array<bool, 256>& through = passable();
-    const int32_t y0 = std::max(y, 0), y1 = std::min(y + sy, kWorldHeight);
-    if (y0 >= y1) return Footprint::Free;
-    for (int32_t i = x; i < x + sx; ++i) {
-        int32_t lowest = y1;
-        uint8_t lowestId = 0;
-        for (int32_t k = z; k < z + sx; ++k) {
-            const Chunk* c = getChunk(world, i >> 4, k >> 4);
-            if (c == nullptr) continue;
-            const int base = blockIndexOf({i, 0, k});
-            for (int32_t j = y0; j < lowest; ++j) {
-                const uint8_t id = c->blockAt(base | j);
-                if (through[id]) continue;
-                lowest = j;
-                lowestId = id;
-                break;
-            }
+bool hasHeight(Heights m, int32_t h) { return inHeightRange(h) && (m >> h & 1) != 0; }
+
+// Columns are read 16 heights at a time; bit g of a granule set stands for
+// heights 16g to 16g + 15.
+constexpr int kGranule = 16;
+using Granules = uint8_t;
+static_assert(kWorldHeight / kGranule == 8);
+
+Granules granulesBetween(int32_t lo, int32_t hi) {
+    lo = std::max(lo, 0);
+    hi = std::min(hi, kWorldHeight);
+    if (hi <= lo) return 0;
+    return static_cast<Granules>((2u << ((hi - 1) / kGranule)) - (1u << (lo / kGranule)));
+}
+
+constexpr std::array<Heights, 256> kGranuleHeights = [] { // entry s: the heights of granule set s
+    std::array<Heights, 256> t{};
+    for (size_t s = 0; s < t.size(); ++s) {
+        for (int g = 0; g < 8; ++g) {
+            if ((s >> g & 1) != 0) t[s] |= Heights{0xFFFF} << g * kGranule;
         }
-        if (lowest < y1) return blocking(lowestId);
     }
-    return Footprint::Free;
+    return t;
+}();
+
+// A searcher's footprint at a height is free when none of its blocks stops
+// it. Where it is not, the first stopping block in a scan with x outermost,
+// then y, then z decides whether it stands on lava: in each slice of equal
+// x the lowest stopping height wins, the smaller z on ties. Heights outside
+// the world and chunks not held let the searcher through.
+//
+// A search reads each block once, a granule of a column at a time, into
+// masks of the stopping and the lava blocks. A slab (sx columns of one x
+// from z on) and a base (the corner column of a footprint: sx slabs from x
+// on) keep the unions of their columns' masks, so one base answers every
+// footprint at its place; only a landing over lava goes back to the
+// columns. A searcher one block wide has its columns as bases.
+struct Masks {
+    Heights stops;
+    Heights lava;
+};
+
+// Granule g of a mask is its bytes 2g and 2g + 1: written as one 16-bit
+// store, not through shifts of the whole mask.
+static_assert(std::endian::native == std::endian::little);
+void setGranule(Heights& m, int g, uint16_t bits) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&m) + g * sizeof bits, &bits, sizeof bits);
 }
 
-// The search's scratch: node list, position map and open heap. Kept per
-// thread and emptied, not freed, between searches; the node limit bounds it.
+// The search's scratch: node list, position map, open heap and the masks
+// of the blocks it read. Kept per thread and emptied, not freed, between
+// searches; the node limit and the tile limit bound it.
 class Search {
 public:
     std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
     size_t nodesTouched() const { return nodes_.size(); }
 
 private:
-    // Exact for coordinates within 2^26 of the origin; the map compares
-    // coordinates on a key match, so farther ones stay correct.
-    static uint64_t keyOf(int32_t x, int32_t y, int32_t z) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x) & 0x7FFFFFF) << 37) |
-               (static_cast<uint64_t>(static_cast<uint32_t>(z) & 0x7FFFFFF) << 10) |
-               (static_cast<uint64_t>(static_cast<uint32_t>(y)) & 0x3FF);
-    }
     static size_t hashOf(uint64_t key) {
         key ^= key >> 31;
         key *= 0x9E3779B97F4A7C15ull;
         return static_cast<size_t>(key ^ (key >> 29));
     }
+    static size_t hashOf(int32_t x, int32_t y, int32_t z) {
+        return hashOf(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 37 ^
+                      static_cast<uint64_t>(static_cast<uint32_t>(z)) << 10 ^ static_cast<uint32_t>(y));
+    }
 
     // A slot belongs to this search when its stamp is the search's, so
     // emptying the map costs nothing.
     struct Slot {
-        uint64_t key = 0;
+        int32_t x = 0, y = 0, z = 0;
         uint32_t node = 0;
         uint32_t stamp = 0;
     };
@@ -128,9 +161,57 @@ private:
         uint32_t node = 0;
     };
 
+    // The slabs and bases of a searcher wider than a block; they hold for
+    // one search only, as they read the columns of the next chunks too.
+    struct Footprints {
+        std::array<Granules, 256> slabMade{};
+        std::array<Granules, 256> baseMade{};
+        std::array<Masks, 256> slabs{};
+        std::array<Masks, 256> bases{};
+    };
+    // The columns, slabs and bases that start in one chunk. The columns
+    // outlive the search: the next one takes them while the chunk's blocks
+    // carry the same stamp, as mobs near one player search the same ground.
+    struct Tile {
+        int32_t cx = 0, cz = 0;
+        const Chunk* chunk = nullptr;
+        BlocksStamp blocks;
+        uint32_t search = 0; // the last search that used the tile
+        std::array<Granules, 256> columnRead{};
+        std::array<Masks, 256> columns{};
+        std::unique_ptr<Footprints> footprints;
+    };
+    struct TileSlot {
+        int32_t cx = 0, cz = 0;
+        uint32_t tile = 0;
+        uint32_t stamp = 0;
+    };
+    // A search within 32 blocks of its goal reads at most 6 by 6 chunks;
+    // the ground around 16 players fits. A tile holds 8.5 KiB, 25 with
+    // footprints, so a thread keeps at most 2.4 MiB. A full set keeps the
+    // tiles the current search uses; a search that fills it alone starts
+    // afresh.
+    static constexpr size_t kMaxTiles = 96;
+    static constexpr size_t kTileSlots = 256; // a power of two past twice kMaxTiles
+    static constexpr size_t kInitialSlots = 1024;
+
     void reset();
     void grow();
-    std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z);
+    // Find or insert; none once the node limit is reached.
+    std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z) {
+        const size_t mask = slots_.size() - 1;
+        size_t h = hashOf(x, y, z) & mask;
+        while (slots_[h].stamp == stamp_) {
+            if (slots_[h].x == x && slots_[h].y == y && slots_[h].z == z) return slots_[h].node;
+            h = (h + 1) & mask;
+        }
+        if (nodes_.size() >= kMaxPathNodes) {
+            full_ = true;
+            return std::nullopt;
+        }
+        return addNode(h, x, y, z);
+    }
+    uint32_t addNode(size_t slot, int32_t x, int32_t y, int32_t z);
     void push(uint32_t n);
     uint32_t pop();
     void changeEstimate(uint32_t n, float estimate);
@@ -140,37 +221,71 @@ private:
         heap_[slot] = e;
         nodes_[e.node].heapIndex = slot;
     }
-    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up);
-    Footprint footprint(World& world, int32_t x, int32_t y, int32_t z);
+
+    void forgetTiles();
+    void keepTilesOfThisSearch();
+    // Called before each place is asked about, so that no mask is held
+    // while tiles are forgotten.
+    void makeRoomForFootprint() {
+        if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
+    }
+    Tile& tile(World& world, int32_t cx, int32_t cz) {
+        if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
+        return findTile(world, cx, cz);
+    }
+    Tile& findTile(World& world, int32_t cx, int32_t cz);
+    void useTile(World& world, Tile& t);
+    static Footprints& footprints(Tile& t) {
+        if (!t.footprints) t.footprints = std::make_unique<Footprints>();
+        return *t.footprints;
+    }
+    static size_t cellOf(int32_t x, int32_t z) { return static_cast<size_t>((x & 15) << 4 | (z & 15)); }
+    // The masks made for at least the granules asked for.
+    const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
+        Tile& t = tile(world, x >> 4, z >> 4);
+        const size_t c = cellOf(x, z);
+        if ((need & ~t.columnRead[c]) != 0) readColumn(t, x, z, need);
+        return t.columns[c];
+    }
+    const Masks& slab(World& world, int32_t x, int32_t z, Granules need) {
+        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
+        const size_t c = cellOf(x, z);
+        if ((need & ~f.slabMade[c]) != 0) makeSlab(world, f, x, z, need);
+        return f.slabs[c];
+    }
+    const Masks& base(World& world, int32_t x, int32_t z, Granules need) {
+        if (sx_ == 1) return column(world, x, z, need);
+        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
+        const size_t c = cellOf(x, z);
+        if ((need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, need);
+        return f.bases[c];
+    }
+    void readColumn(Tile& t, int32_t x, int32_t z, Granules need);
+    void makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
+    void makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
+    bool freeAt(const Masks& base, int32_t y) const {
+        if (inHeightRange(y)) return ((base.stops >> y) & span_) == 0;
+        return (base.stops & heightsBetween(y, y + sy_)) == 0;
+    }
+    bool landsOnLava(World& world, int32_t x, int32_t h, int32_t z);
+
+    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up, Granules need);
     Path buildPath(uint32_t end) const;
 
     std::vector<Node> nodes_;
     std::vector<HeapEntry> heap_;
     std::vector<Slot> slots_; // open addressing, a power of two long
-    // Large footprints are asked for again and again (from each parent, and
-    // in every fall): their answers are kept for the search, the answer in
-    // the slot's node field.
-    std::vector<Slot> footprints_;
-    size_t footprintCount_ = 0;
-    bool memo_ = false;
-    // Their columns are read once a search, 64 heights at a time, into bit
-    // masks of the blocking and the lava blocks.
-    struct Column {
-        uint64_t key = 0;
-        uint32_t stamp = 0;
-        uint8_t have = 0; // bit w: word w read
-        uint64_t blocked[2] = {};
-        uint64_t lava[2] = {};
-    };
-    std::vector<Column> columns_;
-    size_t columnCount_ = 0;
-    Column& column(World& world, int32_t x, int32_t z, int word);
-    Footprint footprintFromColumns(World& world, int32_t x, int32_t y, int32_t z);
     uint32_t stamp_ = 0;
+    std::vector<std::unique_ptr<Tile>> tiles_;
+    std::array<TileSlot, kTileSlots> tileSlots_{};
+    size_t tileCount_ = 0;
+    uint32_t tileStamp_ = 1; // the slots start at 0: free
+    uint32_t searchStamp_ = 0;
+    Tile* lastTile_ = nullptr;
+    size_t footprintTiles_ = 1; // the most tiles one footprint reads
     int32_t sx_ = 0, sy_ = 0;
+    Heights span_ = 0; // the heights of a footprint standing at 0
     bool full_ = false;
-    static constexpr size_t kInitialSlots = 1024;
-    static constexpr int64_t kMemoFootprintAbove = 8; // blocks; smaller ones are cheaper read again
 };
 
 void Search::reset() {
@@ -178,42 +293,14 @@ void Search::reset() {
     heap_.clear();
     if (slots_.empty() || ++stamp_ == 0) {
         slots_.assign(kInitialSlots, Slot{});
-        footprints_.assign(kInitialSlots, Slot{});
-        columns_.assign(kInitialSlots, Column{});
         stamp_ = 1;
     }
-    footprintCount_ = 0;
-    columnCount_ = 0;
+    if (++searchStamp_ == 0) { // a stamp come round again would pass old tiles for this search's
+        forgetTiles();
+        searchStamp_ = 1;
+    }
+    lastTile_ = nullptr;
     full_ = false;
-}
-
-// The footprint memo is as bounded as the node list: past twice the node
-// limit it only answers from the blocks.
-Footprint Search::footprint(World& world, int32_t x, int32_t y, int32_t z) {
-    constexpr int32_t kExactKeys = (1 << 26) - 1; // keyOf is one to one within this
-    if (!memo_ || std::abs(x) >= kExactKeys || std::abs(z) >= kExactKeys) return footprintAt(world, x, y, z, sx_, sy_);
-    const uint64_t key = keyOf(x, y, z);
-    size_t mask = footprints_.size() - 1;
-    size_t h = hashOf(key) & mask;
-    while (footprints_[h].stamp == stamp_) {
-        if (footprints_[h].key == key) return static_cast<Footprint>(footprints_[h].node >> 1);
-        h = (h + 1) & mask;
-    }
-    const Footprint f = footprintFromColumns(world, x, y, z);
-    if (footprintCount_ >= 2 * kMaxPathNodes) return f;
-    footprints_[h] = {key, static_cast<uint32_t>(f) << 1, stamp_};
-    if (++footprintCount_ * 2 > footprints_.size()) {
-        std::vector<Slot> bigger(footprints_.size() * 2);
-        mask = bigger.size() - 1;
-        for (const Slot& slot : footprints_) {
-            if (slot.stamp != stamp_) continue;
-            size_t g = hashOf(slot.key) & mask;
-            while (bigger[g].stamp == stamp_) g = (g + 1) & mask;
-            bigger[g] = slot;
-        }
-        footprints_.swap(bigger);
-    }
-    return f;
 }
 
 void Search::grow() {
@@ -221,108 +308,166 @@ void Search::grow() {
     const size_t mask = bigger.size() - 1;
     for (const Slot& slot : slots_) {
         if (slot.stamp != stamp_) continue;
-        size_t h = hashOf(slot.key) & mask;
+        size_t h = hashOf(slot.x, slot.y, slot.z) & mask;
         while (bigger[h].stamp == stamp_) h = (h + 1) & mask;
         bigger[h] = slot;
     }
     slots_.swap(bigger);
 }
 
-// The column with the word of heights read; a full table (past twice the
-// node limit) is emptied, so the memory stays bounded.
-Search::Column& Search::column(World& world, int32_t x, int32_t z, int word) {
-    const uint64_t key = keyOf(x, 0, z);
-    size_t mask = columns_.size() - 1;
-    size_t h = hashOf(key) & mask;
-    while (columns_[h].stamp == stamp_ && columns_[h].key != key) h = (h + 1) & mask;
-    if (columns_[h].stamp != stamp_) {
-        if (columnCount_ >= 2 * kMaxPathNodes) {
-            for (Column& c : columns_) c.stamp = 0;
-            columnCount_ = 0;
-            h = hashOf(key) & mask;
-        }
-        columns_[h] = Column{key, stamp_, 0, {}, {}};
-        if (++columnCount_ * 2 > columns_.size()) {
-            std::vector<Column> bigger(columns_.size() * 2);
-            mask = bigger.size() - 1;
-            for (const Column& c : columns_) {
-                if (c.stamp != stamp_) continue;
-                size_t g = hashOf(c.key) & mask;
-                while (bigger[g].stamp == stamp_) g = (g + 1) & mask;
-                bigger[g] = c;
-            }
-            columns_.swap(bigger);
-            h = hashOf(key) & mask;
-            while (columns_[h].key != key) h = (h + 1) & mask;
-        }
+void Search::forgetTiles() {
+    if (++tileStamp_ == 0) {
+        tileSlots_.fill(TileSlot{});
+        tileStamp_ = 1;
     }
-    Column& c = columns_[h];
-    if ((c.have >> word & 1) != 0) return c;
-    c.have = static_cast<uint8_t>(c.have | 1 << word);
-    const Chunk* chunk = getChunk(world, x >> 4, z >> 4);
-    if (chunk == nullptr) return c; // lets the searcher through
-    const std::array<bool, 256>& through = passable();
-    const int base = blockIndexOf({x, 0, z});
-    for (int j = 0; j < 64; ++j) {
-        const uint8_t id = chunk->blockAt(base | (word * 64 + j));
-        if (through[id]) continue;
-        c.blocked[word] |= uint64_t{1} << j;
-        if (blocking(id) == Footprint::OnLava) c.lava[word] |= uint64_t{1} << j;
-    }
-    return c;
+    tileCount_ = 0;
+    lastTile_ = nullptr;
 }
 
-// As footprintAt, from the column masks: in each slice of equal x the lowest
-// blocking height wins, the smaller z on ties.
-Footprint Search::footprintFromColumns(World& world, int32_t x, int32_t y, int32_t z) {
-    const int32_t y0 = std::max(y, 0), y1 = std::min(y + sy_, kWorldHeight);
-    if (y0 >= y1) return Footprint::Free;
+size_t tileHash(int32_t cx, int32_t cz, size_t slots) {
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cz);
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(key ^ (key >> 29)) & (slots - 1);
+}
+
+// Keeps the tiles this search has used, in their order, and forgets the
+// others; all of them when this search's alone leave no room.
+void Search::keepTilesOfThisSearch() {
+    size_t kept = 0;
+    for (size_t i = 0; i < tileCount_; ++i) {
+        if (tiles_[i]->search == searchStamp_) std::swap(tiles_[kept++], tiles_[i]);
+    }
+    forgetTiles();
+    if (kept + footprintTiles_ > kMaxTiles) return;
+    for (; tileCount_ < kept; ++tileCount_) {
+        const Tile& t = *tiles_[tileCount_];
+        size_t h = tileHash(t.cx, t.cz, kTileSlots);
+        while (tileSlots_[h].stamp == tileStamp_) h = (h + 1) & (kTileSlots - 1);
+        tileSlots_[h] = {t.cx, t.cz, static_cast<uint32_t>(tileCount_), tileStamp_};
+    }
+}
+
+Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
+    size_t h = tileHash(cx, cz, kTileSlots);
+    while (tileSlots_[h].stamp == tileStamp_) {
+        if (tileSlots_[h].cx == cx && tileSlots_[h].cz == cz) {
+            Tile& t = *tiles_[tileSlots_[h].tile];
+            if (t.search != searchStamp_) useTile(world, t);
+            return *(lastTile_ = &t);
+        }
+        h = (h + 1) & (kTileSlots - 1);
+    }
+    QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForFootprint() forgets the tiles before they run out");
+    if (tileCount_ == tiles_.size()) tiles_.push_back(std::make_unique<Tile>());
+    tileSlots_[h] = {cx, cz, static_cast<uint32_t>(tileCount_), tileStamp_};
+    Tile& t = *tiles_[tileCount_++];
+    t.cx = cx;
+    t.cz = cz;
+    t.chunk = nullptr;
+    t.blocks = {};
+    t.columnRead.fill(0);
+    useTile(world, t);
+    return *(lastTile_ = &t);
+}
+
+// A tile's first use in a search: its columns stay while its chunk is the
+// same with the same blocks; its footprints are this search's to make.
+void Search::useTile(World& world, Tile& t) {
+    const Chunk* chunk = getChunk(world, t.cx, t.cz);
+    const BlocksStamp now = chunk != nullptr ? chunk->blocks.stamp() : BlocksStamp{};
+    if (chunk != t.chunk || now != t.blocks) {
+        t.chunk = chunk;
+        t.blocks = now;
+        t.columnRead.fill(0);
+    }
+    if (sx_ > 1) {
+        Footprints& f = footprints(t);
+        f.slabMade.fill(0);
+        f.baseMade.fill(0);
+    }
+    t.search = searchStamp_;
+}
+
+void Search::readColumn(Tile& t, int32_t x, int32_t z, Granules need) {
+    Masks& m = t.columns[cellOf(x, z)];
+    Granules& read = t.columnRead[cellOf(x, z)];
+    auto missing = static_cast<unsigned>(need & ~read);
+    read = static_cast<Granules>(read | missing);
+    const std::array<uint8_t, 256>& kind = stops();
+    const uint8_t* ids = t.chunk != nullptr ? t.chunk->blocks.data() + blockIndexOf({x, 0, z}) : nullptr;
+    for (; missing != 0; missing &= missing - 1) {
+        const int g = std::countr_zero(missing);
+        uint32_t stopping = 0, lava = 0;
+        for (int half = 0; ids != nullptr && half < 2; ++half) {
+            const uint8_t* eight = ids + g * kGranule + half * 8;
+            uint64_t word;
+            std::memcpy(&word, eight, sizeof word);
+            uint32_t k = kind[eight[0]];
+            uint32_t s = (k & kStops) * 0xFF, l = (k >> 1) * 0xFF;
+            if (word != eight[0] * 0x0101010101010101ull) { // not one block throughout, as air and stone mostly are
+                s = l = 0;
+                // Without a branch on each block: air meets ground at a height no predictor knows.
+                for (int j = 0; j < 8; ++j) {
+                    k = kind[eight[j]];
+                    s |= (k & kStops) << j;
+                    l |= (k >> 1) << j;
+                }
+            }
+            stopping |= s << half * 8;
+            lava |= l << half * 8;
+        }
+        setGranule(m.stops, g, static_cast<uint16_t>(stopping));
+        setGranule(m.lava, g, static_cast<uint16_t>(lava));
+    }
+}
+
+// The union of n masks along an axis, made for the missing granules.
+template <typename Part> void fold(Masks& m, Granules& made, Granules need, int32_t n, Part&& part) {
+    const auto missing = static_cast<Granules>(need & ~made);
+    made = static_cast<Granules>(made | missing);
+    Heights stopping = 0, lava = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Masks& p = part(i, missing);
+        stopping |= p.stops;
+        lava |= p.lava;
+    }
+    const Heights fresh = kGranuleHeights[missing];
+    m.stops = (m.stops & ~fresh) | (stopping & fresh);
+    m.lava = (m.lava & ~fresh) | (lava & fresh);
+}
+
+void Search::makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
+    fold(f.slabs[cellOf(x, z)], f.slabMade[cellOf(x, z)], need, sx_,
+         [&](int32_t k, Granules g) -> const Masks& { return column(world, x, z + k, g); });
+}
+
+void Search::makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
+    fold(f.bases[cellOf(x, z)], f.baseMade[cellOf(x, z)], need, sx_,
+         [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
+}
+
+// Whether the first stopping block at height h in the scan of the
+// footprint at (x, z) is lava; its columns were read at that height.
+bool Search::landsOnLava(World& world, int32_t x, int32_t h, int32_t z) {
+    const Granules need = granulesBetween(h, h + 1);
     for (int32_t i = x; i < x + sx_; ++i) {
-        int32_t lowest = y1;
-        bool lava = false;
         for (int32_t k = z; k < z + sx_; ++k) {
-            for (int word = y0 / 64; word <= (y1 - 1) / 64; ++word) {
-                const int32_t from = std::max(y0, word * 64), to = std::min(std::min(y1, lowest), word * 64 + 64);
-                if (from >= to) continue;
-                const Column& c = column(world, i, k, word);
-                const int lo = from - word * 64, n = to - from;
-                const uint64_t range = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << lo;
-                const uint64_t hit = c.blocked[word] & range;
-                if (hit == 0) continue;
-                const int bit = std::countr_zero(hit);
-                lowest = word * 64 + bit;
-                lava = (c.lava[word] >> bit & 1) != 0;
-                break;
-            }
+            const Masks& col = column(world, i, k, need);
+            if (hasHeight(col.stops, h)) return hasHeight(col.lava, h);
         }
-        if (lowest < y1) return lava ? Footprint::OnLava : Footprint::Blocked;
     }
-    return Footprint::Free;
+    return false;
 }
 
-// Find or insert; none once the node limit is reached.
-std::optional<uint32_t> Search::nodeAt(int32_t x, int32_t y, int32_t z) {
-    const uint64_t key = keyOf(x, y, z);
-    const size_t mask = slots_.size() - 1;
-    size_t h = hashOf(key) & mask;
-    while (slots_[h].stamp == stamp_) {
-        if (slots_[h].key == key) {
-            const Node& n = nodes_[slots_[h].node];
-            if (n.x == x && n.y == y && n.z == z) return slots_[h].node;
-        }
-        h = (h + 1) & mask;
-    }
-    if (nodes_.size() >= kMaxPathNodes) {
-        full_ = true;
-        return std::nullopt;
-    }
+uint32_t Search::addNode(size_t slot, int32_t x, int32_t y, int32_t z) {
     const auto index = static_cast<uint32_t>(nodes_.size());
     Node n;
     n.x = x;
     n.y = y;
     n.z = z;
     nodes_.push_back(n);
-    slots_[h] = {key, index, stamp_};
+    slots_[slot] = {x, y, z, index, stamp_};
     if (nodes_.size() * 2 > slots_.size()) grow();
     return index;
 }
@@ -382,24 +527,34 @@ void Search::changeEstimate(uint32_t n, float estimate) {
 }
 
 // The candidate of a neighbour column: level, one step up, then down as
-// far as three free levels, never onto lava.
-std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up) {
+// far as three free levels, never onto lava. One base serves every height
+// it asks about.
+std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up,
+                                           Granules need) {
+    makeRoomForFootprint();
+    const Masks& b = base(world, x, z, need);
     int32_t y = from.y;
-    if (footprint(world, x, y, z) != Footprint::Free) {
-        if (!up || footprint(world, x, y + 1, z) != Footprint::Free) return std::nullopt;
+    if (!freeAt(b, y)) {
+        if (!up || !freeAt(b, y + 1)) return std::nullopt;
         ++y;
     }
-    int32_t candidateY = y;
-    int dropped = 0;
-    while (y > 0) {
-        const Footprint below = footprint(world, x, y - 1, z);
-        if (below == Footprint::OnLava) return std::nullopt;
-        if (below == Footprint::Blocked) break;
-        if (++dropped > kMaxDrop) return std::nullopt;
-        --y;
-        if (y > 0) candidateY = y;
+    if (y <= 0) return PathPoint{x, y, z};
+    // Free at y, the footprint one lower stops the searcher exactly where
+    // height y - 1 does: it lands on the highest stop of the levels below.
+    const int32_t lo = y - kMaxDrop - 1;
+    uint32_t below = 0; // bit i: height lo + i
+    if (lo >= 0 && y <= kWorldHeight) {
+        below = static_cast<uint32_t>(b.stops >> lo) & 0xF;
+    } else {
+        for (int32_t i = 0; i <= kMaxDrop; ++i) below |= static_cast<uint32_t>(hasHeight(b.stops, lo + i)) << i;
     }
-    return PathPoint{x, candidateY, z};
+    if (below == 0) {
+        if (lo >= 0) return std::nullopt; // a fourth free level
+        return PathPoint{x, 1, z};        // the bottom of the world: the lowest level above it
+    }
+    const int32_t h = lo + 31 - std::countl_zero(below);
+    if (hasHeight(b.lava, h) && landsOnLava(world, x, h, z)) return std::nullopt;
+    return PathPoint{x, h + 1, z};
 }
 
 Path Search::buildPath(uint32_t end) const {
@@ -419,7 +574,10 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     reset();
     sx_ = static_cast<int32_t>(std::floor(s.width + 1.0f));
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
-    memo_ = int64_t{sx_} * sx_ * sy_ > kMemoFootprintAbove;
+    const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 14) / 16);
+    footprintTiles_ = across * across;
+    span_ = kBelow[static_cast<size_t>(std::clamp(sy_, 0, kWorldHeight))];
+    QUARROW_CHECK(footprintTiles_ <= kMaxTiles, "no mob is that wide");
     const uint32_t start = *nodeAt(floorToInt(s.minX), floorToInt(s.y), floorToInt(s.minZ));
     const uint32_t end =
         *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y), floorToInt(target.z - s.width / 2.0f));
@@ -435,12 +593,15 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         if (nodes_[p].distanceToTarget < nodes_[closest].distanceToTarget) closest = p;
         nodes_[p].closed = true;
         const Node from = nodes_[p];
-        const bool up = footprint(world, from.x, from.y + 1, from.z) == Footprint::Free;
+        // Every height the expansion asks about: one step up to four levels down.
+        const Granules need = granulesBetween(from.y - kMaxDrop - 1, from.y + 1 + sy_);
+        makeRoomForFootprint();
+        const bool up = freeAt(base(world, from.x, from.z, need), from.y + 1);
         uint32_t options[4];
         float toEnd[4];
         int count = 0;
         for (int d = 0; d < 4; ++d) {
-            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up);
+            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up, need);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
             Node at;

@@ -21,7 +21,9 @@ struct World;
 // One search touches at most this many block positions; past it the search
 // ends as if the open set were empty. A range of 32 around a goal on open
 // ground reaches a few thousand positions, so only mazes of caves meet it,
-// and no search can stall a tick or hold more than a few hundred kilobytes.
+// and no search can stall a tick or keep more than a few hundred kilobytes
+// of nodes. The masks of the blocks read, kept for the next search, take at
+// most 2.4 MiB a thread.
 inline constexpr size_t kMaxPathNodes = 4096;
 
 // The mob's box minimum x and z, its feet y, its width and height.

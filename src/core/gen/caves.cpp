@@ -117,13 +117,13 @@ void carveColumn(Dimension dimension, Chunk& chunk, int32_t bx, int32_t bz, doub
                     if (grass && chunk.blockAt(index - 1) == block::kDirt)
                         cells[static_cast<size_t>(index - 1)] = block::kGrass;
                 }
-                chunk.modified = true;
+                chunk.markModified();
             }
             break;
         case Dimension::Nether:
             if (id == block::kGrass || id == block::kNetherrack || id == block::kDirt) {
                 cells[static_cast<size_t>(index)] = block::kAir;
-                chunk.modified = true;
+                chunk.markModified();
             }
             break;
         }

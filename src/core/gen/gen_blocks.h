@@ -71,7 +71,7 @@ inline void writeBlock(World& world, BlockPos p, uint8_t id) {
     Chunk* c = chunkAt(world, p);
     if (c == nullptr) return;
     c->setBlockId(blockIndexOf(p), id);
-    c->modified = true;
+    c->markModified();
 }
 
 inline void writeBlockAndMetadata(World& world, BlockPos p, uint8_t id, uint8_t metadata) {
@@ -80,14 +80,14 @@ inline void writeBlockAndMetadata(World& world, BlockPos p, uint8_t id, uint8_t 
     int index = blockIndexOf(p);
     c->setBlockId(index, id);
     setNibble(c->metadata, index, metadata);
-    c->modified = true;
+    c->markModified();
 }
 
 inline void writeMetadata(World& world, BlockPos p, uint8_t metadata) {
     Chunk* c = chunkAt(world, p);
     if (c == nullptr) return;
     setNibble(c->metadata, blockIndexOf(p), metadata);
-    c->modified = true;
+    c->markModified();
 }
 
 inline bool isChunkHeld(World& world, int32_t x, int32_t z) { return getChunk(world, x >> 4, z >> 4) != nullptr; }

@@ -135,7 +135,7 @@ void shapeNetherTerrain(TerrainGenerator& generator, Chunk& chunk) {
             }
         }
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
@@ -144,7 +144,7 @@ void paintNetherSurface(TerrainGenerator& generator, Chunk& chunk) {
     for (int zz = 0; zz < 16; ++zz) {
         for (int xx = 0; xx < 16; ++xx) paintColumn(generator.runningRandom, chunk, xx, zz, noise);
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 } // namespace

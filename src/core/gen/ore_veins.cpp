@@ -48,6 +48,7 @@ bool carveVeinWide(World& world, std::span<const Blob> blobs, double x1, double 
             if (c == nullptr) continue;
             chunks.blocks[i][k] = c->blocks.writableData();
             chunks.modified[i][k] = &c->modified;
+            ++c->version; // the carve below may write it: whatever was made of its cells is stale
         }
     }
     wide::carveVein(blobs.data(), blobs.size(), chunks, replaced, newId);
@@ -123,7 +124,7 @@ void carveBlob(ChunkWindow& chunks, const Blob& b, uint8_t replaced, uint8_t new
                 cells[i] = hit ? newId : cells[i];
                 changed |= hit;
             }
-            if (changed) c->modified = true;
+            if (changed) c->markModified();
             if (z == INT32_MAX) break;
         }
         if (x == INT32_MAX) break;

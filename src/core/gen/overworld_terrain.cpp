@@ -236,7 +236,7 @@ void shapeOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, cons
             }
         }
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 void paintOverworldSurface(const TerrainGenerator& generator, Chunk& chunk, const ClimateGrid& climate) {
@@ -257,7 +257,7 @@ void paintOverworldSurface(const TerrainGenerator& generator, Chunk& chunk, cons
             paintColumn(chunk, random, x, z, column, band, depth);
         }
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 void generateOverworldTerrain(const TerrainGenerator& generator, Chunk& chunk, StageWatch* watch) {

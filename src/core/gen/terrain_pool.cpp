@@ -4,8 +4,8 @@
 
 namespace quarrow {
 
-TerrainPool::TerrainPool(const TerrainGenerator& generator, size_t threads)
-    : pool_(Generate{generator}, threads, kMaxTerrainRequests) {}
+TerrainPool::TerrainPool(const TerrainGenerator& generator, size_t threads, TakeRunning takeRunning)
+    : pool_(Generate{generator}, threads, kMaxTerrainRequests, takeRunning) {}
 
 NewTerrain TerrainPool::Generate::operator()(ChunkKey key, const NoInput&) {
     NewTerrain terrain{std::make_unique<Chunk>(chunkKeyX(key), chunkKeyZ(key)), {}};

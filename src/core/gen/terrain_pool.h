@@ -44,8 +44,10 @@ class TerrainPool {
 public:
     // Workers generate from copies of the generator (the octave sets are
     // shared, never written). threads is at least 1 and at most
-    // kMaxTerrainThreads.
-    TerrainPool(const TerrainGenerator& generator, size_t threads);
+    // kMaxTerrainThreads. takeRunning: what take does with a chunk a
+    // worker is on (work_pool.h).
+    TerrainPool(const TerrainGenerator& generator, size_t threads,
+                TakeRunning takeRunning = TakeRunning::HelpWithOthers);
     // Stops the workers; requests not picked up are dropped.
     ~TerrainPool() = default;
     TerrainPool(const TerrainPool&) = delete;
@@ -58,8 +60,8 @@ public:
     // The chunk's new terrain, removed from the pool: finished, or
     // generated now on the calling thread when no worker has started it.
     // While a worker is on it, the calling thread makes waiting requests
-    // instead of waiting, and makes this one too when none is left: it never
-    // waits for a worker. A null chunk when it was never asked for (or the
+    // instead of waiting, and makes this one too when none is left (or at
+    // once, with TakeRunning::MakeItNow): it never waits for a worker. A null chunk when it was never asked for (or the
     // request was cancelled). One thread at a time takes: the owner's.
     NewTerrain take(int32_t cx, int32_t cz);
 

@@ -135,8 +135,8 @@ UseResult interactWolf(PlayerActions& a, WolfMob& wolf) {
             feedWolfPork(wolf);
             consumeHeldItem(a.player);
             countUse(a, held.id);
-        } else if (wolf.ownerName.view() == a.player.name.view()) {
-            toggleWolfSitting(wolf); // only for its owner
+        } else if (a.wolfSitting == WolfSitting::AnyPlayer || wolf.ownerName.view() == a.player.name.view()) {
+            toggleWolfSitting(wolf);
         }
         return Handled::Yes;
     }

@@ -82,6 +82,10 @@ struct ClientActionState {
 // Which blocks end the bone meal's walk across grass.
 enum class GrassWalkStop : bool { NormalCube, SolidCube };
 
+// Whose click makes a tamed wolf sit or stand: in single player the
+// player's, whoever owns the wolf; a server keeps that to the owner.
+enum class WolfSitting : bool { AnyPlayer, OwnerOnly };
+
 struct PlayerActions {
     World& world;
     PlayerEntity& player;
@@ -90,6 +94,7 @@ struct PlayerActions {
     StatMap* stats = nullptr;                         // the client's; a server counts none
     std::span<PlayerEntity* const> otherPlayers = {}; // the server's other players, while connected
     GrassWalkStop grassWalkStop = GrassWalkStop::NormalCube;
+    WolfSitting wolfSitting = WolfSitting::AnyPlayer;
     std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server
 };
 

@@ -36,12 +36,17 @@ struct EntityStore {
     std::vector<ExplosionEvent> explosionEvents;           // 16
     std::vector<ExplodedBlockOffset> explodedBlockOffsets; // 17
     EntityId nextEntityId = 1;                             // players take their ids from here too
+    // Worlds of one id space (a server's two dimensions) count on this one
+    // in place of their own, so an entity that moves between them keeps an
+    // id that no other entity holds.
+    EntityId* sharedNextEntityId = nullptr;
 
     // The next id. 32-bit wrap-around skips 0, which never names an entity.
     EntityId takeEntityId() {
-        const EntityId id = nextEntityId;
-        nextEntityId = nextEntityId + 1u;
-        if (nextEntityId == 0) nextEntityId = 1;
+        EntityId& next = sharedNextEntityId != nullptr ? *sharedNextEntityId : nextEntityId;
+        const EntityId id = next;
+        next = next + 1u;
+        if (next == 0) next = 1;
         return id;
     }
 

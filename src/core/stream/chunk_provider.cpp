@@ -7,6 +7,7 @@
 #include "core/gen/terrain_generator.h"
 #include "core/gen/terrain_pool.h"
 #include "core/stream/chunk_storage.h"
+#include "core/world/region_file.h"
 #include "core/world/world.h"
 #include "core/world/world_limits.h"
 
@@ -64,6 +65,12 @@ void requestMissing(World& world, TerrainPool& pool, int32_t cx, int32_t cz) {
 }
 
 } // namespace
+
+bool chunkIsStored(World& world, int32_t cx, int32_t cz) {
+    if (!world.fileBacked || world.worldDir == nullptr) return false;
+    auto region = existingRegionFileFor(*world.worldDir, cx, cz);
+    return region && *region != nullptr && (*region)->locations[regionEntryIndex(cx, cz)] != 0;
+}
 
 Result<bool> loadStoredChunk(World& world, const TerrainGenerator& generator, int32_t cx, int32_t cz) {
     auto loaded = loadChunk(world, cx, cz);

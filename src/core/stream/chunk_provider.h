@@ -47,6 +47,12 @@ Result<void> provideChunkFully(World& world, TerrainGenerator& generator, int32_
 // a caller asks a pool for ahead of providing them.
 std::vector<std::pair<int32_t, int32_t>> chunksMadePresent(const std::vector<std::pair<int32_t, int32_t>>& provided);
 
+// Whether the world folder holds a record of chunk (cx, cz), found without
+// making a region file: a chunk that is loaded rather than generated, which
+// a caller need not ask a pool for. False for a world without a folder and
+// when the region file cannot be read.
+bool chunkIsStored(World& world, int32_t cx, int32_t cz);
+
 // Loads the stored chunk (cx, cz) when the world folder has a readable one,
 // with the climate that records do not keep. False means generate it (never
 // stored, or damaged); an I/O error or lack of memory is an error, so a good

@@ -332,7 +332,7 @@ Result<void> decayLeaf(World& world, Chunk& chunk, BlockPos p) {
     if (grid[static_cast<size_t>(gridIndex(kLeafGridReach, kLeafGridReach, kLeafGridReach))] >= 0) {
         // Only the mark changes: no neighbour is told, no hook hears of it.
         setNibble(chunk.metadata, index, m & 7);
-        chunk.modified = true;
+        chunk.markModified();
         return kOk;
     }
     if (world.random.nextInt(kSaplingDropChance) == 0) {

@@ -45,6 +45,9 @@ struct Chunk {
     std::array<uint8_t, 256> heightMap{};
     bool modified = false;
     bool hadEntities = false; // the saved form held entities or tile entities
+    // Counts the writes of its cells: what was made of the cells at one
+    // count (the packet a server sends) holds while the count stays.
+    uint32_t version = 0;
 
     static void* operator new(size_t bytes) { return takeChunkMemory(bytes); }
     static void operator delete(void* memory) noexcept { giveBackChunkMemory(memory); }
@@ -52,6 +55,12 @@ struct Chunk {
     Chunk(int32_t x, int32_t z) : cx(x), cz(z) {
         temperature.fill(0.5f);
         humidity.fill(0.5f);
+    }
+
+    // Every write of blocks, metadata or light: the chunk is saved and its version moves on.
+    void markModified() {
+        modified = true;
+        ++version;
     }
 
     uint8_t blockAt(int index) const { return blocks[static_cast<size_t>(index)]; }

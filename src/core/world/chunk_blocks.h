@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,15 @@ inline bool ticksAtRandom(uint8_t id) {
     return id == block::kLeaves || blockInfo(id).randomTickOp != RandomTickOp::None;
 }
 
+// One state of one chunk's block ids: the serial names the ids' holder (a
+// copy takes a serial of its own) and the count of writes rises with every
+// write, so what a reader made of the ids holds while the stamp is the same.
+struct BlocksStamp {
+    uint64_t serial = 0; // 0 stands for no blocks
+    uint64_t writes = 0;
+    friend bool operator==(const BlocksStamp&, const BlocksStamp&) = default;
+};
+
 class ChunkBlocks {
 public:
     using Ids = std::array<uint8_t, kChunkBlocks>;
@@ -39,6 +49,7 @@ public:
     // One cell; its mark follows at once.
     void set(size_t index, uint8_t id) {
         ids_[index] = id;
+        ++writes_;
         if (stale_) return;
         const uint64_t bit = uint64_t{1} << (index & 63);
         uint64_t& word = marks_[index >> 6];
@@ -56,6 +67,7 @@ public:
     std::span<uint8_t, kChunkBlocks> writable() {
         stale_ = true;
         ++version_;
+        ++writes_;
         return ids_;
     }
     uint8_t* writableData() { return writable().data(); }
@@ -78,6 +90,8 @@ public:
     bool stale() const { return stale_; }
     // Changes whenever a mark may have changed.
     uint32_t version() const { return version_; }
+    // Changes at every write of the ids.
+    BlocksStamp stamp() const { return {serial_.value, writes_}; }
     // What a visit reads first (the stale flag and the layers), to fetch it ahead.
     const void* summary() const { return &stale_; }
     static constexpr size_t kSummaryBytes = 8 + kWorldHeight;
@@ -121,6 +135,21 @@ private:
     mutable std::array<uint8_t, kWorldHeight> layerHas_{};
     mutable std::array<uint16_t, kWorldHeight> layerTicks_{}; // marks set in each layer y
     mutable std::array<uint64_t, kChunkBlocks / 64> marks_{}; // all clear: right for a chunk of air
+    struct Serial {
+        uint64_t value = next();
+        Serial() = default;
+        Serial(const Serial&) : value(next()) {}
+        Serial& operator=(const Serial&) {
+            value = next();
+            return *this;
+        }
+        static uint64_t next() {
+            static std::atomic<uint64_t> counter{1}; // chunks are made on worker threads too
+            return counter.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    Serial serial_;
+    uint64_t writes_ = 0;
     Ids ids_{};
 };
 

@@ -311,7 +311,7 @@ unsigned relightChunkTracked(World& world, int32_t cx, int32_t cz, unsigned kind
         spreadLight(block, *chunk);
         changed |= packLight(block, chunk->blockLight, seams(LightKind::Block)) << 4;
     }
-    chunk->modified = true;
+    chunk->markModified();
     return changed;
 }
 
@@ -401,7 +401,7 @@ void recomputeHeightMap(Chunk& chunk) {
             chunk.heightMap[static_cast<size_t>(columnIndex(x, z))] = static_cast<uint8_t>(columnHeight(chunk, x, z));
         }
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 // Open cells from the top down keep 15: they are found eight air cells at a
@@ -436,7 +436,7 @@ void setInitialSkyLight(Chunk& chunk) {
             }
         }
     }
-    chunk.modified = true;
+    chunk.markModified();
 }
 
 void relightChunk(World& world, int32_t cx, int32_t cz) { relightChunkTracked(world, cx, cz, kBothKinds); }
@@ -589,7 +589,7 @@ private:
         const uint8_t level = getNibble(light, cell.index);
         if (level == 0) return;
         setNibble(light, cell.index, 0);
-        cell.chunk->modified = true;
+        cell.chunk->markModified();
         taken(kind).push_back({cell, level});
     }
 
@@ -657,7 +657,7 @@ private:
         NibbleArray& light = lightOf(*cell.chunk, kind_);
         if (level <= getNibble(light, cell.index)) return;
         setNibble(light, cell.index, static_cast<uint8_t>(level));
-        cell.chunk->modified = true;
+        cell.chunk->markModified();
         queue_.push_back(cell);
     }
 

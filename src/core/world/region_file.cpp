@@ -151,6 +151,18 @@ Result<RegionFile*> regionFileFor(WorldDir& dir, int32_t cx, int32_t cz) {
     return raw;
 }
 
+Result<RegionFile*> existingRegionFileFor(WorldDir& dir, int32_t cx, int32_t cz) {
+    if (dir.regions.contains(regionKey(cx >> 5, cz >> 5))) return regionFileFor(dir, cx, cz);
+    if (!dir.regionFolder.valid()) return std::unexpected(Error::FileNotFound);
+    struct stat st {};
+    const std::string name = regionFileName(cx >> 5, cz >> 5);
+    if (fstatat(dir.regionFolder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return nullptr;
+        return std::unexpected(errorFromErrno(errno, Error::ReadFailed));
+    }
+    return regionFileFor(dir, cx, cz);
+}
+
 Result<void> writeRegionChunk(RegionFile& region, uint32_t firstSector, std::span<const uint8_t> payload) {
     // Head and payload in one write: a save of many chunks makes one call
     // fewer for each. The buffer is this thread's, kept between records.

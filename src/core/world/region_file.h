@@ -47,6 +47,10 @@ constexpr uint32_t regionEntryIndex(int32_t cx, int32_t cz) {
 // or opened in its current region folder and kept there.
 Result<RegionFile*> regionFileFor(WorldDir& dir, int32_t cx, int32_t cz);
 
+// The same, but never making the file: null when the region folder has no
+// file of that name (a region whose chunks were never stored).
+Result<RegionFile*> existingRegionFileFor(WorldDir& dir, int32_t cx, int32_t cz);
+
 Result<void> writeRegionChunk(RegionFile& region, uint32_t firstSector, std::span<const uint8_t> payload);
 
 // Stores a compressed chunk record. The new record always goes into sectors

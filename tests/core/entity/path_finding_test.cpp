@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "core/entity/path_finding.h"
@@ -156,6 +160,80 @@ TEST(PathFinding, ASearchStopsAtTheNodeLimit) {
     ASSERT_TRUE(path);
     EXPECT_EQ(path->points.front(), (PathPoint{0, kGround, 0}));
     EXPECT_EQ(path->points.back().y, kGround);
+}
+
+// What a search read of the blocks serves the next search only while the
+// blocks stay: a wall built between two searches turns the second aside.
+TEST(PathFinding, ASearchSeesTheBlocksChangedSinceTheLastOne) {
+    PathWorld w;
+    const Vec3 goal{5.5, kGround, 0.5};
+    EXPECT_EQ(pointsOf(findPath(w.world, zombieAt(0.5, 0.5), goal, 16)).size(), 6u);
+    w.fill({3, kGround, -1}, {3, kGround + 1, 1}, block::kStone);
+    const auto around = pointsOf(findPath(w.world, zombieAt(0.5, 0.5), goal, 16));
+    ASSERT_FALSE(around.empty());
+    EXPECT_EQ(around.back(), (PathPoint{5, kGround, 0}));
+    EXPECT_GT(around.size(), 6u);
+    for (const PathPoint& p : around) EXPECT_FALSE(p.x == 3 && p.z >= -1 && p.z <= 1);
+}
+
+// Searches of every footprint size over rough ground (steps of one and of
+// several blocks, drops of up to five, pillars, lava and water at the
+// surface, plants and snow), near the bottom and the top of the world and
+// across the edge of the held chunks. The digest of their paths and node
+// counts is pinned: a faster search must find the very same paths.
+TEST(PathFinding, PathsOverRoughGroundArePinned) {
+    LivingWorld w(false);
+    std::mt19937 field(7);
+    const auto roll = [&](unsigned n) { return static_cast<int>(field() % n); };
+    constexpr uint8_t kPassable[] = {block::kTallGrass, block::kSnowLayer, block::kRedstoneWire, block::kFire};
+    std::array<std::array<int, 12>, 12> cells{}; // ground heights over 4 by 4 columns
+    const auto groundAt = [&](int band, int x, int z) { return band + cells[(x + 16) / 4][(z + 16) / 4]; };
+    for (const int band : {0, 110}) {
+        for (auto& row : cells)
+            for (int& h : row) h = 2 + roll(6);
+        for (int x = -16; x < 32; ++x) {
+            for (int z = -16; z < 32; ++z) {
+                const int h = groundAt(band, x, z);
+                w.fill({x, band, z}, {x, h - 1, z}, block::kStone);
+                const int r = roll(100);
+                if (r < 6) w.put({x, h - 1, z}, block::kStillLava);
+                else if (r < 10) w.put({x, h - 1, z}, block::kStillWater);
+                else if (r < 14) w.fill({x, h, z}, {x, h + roll(3), z}, block::kStone);
+                else if (r < 26) w.put({x, h, z}, kPassable[roll(4)]);
+                else if (r < 28) w.put({x, h + 2, z}, block::kStone); // a low ceiling
+            }
+        }
+    }
+    const PathSearcher sizes[] = {
+        {0, 0, 0, 0.3f, 0.4f}, {0, 0, 0, 0.6f, 1.8f}, {0, 0, 0, 1.4f, 0.9f},
+        {0, 0, 0, 0.9f, 1.3f}, {0, 0, 0, 2.4f, 2.4f}, {0, 0, 0, 3.6f, 10.8f},
+    };
+    uint64_t digest = 0xCBF29CE484222325ull;
+    const auto mix = [&](int64_t v) { digest = (digest ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; };
+    size_t found = 0, nodes = 0;
+    for (int i = 0; i < 240; ++i) {
+        PathSearcher s = sizes[i % 6];
+        const int band = i % 3 == 2 ? 110 : 0;
+        const int x = roll(56) - 20, z = roll(56) - 20; // a few start outside the held chunks
+        s.minX = x + roll(10) / 10.0;
+        s.minZ = z + roll(10) / 10.0;
+        s.y = x >= -16 && x < 32 && z >= -16 && z < 32 ? groundAt(band, x, z) : band + 4;
+        const int tx = std::clamp(x + roll(41) - 20, -16, 31), tz = std::clamp(z + roll(41) - 20, -16, 31);
+        const Vec3 target{tx + 0.5, static_cast<double>(groundAt(band, tx, tz)), tz + 0.5};
+        const auto path = findPath(w.world, s, target, i % 2 == 0 ? 16.0f : 32.0f);
+        mix(static_cast<int64_t>(lastPathSearchNodes()));
+        nodes += lastPathSearchNodes();
+        for (const PathPoint& p : pointsOf(path)) {
+            mix(p.x);
+            mix(p.y);
+            mix(p.z);
+        }
+        mix(path ? static_cast<int64_t>(path->points.size()) : -1);
+        found += path.has_value();
+    }
+    std::printf("paths found: %zu, nodes %zu, digest %016llx\n", found, nodes, static_cast<unsigned long long>(digest));
+    EXPECT_GT(found, 90u);
+    EXPECT_EQ(digest, 0xd27997b3e7f746a1ull);
 }
 
 } // namespace

@@ -130,17 +130,20 @@ TEST(Animals, ATamedWolfEatsPorkWhenHurtAndOtherwiseSitsOrStands) {
         int32_t healthAfter;
         bool sittingAfter;
         uint8_t countAfter;
+        std::string owner = {};
     };
     const std::vector<Case> cases = {
         {"hurt, raw pork", item::kRawPork, 10, 13, false, 1},
         {"nearly full, cooked pork", item::kCookedPork, 19, 20, false, 1},
         {"full, pork", item::kRawPork, 20, 20, true, 2},
         {"bare hand", 0, 10, 10, true, 0},
+        {"another's wolf: single player does not ask whose", 0, 10, 10, true, 0, "someone else"},
     };
     for (const Case& c : cases) {
         UseHand h;
         WolfMob& wolf = mobInFront<WolfMob>(h, MobKind::Wolf);
         wolf.tamed = true;
+        wolf.ownerName.assign(c.owner);
         wolf.maxHealth = 20;
         wolf.health = c.health;
         if (c.held != 0) h.hold(c.held, 2);

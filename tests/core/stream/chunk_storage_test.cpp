@@ -508,6 +508,26 @@ TEST(ChunkStorage, DamagedRegionEntriesAreGeneratedAgain) {
     EXPECT_TRUE(s.world.chunks.empty());
 }
 
+// Whether a chunk is stored is read from its region file's table, in a
+// region file already open or not; one never written is not made by asking.
+TEST(ChunkStorage, StoredChunksAreToldWithoutMakingRegionFiles) {
+    TempFolder tmp;
+    {
+        StoredWorld s(tmp.path() / "w");
+        fillChunk(getOrCreateChunk(s.world, 3, 4), 1);
+        ASSERT_EQ(saveChunk(s.world, 3, 4), true);
+        EXPECT_TRUE(chunkIsStored(s.world, 3, 4));
+        EXPECT_FALSE(chunkIsStored(s.world, 4, 4)); // its region's, never stored
+        EXPECT_FALSE(chunkIsStored(s.world, 40, 4));
+        EXPECT_FALSE(std::filesystem::exists(tmp.path() / "w" / "region" / regionFileName(1, 0)));
+    }
+    StoredWorld reopened(tmp.path() / "w");
+    EXPECT_TRUE(chunkIsStored(reopened.world, 3, 4));
+    EXPECT_FALSE(chunkIsStored(reopened.world, 3, 5));
+    World alone; // no world folder
+    EXPECT_FALSE(chunkIsStored(alone, 3, 4));
+}
+
 TEST(ChunkStorage, TileEntitiesOutsideTheChunkAreDropped) {
     TempFolder tmp;
     StoredWorld s(tmp.path() / "w");

@@ -48,5 +48,25 @@ TEST(ChunkBlocks, BulkWritesAreMarkedWhenNextRead) {
     EXPECT_TRUE(blocks.marksAgree());
 }
 
+// A stamp tells every state of the ids apart: each write moves it, and a
+// copy, which may go its own way, never shares one with its original.
+TEST(ChunkBlocks, EveryWriteAndEveryCopyTakesANewStamp) {
+    ChunkBlocks blocks;
+    const BlocksStamp first = blocks.stamp();
+    EXPECT_NE(first, BlocksStamp{});
+    blocks.set(blockIndex(1, 2, 3), block::kStone);
+    const BlocksStamp written = blocks.stamp();
+    EXPECT_NE(written, first);
+    (void)blocks.writable();
+    EXPECT_NE(blocks.stamp(), written);
+    const ChunkBlocks copy = blocks;
+    EXPECT_NE(copy.stamp(), blocks.stamp());
+    ChunkBlocks assigned;
+    const BlocksStamp before = assigned.stamp();
+    assigned = blocks;
+    EXPECT_NE(assigned.stamp(), before);
+    EXPECT_NE(assigned.stamp(), blocks.stamp());
+}
+
 } // namespace
 } // namespace quarrow

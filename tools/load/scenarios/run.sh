@@ -1,7 +1,7 @@
 #!/bin/sh
 # Load and fault scenarios against the server programs of one build.
 #
-#   run.sh play|stall|churn|abrupt|kill9|twoservers|silent|malformed [--short]
+#   run.sh play|stall|churn|abrupt|kill9|twoservers|silent|malformed|arrivals|crowd|explore [--short]
 #
 # The programs come from $QUARROW_SERVER, $QUARROW_LOAD and $QUARROW_LOAD_HOST
 # (default: the release build); the long forms are what `make loadtest`
@@ -61,6 +61,36 @@ descriptors() { ls "/proc/$1/fd" | wc -l; }
 
 value() { sed -n "s/^$2=//p" "$1" | tail -n 1; }
 
+# A world made round the spawn by one client, saved in $WORK/saves.
+pregenerate() { # SECONDS
+    start_server gen "$HOST" serve --seed 1
+    "$LOAD" --port "$PORT" --clients 1 --seconds "$1" >/dev/null || true
+    stop_server "$SPID"
+}
+
+# The host's 5-second windows while at least N clients were playing: the
+# fewest ticks held in one, and the mean tick time of the last four.
+windows() { # LOG N
+    awk -v n="$2" '$1 == "stats" {
+        for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        if (worst == "" || f["held_tps"] < worst) worst = f["held_tps"]
+        if (f["clients"] >= n) { m[k % 4] = f["tick_ms_mean"]; ++k }
+    } END {
+        s = 0; c = (k < 4 ? k : 4); for (i = 0; i < c; ++i) s += m[i]
+        printf "worst_window_tps=%s tick_ms_last_20s=%.2f\n", worst, c ? s / c : 0
+    }' "$1"
+}
+
+# A goal is read, not enforced: a busy machine must not fail a scenario.
+goal() { # WHAT VALUE OP LIMIT
+    if awk -v v="$2" -v l="$4" -v op="$3" 'BEGIN { exit !((op == ">=") ? v >= l : v < l) }'; then
+        say "goal $1 $3 $4: $2, met"
+    else
+        say "goal $1 $3 $4: $2, MISSED"
+    fi
+}
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+
 case "$MODE" in
 play)
     # Clients that walk, dig, place, chat and open chests; the host prints tick times.
@@ -78,8 +108,10 @@ play)
     ;;
 stall)
     # One client stops reading; the others keep playing and must not notice.
-    # The pressure stays well under the server's intake queue (4096 packets) even
-    # when its ticks run long, so the output limit is what ends the stalled client.
+    # Its pressure follows the server's ticks (once for each tick that answered
+    # a pacing client), so however long a tick or a save runs, the server's
+    # intake queue (4096 packets) holds a few steps of it at most and the output
+    # limit is what ends the stalled client; the run lasts until then.
     if [ $SHORT = 1 ]; then CLIENTS=10; SECONDS_=60; else CLIENTS=50; SECONDS_=120; fi
     start_server host "$HOST" serve --seed 1 --stats-every 10
     "$LOAD" --port "$PORT" --clients "$CLIENTS" --seconds "$SECONDS_" --stalled 1 --stall-pressure 500 \
@@ -210,6 +242,52 @@ figures)
     "$LOAD" --port "$PORT" --clients 99 --late-joiners 1 --seconds 40 --ramp-ms 100 >"$WORK/late.txt" || true
     stop_server "$SPID"
     say "a newcomer among 99: $(grep -E '^late_full_view_ms_max=' "$WORK/late.txt")"
+    ;;
+arrivals|crowd|explore)
+    # arrivals: logins 0.1 s apart on a pre-generated world, then standing;
+    # crowd: logins all at once on a new world, then a chat line from the
+    # first that every other must hear; explore: players walking apart
+    # into new land. The host counts the ticks of every 5-second window.
+    case "$MODE" in
+    arrivals) N=100; S=60; ARGS="--ramp-ms 100 --activity stand" ;;
+    crowd) N=100; S=60; ARGS="--ramp-ms 0 --activity stand --chat-after-logins 1" ;;
+    explore) N=24; S=60; ARGS="--ramp-ms 100 --activity explore" ;;
+    esac
+    if [ $SHORT = 1 ]; then
+        case "$MODE" in explore) N=6 ;; *) N=15 ;; esac
+        S=20
+    fi
+    [ "$MODE" = arrivals ] && pregenerate $((SHORT == 1 ? 5 : 10))
+    before=$(loadavg)
+    start_server host "$HOST" serve --seed 1 --stats-every 5
+    # shellcheck disable=SC2086
+    "$LOAD" --port "$PORT" --clients "$N" --seconds "$S" $ARGS >"$WORK/load.txt" || {
+        cat "$WORK/load.txt"; fail "the driver saw errors"; }
+    stop_server "$SPID"
+    [ "$STATUS" = 0 ] || fail "server exit status $STATUS"
+    grep -E "^(clients_logged_in|full_view_ms_max|view_at_end_min|view_at_end_p50|chat_reached|chat_delay_ms_max)=" \
+        "$WORK/load.txt" | tr '\n' ' '; echo
+    grep "^stats" "$WORK/host.log" | sed 's/ rss_kib=\([0-9]*\).*/ rss_kib=\1/'
+    w=$(windows "$WORK/host.log" "$N")
+    say "$N clients, $S s: $w; load average before $before, after $(loadavg)"
+    [ "$(value "$WORK/load.txt" clients_logged_in)" = "$N" ] || fail "not every client logged in"
+    tps=$(echo "$w" | sed 's/.*worst_window_tps=\([0-9.]*\).*/\1/')
+    standing=$(echo "$w" | sed 's/.*tick_ms_last_20s=\([0-9.]*\).*/\1/')
+    case "$MODE" in
+    arrivals)
+        goal "worst 5 s window (ticks/s)" "$tps" ">=" 19
+        goal "standing tick (ms)" "$standing" "<" 8
+        ;;
+    crowd)
+        [ "$(value "$WORK/load.txt" chat_reached)" = $((N - 1)) ] || fail "the line did not reach every other player"
+        goal "worst 5 s window (ticks/s)" "$tps" ">=" 19
+        goal "chat delay (ms)" "$(value "$WORK/load.txt" chat_delay_ms_max)" "<" 1000
+        goal "standing tick (ms)" "$standing" "<" 8
+        ;;
+    explore)
+        goal "worst 5 s window (ticks/s)" "$tps" ">=" 18
+        ;;
+    esac
     ;;
 malformed)
     # The malformed-input table, with players in the world who must notice nothing.
