@@ -26,7 +26,7 @@ std::vector<uint8_t> pngOf(uint32_t width, uint32_t height, uint32_t format, con
     return out;
 }
 
-// The chunk checksum of the PNG specification (the CRC-32 of ISO 3309).
+// The PNG chunk checksum (the CRC-32 of ISO 3309).
 uint32_t chunkCrc(const uint8_t* bytes, size_t n) {
     uint32_t c = 0xffffffffu;
     for (size_t i = 0; i < n; ++i) {

@@ -8,9 +8,9 @@ namespace quarrow::synth {
 namespace {
 
 // One voiced sound with a smooth swell and fade.
-Buffer syllable(Rng& rng, const VoiceSpec& spec, double attack, double release) {
-    Buffer b = voice(rng, spec);
-    double hold = std::max(0.0, spec.seconds - attack - release);
+Buffer syllable(Rng& rng, const VoiceShape& form, double attack, double release) {
+    Buffer b = voice(rng, form);
+    double hold = std::max(0.0, form.seconds - attack - release);
     shape(b, attackHoldRelease(attack, hold, release));
     return b;
 }
@@ -26,13 +26,13 @@ Buffer chicken(Rng& rng, int) {
     double at = 0;
     for (int i = 0; i < clucks; ++i) {
         double f = rng.range(650, 850) * (i == clucks - 1 ? 1.15 : 1.0);
-        VoiceSpec v{.seconds = rng.range(0.06, 0.09),
-                    .pitch = points({{0, f * 0.9}, {0.02, f * 1.1}, {0.09, f * 0.8}}),
-                    .vowel = ramp(0, 0, 0.08, 1),
-                    .from = kVowelAh,
-                    .to = kVowelOo,
-                    .formantScale = 1.6,
-                    .breath = 0.15};
+        VoiceShape v{.seconds = rng.range(0.06, 0.09),
+                     .pitch = points({{0, f * 0.9}, {0.02, f * 1.1}, {0.09, f * 0.8}}),
+                     .vowel = ramp(0, 0, 0.08, 1),
+                     .from = kVowelAh,
+                     .to = kVowelOo,
+                     .formantScale = 1.6,
+                     .breath = 0.15};
         mix(out, syllable(rng, v, 0.008, 0.03), at);
         at += rng.range(0.1, 0.16);
     }
@@ -41,15 +41,15 @@ Buffer chicken(Rng& rng, int) {
 
 Buffer chickenHurt(Rng& rng, int) {
     double f = rng.range(850, 1000);
-    VoiceSpec v{.seconds = 0.26,
-                .pitch = points({{0, f}, {0.06, f * 1.35}, {0.26, f * 0.8}}),
-                .vowel = ramp(0, 0, 0.2, 1),
-                .from = kVowelAe,
-                .to = kVowelAh,
-                .formantScale = 1.7,
-                .breath = 0.3,
-                .roughHz = 60,
-                .roughDepth = 0.3};
+    VoiceShape v{.seconds = 0.26,
+                 .pitch = points({{0, f}, {0.06, f * 1.35}, {0.26, f * 0.8}}),
+                 .vowel = ramp(0, 0, 0.2, 1),
+                 .from = kVowelAe,
+                 .to = kVowelAh,
+                 .formantScale = 1.7,
+                 .breath = 0.3,
+                 .roughHz = 60,
+                 .roughDepth = 0.3};
     return syllable(rng, v, 0.01, 0.1);
 }
 
@@ -64,16 +64,16 @@ Buffer chickenPlop(Rng& rng, int) {
 Buffer cow(Rng& rng, int variant) {
     double f = rng.range(88, 105) * (1.0 + 0.04 * variant);
     double len = rng.range(1.0, 1.35);
-    VoiceSpec v{.seconds = len,
-                .pitch = points({{0, f * 0.9}, {len * 0.25, f * 1.15}, {len, f * 0.85}}),
-                .vowel = points({{0, 0}, {len * 0.4, 1}, {len, 0.2}}),
-                .from = kVowelOo,
-                .to = kVowelAh,
-                .formantScale = 0.8,
-                .breath = 0.1,
-                .vibratoHz = 4.5,
-                .vibratoDepth = 0.015,
-                .jitter = 0.015};
+    VoiceShape v{.seconds = len,
+                 .pitch = points({{0, f * 0.9}, {len * 0.25, f * 1.15}, {len, f * 0.85}}),
+                 .vowel = points({{0, 0}, {len * 0.4, 1}, {len, 0.2}}),
+                 .from = kVowelOo,
+                 .to = kVowelAh,
+                 .formantScale = 0.8,
+                 .breath = 0.1,
+                 .vibratoHz = 4.5,
+                 .vibratoDepth = 0.015,
+                 .jitter = 0.015};
     Buffer out = syllable(rng, v, 0.15, 0.35);
     addRoom(out, 0.8, 0.6, 0.15);
     return out;
@@ -81,15 +81,15 @@ Buffer cow(Rng& rng, int variant) {
 
 Buffer cowHurt(Rng& rng, int) {
     double f = rng.range(125, 145);
-    VoiceSpec v{.seconds = 0.42,
-                .pitch = points({{0, f}, {0.1, f * 1.25}, {0.42, f * 0.85}}),
-                .vowel = ramp(0, 0, 0.3, 1),
-                .from = kVowelUh,
-                .to = kVowelAh,
-                .formantScale = 0.85,
-                .breath = 0.2,
-                .roughHz = 30,
-                .roughDepth = 0.3};
+    VoiceShape v{.seconds = 0.42,
+                 .pitch = points({{0, f}, {0.1, f * 1.25}, {0.42, f * 0.85}}),
+                 .vowel = ramp(0, 0, 0.3, 1),
+                 .from = kVowelUh,
+                 .to = kVowelAh,
+                 .formantScale = 0.85,
+                 .breath = 0.2,
+                 .roughHz = 30,
+                 .roughDepth = 0.3};
     return syllable(rng, v, 0.03, 0.15);
 }
 
@@ -110,19 +110,19 @@ Buffer creeperDeath(Rng& rng, int) { return creeperHiss(rng, 0.85, 3400, 900); }
 // The ghast: a high, hollow cry doubled slightly out of tune, in a large room.
 Buffer ghastCry(Rng& rng, double seconds, const Curve& pitch, Formants from, Formants to, double breath,
                 double vibrato) {
-    VoiceSpec v{.seconds = seconds,
-                .pitch = pitch,
-                .vowel = ramp(0, 0, seconds, 1),
-                .from = from,
-                .to = to,
-                .formantScale = 1.25,
-                .breath = breath,
-                .vibratoHz = 5.5,
-                .vibratoDepth = vibrato,
-                .jitter = 0.02,
-                .bandwidth = 120};
+    VoiceShape v{.seconds = seconds,
+                 .pitch = pitch,
+                 .vowel = ramp(0, 0, seconds, 1),
+                 .from = from,
+                 .to = to,
+                 .formantScale = 1.25,
+                 .breath = breath,
+                 .vibratoHz = 5.5,
+                 .vibratoDepth = vibrato,
+                 .jitter = 0.02,
+                 .bandwidth = 120};
     Buffer out = syllable(rng, v, seconds * 0.15, seconds * 0.4);
-    VoiceSpec twin = v;
+    VoiceShape twin = v;
     twin.pitch = [pitch](double t) { return pitch(t) * 1.007; };
     twin.vibratoHz = 4.7;
     mix(out, syllable(rng, twin, seconds * 0.2, seconds * 0.4), 0.0, 0.6);
@@ -166,16 +166,16 @@ Buffer ghastFireball(Rng& rng, int) {
 
 // Pigs grunt through the nose: a rough, low-formant burst or two.
 Buffer grunt(Rng& rng, double f, double seconds, double rough, double scale, double breath) {
-    VoiceSpec v{.seconds = seconds,
-                .pitch = points({{0, f * 0.95}, {seconds * 0.3, f * 1.08}, {seconds, f * 0.85}}),
-                .vowel = ramp(0, 0, seconds, 1),
-                .from = {400, 1100, 2500},
-                .to = kVowelUh,
-                .formantScale = scale,
-                .breath = breath,
-                .roughHz = 35,
-                .roughDepth = rough,
-                .bandwidth = 110};
+    VoiceShape v{.seconds = seconds,
+                 .pitch = points({{0, f * 0.95}, {seconds * 0.3, f * 1.08}, {seconds, f * 0.85}}),
+                 .vowel = ramp(0, 0, seconds, 1),
+                 .from = {400, 1100, 2500},
+                 .to = kVowelUh,
+                 .formantScale = scale,
+                 .breath = breath,
+                 .roughHz = 35,
+                 .roughDepth = rough,
+                 .bandwidth = 110};
     return syllable(rng, v, 0.015, seconds * 0.45);
 }
 
@@ -186,31 +186,31 @@ Buffer pig(Rng& rng, int) {
 }
 
 Buffer pigDeath(Rng& rng, int) {
-    VoiceSpec v{.seconds = 0.65,
-                .pitch = points({{0, 520}, {0.15, 820}, {0.65, 380}}),
-                .vowel = ramp(0, 0, 0.6, 1),
-                .from = kVowelEe,
-                .to = kVowelAe,
-                .formantScale = 1.15,
-                .breath = 0.2,
-                .roughHz = 40,
-                .roughDepth = 0.35};
+    VoiceShape v{.seconds = 0.65,
+                 .pitch = points({{0, 520}, {0.15, 820}, {0.65, 380}}),
+                 .vowel = ramp(0, 0, 0.6, 1),
+                 .from = kVowelEe,
+                 .to = kVowelAe,
+                 .formantScale = 1.15,
+                 .breath = 0.2,
+                 .roughHz = 40,
+                 .roughDepth = 0.35};
     return syllable(rng, v, 0.02, 0.25);
 }
 
 Buffer sheep(Rng& rng, int) {
     double f = rng.range(250, 320), len = rng.range(0.6, 0.8);
-    VoiceSpec v{.seconds = len,
-                .pitch = points({{0, f * 0.95}, {0.12, f * 1.05}, {len, f * 0.92}}),
-                .vowel = ramp(0, 0, len * 0.5, 1),
-                .from = kVowelAe,
-                .to = kVowelAh,
-                .formantScale = 1.2,
-                .breath = 0.12,
-                .vibratoHz = 6,
-                .vibratoDepth = 0.01,
-                .roughHz = rng.range(16, 20), // the bleat's quaver
-                .roughDepth = 0.55};
+    VoiceShape v{.seconds = len,
+                 .pitch = points({{0, f * 0.95}, {0.12, f * 1.05}, {len, f * 0.92}}),
+                 .vowel = ramp(0, 0, len * 0.5, 1),
+                 .from = kVowelAe,
+                 .to = kVowelAh,
+                 .formantScale = 1.2,
+                 .breath = 0.12,
+                 .vibratoHz = 6,
+                 .vibratoDepth = 0.01,
+                 .roughHz = rng.range(16, 20), // the bleat's quaver
+                 .roughDepth = 0.55};
     return syllable(rng, v, 0.04, 0.25);
 }
 
@@ -266,15 +266,15 @@ Buffer spiderDeath(Rng& rng, int) { return spiderSound(rng, 0.9, 18, 4500, 1400)
 
 Buffer wolfBark(Rng& rng, int) {
     double f = rng.range(380, 460);
-    VoiceSpec v{.seconds = 0.19,
-                .pitch = points({{0, f}, {0.04, f * 1.1}, {0.19, f * 0.7}}),
-                .vowel = ramp(0, 0, 0.15, 1),
-                .from = kVowelAh,
-                .to = kVowelUh,
-                .formantScale = 0.95,
-                .breath = 0.35,
-                .roughHz = 45,
-                .roughDepth = 0.3};
+    VoiceShape v{.seconds = 0.19,
+                 .pitch = points({{0, f}, {0.04, f * 1.1}, {0.19, f * 0.7}}),
+                 .vowel = ramp(0, 0, 0.15, 1),
+                 .from = kVowelAh,
+                 .to = kVowelUh,
+                 .formantScale = 0.95,
+                 .breath = 0.35,
+                 .roughHz = 45,
+                 .roughDepth = 0.3};
     Buffer out = syllable(rng, v, 0.006, 0.08);
     mix(out, burst(rng, 0.01, 0.5), 0.0, 0.3);
     addRoom(out, 0.5, 0.4, 0.15);
@@ -282,57 +282,57 @@ Buffer wolfBark(Rng& rng, int) {
 }
 
 Buffer whimper(Rng& rng, double seconds, double from, double to, double breath) {
-    VoiceSpec v{.seconds = seconds,
-                .pitch = glide(from, to, seconds),
-                .vowel = ramp(0, 0, seconds, 1),
-                .from = kVowelEe,
-                .to = kVowelOo,
-                .formantScale = 1.1,
-                .breath = breath,
-                .vibratoHz = 7,
-                .vibratoDepth = 0.03};
+    VoiceShape v{.seconds = seconds,
+                 .pitch = glide(from, to, seconds),
+                 .vowel = ramp(0, 0, seconds, 1),
+                 .from = kVowelEe,
+                 .to = kVowelOo,
+                 .formantScale = 1.1,
+                 .breath = breath,
+                 .vibratoHz = 7,
+                 .vibratoDepth = 0.03};
     return syllable(rng, v, 0.03, seconds * 0.4);
 }
 
 Buffer wolfDeath(Rng& rng, int) { return whimper(rng, 1.0, 720, 380, 0.3); }
 Buffer wolfHurt(Rng& rng, int) { return whimper(rng, 0.24, rng.range(850, 1000), rng.range(550, 650), 0.25); }
 Buffer wolfWhine(Rng& rng, int) {
-    VoiceSpec v{.seconds = 1.0,
-                .pitch = points({{0, 850}, {0.3, 1050}, {0.6, 900}, {1.0, 980}}),
-                .from = kVowelEe,
-                .to = kVowelEe,
-                .formantScale = 1.1,
-                .breath = 0.35,
-                .vibratoHz = 6,
-                .vibratoDepth = 0.025};
+    VoiceShape v{.seconds = 1.0,
+                 .pitch = points({{0, 850}, {0.3, 1050}, {0.6, 900}, {1.0, 980}}),
+                 .from = kVowelEe,
+                 .to = kVowelEe,
+                 .formantScale = 1.1,
+                 .breath = 0.35,
+                 .vibratoHz = 6,
+                 .vibratoDepth = 0.025};
     return syllable(rng, v, 0.1, 0.35);
 }
 
 Buffer wolfGrowl(Rng& rng, int) {
     double len = rng.range(0.8, 1.0);
-    VoiceSpec v{.seconds = len,
-                .pitch = points({{0, 85}, {len * 0.5, rng.range(95, 105)}, {len, 80}}),
-                .from = kVowelUh,
-                .to = kVowelUh,
-                .formantScale = 0.9,
-                .breath = 0.4,
-                .jitter = 0.03,
-                .roughHz = rng.range(26, 34),
-                .roughDepth = 0.65};
+    VoiceShape v{.seconds = len,
+                 .pitch = points({{0, 85}, {len * 0.5, rng.range(95, 105)}, {len, 80}}),
+                 .from = kVowelUh,
+                 .to = kVowelUh,
+                 .formantScale = 0.9,
+                 .breath = 0.4,
+                 .jitter = 0.03,
+                 .roughHz = rng.range(26, 34),
+                 .roughDepth = 0.65};
     return syllable(rng, v, 0.12, 0.3);
 }
 
 Buffer wolfHowl(Rng& rng, int variant) {
     double f = variant == 0 ? 390 : 340, len = 2.1;
-    VoiceSpec v{.seconds = len,
-                .pitch = points({{0, f}, {0.4, f * 1.35}, {1.4, f * 1.2}, {len, f * 0.75}}),
-                .vowel = points({{0, 0}, {0.5, 1}, {len, 0}}),
-                .from = kVowelOo,
-                .to = kVowelOh,
-                .formantScale = 1.0,
-                .breath = 0.1,
-                .vibratoHz = 5,
-                .vibratoDepth = 0.012};
+    VoiceShape v{.seconds = len,
+                 .pitch = points({{0, f}, {0.4, f * 1.35}, {1.4, f * 1.2}, {len, f * 0.75}}),
+                 .vowel = points({{0, 0}, {0.5, 1}, {len, 0}}),
+                 .from = kVowelOo,
+                 .to = kVowelOh,
+                 .formantScale = 1.0,
+                 .breath = 0.1,
+                 .vibratoHz = 5,
+                 .vibratoDepth = 0.012};
     Buffer out = syllable(rng, v, 0.25, 0.6);
     addRoom(out, 1.0, 1.1, 0.35);
     return out;
@@ -362,16 +362,16 @@ Buffer wolfShake(Rng& rng, int) {
 }
 
 Buffer groan(Rng& rng, double seconds, const Curve& pitch, double rough) {
-    VoiceSpec v{.seconds = seconds,
-                .pitch = pitch,
-                .vowel = ramp(0, 0, seconds, 1),
-                .from = kVowelUh,
-                .to = kVowelOh,
-                .formantScale = 0.85,
-                .breath = 0.3,
-                .jitter = 0.03,
-                .roughHz = 25,
-                .roughDepth = rough};
+    VoiceShape v{.seconds = seconds,
+                 .pitch = pitch,
+                 .vowel = ramp(0, 0, seconds, 1),
+                 .from = kVowelUh,
+                 .to = kVowelOh,
+                 .formantScale = 0.85,
+                 .breath = 0.3,
+                 .jitter = 0.03,
+                 .roughHz = 25,
+                 .roughDepth = rough};
     return syllable(rng, v, seconds * 0.15, seconds * 0.4);
 }
 
@@ -399,15 +399,15 @@ Buffer zpigAngry(Rng& rng, int) {
 
 Buffer zpigHurt(Rng& rng, int) { return grunt(rng, rng.range(240, 270), 0.28, 0.6, 1.0, 0.3); }
 Buffer zpigDeath(Rng& rng, int) {
-    VoiceSpec v{.seconds = 0.9,
-                .pitch = points({{0, 300}, {0.15, 340}, {0.9, 120}}),
-                .vowel = ramp(0, 0, 0.9, 1),
-                .from = kVowelAe,
-                .to = kVowelUh,
-                .formantScale = 1.0,
-                .breath = 0.3,
-                .roughHz = 32,
-                .roughDepth = 0.6};
+    VoiceShape v{.seconds = 0.9,
+                 .pitch = points({{0, 300}, {0.15, 340}, {0.9, 120}}),
+                 .vowel = ramp(0, 0, 0.9, 1),
+                 .from = kVowelAe,
+                 .to = kVowelUh,
+                 .formantScale = 1.0,
+                 .breath = 0.3,
+                 .roughHz = 32,
+                 .roughDepth = 0.6};
     return syllable(rng, v, 0.03, 0.4);
 }
 

@@ -112,16 +112,16 @@ Buffer breath(Rng& rng, int) {
 }
 
 Buffer burp(Rng& rng, int) {
-    VoiceSpec v{.seconds = 0.45,
-                .pitch = glide(100, 78, 0.45),
-                .vowel = ramp(0, 0, 0.4, 1),
-                .from = kVowelOh,
-                .to = kVowelUh,
-                .formantScale = 0.9,
-                .breath = 0.2,
-                .jitter = 0.04,
-                .roughHz = 34,
-                .roughDepth = 0.6};
+    VoiceShape v{.seconds = 0.45,
+                 .pitch = glide(100, 78, 0.45),
+                 .vowel = ramp(0, 0, 0.4, 1),
+                 .from = kVowelOh,
+                 .to = kVowelUh,
+                 .formantScale = 0.9,
+                 .breath = 0.2,
+                 .jitter = 0.04,
+                 .roughHz = 34,
+                 .roughDepth = 0.6};
     Buffer out = voice(rng, v);
     shape(out, attackHoldRelease(0.03, 0.22, 0.2));
     return out;
@@ -227,14 +227,14 @@ Buffer glass(Rng& rng, int) {
 }
 
 Buffer playerHurt(Rng& rng, int) {
-    VoiceSpec v{.seconds = 0.22,
-                .pitch = points({{0, 175}, {0.05, 190}, {0.22, 125}}),
-                .vowel = ramp(0, 0, 0.2, 1),
-                .from = kVowelUh,
-                .to = kVowelOo,
-                .breath = 0.25,
-                .roughHz = 30,
-                .roughDepth = 0.2};
+    VoiceShape v{.seconds = 0.22,
+                 .pitch = points({{0, 175}, {0.05, 190}, {0.22, 125}}),
+                 .vowel = ramp(0, 0, 0.2, 1),
+                 .from = kVowelUh,
+                 .to = kVowelOo,
+                 .breath = 0.25,
+                 .roughHz = 30,
+                 .roughDepth = 0.2};
     Buffer out = voice(rng, v);
     shape(out, attackHoldRelease(0.01, 0.08, 0.12));
     mix(out, thump(rng, 110, 0.08), 0.0, 0.5);

@@ -68,14 +68,14 @@ Buffer caveRumble(Rng& rng, double len) {
 Buffer caveTone(Rng& rng, double len) {
     // A low, slowly bending tone, as if the rock hummed.
     double f = rng.range(110, 180);
-    VoiceSpec v{.seconds = len,
-                .pitch = points({{0, f}, {len * 0.5, f * rng.range(0.8, 1.25)}, {len, f * 0.9}}),
-                .from = kVowelOo,
-                .to = kVowelOo,
-                .formantScale = 0.9,
-                .breath = 0.4,
-                .vibratoHz = 3,
-                .vibratoDepth = 0.01};
+    VoiceShape v{.seconds = len,
+                 .pitch = points({{0, f}, {len * 0.5, f * rng.range(0.8, 1.25)}, {len, f * 0.9}}),
+                 .from = kVowelOo,
+                 .to = kVowelOo,
+                 .formantScale = 0.9,
+                 .breath = 0.4,
+                 .vibratoHz = 3,
+                 .vibratoDepth = 0.01};
     Buffer out = voice(rng, v);
     shape(out, attackHoldRelease(len * 0.35, len * 0.25, len * 0.4));
     return out;

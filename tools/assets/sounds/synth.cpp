@@ -307,7 +307,7 @@ Buffer burst(Rng& rng, double seconds, double brightness) {
 
 // ---- the voice ----
 
-Buffer voice(Rng& rng, const VoiceSpec& v) {
+Buffer voice(Rng& rng, const VoiceShape& v) {
     size_t n = framesOf(v.seconds);
     Buffer source(n);
     double phase = 0, wander = 0, wanderTarget = 0;

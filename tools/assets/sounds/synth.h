@@ -119,7 +119,7 @@ inline constexpr Formants kVowelEh{550, 1800, 2600};
 inline constexpr Formants kVowelEe{300, 2200, 3000};
 inline constexpr Formants kVowelUh{600, 1000, 2400};
 
-struct VoiceSpec {
+struct VoiceShape {
     double seconds = 0.5;
     Curve pitch = constant(120); // fundamental, Hz
     Curve vowel = constant(0);   // 0..1 from `from` to `to`
@@ -131,7 +131,7 @@ struct VoiceSpec {
     double roughHz = 0, roughDepth = 0;       // amplitude roughness (growls)
     double bandwidth = 90;                    // formant bandwidth, Hz
 };
-Buffer voice(Rng& rng, const VoiceSpec& spec);
+Buffer voice(Rng& rng, const VoiceShape& form);
 
 // ---- space and level ----
 // A small Schroeder room: `size` 0..1, decay time in seconds; returns only the wet part.
