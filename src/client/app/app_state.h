@@ -156,6 +156,9 @@ struct AppState {
     ChunkRenderState chunkRender;
     uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
     float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
+    // The first-person view's held item: the tick raises it toward the selected stack.
+    float equipProgress = 0, prevEquipProgress = 0; // 0..1
+    ItemStack shownItem;                            // the stack the first-person view draws
     uint8_t anaglyphEye = 0;                        // the eye of the anaglyph pass being drawn
     bool anaglyphPass = false;                      // an anaglyph pass is being drawn
     uint32_t chunksDrawn = 0;                       // chunk meshes drawn by the last scene
