@@ -23,7 +23,7 @@ public:
         f.generate(Dimension::Overworld, kSeed, 2);
         for (int x = 0; x <= 16; ++x)
             for (int z = 0; z <= 16; ++z)
-                EXPECT_TRUE(setBlockAndMetadata(f.app().world, {x, kFloor, z}, block::kStone, 0));
+                EXPECT_TRUE(setBlockAndMetadata(f.app().world, {x, kFloor, z}, block::kObsidian, 0));
         // Looking along +z at the middle of the platform from its -z edge.
         f.place({8.5, kFloor + 1.0, 2.5}, 0, 25);
     }
@@ -43,6 +43,21 @@ public:
 
     SceneFixture f;
 };
+
+// The pixels of a square of 2r + 1 around (x, y), every fourth one.
+std::vector<Pixel> around(SceneFixture& f, int x, int y, int r) {
+    std::vector<Pixel> out;
+    for (int dy = -r; dy <= r; dy += 4)
+        for (int dx = -r; dx <= r; dx += 4) out.push_back(f.pixel(x + dx, y + dy));
+    return out;
+}
+
+// How many of the pixels differ by more than a rounding.
+int changed(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += channelDistance(a[i], b[i]) > 8;
+    return n;
+}
 
 EntityBase standing(Vec3 at, double width, double height) {
     EntityBase b = newEntityBase(at, width, height);
@@ -99,14 +114,18 @@ TEST(EntityPicture, EachKindChangesThePixelAtItsCentre) {
          }},
     };
     s.f.settle();
-    const auto [x, y] = s.project({at.x, at.y + 0.4, at.z});
-    const Pixel bare = s.f.pixel(x, y);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto [x, y] = s.project({at.x, at.y + c.centreY, at.z});
+        const Pixel bare = s.f.pixel(x, y);
+        const std::vector<Pixel> bareAround = around(s.f, x, y, 8);
         c.add(s.entities());
         s.f.frame();
-        const auto [cx, cy] = s.project({at.x, at.y + c.centreY, at.z});
-        EXPECT_GT(channelDistance(s.f.pixel(cx, cy), bare), 8) << cx << "," << cy;
+        EXPECT_GT(changed(around(s.f, x, y, 8), bareAround), 0);
+        // A torch is a thin stick: only its neighbourhood is sure to change.
+        if (std::string_view(c.name) != "dropped torch") {
+            EXPECT_GT(channelDistance(s.f.pixel(x, y), bare), 8);
+        }
         freeEntityStore(s.entities());
         s.f.frame();
         EXPECT_EQ(s.f.pixel(x, y), bare); // gone again
@@ -121,13 +140,13 @@ TEST(EntityPicture, DroppedTorchShowsFromEitherSide) {
         // Eye level with the torch, 3 blocks off along x, looking back at it.
         s.f.place({at.x + 3 * side, kFloor + 1.0 - kPlayerEyeHeight + 0.4, at.z}, side > 0 ? 90.0f : -90.0f, 0);
         s.f.settle();
-        const auto [x, y] = s.project({at.x, at.y + 0.4, at.z});
-        const Pixel bare = s.f.pixel(x, y);
+        const auto [x, y] = s.project({at.x, at.y + 0.25, at.z});
+        const std::vector<Pixel> bare = around(s.f, x, y, 12);
         ItemEntity torch = newItemEntity(at, ItemStack::of(block::kTorch, 1), {}, 0, 0);
         torch.base.prevPos = at;
         s.entities().items.push_back(torch);
         s.f.frame();
-        EXPECT_GT(channelDistance(s.f.pixel(x, y), bare), 8);
+        EXPECT_GT(changed(around(s.f, x, y, 12), bare), 2);
         freeEntityStore(s.entities());
     }
 }
@@ -149,17 +168,27 @@ TEST(EntityPicture, BrokenBlockBurstsIntoSixtyFourFragments) {
 TEST(HandPicture, HeldStoneArmAndMapColourTheLowerRight) {
     EntityScene s;
     AppState& app = s.f.app();
-    // A point of the lower right that the hotbar leaves free.
-    const int px = SceneFixture::kWidth * 3 / 4 + 40, py = 40;
-    s.f.settle();
-    const Pixel bare = s.f.pixel(px, py);
-    app.overlays.hudHidden = false;
     app.equipProgress = app.prevEquipProgress = 1;
-    for (const ItemStack stack : {kEmptyStack, ItemStack::of(block::kStone, 1), ItemStack::of(item::kMap, 1, 0)}) {
-        SCOPED_TRACE(stack.id);
-        app.shownItem = stack;
+    struct Case {
+        ItemStack stack;
+        int x, y; // window pixels from the bottom left, clear of the hotbar
+    };
+    const int right = SceneFixture::kWidth * 3 / 4 + 40, middle = SceneFixture::kWidth / 2;
+    const std::initializer_list<Case> cases{
+        {kEmptyStack, right, 40},
+        {ItemStack::of(block::kStone, 1), right, 40},
+        {ItemStack::of(item::kMap, 1, 0), middle, 100}, // held low in the middle, an arm on either side
+    };
+    s.f.settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stack.id);
+        app.shownItem = c.stack;
+        app.overlays.hudHidden = true; // no hand
         s.f.frame();
-        EXPECT_GT(channelDistance(s.f.pixel(px, py), bare), 8);
+        const Pixel bare = s.f.pixel(c.x, c.y);
+        app.overlays.hudHidden = false;
+        s.f.frame();
+        EXPECT_GT(channelDistance(s.f.pixel(c.x, c.y), bare), 8);
     }
 }
 
