@@ -120,6 +120,15 @@ int run() {
     player.base.pos = player.base.prevPos = {8.5, kFloor + 4.0, 0.5};
     player.pitch = player.prevPitch = 30;
     while (!app.chunkRender.dirtyChunks.empty()) loop.step();
+    std::vector<double> emptyMs;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        const auto start = SteadyClock::now();
+        loop.step();
+        gl().Finish();
+        if (i >= kWarmFrames) emptyMs.push_back(msBetween(start, SteadyClock::now()));
+    }
+    std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms\n", percentile(emptyMs, 0.5),
+                percentile(emptyMs, 0.99));
     populate(app.world);
     std::printf("the entity pass at 854 x 480: %d dropped items (half blocks), %zu particles, %d minecarts and %d "
                 "boats in view, fancy graphics on\n",

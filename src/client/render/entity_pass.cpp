@@ -108,6 +108,16 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt) {
     EntityStore& e = world.entities;
     const PlayerEntity& player = *app.player;
     const bool fancy = app.options.fancyGraphics;
+    // One growth for the batches whose size the lists tell; crowds would
+    // otherwise copy them over and over in the frame arena.
+    const auto reserve = [](ModelBatch& b, size_t quads) {
+        b.builder.vertices.reserve(quads * 4);
+        b.builder.indices.reserve(quads * 6);
+    };
+    reserve(out.particles, e.particles.size() + e.fishingHooks.size());
+    reserve(out.itemIcons, e.items.size() + e.pickupEffects.size());
+    reserve(out.cartBodies, e.minecarts.size() * kMinecartBoxes.size() * 6);
+    reserve(out.boats, e.boats.size() * kBoatBoxes.size() * 6);
     for (const ItemEntity& item : e.items) {
         renderDroppedBlockItem(out.terrain, world, item, pt);
         if (fancy) renderShadow(out.shadow, world, item.base, kItemShadowRadius, kItemShadowOpacity, pt);
