@@ -130,7 +130,7 @@ bool blockZoo(Session& s) {
 }
 
 // Dropped items, falling sand, primed TNT, a chest minecart and a boat on a
-// stone platform at noon, a stone held in the hand.
+// stone platform at noon, a block of gold held in the hand.
 bool entities(Session& s) {
     AppState& app = s.app();
     s.clock.now += 1'000'000'000; // past the logo
@@ -178,14 +178,14 @@ bool entities(Session& s) {
     cart.yaw = cart.prevYaw = 30;
     e.minecarts.push_back(cart);
     BoatEntity boat;
-    boat.base = base({8.0, kFloor + 1.0, 13.0}, kBoatWidth, kBoatHeight);
+    boat.base = base({4.5, kFloor + 1.0, 7.5}, kBoatWidth, kBoatHeight);
     boat.yaw = boat.prevYaw = 70;
     e.boats.push_back(boat);
     PlayerEntity& player = *app.player;
     player.base.pos = player.base.prevPos = {8.5, kFloor + 1.5, 1.5};
     player.yaw = player.prevYaw = 0;
     player.pitch = player.prevPitch = 30;
-    app.shownItem = ItemStack::of(block::kStone, 1);
+    app.shownItem = ItemStack::of(block::kGoldBlock, 1);
     app.equipProgress = app.prevEquipProgress = 1;
     for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
         if (!s.step()) return false;
