@@ -119,10 +119,10 @@ TEST_F(WorldEvents, DoorFizzRecordAndDispenserSmoke) {
         onWorldEvent(app, kEventSmoke, {0, 0, 0}, s.data);
         ASSERT_EQ(particles().size(), 10u) << s.data;
         if (s.data < 0) continue; // any data gives a direction
-        double x = 0;
-        for (const Particle& p : particles()) x += p.pos.x;
-        EXPECT_NEAR(x / 10, s.centre.x + 0.01 * (s.data == 5), 0.3) << s.data;
-        for (const Particle& p : particles()) EXPECT_EQ(p.kind, ParticleKind::Smoke);
+        for (const Particle& p : particles()) {
+            EXPECT_NEAR(p.pos.x, s.centre.x + 0.01 * (s.data == 5), 1e-9) << s.data; // no sideways spread along x
+            EXPECT_EQ(p.kind, ParticleKind::Smoke);
+        }
     }
 }
 
