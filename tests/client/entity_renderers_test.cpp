@@ -213,5 +213,30 @@ TEST(EntityPass, EmptyWorldFillsNothingAndShadowsFollowTheOption) {
     resetClientWorld(app);
 }
 
+TEST(EntityPass, MovingBlocksUntilTheirMoveEnds) {
+    AppState app;
+    struct Case {
+        uint8_t id;
+        float progress;
+        bool drawn;
+    };
+    for (const Case c :
+         {Case{block::kStone, 0.5f, true}, Case{block::kStone, 1.0f, false}, Case{block::kMovingPiston, 0.5f, false},
+          Case{0, 0.5f, false}, Case{block::kPistonHead, 0.25f, true}}) {
+        app.world.pistonMoves.clear();
+        app.world.pistonMoves[{3, 64, 3}] = PistonMove{
+            .previousProgress = c.progress, .progress = c.progress, .blockId = c.id, .facing = 5, .extending = true};
+        EntityBatches b(app.frameArena.memory(), {0, 64, 0});
+        fillEntityBatches(b, app, 0);
+        EXPECT_EQ(!b.terrain.builder.empty(), c.drawn) << int(c.id) << " " << c.progress;
+        if (c.id != block::kStone || !c.drawn) continue;
+        // Extending halfway: drawn half a block back toward the piston, along -x.
+        float lo = 100;
+        for (const Vertex& v : b.terrain.builder.vertices) lo = std::min(lo, v.x);
+        EXPECT_FLOAT_EQ(lo, 2.5f);
+    }
+    app.world.pistonMoves.clear();
+}
+
 } // namespace
 } // namespace quarrow

@@ -8,6 +8,7 @@
 #include "client/gui/item_icons.h"
 #include "client/render/block_tint.h"
 #include "client/render/camera.h"
+#include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/lit_boxes.h"
 #include "core/registry/block_table.h"
@@ -270,7 +271,7 @@ void renderFirstPersonHand(AppState& app, const Mat4& projection, float partialT
             const ModelLighting lighting = handLighting(f.light, t, grey);
             for (const ShapeBox& box : row.itemShapeBoxes)
                 addLitBlockBox(builder, 1, {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ},
-                               row.faceTextures, row.inset, lighting);
+                               itemBlockTiles(uint8_t(stack.id), stack.damage), row.inset, lighting);
         } else {
             t = t * heldIconTransform();
             addExtrudedSprite(builder, held.tile, handLighting(f.light, t, grey));
