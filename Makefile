@@ -116,6 +116,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_play
 	@echo "== the world's picture: meshing the view, then frames at each view distance, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
+	@echo "== the entity pass: items, particles, minecarts and boats in view, under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/entity_frames
 
 # The pictures of the client under docs/ that the README shows, from the
 # release client under an X server on Mesa's software renderer, fixed seeds.

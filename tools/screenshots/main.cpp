@@ -29,6 +29,7 @@
 #include "client/render/gl_procs.h"
 #include "client/render/scene.h"
 #include "client/zip_fixture.h"
+#include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/stream/level_file.h"
@@ -120,6 +121,72 @@ bool blockZoo(Session& s) {
     player.base.pos = player.base.prevPos = {16.5, BlockZoo::kFloor + 7.0, -5.5};
     player.yaw = player.prevYaw = 0;
     player.pitch = player.prevPitch = 42;
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
+}
+
+// Dropped items, falling sand, primed TNT, a chest minecart and a boat on a
+// stone platform at noon, a block of gold held in the hand.
+bool entities(Session& s) {
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000; // past the logo
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1;
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    constexpr int kFloor = 110;
+    for (int x = 0; x <= 16; ++x)
+        for (int z = 0; z <= 16; ++z)
+            if (!setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0)) return false;
+    for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
+    EntityStore& e = app.world.entities;
+    const auto base = [](Vec3 at, double width, double height) {
+        EntityBase b = newEntityBase(at, width, height);
+        b.prevPos = at;
+        return b;
+    };
+    const struct {
+        ItemStack stack;
+        Vec3 at;
+    } drops[] = {{ItemStack::of(block::kStone, 1), {6.5, kFloor + 1.0, 6.0}},
+                 {ItemStack::of(block::kTorch, 1), {7.5, kFloor + 1.0, 5.5}},
+                 {ItemStack::of(block::kWool, 12, 14), {9.5, kFloor + 1.0, 5.8}},
+                 {ItemStack::of(item::kSnowball, 1), {10.5, kFloor + 1.0, 6.2}}};
+    for (const auto& d : drops) {
+        ItemEntity item = newItemEntity(d.at, d.stack, {}, 0.7f, 0);
+        item.base.prevPos = d.at;
+        e.items.push_back(item);
+    }
+    FallingBlock sand;
+    sand.base = base({5.5, kFloor + 2.5, 9.5}, 0.98, 0.98);
+    sand.blockId = block::kSand;
+    e.fallingBlocks.push_back(sand);
+    PrimedTnt tnt;
+    tnt.base = base({8.5, kFloor + 1.0, 9.5}, 0.98, 0.98);
+    tnt.fuse = 5;
+    e.primedTnt.push_back(tnt);
+    MinecartEntity cart;
+    cart.base = base({11.5, kFloor + 1.0, 10.0}, kMinecartWidth, kMinecartHeight);
+    cart.kind = MinecartKind::Chest;
+    cart.yaw = cart.prevYaw = 30;
+    e.minecarts.push_back(cart);
+    BoatEntity boat;
+    boat.base = base({4.5, kFloor + 1.0, 7.5}, kBoatWidth, kBoatHeight);
+    boat.yaw = boat.prevYaw = 70;
+    e.boats.push_back(boat);
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {8.5, kFloor + 1.5, 1.5};
+    player.yaw = player.prevYaw = 0;
+    player.pitch = player.prevPitch = 30;
+    app.shownItem = ItemStack::of(block::kGoldBlock, 1);
+    app.equipProgress = app.prevEquipProgress = 1;
     for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
         if (!s.step()) return false;
     }
@@ -383,6 +450,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-loading.png", .prepare = loadingScreen},
     {.file = "screen-new-world.png", .prepare = newWorld, .halfSize = true},
     {.file = "screen-blocks.png", .prepare = blockZoo},
+    {.file = "screen-entities.png", .prepare = entities},
     {.file = "screen-options.png", .prepare = optionsScreen},
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},
     {.file = "screen-statistics.png", .prepare = statisticsScreen},

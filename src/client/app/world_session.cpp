@@ -15,6 +15,7 @@
 #include "client/gui/title_screen.h"
 #include "client/gui/world_dialogs.h"
 #include "client/render/scene.h"
+#include "client/render/world_events.h"
 #include "core/gen/terrain_pool.h"
 #include "core/player/stats_file.h"
 #include "core/registry/block_ids.h"
@@ -50,6 +51,8 @@ void installGenerator(AppState& app, Dimension dimension, uint64_t seed) {
 // sound engine only through them.
 void installClientHooks(AppState& app) {
     app.world.renderHook = renderHookFor(app);
+    app.world.worldEventHook = worldEventHookFor(app);
+    app.world.blockEventHook = blockEventHookFor(app);
     app.world.soundHook = makeSoundHook(app.sound, [&app] { return app.player->base.pos; });
 }
 

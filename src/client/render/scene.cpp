@@ -7,6 +7,8 @@
 #include "client/render/block_highlight.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
+#include "client/render/entity_pass.h"
+#include "client/render/first_person.h"
 #include "client/render/gl_procs.h"
 #include "client/render/sky.h"
 
@@ -101,11 +103,13 @@ void renderScene(AppState& app, Color3 fogColor) {
     const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
     g.Enable(GL_CULL_FACE);
     app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye, fogCutoff(app, sky));
+    renderEntityPass(app, camera.eye, app.timer.partialTick);
     // Culling belongs to the opaque terrain alone.
     g.Disable(GL_CULL_FACE);
     drawSelectionOutline(app, camera.eye);
     drawBreakOverlay(app, camera.eye);
     app.translucentChunksDrawn = drawTranslucentChunks(app, frustum, camera.eye);
+    drawFirstPersonLayer(app, camera);
 }
 
 } // namespace quarrow

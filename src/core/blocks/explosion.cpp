@@ -189,8 +189,8 @@ void spawnBlastParticles(World& world, BlockPos p, Vec3 centre, float power, Gam
     }
     Vec3 q{qx, qy, qz};
     Vec3 mid{(qx + centre.x) / 2, (qy + centre.y) / 2, (qz + centre.z) / 2};
-    world.entities.particles.push_back(initExplosionParticle(mid, v, random));
-    world.entities.particles.push_back(initSmokeParticle(q, v, random));
+    appendParticle(world.entities, initExplosionParticle(mid, v, random));
+    appendParticle(world.entities, initSmokeParticle(q, v, random));
 }
 
 Result<void> breakBlock(World& world, BlockPos p, GameRandom& random) {

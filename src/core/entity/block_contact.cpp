@@ -79,7 +79,7 @@ void redstoneOreParticles(World& world, BlockPos p) {
         }
         const bool outside =
             at.x < p.x || at.x > p.x + 1 || at.y < p.y || at.y > p.y + 1 || at.z < p.z || at.z > p.z + 1;
-        if (outside) world.entities.particles.push_back(initDustParticle(at, 0, 0, 0, world.random));
+        if (outside) appendParticle(world.entities, initDustParticle(at, 0, 0, 0, world.random));
     }
 }
 

@@ -123,7 +123,7 @@ Result<void> splash(const BoatEntity& boat, World& world, double speed, GameRand
         const double y = p.y + 0.3 - kHullDepth;
         const Vec3 at = aside ? Vec3{p.x - c * f * 0.8 + s * t * 0.7, y, p.z - s * f * 0.8 - c * t * 0.7}
                               : Vec3{p.x + c + s * f * 0.7, y, p.z + s - c * f * 0.7};
-        world.entities.particles.push_back(initSplashParticle(at, boat.base.motion, random));
+        appendParticle(world.entities, initSplashParticle(at, boat.base.motion, random));
     }
     return kOk;
 }

@@ -118,7 +118,7 @@ void floatAndBob(FishingHookEntity& hook, World& world, GameRandom& random) {
     m = {m.x * k, y * k, m.z * k};
     if (!started) return;
     for (int n = 0; n < kBiteSplashes; ++n) {
-        world.entities.particles.push_back(initSplashParticle(hook.base.pos, m, random));
+        appendParticle(world.entities, initSplashParticle(hook.base.pos, m, random));
     }
 }
 

@@ -49,7 +49,7 @@ Result<void> spawnDispenserSmoke(EntityStore& store, Vec3 point, int32_t dx, int
         const double z = point.z + 0.01 * dz + (random.nextDouble() - 0.5) * dx * 0.5;
         const double g1 = random.nextGaussian(), g2 = random.nextGaussian(), g3 = random.nextGaussian();
         const Vec3 velocity{dx * m + 0.01 * g1, -0.03 + 0.01 * g2, dz * m + 0.01 * g3};
-        store.particles.push_back(initSmokeParticle({x, y, z}, velocity, random));
+        appendParticle(store, initSmokeParticle({x, y, z}, velocity, random));
     }
     return kOk;
 }

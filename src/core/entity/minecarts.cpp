@@ -392,7 +392,7 @@ void burnFuel(MinecartEntity& cart, World& world, GameRandom& random) {
     if (random.nextInt(kFuelDrawChance) != 0) return;
     if (cart.fuel-- < 1) cart.push = {};
     const Vec3 p = cart.base.pos;
-    world.entities.particles.push_back(initSmokeParticle({p.x, p.y + kSmokeRise, p.z}, {}, random, kLargeSmoke));
+    appendParticle(world.entities, initSmokeParticle({p.x, p.y + kSmokeRise, p.z}, {}, random, kLargeSmoke));
 }
 
 Result<void> tripDetectorRails(const MinecartEntity& cart, World& world) {

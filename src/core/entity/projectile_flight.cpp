@@ -141,7 +141,7 @@ void turnToward(float& yaw, float& pitch, float& prevYaw, float& prevPitch, Vec3
 
 void addWakeBubbles(EntityStore& store, Vec3 pos, Vec3 motion, GameRandom& random) {
     const Vec3 at{pos.x - motion.x * kWakeBehind, pos.y - motion.y * kWakeBehind, pos.z - motion.z * kWakeBehind};
-    for (int i = 0; i < kWakeBubbles; ++i) store.particles.push_back(initBubbleParticle(at, motion, random));
+    for (int i = 0; i < kWakeBubbles; ++i) appendParticle(store, initBubbleParticle(at, motion, random));
 }
 
 } // namespace quarrow

@@ -42,7 +42,7 @@ void splashOnLanding(SlimeMob& m, World& world, GameRandom& random) {
         Particle p = initParticle(at, {}, random);
         p.kind = ParticleKind::ItemFragment;
         p.scale /= 2.0f;
-        world.entities.particles.push_back(p);
+        appendParticle(world.entities, p);
     }
     if (m.size >= 3) playSlime(world, m, 0.8f, true, random);
 }

@@ -79,7 +79,7 @@ Result<void> updateFireball(FireballEntity& f, World& world, std::span<PlayerEnt
     const double drag = b.inWater ? kFireballDragInWater : kFireballDrag;
     const Vec3 a = f.acceleration;
     b.motion = {(b.motion.x + a.x) * drag, (b.motion.y + a.y) * drag, (b.motion.z + a.z) * drag};
-    world.entities.particles.push_back(initSmokeParticle({b.pos.x, b.pos.y + kSmokeRise, b.pos.z}, {}, random));
+    appendParticle(world.entities, initSmokeParticle({b.pos.x, b.pos.y + kSmokeRise, b.pos.z}, {}, random));
     ++f.ticksInAir;
     return kOk;
 }
@@ -101,7 +101,7 @@ void breakApart(const ThrowableEntity& t, World& world, GameRandom& random) {
     // The egg breaks into snowball pieces too: one icon serves both.
     const uint8_t icon = itemInfo(item::kSnowball).icon.value_or(0);
     for (int n = 0; n < kBreakPieces; ++n) {
-        world.entities.particles.push_back(initItemBreakParticle(t.base.pos, icon, random));
+        appendParticle(world.entities, initItemBreakParticle(t.base.pos, icon, random));
     }
 }
 

@@ -37,7 +37,7 @@ bool fallAndBurn(PrimedTnt& tnt, World& world, GameRandom& random) {
     b.motion = {b.motion.x * 0.98, b.motion.y * 0.98, b.motion.z * 0.98};
     if (b.onGround) b.motion = {b.motion.x * 0.7, b.motion.y * -0.5, b.motion.z * 0.7};
     if (tnt.fuse-- <= 0) return true;
-    world.entities.particles.push_back(initSmokeParticle({b.pos.x, b.pos.y + kSmokeRise, b.pos.z}, {}, random));
+    appendParticle(world.entities, initSmokeParticle({b.pos.x, b.pos.y + kSmokeRise, b.pos.z}, {}, random));
     return false;
 }
 

@@ -202,7 +202,7 @@ void shakeOffWater(WolfMob& w, World& world, GameRandom& random) {
                       w.base.pos.z + (fz * 2.0f - 1.0f) * w.base.width * 0.5};
         Particle p = initParticle(at, {}, random);
         p.kind = ParticleKind::Splash;
-        world.entities.particles.push_back(p);
+        appendParticle(world.entities, p);
     }
 }
 

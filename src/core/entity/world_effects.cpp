@@ -105,7 +105,7 @@ Result<void> burnoutSmoke(World& world, BlockPos p) {
     for (int i = 0; i < kBurnoutPuffs; ++i) {
         const float f1 = world.random.nextFloat(), f2 = world.random.nextFloat(), f3 = world.random.nextFloat();
         const Vec3 at{p.x + 0.2 + 0.6 * f1, p.y + 0.2 + 0.6 * f2, p.z + 0.2 + 0.6 * f3};
-        world.entities.particles.push_back(initSmokeParticle(at, {}, world.random));
+        appendParticle(world.entities, initSmokeParticle(at, {}, world.random));
     }
     return kOk;
 }
@@ -114,7 +114,7 @@ Result<void> fizzSmoke(World& world, BlockPos p) {
     for (int i = 0; i < kFizzPuffs; ++i) {
         const float f1 = world.random.nextFloat(), f2 = world.random.nextFloat(), f3 = world.random.nextFloat();
         const Vec3 at{p.x + double{f1}, p.y + double{f2}, p.z + double{f3}};
-        world.entities.particles.push_back(initSmokeParticle(at, {}, world.random, kLargeSmoke));
+        appendParticle(world.entities, initSmokeParticle(at, {}, world.random, kLargeSmoke));
     }
     return kOk;
 }

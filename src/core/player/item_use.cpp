@@ -122,8 +122,8 @@ void showTaming(World& world, const WolfMob& wolf, bool tamed) {
         const float fx = random.nextFloat(), fy = random.nextFloat(), fz = random.nextFloat();
         const Vec3 at{b.pos.x + (fx * 2.0f - 1.0f) * b.width, b.pos.y + 0.5 + fy * b.height,
                       b.pos.z + (fz * 2.0f - 1.0f) * b.width};
-        world.entities.particles.push_back(tamed ? initHeartParticle(at, random)
-                                                 : initSmokeParticle(at, {g1 * 0.02, g2 * 0.02, g3 * 0.02}, random));
+        appendParticle(world.entities, tamed ? initHeartParticle(at, random)
+                                             : initSmokeParticle(at, {g1 * 0.02, g2 * 0.02, g3 * 0.02}, random));
     }
 }
 

@@ -3,6 +3,7 @@
 // fixed order; a record's place in its list is no identity, its id is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -91,6 +92,14 @@ template <typename Record> Record* EntityStore::find(EntityId id) {
         }
     }
     return nullptr;
+}
+
+// Live particles are capped: explosions and block breaks ask for far more
+// than anyone sees, and memory must not decide. Past the cap a new particle
+// is dropped silently; its maker has drawn its random numbers all the same.
+inline constexpr size_t kMaxParticles = 16384;
+inline void appendParticle(EntityStore& store, const Particle& particle) {
+    if (store.particles.size() < kMaxParticles) store.particles.push_back(particle);
 }
 
 // Takes the record at i out by moving the last record of the list into its

@@ -175,7 +175,7 @@ void spawnPuffs(World& world, BlockPos p, const MobBase& mob) {
         const float f1 = r.nextFloat(), f2 = r.nextFloat(), f3 = r.nextFloat();
         const Vec3 at{mob.base.pos.x + 2 * w * f1 - w - vx * 10, mob.base.pos.y + h * f2 - vy * 10,
                       mob.base.pos.z + 2 * w * f3 - w - vz * 10};
-        world.entities.particles.push_back(initExplosionParticle(at, {vx, vy, vz}, r));
+        appendParticle(world.entities, initExplosionParticle(at, {vx, vy, vz}, r));
     }
 }
 

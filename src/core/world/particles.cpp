@@ -122,7 +122,7 @@ void spawnParticleBurst(EntityStore& store, Vec3 pos, Vec3 velocity, GameRandom&
         const float dx = random.nextFloat() - random.nextFloat();
         const float dy = random.nextFloat() - random.nextFloat();
         const float dz = random.nextFloat() - random.nextFloat();
-        store.particles.push_back(initBubbleParticle({pos.x + dx, pos.y + dy, pos.z + dz}, velocity, random));
+        appendParticle(store, initBubbleParticle({pos.x + dx, pos.y + dy, pos.z + dz}, velocity, random));
     }
 }
 
@@ -143,14 +143,14 @@ Particle initExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
 }
 
 void spawnSpawnerParticles(World& world, Vec3 pos, GameRandom& random) {
-    world.entities.particles.push_back(initSmokeParticle(pos, {}, random));
+    appendParticle(world.entities, initSmokeParticle(pos, {}, random));
     Particle flame = initParticle(pos, {}, random);
     flame.motion = {flame.motion.x * 0.01, flame.motion.y * 0.01, flame.motion.z * 0.01};
     flame.life = saturatingCast<int32_t>(8.0 / (random.nextDouble() * 0.8 + 0.2)) + 4;
     flame.red = flame.green = flame.blue = 1;
     flame.kind = ParticleKind::Flame;
     flame.tile = 48;
-    world.entities.particles.push_back(flame);
+    appendParticle(world.entities, flame);
 }
 
 } // namespace quarrow

@@ -227,6 +227,21 @@ TEST(Explosion, SmokeForEveryAffectedPosition) {
     }
 }
 
+// A blast into a list near the cap fills it and drops the rest without
+// failing, and the world's random numbers go on as if nothing was dropped.
+TEST(Explosion, ParticlesPastTheCapAreDroppedTheirDrawsStillTaken) {
+    World open;
+    loadArea(open);
+    World full;
+    loadArea(full);
+    full.entities.particles.resize(kMaxParticles - 3);
+    ASSERT_TRUE(blast(open, {0.5, 40.5, 0.5}, 1.0f).has_value());
+    ASSERT_TRUE(blast(full, {0.5, 40.5, 0.5}, 1.0f).has_value());
+    ASSERT_GT(open.entities.particles.size(), 3u);
+    EXPECT_EQ(full.entities.particles.size(), kMaxParticles);
+    EXPECT_EQ(full.random.nextLong(), open.random.nextLong());
+}
+
 TEST(ExplosionExposure, ShareOfTheBoxThatSeesTheCentre) {
     World w;
     loadArea(w);

@@ -1,0 +1,179 @@
+// The entity pass on the software renderer at 854 x 480: 1,000 dropped
+// items (half of them blocks), 16,000 particles, 100 minecarts and 100
+// boats in view over a flat stone floor. Figures: the CPU time of filling
+// the pass's batches, its vertices and the bytes it takes from the frame
+// arena, and the frame time (median and 99th percentile, to the end of the
+// buffer swap with the renderer finished). Needs a display (make bench
+// gives it an X server).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory_resource>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/app/app_state.h"
+#include "client/app/frame.h"
+#include "client/app/platform.h"
+#include "client/render/entity_pass.h"
+#include "core/blocks/block_update.h"
+#include "core/random.h"
+#include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+#include "core/world/particles.h"
+#include "generated_square.h"
+
+namespace quarrow {
+namespace {
+
+constexpr uint64_t kSeed = 1;
+constexpr int32_t kLoadedRadius = 4;
+constexpr int kFloor = 110;
+constexpr int kItems = 1000, kParticles = 16000, kVehicles = 100;
+constexpr int kWarmFrames = 10, kFrames = 120;
+
+using SteadyClock = std::chrono::steady_clock;
+
+double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Counts what the batches ask for, as the frame arena would hand it out.
+class CountingResource final : public std::pmr::memory_resource {
+public:
+    size_t bytes = 0;
+
+private:
+    void* do_allocate(size_t n, size_t align) override {
+        bytes += n;
+        return std::pmr::new_delete_resource()->allocate(n, align);
+    }
+    void do_deallocate(void* p, size_t n, size_t align) override {
+        std::pmr::new_delete_resource()->deallocate(p, n, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+};
+
+// Everything in a 24 x 24 square in front of the camera, on the floor.
+void populate(World& world) {
+    GameRandom random(7);
+    EntityStore& e = world.entities;
+    const auto spot = [&] { return Vec3{-4 + random.nextDouble() * 24, kFloor + 1.0, 6 + random.nextDouble() * 24}; };
+    for (int i = 0; i < kItems; ++i) {
+        const ItemStack stack = i % 2 == 0 ? ItemStack::of(block::kCobblestone, uint8_t(1 + i % 30))
+                                           : ItemStack::of(item::kSnowball, uint8_t(1 + i % 16));
+        const Vec3 at = spot();
+        ItemEntity item = newItemEntity(at, stack, {}, float(random.nextDouble() * 6.28), 0);
+        item.base.prevPos = at;
+        e.items.push_back(item);
+    }
+    for (int i = 0; i < kParticles; ++i) {
+        Vec3 at = spot();
+        at.y += random.nextDouble() * 3;
+        Particle p = i % 2 == 0 ? initExplosionParticle(at, {}, random) : initParticle(at, {}, random);
+        p.life = 1000;
+        appendParticle(e, p);
+    }
+    for (int i = 0; i < kVehicles; ++i) {
+        MinecartEntity cart;
+        cart.base = newEntityBase(spot(), kMinecartWidth, kMinecartHeight);
+        cart.base.prevPos = cart.base.pos;
+        cart.kind = MinecartKind(i % 3);
+        e.minecarts.push_back(cart);
+        BoatEntity boat;
+        boat.base = newEntityBase(spot(), kBoatWidth, kBoatHeight);
+        boat.base.prevPos = boat.base.pos;
+        e.boats.push_back(boat);
+    }
+}
+
+int run() {
+    AppLoop loop;
+    if (loop.start() != AppResult::Continue) return 1;
+    AppState& app = *loop.handle()->state;
+    publishGlProcs(&app.glProcs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs)); // past the start-up logo
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.world.time = 6000;
+    app.world.generator.reset();
+    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, kSeed, 0, 0, kLoadedRadius, 8); !r) {
+        std::fprintf(stderr, "entity_frames: generating the world failed: %s\n",
+                     std::string(errorName(r.error())).c_str());
+        return 1;
+    }
+    for (int x = -8; x <= 24; ++x)
+        for (int z = -8; z <= 40; ++z) (void)setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0);
+    for (int32_t cx = -kLoadedRadius; cx <= kLoadedRadius; ++cx)
+        for (int32_t cz = -kLoadedRadius; cz <= kLoadedRadius; ++cz)
+            app.chunkRender.dirtyChunks.insert(chunkKey(cx, cz));
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {8.5, kFloor + 4.0, 0.5};
+    player.pitch = player.prevPitch = 30;
+    while (!app.chunkRender.dirtyChunks.empty()) loop.step();
+    std::vector<double> emptyMs;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        const auto start = SteadyClock::now();
+        loop.step();
+        gl().Finish();
+        if (i >= kWarmFrames) emptyMs.push_back(msBetween(start, SteadyClock::now()));
+    }
+    std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms\n", percentile(emptyMs, 0.5),
+                percentile(emptyMs, 0.99));
+    populate(app.world);
+    std::printf("the entity pass at 854 x 480: %d dropped items (half blocks), %zu particles, %d minecarts and %d "
+                "boats in view, fancy graphics on\n",
+                kItems, app.world.entities.particles.size(), kVehicles, kVehicles);
+    std::vector<double> frameMs, fillMs;
+    size_t vertices = 0, bytes = 0;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        CountingResource counting;
+        const auto fillStart = SteadyClock::now();
+        EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
+        fillEntityBatches(batches, app, 0.5f);
+        const auto fillEnd = SteadyClock::now();
+        const auto start = SteadyClock::now();
+        loop.step();
+        gl().Finish();
+        if (i < kWarmFrames) continue;
+        frameMs.push_back(msBetween(start, SteadyClock::now()));
+        fillMs.push_back(msBetween(fillStart, fillEnd));
+        vertices = batches.vertexCount();
+        bytes = counting.bytes;
+    }
+    std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
+                percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
+                percentile(frameMs, 0.99));
+    freeEntityStore(app.world.entities);
+    loop.finish(AppResult::Success);
+    return 0;
+}
+
+} // namespace
+} // namespace quarrow
+
+int main() {
+    if (!quarrow::displayAvailable()) {
+        std::fprintf(stderr, "entity_frames: no display; run it under xvfb-run\n");
+        return 1;
+    }
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("quarrow-bench-entities-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1); // the figures want no sound device
+    const int status = quarrow::run();
+    std::filesystem::remove_all(data);
+    return status;
+}

@@ -1,0 +1,46 @@
+// The entity pass of the scene: every entity of the client's world filled
+// into one batch per texture, kind by kind in a fixed order, then each
+// batch drawn with one draw call, whatever the number of entities. There
+// is no culling of entities; shadows fade with distance by themselves.
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+
+#include "client/render/mesh.h"
+#include "core/records/mob_record.h"
+#include "core/types.h"
+
+namespace quarrow {
+
+struct AppState;
+
+// Radius of the shadow under a mob of the kind.
+float mobShadowRadius(MobKind kind);
+
+struct EntityBatches {
+    EntityBatches(std::pmr::memory_resource* memory, Vec3 camera);
+
+    ModelBatch terrain;       // "terrain.png": blocks, block fragments, fire
+    ModelBatch shadow;        // "misc/shadow.png", blended
+    ModelBatch flash;         // untextured, blended over the TNT
+    ModelBatch particles;     // "particles.png": particles and fishing hooks
+    ModelBatch itemFragments; // "gui/items.png"
+    ModelBatch projectiles;   // "gui/items.png": fireballs, snowballs, eggs
+    ModelBatch itemIcons;     // "gui/items.png": dropped items that are items
+    ModelBatch boats;         // "item/boat.png"
+    ModelBatch cartContents;  // "terrain.png": the block in a chest or furnace cart
+    ModelBatch cartBodies;    // "item/cart.png"
+
+    size_t vertexCount() const;
+};
+
+// Everything the pass draws, from the world, the player's look and the
+// options; no GL call.
+void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick);
+
+// The scene's entity pass: called with the resting state and face culling
+// on, returns with both as they were.
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick);
+
+} // namespace quarrow
