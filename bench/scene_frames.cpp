@@ -3,8 +3,10 @@
 // first meshed from nothing (how long until every column is on the GPU),
 // then drawn turning on the spot at each view distance: frame time (median
 // and 99th percentile, to the end of the buffer swap with the renderer
-// finished), vertices and draw calls a frame. Needs a display (make bench
-// gives it an X server).
+// finished), vertices and draw calls a frame; then, in rain with fancy
+// graphics, the weather, clouds and a lightning bolt drawn alone, the
+// ambient effects of a tick and a map's stripe a tick. Needs a display
+// (make bench gives it an X server).
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "client/app/ambient_effects.h"
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
+#include "client/app/map_items.h"
 #include "client/app/platform.h"
+#include "client/render/camera.h"
+#include "client/render/clouds.h"
+#include "client/render/lightning_bolts.h"
 #include "client/render/scene.h"
+#include "client/render/weather.h"
 #include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
+#include "core/world/map_data.h"
 #include "generated_square.h"
 
 namespace quarrow {
@@ -142,6 +152,72 @@ void overTheOcean(AppLoop& loop, AppState& app) {
     player.pitch = player.prevPitch = 10;
 }
 
+// Each step alone after a frame of the scene, the renderer finished after
+// each; then the tick's ambient effects (the particles dropped after each
+// tick) and a map's stripe, every 16 ticks drawing all its columns once.
+void weatherAndMaps(AppLoop& loop, AppState& app) {
+    app.options.viewDistance = 0;
+    app.options.fancyGraphics = true;
+    app.world.rainStrength = app.world.previousRainStrength = 1;
+    LightningBolt bolt;
+    bolt.base.pos = {app.player->base.pos.x + 12, app.player->base.pos.y - 4, app.player->base.pos.z + 12};
+    bolt.boltSeed = 7;
+    app.world.entities.lightningBolts.push_back(bolt);
+    std::vector<double> weather, clouds, lightning, frames;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        app.player->yaw = app.player->prevYaw = static_cast<float>(i) * kYawStep;
+        const auto start = SteadyClock::now();
+        drawFrame(loop);
+        const auto framed = SteadyClock::now();
+        const Camera camera = computeCamera(app, windowAspect(app));
+        gl().UseProgram(app.shader.program);
+        const auto t0 = SteadyClock::now();
+        drawWeather(app, camera);
+        gl().Finish();
+        const auto t1 = SteadyClock::now();
+        drawClouds(app, camera);
+        gl().Finish();
+        const auto t2 = SteadyClock::now();
+        drawLightningBolts(app, camera);
+        gl().Finish();
+        const auto t3 = SteadyClock::now();
+        app.frameArena.reset();
+        ++app.renderTicks;
+        if (i < kWarmFrames) continue;
+        frames.push_back(msBetween(start, framed));
+        weather.push_back(msBetween(t0, t1));
+        clouds.push_back(msBetween(t1, t2));
+        lightning.push_back(msBetween(t2, t3));
+    }
+    app.world.entities.lightningBolts.clear();
+    std::printf("in rain, fancy graphics, far: frame p50 %.1f ms with rain, clouds and one bolt drawn in it; alone:\n"
+                "  rain and snow p50 %.2f ms  clouds p50 %.2f ms  one bolt p50 %.2f ms  together %.2f ms a frame\n",
+                percentile(frames, 0.5), percentile(weather, 0.5), percentile(clouds, 0.5), percentile(lightning, 0.5),
+                percentile(weather, 0.5) + percentile(clouds, 0.5) + percentile(lightning, 0.5));
+    constexpr int kTicks = 200;
+    std::vector<double> effects;
+    for (int i = 0; i < kTicks; ++i) {
+        const auto start = SteadyClock::now();
+        (void)tickAmbientEffects(app);
+        effects.push_back(msBetween(start, SteadyClock::now()));
+        app.world.entities.particles.clear();
+    }
+    auto id = startNewMap(app.world, app.player->base.pos, Dimension::Overworld);
+    if (!id) return;
+    PlayerEntity& player = *app.player;
+    player.inventory[player.selectedSlot] = {item::kMap, true, *id, 1, true};
+    std::vector<double> maps;
+    for (int i = 0; i < kTicks; ++i) {
+        const auto start = SteadyClock::now();
+        (void)tickMapItems(app);
+        maps.push_back(msBetween(start, SteadyClock::now()));
+    }
+    std::printf(
+        "  ambient effects a tick in rain p50 %.3f ms  p99 %.3f ms;  a map's stripe a tick (scale 3) p50 %.3f ms  "
+        "p99 %.3f ms\n",
+        percentile(effects, 0.5), percentile(effects, 0.99), percentile(maps, 0.5), percentile(maps, 0.99));
+}
+
 int run() {
     AppLoop loop;
     if (loop.start() != AppResult::Continue) return 1;
@@ -171,6 +247,8 @@ int run() {
     std::printf("goals: far p50 under 33 ms and p99 under 50 ms; short under 16.7 ms (60 a second)\n");
     overTheOcean(loop, app);
     std::printf("goal over the water: far p99 under 33 ms\n");
+    weatherAndMaps(loop, app);
+    std::printf("goal in rain: rain and snow, clouds and the ambient effects together under 3 ms a frame\n");
     loop.finish(AppResult::Success);
     return 0;
 }

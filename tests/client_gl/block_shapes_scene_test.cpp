@@ -193,6 +193,8 @@ TEST(ZooPicture, EveryKindIsDrawnAndLavaShinesByItsOwnLight) {
     f.generate(Dimension::Overworld, kSeed, 2);
     ASSERT_TRUE(buildBlockZoo(f.app().world));
     f.app().world.skyDarkening = 11; // the sky's light all but gone
+    // The fancy clouds' boxes reach 112.33, over the platform; the flat layer lies under it.
+    f.app().options.fancyGraphics = false;
     f.place({17.5, BlockZoo::kFloor + 3.0, 13.5}, 0, 90);
     f.settle();
     const Pixel lava = PlatformScene::texelOf(f, (237 % 16) * 16 + 8, (237 / 16) * 16 + 8);

@@ -7,7 +7,10 @@
 #include "client/render/block_highlight.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
+#include "client/render/clouds.h"
+#include "client/render/lightning_bolts.h"
 #include "client/render/sky.h"
+#include "client/render/weather.h"
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
@@ -109,12 +112,14 @@ TEST(ScenePicture, OcclusionQueriesHideNothingThatShows) {
     f.place({8.5, static_cast<double>(f.surfaceY(8, 8)), 8.5}, 200, 10);
     f.settle();
     const std::vector<uint8_t> plain = wholeFrame();
+    const uint64_t ticks = f.app().renderTicks;
     f.app().options.advancedOpengl = true;
     for (int i = 0; i < 4; ++i) {
         f.frame(); // queries issued, read back frames later
         ++f.app().renderTicks;
         gl().Finish();
     }
+    f.app().renderTicks = ticks; // the clouds back where the plain frame drew them
     f.frame();
     EXPECT_EQ(wholeFrame(), plain);
     size_t queried = 0;
@@ -226,6 +231,9 @@ std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     drawSelectionOutline(app, camera.eye);
     drawBreakOverlay(app, camera.eye);
     drawTranslucentChunks(app, frustum, camera.eye);
+    drawLightningBolts(app, camera);
+    drawWeather(app, camera);
+    drawClouds(app, camera);
     return wholeFrame();
 }
 

@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "client/app/map_items.h"
 #include "client/app/world_session.h"
 #include "client/gui/world_list_screen.h"
 #include "client_gl/client_harness.h"
+#include "core/registry/item_ids.h"
+#include "core/saturate.h"
 #include "core/stream/level_file.h"
+#include "core/world/compression.h"
+#include "core/world/map_data.h"
+#include "core/world/tag.h"
 
 namespace quarrow::test {
 namespace {
@@ -264,6 +270,56 @@ TEST_F(SingleplayerTest, TwoWorldsOfOneNameThenRenameAndDelete) {
     EXPECT_FALSE(std::filesystem::exists(saves / "World-"));
     EXPECT_EQ(listed(c), (std::vector<std::string>{"World"}));
     EXPECT_TRUE(std::filesystem::exists(saves / "World" / "level.dat"));
+}
+
+// A new map in the selected slot while the player walks 64 ticks: the map
+// file written at the close holds a disc of coloured pixels around the
+// player's pixel, and nothing far beyond the drawn radius.
+TEST_F(SingleplayerTest, AMapCarriedOnAWalkIsSavedOnClose) {
+    ClientHarness c;
+    toTitle(c);
+    clickSingleplayer(c);
+    createWorld(c, "Atlas", "abc");
+    waitInGame(c);
+    AppState& app = c.app();
+    PlayerEntity& player = *app.player;
+    auto id = startNewMap(app.world, player.base.pos, Dimension::Overworld);
+    ASSERT_TRUE(id.has_value());
+    player.inventory[player.selectedSlot] = {item::kMap, true, *id, 1, true};
+    for (int i = 0; i < 64; ++i) {
+        player.base.pos.x += 0.1; // the walk
+        ASSERT_TRUE(tickMapItems(app).has_value());
+    }
+    const MapData& held = **getMapData(app.world, *id);
+    const int px = floorToInt(player.base.pos.x - held.xCenter) / 8 + 64;
+    const int pz = floorToInt(player.base.pos.z - held.zCenter) / 8 + 64;
+    c.pushQuit();
+    const AppResult last = c.runToEnd();
+    ASSERT_EQ(last, AppResult::Success);
+    EXPECT_EQ(c.finish(last), 0);
+
+    const std::vector<uint8_t> packed =
+        fileBytes(c.baseFolder() / "saves" / "Atlas" / "data" / ("map_" + std::to_string(*id) + ".dat"));
+    auto bytes = decompressBuffer(Container::Gzip, packed, 1u << 20);
+    ASSERT_TRUE(bytes.has_value());
+    auto root = readRootTag(*bytes);
+    ASSERT_TRUE(root.has_value());
+    const Tag* data = root->as<Compound>()->find("data");
+    ASSERT_NE(data, nullptr);
+    MapData saved;
+    readMapData(saved, *data->as<Compound>());
+    // The loaded 7 by 7 chunks reach about 6 pixels of 8 blocks from the player.
+    int coloured = 0, far = 0;
+    for (int x = 0; x < kMapSize; ++x) {
+        for (int z = 0; z < kMapSize; ++z) {
+            const int d2 = (x - px) * (x - px) + (z - pz) * (z - pz);
+            const uint8_t v = saved.colors[static_cast<size_t>(z * kMapSize + x)];
+            if (d2 <= 4 * 4) coloured += v >= 4; // a colour, not only a shade
+            if (d2 >= 17 * 17) far += v != 0;
+        }
+    }
+    EXPECT_EQ(coloured, 49); // every pixel within 4 of the player's, 49 of them
+    EXPECT_EQ(far, 0);
 }
 
 } // namespace

@@ -102,6 +102,22 @@ bool worldAtNoon(Session& s) {
     return enterWorldAtNoon(s);
 }
 
+// Rain around the player on the hill's top under the clouds, looking up a
+// little, the HUD hidden.
+bool rainAndClouds(Session& s) {
+    AppState& app = s.app();
+    app.overlays.hudHidden = true;
+    app.world.rainStrength = app.world.previousRainStrength = 1;
+    if (!enterWorldAtNoon(s)) return false;
+    PlayerEntity& player = *app.player;
+    int top = kWorldHeight - 1;
+    while (top > 0 && blockIdAt(app.world, {-40, top - 1, 30}) == 0) --top;
+    player.base.pos = player.base.prevPos = {-40.5, double(top), 30.5};
+    player.pitch = player.prevPitch = -18;
+    app.renderTicks = 1200;
+    return s.step();
+}
+
 // Every block kind in rows on a platform at noon, with pools of water,
 // lava and ice, seen from above its front edge.
 bool blockZoo(Session& s) {
@@ -451,6 +467,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-new-world.png", .prepare = newWorld, .halfSize = true},
     {.file = "screen-blocks.png", .prepare = blockZoo},
     {.file = "screen-entities.png", .prepare = entities},
+    {.file = "screen-rain.png", .prepare = rainAndClouds, .halfSize = true},
     {.file = "screen-options.png", .prepare = optionsScreen},
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},
     {.file = "screen-statistics.png", .prepare = statisticsScreen},

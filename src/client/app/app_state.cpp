@@ -27,6 +27,7 @@ void resetClientWorld(AppState& app) {
     app.placeAtSpawn = false;
     app.terrainPool.reset(); // before the generator its workers copied goes
     freeChunkMeshes(app.chunkRender);
+    app.mapViewers.clear(); // their maps leave with the world's map cache
     resetWorldForPlay(app.world);
 }
 

@@ -20,6 +20,7 @@
 #include "client/app/frame_time_graph.h"
 #include "client/app/frame_timing.h"
 #include "client/app/gamepad.h"
+#include "client/app/map_items.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
 #include "client/app/sound_engine.h"
@@ -156,6 +157,7 @@ struct AppState {
     // Drawing the world.
     ChunkRenderState chunkRender;
     uint64_t renderTicks = 0;                       // client ticks, for the renderer's animations
+    int32_t rainSoundCounter = 0;                   // ticks since the rain was last heard
     float fogBrightness = 0, prevFogBrightness = 0; // smoothed light at the player, per tick
     // The first-person view's held item: the tick raises it toward the selected stack.
     float equipProgress = 0, prevEquipProgress = 0; // 0..1
@@ -189,6 +191,7 @@ struct AppState {
     std::unique_ptr<TerrainPool> terrainPool;
     LoadingProgress loading;
     uint32_t autosaveCounter = 0; // client ticks since the last automatic save
+    MapViewers mapViewers;        // the carried maps' viewer lists (map_items.h)
 
     // Screens.
     MenuState menuState = MenuState::Title;

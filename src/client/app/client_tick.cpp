@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/app/ambient_effects.h"
 #include "client/app/app_state.h"
 #include "client/app/autosave.h"
 #include "client/app/block_breaking.h"
@@ -12,6 +13,7 @@
 #include "client/app/frame.h"
 #include "client/app/input_events.h"
 #include "client/app/local_player.h"
+#include "client/app/map_items.h"
 #include "client/app/particle_update.h"
 #include "client/app/sound_engine.h"
 #include "core/entity/bed_rest.h"
@@ -155,7 +157,7 @@ Result<void> clientTick(AppState& app) {
     if (app.actions.clickCooldown != 0) --app.actions.clickCooldown;
     TRY(repeatHeldAttack(app));
     updateArmSwing(p);
-
+    TRY(tickMapItems(app));
     raiseHeldItem(app);
     TRY(updateBlockBreaking(app));
     world.difficulty = app.options.difficulty & 3;
@@ -163,7 +165,7 @@ Result<void> clientTick(AppState& app) {
     ++app.renderTicks;
     tickParticles(world);
     tickPickupEffects(world);
-
+    TRY(tickAmbientEffects(app));
     // Before a world opens, its generator serves only the sky's colour.
     if (!worldOpen(app)) return kOk;
     TRY(loadChunksAroundViewer(app));

@@ -424,15 +424,14 @@ void playerWaterEffects(AppState& app, bool wasInWater) {
             const double z = p.base.pos.z + (random.nextFloat() * 2.0 - 1.0) * width;
             return Vec3{x, surface, z};
         };
-        std::vector<Particle>& particles = world.entities.particles;
         for (int i = 0; i < count; ++i) {
             const Vec3 at = spot();
             const Vec3 carried{m.x, m.y - random.nextFloat() * 0.2, m.z};
-            particles.push_back(initBubbleParticle(at, carried, random));
+            appendParticle(world.entities, initBubbleParticle(at, carried, random));
         }
         for (int i = 0; i < count; ++i) {
             const Vec3 at = spot();
-            particles.push_back(initSplashParticle(at, m, random));
+            appendParticle(world.entities, initSplashParticle(at, m, random));
         }
     }
     if (p.drownedThisTick) spawnParticleBurst(world.entities, eyePoint(p), m, random);

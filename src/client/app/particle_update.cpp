@@ -144,7 +144,7 @@ void moveByKind(Particle& p, World& world) {
 void leaveSmoke(World& world, const Particle& spark) {
     const float f = static_cast<float>(spark.age) / static_cast<float>(spark.life);
     if (world.random.nextFloat() > f) {
-        world.entities.particles.push_back(initSmokeParticle(spark.pos, spark.motion, world.random));
+        appendParticle(world.entities, initSmokeParticle(spark.pos, spark.motion, world.random));
     }
 }
 

@@ -7,10 +7,13 @@
 #include "client/render/block_highlight.h"
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
+#include "client/render/clouds.h"
 #include "client/render/entity_pass.h"
 #include "client/render/first_person.h"
 #include "client/render/gl_procs.h"
+#include "client/render/lightning_bolts.h"
 #include "client/render/sky.h"
+#include "client/render/weather.h"
 
 namespace quarrow {
 
@@ -109,6 +112,9 @@ void renderScene(AppState& app, Color3 fogColor) {
     drawSelectionOutline(app, camera.eye);
     drawBreakOverlay(app, camera.eye);
     app.translucentChunksDrawn = drawTranslucentChunks(app, frustum, camera.eye);
+    drawLightningBolts(app, camera);
+    drawWeather(app, camera);
+    drawClouds(app, camera);
     drawFirstPersonLayer(app, camera);
 }
 

@@ -66,7 +66,7 @@ struct ColumnTop {
     int depth = 0;
 };
 
-ColumnTop columnTop(World& world, int32_t bx, int32_t bz) {
+ColumnTop columnTop(World& world, int32_t bx, int32_t bz, const MapColumnRules& rules) {
     ColumnTop top;
     Chunk* chunk = chunkAt(world, {bx, 0, bz});
     if (chunk == nullptr) return top;
@@ -75,14 +75,14 @@ ColumnTop columnTop(World& world, int32_t bx, int32_t bz) {
         top.height = 1;
         return top;
     }
-    for (int y = h - 1; y >= 0; --y) {
+    for (int y = std::min(h + rules.scanStart, kWorldHeight - 1); y >= 0; --y) {
         const uint8_t id = chunk->blockAt(blockIndexOf({bx, y, bz}));
         if (blockColor(id) == 0) continue;
         top.height = y + 1;
         top.blockId = id;
         if (isLiquidMaterial(blockInfo(id).material)) {
             int below = 0;
-            for (int yy = y - 1; yy >= kLowestLiquidDepthProbe; --yy) {
+            for (int yy = rules.depthCountsTop ? y : y - 1; yy >= kLowestLiquidDepthProbe; --yy) {
                 if (!isLiquidMaterial(blockInfo(chunk->blockAt(blockIndexOf({bx, yy, bz}))).material)) break;
                 ++below;
             }
@@ -93,12 +93,12 @@ ColumnTop columnTop(World& world, int32_t bx, int32_t bz) {
     return top;
 }
 
-Pixel overworldPixel(World& world, int32_t bx0, int32_t bz0, int s) {
+Pixel overworldPixel(World& world, int32_t bx0, int32_t bz0, int s, const MapColumnRules& rules) {
     std::array<int, 256> counts{};
     int heights = 0, depth = 0;
     for (int i = 0; i < s; ++i) {
         for (int j = 0; j < s; ++j) {
-            const ColumnTop top = columnTop(world, bx0 + i, bz0 + j);
+            const ColumnTop top = columnTop(world, bx0 + i, bz0 + j, rules);
             heights += top.height;
             depth += top.depth;
             ++counts[top.blockId];
@@ -131,6 +131,7 @@ uint8_t shadeOf(uint8_t color, const Pixel& p, double previousHeight, int x, int
 struct Stripe {
     World& world;
     MapData& map;
+    const MapColumnRules& rules;
     bool nether;
     int s;
     int radius;
@@ -147,7 +148,7 @@ std::pair<int, int> redrawColumn(const Stripe& e, int x) {
         const int d2 = (x - e.px) * (x - e.px) + (z - e.pz) * (z - e.pz);
         const bool edge = d2 > (r - 2) * (r - 2);
         const int32_t bz0 = (e.map.zCenter / e.s + z - 64) * e.s;
-        const Pixel p = e.nether ? netherPixel(bx0, bz0) : overworldPixel(e.world, bx0, bz0, e.s);
+        const Pixel p = e.nether ? netherPixel(bx0, bz0) : overworldPixel(e.world, bx0, bz0, e.s, e.rules);
         const uint8_t color = blockColor(p.blockId);
         const uint8_t shade = shadeOf(color, p, previousHeight, x, z, e.s);
         previousHeight = p.height;
@@ -184,8 +185,8 @@ void rebuildMapMarkers(MapData& map, float holderYaw, Dimension holderDimension,
     }
 }
 
-MapRedraw redrawMapStripe(World& world, MapData& map, Vec3 holderPos) {
-    Stripe e{world, map, map.dimension == Dimension::Nether, 1 << map.scale, 0, 0, 0};
+MapRedraw redrawMapStripe(World& world, MapData& map, Vec3 holderPos, const MapColumnRules& rules) {
+    Stripe e{world, map, rules, map.dimension == Dimension::Nether, 1 << map.scale, 0, 0, 0};
     e.radius = (e.nether ? 64 : 128) / e.s;
     e.px = floorToInt(holderPos.x - map.xCenter) / e.s + 64;
     e.pz = floorToInt(holderPos.z - map.zCenter) / e.s + 64;

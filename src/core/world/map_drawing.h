@@ -34,9 +34,21 @@ struct MapRedraw {
     size_t count = 0;
 };
 
+// How a block column's top and its liquid depth are read. A server starts
+// below the height map and counts the liquid under the top block; a
+// single-player client starts at the height-map cell itself (a flower or a
+// snow layer there colours the pixel) and counts the top block among the
+// liquid too.
+struct MapColumnRules {
+    int scanStart = -1; // first y read, relative to the height-map value
+    bool depthCountsTop = false;
+};
+inline constexpr MapColumnRules kServerMapRules{};
+inline constexpr MapColumnRules kClientMapRules{0, true};
+
 // One pass of the stripe around the holder: the update counter advances,
 // and the columns it selects within the holder's radius are drawn again
 // from the loaded chunks. The map is marked modified when a pixel changed.
-MapRedraw redrawMapStripe(World& world, MapData& map, Vec3 holderPos);
+MapRedraw redrawMapStripe(World& world, MapData& map, Vec3 holderPos, const MapColumnRules& rules = kServerMapRules);
 
 } // namespace quarrow

@@ -19,6 +19,10 @@ constexpr int kBurstBubbles = 8;
 constexpr uint8_t kFirstSplashTile = 20;
 constexpr int32_t kSplashTiles = 4;
 constexpr double kSplashSize = 0.01;
+constexpr uint8_t kFlameTile = 48;
+constexpr uint8_t kLavaTile = 49;
+constexpr int32_t kPortalTiles = 8;
+constexpr uint8_t kFirstRainTile = 19;
 
 } // namespace
 
@@ -142,15 +146,56 @@ Particle initExplosionParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
     return p;
 }
 
-void spawnSpawnerParticles(World& world, Vec3 pos, GameRandom& random) {
-    appendParticle(world.entities, initSmokeParticle(pos, {}, random));
+Particle initFlameParticle(Vec3 pos, GameRandom& random) {
     Particle flame = initParticle(pos, {}, random);
     flame.motion = {flame.motion.x * 0.01, flame.motion.y * 0.01, flame.motion.z * 0.01};
     flame.life = saturatingCast<int32_t>(8.0 / (random.nextDouble() * 0.8 + 0.2)) + 4;
     flame.red = flame.green = flame.blue = 1;
     flame.kind = ParticleKind::Flame;
-    flame.tile = 48;
-    appendParticle(world.entities, flame);
+    flame.tile = kFlameTile;
+    return flame;
+}
+
+Particle initLavaParticle(Vec3 pos, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.motion = {p.motion.x * 0.8, random.nextFloat() * 0.4 + 0.05, p.motion.z * 0.8};
+    p.red = p.green = p.blue = 1;
+    p.scale *= random.nextFloat() * 2.0f + 0.2f;
+    p.life = saturatingCast<int32_t>(16.0 / (random.nextDouble() * 0.8 + 0.2));
+    p.kind = ParticleKind::Lava;
+    p.tile = kLavaTile;
+    return p;
+}
+
+Particle initPortalParticle(Vec3 pos, Vec3 velocity, GameRandom& random) {
+    Particle p = initParticle(pos, velocity, random);
+    p.motion = velocity;
+    p.origin = pos;
+    p.life = 40 + random.nextInt(10);
+    p.scale = random.nextFloat() * 0.2f + 0.5f;
+    const float c = random.nextFloat() * 0.6f + 0.4f;
+    p.red = 0.9f * c;
+    p.green = 0.3f * c;
+    p.blue = c;
+    p.kind = ParticleKind::Portal;
+    p.tile = static_cast<uint8_t>(random.nextInt(kPortalTiles));
+    return p;
+}
+
+Particle initRainParticle(Vec3 pos, GameRandom& random) {
+    Particle p = initParticle(pos, {}, random);
+    p.motion = {p.motion.x * 0.3, random.nextFloat() * 0.2 + 0.1, p.motion.z * 0.3};
+    p.width = p.height = kSplashSize;
+    p.life = saturatingCast<int32_t>(8.0 / (random.nextDouble() * 0.8 + 0.2));
+    p.red = p.green = p.blue = 1;
+    p.kind = ParticleKind::Rain;
+    p.tile = static_cast<uint8_t>(kFirstRainTile + random.nextInt(kSplashTiles));
+    return p;
+}
+
+void spawnSpawnerParticles(World& world, Vec3 pos, GameRandom& random) {
+    appendParticle(world.entities, initSmokeParticle(pos, {}, random));
+    appendParticle(world.entities, initFlameParticle(pos, random));
 }
 
 } // namespace quarrow

@@ -50,6 +50,21 @@ Particle initItemBreakParticle(Vec3 pos, uint8_t iconTile, GameRandom& random);
 // The eight bubbles of a drowning breath, scattered up to a block around pos.
 void spawnParticleBurst(EntityStore& store, Vec3 pos, Vec3 velocity, GameRandom& random);
 
+// A flame at rest: a hundredth of the base velocity, white, a few ticks longer.
+Particle initFlameParticle(Vec3 pos, GameRandom& random);
+
+// A spark leaping from a lava surface: most of the base sideways speed, a
+// fresh upward one, a random scale and a long life.
+Particle initLavaParticle(Vec3 pos, GameRandom& random);
+
+// A portal swirl: the base particle given exactly this velocity, purple,
+// on one of the eight portal tiles, remembering where it started.
+Particle initPortalParticle(Vec3 pos, Vec3 velocity, GameRandom& random);
+
+// A rain drop splashing on the ground: like a splash drop, on one of the
+// four tiles before the splash tiles.
+Particle initRainParticle(Vec3 pos, GameRandom& random);
+
 // A mob spawner's effect at the position: one smoke and one flame particle.
 void spawnSpawnerParticles(World& world, Vec3 pos, GameRandom& random);
 
