@@ -3,15 +3,16 @@
 // first meshed from nothing (how long until every column is on the GPU),
 // then drawn turning on the spot at each view distance: frame time (median
 // and 99th percentile, to the end of the buffer swap with the renderer
-// finished), vertices and draw calls a frame; then, in rain with fancy
-// graphics, the weather, clouds and a lightning bolt drawn alone, the
-// ambient effects of a tick and a map's stripe a tick. Needs a display
-// (make bench gives it an X server).
+// finished), its processor time, vertices and draw calls a frame; then, in
+// rain with fancy graphics, the weather, clouds and a lightning bolt drawn
+// alone, the ambient effects of a tick and a map's stripe a tick. Needs a
+// display (make bench gives it an X server).
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -45,6 +46,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of this thread, or of every thread of the process: on a
+// loaded machine the wall clock counts the waits for other programs too.
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -88,24 +97,32 @@ void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool quer
     app.options.viewDistance = viewDistance;
     app.options.advancedOpengl = queries;
     PlayerEntity& player = *app.player;
-    std::vector<double> ms;
-    double vertices = 0, draws = 0, ranges = 0;
+    std::vector<double> ms, mainCpu, allCpu;
+    double vertices = 0, draws = 0, ranges = 0, translucent = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         player.yaw = player.prevYaw = static_cast<float>(i) * kYawStep;
         const auto start = SteadyClock::now();
+        const double mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID), allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         drawFrame(loop);
         ++app.renderTicks;
         if (i < kWarmFrames) continue;
         ms.push_back(msBetween(start, SteadyClock::now()));
+        mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
+        allCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allStart);
         vertices += static_cast<double>(app.chunkRender.indicesDrawn) / 6 * 4;
         draws += app.chunksDrawn;
         ranges += app.chunkRender.rangesDrawn;
+        translucent += static_cast<double>(app.chunkRender.translucentIndicesDrawn) / 6 * 4;
     }
     const char* names[] = {"far", "normal", "short", "tiny"};
     std::printf("view distance %-6s%s  frame p50 %6.1f ms  p99 %6.1f ms  |  %7.0f vertices, %4.0f chunk draws of %5.0f "
                 "index ranges a frame\n",
                 names[viewDistance], queries ? " (occlusion queries)" : "                    ", percentile(ms, 0.5),
                 percentile(ms, 0.99), vertices / kFrames, draws / kFrames, ranges / kFrames);
+    std::printf(
+        "                                processor p50 %6.1f ms on the main thread, %6.1f ms in all threads  |  "
+        "%7.0f translucent vertices a frame\n",
+        percentile(mainCpu, 0.5), percentile(allCpu, 0.5), translucent / kFrames);
 }
 
 // The column of the loaded square with the most water at the surface

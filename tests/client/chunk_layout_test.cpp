@@ -31,7 +31,8 @@ bool sameBuild(const ColumnBuild& a, const ColumnBuild& b) {
     }
     return sameVertices(a.opaque, b.opaque) && sameVertices(a.translucent, b.translucent) &&
            a.opaque.indices == b.opaque.indices && a.translucent.indices == b.translucent.indices &&
-           a.opaqueSections == b.opaqueSections && a.layout.links == b.layout.links && ranges;
+           a.opaqueSections == b.opaqueSections && a.translucentSections == b.translucentSections &&
+           a.layout.links == b.layout.links && ranges;
 }
 
 TEST(ChunkLayout, FacesOfACubeFallIntoTheirGroupsWithTheirPlanes) {

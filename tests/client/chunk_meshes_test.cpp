@@ -185,6 +185,7 @@ TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
         meshChunkColumn(build, buildChunkCache(w.world(), 0, 0), chunk, {}, settings, &light);
         MeshBuilder expectedOpaque, expectedTranslucent;
         std::vector<uint8_t> expectedSections;
+        uint8_t expectedTranslucentSections = 0;
         ChunkCache cache = buildChunkCache(w.world(), 0, 0);
         LightCache expectedLight;
         expectedLight.reset();
@@ -197,10 +198,12 @@ TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
                     if (id == 0) continue;
                     const bool translucent = blockInfo(id).translucentPass;
                     MeshBuilder& b = translucent ? expectedTranslucent : expectedOpaque;
+                    const size_t before = b.vertices.size();
                     meshBlock(b, cache, id, chunk.metadataAt(index), {x, y, z},
                               {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, 0.5, 0.5,
                               settings);
                     if (!translucent) expectedSections.resize(b.vertices.size() / 4, static_cast<uint8_t>(y / 16));
+                    if (translucent && b.vertices.size() != before) expectedTranslucentSections |= 1 << (y / 16);
                 }
             }
         }
@@ -210,6 +213,8 @@ TEST(ChunkColumnMesher, MatchesMeshingEveryBlock) {
         EXPECT_EQ(build.opaqueSections, expectedSections);
         EXPECT_TRUE(sameVertices(build.translucent, expectedTranslucent));
         EXPECT_FALSE(build.translucent.empty());
+        EXPECT_EQ(build.translucentSections, expectedTranslucentSections);
+        EXPECT_EQ(build.translucentSections & 0xC0, 0); // nothing above y 80
     }
 }
 

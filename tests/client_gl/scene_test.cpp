@@ -14,6 +14,7 @@
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/tick/world_tick.h"
 
 namespace quarrow::test {
@@ -179,6 +180,53 @@ TEST(ScenePicture, MeshesOfUnloadedColumnsAreFreed) {
     EXPECT_FALSE(f.app().chunkRender.chunkMeshes.contains(chunkKey(1, 1)));
 }
 
+// A column's translucent mesh is drawn while a section holding some of it
+// is in sight: not when all of it lies past the fog that ends the short
+// distances, nor when it is buried in rock no line of sight reaches.
+TEST(ScenePicture, TranslucentColumnsOutOfSightAreLeftOut) {
+    SceneFixture f;
+    f.generate(Dimension::Overworld, kSeed, 4);
+    f.place({8.5, 118, 8.5}, -90, 10); // looking along +x, a little down
+    f.settle();
+    // A column 40 blocks ahead, its own water turned to stone.
+    const ChunkKey column = chunkKey(3, 0);
+    for (int x = 48; x < 64; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            for (int y = 0; y < kWorldHeight; ++y) {
+                if (!blockInfo(blockIdAt(f.app().world, {x, y, z})).translucentPass) continue;
+                ASSERT_TRUE(setBlockAndMetadata(f.app().world, {x, y, z}, block::kStone, 0));
+            }
+        }
+    }
+    f.settle();
+    ASSERT_EQ(f.app().chunkRender.chunkMeshes.at(column).translucent.indexCount, 0u);
+    struct Case {
+        int y;
+        uint8_t viewDistance;
+        bool inSight;
+    };
+    const Case cases[] = {
+        {120, 0, true},  // in the open air
+        {120, 2, true},  // short: the fog ends at 64
+        {120, 3, false}, // tiny: past the fog's end at 32
+        {2, 0, false},   // in a pocket of air deep in the rock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "y " << c.y << " view distance " << int(c.viewDistance));
+        const BlockPos ice{56, c.y, 8}, pocket = above(ice);
+        const uint8_t was = blockIdAt(f.app().world, ice), wasAbove = blockIdAt(f.app().world, pocket);
+        ASSERT_TRUE(setBlockAndMetadata(f.app().world, ice, block::kIce, 0));
+        ASSERT_TRUE(setBlockAndMetadata(f.app().world, pocket, block::kAir, 0));
+        f.app().options.viewDistance = c.viewDistance;
+        f.settle();
+        const ChunkMeshEntry& entry = f.app().chunkRender.chunkMeshes.at(column);
+        EXPECT_GT(entry.translucent.indexCount, 0u);
+        EXPECT_EQ(entry.translucentInSight, c.inSight);
+        ASSERT_TRUE(setBlockAndMetadata(f.app().world, pocket, wasAbove, 0));
+        ASSERT_TRUE(setBlockAndMetadata(f.app().world, ice, was, 0));
+    }
+}
+
 TEST(ScenePicture, LeavesCullingOffAndDepthWritesOn) {
     SceneFixture f;
     f.generate(Dimension::Overworld, kSeed, 1);
@@ -230,6 +278,7 @@ std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     // The passes after the opaque terrain leave nothing out.
     drawSelectionOutline(app, camera.eye);
     drawBreakOverlay(app, camera.eye);
+    for (auto& [key, entry] : app.chunkRender.chunkMeshes) entry.translucentInSight = true;
     drawTranslucentChunks(app, frustum, camera.eye);
     drawLightningBolts(app, camera);
     drawWeather(app, camera);

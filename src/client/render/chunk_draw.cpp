@@ -101,10 +101,24 @@ bool drawEntry(ChunkDraws& d, const ChunkMeshEntry& entry, Float3 offset, uint8_
     return true;
 }
 
-uint8_t sectionsInSight(const ChunkDraws& d, ChunkKey key, Float3 offset) {
+uint8_t sectionsInSight(const ChunkDraws& d, ChunkKey key, Float3 offset, uint8_t among = 0xFF) {
     uint8_t mask = 0;
-    for (int s = 0; s < kSections; ++s) mask |= sectionInSight(d, key, offset, s) ? uint8_t(1u << s) : 0;
+    for (int s = 0; s < kSections; ++s) {
+        if ((among >> s & 1) != 0 && sectionInSight(d, key, offset, s)) mask |= uint8_t(1u << s);
+    }
     return mask;
+}
+
+// A translucent quad lies in its block's section as an opaque one does, so
+// the sections out of sight hide it too; a column with none in sight is left
+// out whole, which keeps the mesher's order of what is drawn.
+void markTranslucentInSight(ChunkDraws& d) {
+    for (auto& [key, entry] : d.app.chunkRender.chunkMeshes) {
+        if (entry.translucent.indexCount == 0) continue;
+        const Float3 min = columnBoxMin(key, d.eye);
+        entry.translucentInSight = boxInFrustum(d.frustum, min, columnBoxMax(min, d.eye)) &&
+                                   sectionsInSight(d, key, min, entry.translucentSections) != 0;
+    }
 }
 
 uint32_t drawAllInFrustum(ChunkDraws& d) {
@@ -278,6 +292,7 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
                  std::pmr::vector<const void*>(memory)};
     const bool queries = app.options.advancedOpengl && app.anaglyphPass == 0;
     const uint32_t drawn = queries ? drawWithQueries(d) : drawAllInFrustum(d);
+    markTranslucentInSight(d);
     gl().BindVertexArray(0);
     gl().Uniform3f(app.shader.modelOffset, 0, 0, 0);
     return drawn;
@@ -287,7 +302,7 @@ std::pmr::vector<TranslucentChunkDraw> translucentDrawList(const ChunkRenderStat
                                                            Vec3 camera, std::pmr::memory_resource* memory) {
     std::pmr::vector<TranslucentChunkDraw> list(memory);
     for (const auto& [key, entry] : state.chunkMeshes) {
-        if (!entry.visible || entry.translucent.indexCount == 0) continue;
+        if (!entry.visible || !entry.translucentInSight || entry.translucent.indexCount == 0) continue;
         const Float3 min = columnBoxMin(key, camera);
         if (!boxInFrustum(frustum, min, columnBoxMax(min, camera))) continue;
         const double dx = (chunkKeyX(key) + 0.5) * 16 - camera.x, dz = (chunkKeyZ(key) + 0.5) * 16 - camera.z;
@@ -308,7 +323,9 @@ uint32_t drawTranslucentChunks(AppState& app, const FrustumPlanes& frustum, Vec3
     g.Uniform1i(shader.alphaTest, 0);
     const std::pmr::vector<TranslucentChunkDraw> list =
         translucentDrawList(app.chunkRender, frustum, camera, app.frameArena.memory());
+    app.chunkRender.translucentIndicesDrawn = 0;
     for (const TranslucentChunkDraw& d : list) {
+        app.chunkRender.translucentIndicesDrawn += d.mesh.indexCount;
         g.Uniform3f(shader.modelOffset, d.offset.x, d.offset.y, d.offset.z);
         g.BindVertexArray(d.mesh.vertexArray);
         g.DrawElements(d.mesh.primitive, static_cast<GLsizei>(d.mesh.indexCount), GL_UNSIGNED_INT, nullptr);

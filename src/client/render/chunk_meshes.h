@@ -37,7 +37,11 @@ struct ChunkMeshEntry {
     uint32_t query = 0; // GL query object, made at the entry's first occlusion query
     bool visible = true;
     bool queryPending = false;
-    ChunkMeshLayout layout; // of the opaque mesh
+    // Whether a section holding translucent quads was in sight at the last
+    // opaque draw: the translucent pass leaves the column out when none was.
+    bool translucentInSight = true;
+    uint8_t translucentSections = 0; // bit s: section s holds translucent quads
+    ChunkMeshLayout layout;          // of the opaque mesh
 };
 
 // A column's meshes on their way to the GPU.
@@ -45,6 +49,7 @@ struct ColumnBuild {
     MeshBuilder opaque;
     MeshBuilder translucent;
     std::vector<uint8_t> opaqueSections; // the section of each opaque quad's block
+    uint8_t translucentSections = 0;     // bit s: a block of section s gave translucent quads
     ChunkMeshLayout layout;              // once laid out
 };
 
@@ -62,8 +67,9 @@ struct ChunkRenderState {
     std::unique_ptr<LightCache> lightCache;
     // Meshes columns beside the main thread within the re-mesh step; made at its first use.
     std::unique_ptr<ColumnMeshPool, ColumnMeshPoolDeleter> pool;
-    uint64_t indicesDrawn = 0; // by the last opaque draw, for the figures
-    uint32_t rangesDrawn = 0;  // index ranges of the last opaque draw
+    uint64_t indicesDrawn = 0;            // by the last opaque draw, for the figures
+    uint32_t rangesDrawn = 0;             // index ranges of the last opaque draw
+    uint64_t translucentIndicesDrawn = 0; // by the last translucent draw
 };
 
 // Within 16 blocks of the player, measured to the column's centre, a column
@@ -126,7 +132,8 @@ bool boxInFrustum(const FrustumPlanes& planes, Float3 boxMin, Float3 boxMax);
 // Draws the opaque meshes with the world state in place; the number drawn.
 // Of each column only the sections a line of sight can reach and the faces
 // that can turn toward the eye go to the GPU, and with fogCutoff none of the
-// sections wholly past it (where only the clear colour would show).
+// sections wholly past it (where only the clear colour would show). Sets
+// each column's translucentInSight by the same rules for the translucent pass.
 uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
                           std::optional<float> fogCutoff = std::nullopt);
 
@@ -137,8 +144,8 @@ struct TranslucentChunkDraw {
     Mesh mesh;
 };
 
-// The visible columns with translucent faces whose column box lies in the
-// frustum, farthest first; equal distances keep the map's order.
+// The visible columns with translucent faces in sight whose column box lies
+// in the frustum, farthest first; equal distances keep the map's order.
 std::pmr::vector<TranslucentChunkDraw> translucentDrawList(const ChunkRenderState& state, const FrustumPlanes& frustum,
                                                            Vec3 camera, std::pmr::memory_resource* memory);
 // The translucent meshes blended far to near over what is drawn, with depth

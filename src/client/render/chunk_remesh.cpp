@@ -124,6 +124,7 @@ void meshChunkColumn(ColumnBuild& out, const ChunkCache& columnCache, const Chun
     out.opaque.clear();
     out.translucent.clear();
     out.opaqueSections.clear();
+    out.translucentSections = 0;
     ChunkCache cache = columnCache;
     cache.lightCache = nullptr;
     if (settings.ao && lightCache != nullptr) {
@@ -143,11 +144,15 @@ void meshChunkColumn(ColumnBuild& out, const ChunkCache& columnCache, const Chun
                 if (hidden[id] && walledIn(cache, chunk, x, y, z)) continue;
                 const bool translucent = blockInfo(id).translucentPass;
                 MeshBuilder& builder = translucent ? out.translucent : out.opaque;
+                const size_t before = builder.vertices.size();
                 meshBlock(builder, cache, id, chunk.metadataAt(index), {wx, y, wz},
                           {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, maps, temperature,
                           humidity, settings);
-                if (!translucent)
+                if (!translucent) {
                     out.opaqueSections.resize(out.opaque.vertices.size() / 4, static_cast<uint8_t>(y / kSectionHeight));
+                } else if (builder.vertices.size() != before) {
+                    out.translucentSections |= static_cast<uint8_t>(1u << (y / kSectionHeight));
+                }
             }
         }
     }
@@ -161,6 +166,7 @@ void layOutColumn(ColumnBuild& build, const Chunk& chunk) {
 void uploadColumn(ChunkMeshEntry& entry, const ColumnBuild& build) {
     deleteEntryMeshes(entry);
     entry.layout = build.layout;
+    entry.translucentSections = build.translucentSections;
     entry.opaque = uploadMesh(build.opaque);
     entry.translucent = uploadMesh(build.translucent);
 }
