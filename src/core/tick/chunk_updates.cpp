@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -433,18 +435,24 @@ Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> fol
 
 // The chunks around each player are listed before they are visited, so
 // each visit can fetch the next one's memory ahead. Nothing a chunk update
-// does loads or unloads a chunk, which keeps the list valid.
+// does loads or unloads a chunk, which keeps the list valid, also for the
+// next player when it stands in the same chunk (as a crowd at the spawn does).
 Result<void> updateChunksAroundPlayers(World& world) {
     constexpr int kAreaSide = 2 * kChunkUpdateReach + 1;
     std::array<Chunk*, kAreaSide * kAreaSide> area;
+    size_t count = 0;
+    std::optional<std::pair<int32_t, int32_t>> listed; // the chunk the area is listed around
     for (size_t i = 0; i < world.playerEntities.size(); ++i) {
         if (world.caveSoundCountdown > 0) --world.caveSoundCountdown;
         const Vec3 pos = world.playerEntities[i]->base.pos;
         const int32_t pcx = floorToInt(pos.x) >> 4, pcz = floorToInt(pos.z) >> 4;
-        size_t count = 0;
-        for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
-            for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
-                if (Chunk* chunk = getChunk(world, cx, cz)) area[count++] = chunk;
+        if (listed != std::pair{pcx, pcz}) {
+            listed = {pcx, pcz};
+            count = 0;
+            for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
+                for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
+                    if (Chunk* chunk = getChunk(world, cx, cz)) area[count++] = chunk;
+                }
             }
         }
         const size_t loaded = world.chunks.size();
