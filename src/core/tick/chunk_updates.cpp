@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/blocks/block_update.h"
 #include "core/blocks/random_ticks.h"
@@ -156,21 +163,10 @@ Result<void> tickCell(World& world, Chunk& chunk, int index) {
     return id == block::kLeaves ? decayLeaf(world, chunk, p) : runRandomTick(world, p, id, &growSapling);
 }
 
-// The positions in draws of those whose layer holds a marked cell, in order.
-// The layers are all read before the count runs, so no read waits on the
-// one before it, and nothing branches on the draws, which no predictor
-// can guess.
-size_t drawsInMarkedLayers(const ChunkBlocks& blocks, const ChunkDraws& draws,
-                           std::array<uint8_t, kRandomTicksPerChunk>& picked) {
-    const std::array<uint8_t, kWorldHeight>& layers = blocks.layersWithMarks();
-    std::array<uint8_t, kRandomTicksPerChunk> inLayer;
-    for (size_t k = 0; k < draws.size(); ++k) inLayer[k] = layers[static_cast<size_t>(drawnY(draws[k]))];
-    size_t count = 0;
-    for (size_t k = 0; k < draws.size(); ++k) {
-        picked[count] = static_cast<uint8_t>(k);
-        count += inLayer[k];
-    }
-    return count;
+size_t markedLayerDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
+                        std::array<uint8_t, kRandomTicksPerChunk>& picked) {
+    static const bool wide = wideLayerScan();
+    return drawsInMarkedLayers(blocks.layersWithMarks().bits, draws, picked, wide);
 }
 
 // The guess at the next chunk's draws, made while this one is visited, and
@@ -191,7 +187,7 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
     guess.version = next.version() - 1; // a stale chunk's layer stage is never taken over
     if (next.stale()) return;
     guess.version = next.version();
-    guess.inLayers = drawsInMarkedLayers(next, guess.draws, guess.picked);
+    guess.inLayers = markedLayerDraws(next, guess.draws, guess.picked);
     for (size_t i = 0; i < guess.inLayers; ++i) {
         const auto index = static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]]));
         __builtin_prefetch(next.markWord(index));
@@ -226,7 +222,7 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
     if (guessed && guess.version == blocks.version()) {
         picked = guess.picked;
     } else {
-        inLayers = drawsInMarkedLayers(blocks, draws, picked);
+        inLayers = markedLayerDraws(blocks, draws, picked);
     }
     nextGuess.made = false;
     if (!following.empty()) guessNextDraws(world, *following[0], nextGuess);
@@ -315,6 +311,88 @@ float climateStep(float v) { return static_cast<float>(std::trunc(double{v} * 63
 
 } // namespace
 
+namespace {
+
+// A layer's mark is one bit of two words, and nothing branches on the
+// draws, which no predictor can guess.
+size_t plainLayerScan(const std::array<uint64_t, 2>& layers, std::span<const uint32_t, kRandomTicksPerChunk> draws,
+                      std::array<uint8_t, kRandomTicksPerChunk>& picked) {
+    const std::array<uint64_t, 2> words = layers;
+    size_t count = 0;
+    for (size_t k = 0; k < draws.size(); ++k) {
+        const auto y = static_cast<unsigned>(drawnY(draws[k]));
+        picked[count] = static_cast<uint8_t>(k);
+        count += (words[y >> 6] >> (y & 63)) & 1;
+    }
+    return count;
+}
+
+#if defined(__x86_64__)
+constexpr size_t kScanLanes = 8;
+static_assert(kRandomTicksPerChunk % kScanLanes == 0);
+
+// Entry m: the lanes set in m, in order, one a byte.
+constexpr std::array<uint64_t, 256> kLanesOf = [] {
+    std::array<uint64_t, 256> t{};
+    for (size_t m = 0; m < t.size(); ++m) {
+        int at = 0;
+        for (uint64_t lane = 0; lane < kScanLanes; ++lane) {
+            if ((m >> lane & 1) != 0) t[m] |= lane << (8 * at++);
+        }
+    }
+    return t;
+}();
+
+// Eight draws at a time: each lane takes its layer's word of the four
+// 32-bit words of marks and shifts its bit out; the lanes set are written
+// eight bytes at once, of which the count of them stay.
+__attribute__((target("avx2,popcnt"))) size_t wideLayerScanOf(const std::array<uint64_t, 2>& layers,
+                                                              std::span<const uint32_t, kRandomTicksPerChunk> draws,
+                                                              std::array<uint8_t, kRandomTicksPerChunk>& picked) {
+    std::array<uint32_t, 4> words;
+    std::memcpy(words.data(), layers.data(), sizeof words);
+    const __m256i marks = _mm256_setr_epi32(
+        static_cast<int>(words[0]), static_cast<int>(words[1]), static_cast<int>(words[2]), static_cast<int>(words[3]),
+        static_cast<int>(words[0]), static_cast<int>(words[1]), static_cast<int>(words[2]), static_cast<int>(words[3]));
+    const __m256i heights = _mm256_set1_epi32(kWorldHeight - 1);
+    const __m256i bitInWord = _mm256_set1_epi32(31);
+    size_t count = 0;
+    for (size_t k = 0; k < draws.size(); k += kScanLanes) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws.data() + k));
+        const __m256i y = _mm256_and_si256(_mm256_srli_epi32(d, 18), heights);
+        const __m256i word = _mm256_permutevar8x32_epi32(marks, _mm256_srli_epi32(y, 5));
+        const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(y, bitInWord));
+        const auto set = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bit, 31))));
+        // count <= k, so the eight bytes stay inside picked.
+        const uint64_t lanes = kLanesOf[set] + k * 0x0101010101010101ull;
+        std::memcpy(picked.data() + count, &lanes, sizeof lanes);
+        count += static_cast<size_t>(__builtin_popcount(set));
+    }
+    return count;
+}
+#endif
+
+} // namespace
+
+bool wideLayerScan() {
+#if defined(__x86_64__)
+    __builtin_cpu_init(); // may run before the constructors that would do it
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+size_t drawsInMarkedLayers(const std::array<uint64_t, 2>& layers, std::span<const uint32_t, kRandomTicksPerChunk> draws,
+                           std::array<uint8_t, kRandomTicksPerChunk>& picked, bool wide) {
+#if defined(__x86_64__)
+    if (wide) return wideLayerScanOf(layers, draws, picked);
+#else
+    (void)wide;
+#endif
+    return plainLayerScan(layers, draws, picked);
+}
+
 bool isSnowyColumn(const Chunk& chunk, int localX, int localZ) {
     const auto column = static_cast<size_t>(columnIndex(localX, localZ));
     const float t = climateStep(chunk.temperature[column]);
@@ -357,18 +435,24 @@ Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> fol
 
 // The chunks around each player are listed before they are visited, so
 // each visit can fetch the next one's memory ahead. Nothing a chunk update
-// does loads or unloads a chunk, which keeps the list valid.
+// does loads or unloads a chunk, which keeps the list valid, also for the
+// next player when it stands in the same chunk (as a crowd at the spawn does).
 Result<void> updateChunksAroundPlayers(World& world) {
     constexpr int kAreaSide = 2 * kChunkUpdateReach + 1;
     std::array<Chunk*, kAreaSide * kAreaSide> area;
+    size_t count = 0;
+    std::optional<std::pair<int32_t, int32_t>> listed; // the chunk the area is listed around
     for (size_t i = 0; i < world.playerEntities.size(); ++i) {
         if (world.caveSoundCountdown > 0) --world.caveSoundCountdown;
         const Vec3 pos = world.playerEntities[i]->base.pos;
         const int32_t pcx = floorToInt(pos.x) >> 4, pcz = floorToInt(pos.z) >> 4;
-        size_t count = 0;
-        for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
-            for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
-                if (Chunk* chunk = getChunk(world, cx, cz)) area[count++] = chunk;
+        if (listed != std::pair{pcx, pcz}) {
+            listed = {pcx, pcz};
+            count = 0;
+            for (int32_t cx = pcx - kChunkUpdateReach; cx <= pcx + kChunkUpdateReach; ++cx) {
+                for (int32_t cz = pcz - kChunkUpdateReach; cz <= pcz + kChunkUpdateReach; ++cz) {
+                    if (Chunk* chunk = getChunk(world, cx, cz)) area[count++] = chunk;
+                }
             }
         }
         const size_t loaded = world.chunks.size();

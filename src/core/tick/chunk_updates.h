@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -45,6 +46,14 @@ struct ChunkDrawGuess {
 // by the visit before, and the visit makes nextGuess for the next chunk.
 Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> following, const ChunkDrawGuess& guess,
                          ChunkDrawGuess& nextGuess);
+
+// The positions k of the draws whose height (bits 18 to 24) is a layer with
+// a mark in layers (bit y of the two words), in order, written to picked;
+// their count. The wide form, for processors with AVX2, gives the same.
+size_t drawsInMarkedLayers(const std::array<uint64_t, 2>& layers, std::span<const uint32_t, kRandomTicksPerChunk> draws,
+                           std::array<uint8_t, kRandomTicksPerChunk>& picked, bool wide);
+// Whether the processor runs the wide form.
+bool wideLayerScan();
 
 // The queued lightning strikes become bolts; the queue is emptied.
 Result<void> makeLightningBolts(World& world);

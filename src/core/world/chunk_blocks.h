@@ -28,6 +28,17 @@ inline bool ticksAtRandom(uint8_t id) {
 // One state of one chunk's block ids: the serial names the ids' holder (a
 // copy takes a serial of its own) and the count of writes rises with every
 // write, so what a reader made of the ids holds while the stamp is the same.
+// One bit for each layer y that holds a marked cell: 16 bytes, so that a
+// visit's first read of a chunk is one cache line.
+struct LayerMarks {
+    std::array<uint64_t, kWorldHeight / 64> bits{};
+    int operator[](size_t y) const { return static_cast<int>((bits[y >> 6] >> (y & 63)) & 1); }
+    void set(size_t y, bool on) {
+        const uint64_t bit = uint64_t{1} << (y & 63);
+        bits[y >> 6] = on ? bits[y >> 6] | bit : bits[y >> 6] & ~bit;
+    }
+};
+
 struct BlocksStamp {
     uint64_t serial = 0; // 0 stands for no blocks
     uint64_t writes = 0;
@@ -59,7 +70,7 @@ public:
         ++version_;
         const size_t y = index & (kWorldHeight - 1);
         layerTicks_[y] = static_cast<uint16_t>(now ? layerTicks_[y] + 1 : layerTicks_[y] - 1);
-        layerHas_[y] = layerTicks_[y] != 0 ? 1 : 0;
+        layerMarks_.set(y, layerTicks_[y] != 0);
     }
 
     // For writers of many cells at once (generation, loading): the marks are
@@ -82,7 +93,7 @@ public:
         return markAt(index);
     }
     // 1 for each layer y holding a marked cell, else 0; after refresh().
-    const std::array<uint8_t, kWorldHeight>& layersWithMarks() const { return layerHas_; }
+    const LayerMarks& layersWithMarks() const { return layerMarks_; }
     // The mark of a cell; after refresh().
     bool markAt(size_t index) const { return ((marks_[index >> 6] >> (index & 63)) & 1) != 0; }
     const uint64_t* markWord(size_t index) const { return &marks_[index >> 6]; }
@@ -94,7 +105,7 @@ public:
     BlocksStamp stamp() const { return {serial_.value, writes_}; }
     // What a visit reads first (the stale flag and the layers), to fetch it ahead.
     const void* summary() const { return &stale_; }
-    static constexpr size_t kSummaryBytes = 8 + kWorldHeight;
+    static constexpr size_t kSummaryBytes = 8 + sizeof(LayerMarks);
 
     // True when every mark and count agrees with the blocks (stale ones agree by definition).
     bool marksAgree() const {
@@ -106,7 +117,7 @@ public:
             layers[i & (kWorldHeight - 1)] += ticks ? 1 : 0;
         }
         for (size_t y = 0; y < layers.size(); ++y) {
-            if (layerHas_[y] != (layers[y] != 0 ? 1 : 0)) return false;
+            if (layerMarks_[y] != (layers[y] != 0 ? 1 : 0)) return false;
         }
         return layers == layerTicks_;
     }
@@ -125,14 +136,14 @@ private:
             }
             marks_[w] = word;
         }
-        for (size_t y = 0; y < layerTicks_.size(); ++y) layerHas_[y] = layerTicks_[y] != 0 ? 1 : 0;
+        for (size_t y = 0; y < layerTicks_.size(); ++y) layerMarks_.set(y, layerTicks_[y] != 0);
         stale_ = false;
     }
 
     // The summary first, so a visit's first reads share two cache lines.
     mutable bool stale_ = false;
     uint32_t version_ = 0;
-    mutable std::array<uint8_t, kWorldHeight> layerHas_{};
+    mutable LayerMarks layerMarks_;
     mutable std::array<uint16_t, kWorldHeight> layerTicks_{}; // marks set in each layer y
     mutable std::array<uint64_t, kChunkBlocks / 64> marks_{}; // all clear: right for a chunk of air
     struct Serial {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/random.h"
 #include "core/registry/block_ids.h"
@@ -260,6 +263,44 @@ TEST(Lightning, NeverInASnowyColumnNorWithoutThunder) {
     rain.world.thunderStrength = rain.world.previousThunderStrength = 0.85f;
     ASSERT_TRUE(updateChunk(rain.world, *rain.chunk));
     EXPECT_TRUE(rain.world.lightningPositions.empty());
+}
+
+// The layer stage of a chunk's random ticks: both forms keep exactly the
+// draws whose height (bits 18 to 24) is a marked layer, in order, for marks
+// at the words' edges, none, all, and the layers of a chunk's surface.
+TEST(ChunkUpdates, TheLayerStageKeepsTheDrawsOfMarkedLayersInOrder) {
+    struct MarksCase {
+        std::string name;
+        std::vector<int> layers;
+    };
+    std::vector<MarksCase> cases = {
+        {"none", {}}, {"edges of the words", {0, 31, 32, 63, 64, 95, 96, 127}}, {"surface", {62, 63, 64, 65, 66}}};
+    cases.push_back({"all", {}});
+    for (int y = 0; y < kWorldHeight; ++y) cases.back().layers.push_back(y);
+    const bool wide = wideLayerScan();
+    GameRandom random(34);
+    for (const MarksCase& c : cases) {
+        std::array<uint64_t, 2> marks{};
+        for (int y : c.layers) marks[static_cast<size_t>(y) / 64] |= uint64_t{1} << (y % 64);
+        for (int round = 0; round < 200; ++round) {
+            std::array<uint32_t, kRandomTicksPerChunk> draws;
+            for (uint32_t& d : draws) d = static_cast<uint32_t>(random.nextInt());
+            std::vector<uint8_t> expected;
+            for (size_t k = 0; k < draws.size(); ++k) {
+                const int y = static_cast<int>((draws[k] >> 18) & 127);
+                if (std::find(c.layers.begin(), c.layers.end(), y) != c.layers.end()) {
+                    expected.push_back(static_cast<uint8_t>(k));
+                }
+            }
+            for (bool form : {false, wide}) {
+                std::array<uint8_t, kRandomTicksPerChunk> picked{};
+                const size_t count = drawsInMarkedLayers(marks, draws, picked, form);
+                ASSERT_EQ(std::vector<uint8_t>(picked.begin(), picked.begin() + static_cast<std::ptrdiff_t>(count)),
+                          expected)
+                    << c.name << (form ? ", wide form" : ", plain form") << ", round " << round;
+            }
+        }
+    }
 }
 
 } // namespace
