@@ -149,6 +149,7 @@ struct AppState {
     uint64_t frameStartNs = 0;
     uint64_t chunkStepDeadlineNs = 0; // the client tick's chunk loading stops here
     bool chunkStepDone = false;       // set once the chunk loading ran in this frame
+    uint64_t lastChunkStepNs = 0;     // how long the chunk loading's last step took, kept across frames
     uint64_t logoEndMs = 0;
     int32_t statsFlushCountdown = 0;
 

@@ -1,9 +1,10 @@
 // The order of one frame. A step that is not built yet is not here; the
-// gaps are where the frame's order puts the later ones (the ticks after the
-// statistics flush). The gamepad is read after the limiter; the animated
-// tiles move after the ticks; in game the tints, the HUD and the debug
-// overlay lie between the scene and the screen; the frame-time graph, the
-// toast, the gamepad's pointer and a screenshot come after the screen.
+// gaps are where the frame's order puts the later ones. The gamepad is read
+// after the limiter; the client ticks run after the statistics flush, in
+// game and not paused; the animated tiles move after the ticks; in game the
+// tints, the HUD and the debug overlay lie between the scene and the screen;
+// the frame-time graph, the toast, the gamepad's pointer and a screenshot
+// come after the screen.
 #include "client/app/frame.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "client/app/achievement_toast.h"
 #include "client/app/chat_lines.h"
+#include "client/app/client_tick.h"
 #include "client/app/debug_overlay.h"
 #include "client/app/fog_color.h"
 #include "client/app/game_menus.h"
@@ -142,6 +144,9 @@ Result<FrameResult> runFrame(AppState& app) {
     const uint64_t tickStartNs = app.clock->nowNs(); // the graph's grey: from here to the tiles' upload
     flushStatistics(app.statsFlushCountdown, app.timer.ticks, app.stats,
                     [&](StatMap& stats) { (void)writeStatsFile(app.basePath, stats); });
+    for (int32_t i = 0; i < app.timer.ticks && app.menuState == MenuState::InGame && !app.overlays.paused; ++i) {
+        TRY(clientTick(app));
+    }
     if (app.menuState == MenuState::CreateWorld) {
         app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
         app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);

@@ -245,6 +245,15 @@ private:
     std::vector<std::vector<uint8_t>> spare_;
 };
 
+// What a run of saves does with a chunk that cannot be saved.
+enum class OnChunkFailure : bool {
+    Stop, // the error is the run's
+    // The chunk is logged and left changed, and the run goes on, so that one
+    // oversized chunk or a failing region file costs only that chunk. Only
+    // another program holding the folder stops the run.
+    SkipChunk,
+};
+
 // A run of saves: the owner serialises each chunk, a pool packs the records
 // in batches, and the owner stores them in the order they were serialised,
 // so the region files see the same writes in the same order as when each
@@ -253,7 +262,7 @@ private:
 // pool.
 class RecordRun {
 public:
-    explicit RecordRun(World& world) : world_(world) {}
+    RecordRun(World& world, OnChunkFailure onFailure) : world_(world), onFailure_(onFailure) {}
 
     // True when the chunk needed a record; it is stored by the time finish returns.
     Result<bool> add(int32_t cx, int32_t cz) {
@@ -261,7 +270,9 @@ public:
         auto head = serialiseChunk(world_, cx, cz, bytes);
         if (!head || !*head) {
             shelf_.put(std::move(bytes));
-            if (!head) return std::unexpected(head.error());
+            if (!head) {
+                if (auto r = failed(cx, cz, head.error()); !r) return std::unexpected(r.error());
+            }
             return false;
         }
         batch_.heads.push_back(**head);
@@ -279,9 +290,7 @@ public:
                 if (auto r = submitBatch(); !r) return r;
             } else {
                 for (size_t i = 0; i < batch_.heads.size(); ++i) {
-                    auto packed = packRecord(batch_.bytes[i]);
-                    if (!packed) return std::unexpected(packed.error());
-                    if (auto r = storeRecord(world_, batch_.heads[i], *packed); !r) return r;
+                    if (auto r = store(batch_.heads[i], packRecord(batch_.bytes[i])); !r) return r;
                 }
                 batch_ = {};
             }
@@ -344,13 +353,27 @@ private:
         QUARROW_CHECK(packed.has_value() && packed->size() == front.heads.size(),
                       "every batch in flight was asked for");
         for (size_t i = 0; i < front.heads.size(); ++i) {
-            if (!(*packed)[i]) return std::unexpected((*packed)[i].error());
-            if (auto r = storeRecord(world_, front.heads[i], *(*packed)[i]); !r) return r;
+            if (auto r = store(front.heads[i], (*packed)[i]); !r) return r;
         }
         return kOk;
     }
 
+    Result<void> store(RecordHead head, const Result<Bytes>& packed) {
+        const Chunk& chunk = *head.chunk;
+        if (!packed) return failed(chunk.cx, chunk.cz, packed.error());
+        if (auto r = storeRecord(world_, head, *packed); !r) return failed(chunk.cx, chunk.cz, r.error());
+        return kOk;
+    }
+
+    Result<void> failed(int32_t cx, int32_t cz, Error error) const {
+        if (onFailure_ == OnChunkFailure::Stop || error == Error::SaveInUse) return std::unexpected(error);
+        logWarning("chunk " + std::to_string(cx) + ", " + std::to_string(cz) +
+                   " was not saved: " + std::string(errorName(error)));
+        return kOk;
+    }
+
     World& world_;
+    OnChunkFailure onFailure_;
     BufferShelf shelf_; // before the pool: the pool's workers hand buffers back until it is gone
     Pending batch_;     // serialised, not yet handed to the pool
     std::optional<PackPool> pool_;
@@ -378,7 +401,7 @@ Compound buildChunkCompound(World& world, const Chunk& chunk, TagList entities, 
 
 Result<bool> saveChunk(World& world, int32_t cx, int32_t cz) {
     if (!world.fileBacked || world.worldDir == nullptr) return false;
-    RecordRun run(world);
+    RecordRun run(world, OnChunkFailure::Stop);
     auto added = run.add(cx, cz);
     if (!added || !*added) return added;
     if (auto r = run.finish(); !r) return std::unexpected(r.error());
@@ -404,7 +427,7 @@ Result<void> saveAllChunks(World& world, size_t* written) {
         return kOk;
     }
     EntitySaveRun entities(world);
-    RecordRun run(world);
+    RecordRun run(world, OnChunkFailure::SkipChunk);
     size_t count = 0;
     for (const auto& [key, chunk] : world.chunks) {
         auto added = run.add(chunk->cx, chunk->cz);
@@ -422,7 +445,7 @@ namespace {
 // Takes keys from the end of the queue until `budget` records were written.
 Result<void> drainQueue(World& world, int budget) {
     EntitySaveRun entities(world);
-    RecordRun run(world);
+    RecordRun run(world, OnChunkFailure::SkipChunk);
     int written = 0;
     while (!world.saveQueue.empty() && written < budget) {
         const ChunkKey key = world.saveQueue.back();

@@ -55,7 +55,12 @@ Result<bool> saveChunk(World& world, int32_t cx, int32_t cz);
 void queueChunksForSave(World& world);
 
 // Every loaded chunk, then the queue is emptied; `written`, when given, is
-// set to the records written. The first error stops it.
+// set to the records written.
+//
+// A run of saves (this, an autosave step, a save step) passes over a chunk
+// it cannot save (ChunkTooLarge, a failing read or write): a warning names
+// the chunk, which stays changed, and the others are still saved. Only
+// SaveInUse, another program holding the folder, stops the run.
 //
 // A run of saves (this, an autosave step, a save step) serialises each chunk
 // on the calling thread, packs the records in batches on a pool of

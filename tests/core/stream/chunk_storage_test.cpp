@@ -446,6 +446,48 @@ TEST(ChunkStorage, FailedRunOfSavesLeavesTheChunksChanged) {
     for (const auto& [key, chunk] : s.world.chunks) EXPECT_TRUE(chunk->modified);
 }
 
+// A chunk that cannot be saved (here its region file is a link, which is
+// never followed) is named in a warning and stays changed, while every run
+// of saves goes on to the other chunks and the level data.
+TEST(ChunkStorage, UnsavableChunkIsLoggedWhileTheRestSave) {
+    using Save = std::function<Result<void>(World&, const SaveLevelData&)>;
+    const std::pair<const char*, Save> runs[] = {
+        {"autosave", [](World& w, const SaveLevelData& level) { return autosaveWorld(w, level); }},
+        {"save step",
+         [](World& w, const SaveLevelData& level) {
+             SaveProgress progress;
+             return saveWorldStep(w, progress, level);
+         }},
+        {"every chunk",
+         [](World& w, const SaveLevelData& level) {
+             if (auto r = level(); !r) return r;
+             return saveAllChunks(w);
+         }},
+    };
+    for (const auto& [name, save] : runs) {
+        SCOPED_TRACE(name);
+        TempFolder tmp;
+        StoredWorld s(tmp.path() / "w");
+        test::writeBytes(tmp.path() / "outside", {1, 2, 3});
+        std::filesystem::create_symlink(tmp.path() / "outside", tmp.path() / "w" / "region" / "r.1.0.shr");
+        for (int cx : {0, 1, 2, 32}) getOrCreateChunk(s.world, cx, 0).modified = true;
+        int levelSaves = 0;
+        const SaveLevelData level = [&] {
+            ++levelSaves;
+            return kOk;
+        };
+        ::testing::internal::CaptureStderr();
+        const auto r = save(s.world, level);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r.has_value()) << errorName(r.error());
+        EXPECT_NE(log.find("chunk 32, 0 was not saved"), std::string::npos) << log;
+        EXPECT_EQ(levelSaves, 1);
+        for (int cx : {0, 1, 2}) EXPECT_FALSE(getChunk(s.world, cx, 0)->modified) << cx;
+        EXPECT_TRUE(getChunk(s.world, 32, 0)->modified);
+        EXPECT_EQ(test::fileBytes(tmp.path() / "outside"), (std::vector<uint8_t>{1, 2, 3}));
+    }
+}
+
 // Stores a raw chunk compound as the record of (cx, cz).
 void storeRecord(StoredWorld& s, int cx, int cz, const Compound& root) {
     auto bytes = serializeRoot(root);
