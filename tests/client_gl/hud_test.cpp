@@ -80,6 +80,10 @@ void enterGame(ClientHarness& client, const std::array<ItemStack, kHotbarSlots>&
     ASSERT_EQ(client.step(), AppResult::Continue);
     AppState& app = client.app();
     app.menuState = MenuState::InGame;
+    // The view holds still from frame to frame: the fog as the ticks leave it
+    // under the open sky, the player hovering where it is.
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.player->flying = true;
     for (int i = 0; i < kHotbarSlots; ++i) app.player->inventory[size_t(i)] = hotbar[size_t(i)];
 }
 
@@ -214,7 +218,7 @@ Rgb panelTexel(float x, float y) {
 TEST(AchievementToast, InventoryKeyGrantsItsAchievementAndThePanelShowsForThreeSeconds) {
     ClientHarness client;
     enterGame(client);
-    runFrameAfter(client, 50 * kMs);
+    runFrameAfter(client, 0); // no tick is due: the tick's inventory hint is not shown yet
     const float x = kGuiWidth - 80, y = 16.25f;
     const Rgb before = windowRgb(x, y);
     client.push(keyDown(SDLK_e));

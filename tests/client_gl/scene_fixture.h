@@ -30,6 +30,7 @@ public:
         EXPECT_EQ(client.start(), AppResult::Continue);
         client.passLogo();
         AppState& a = app();
+        a.timer.lastNs = a.clock->nowNs(); // the world stands still for its picture: no tick is due
         a.menuState = MenuState::InGame;
         a.fogBrightness = a.prevFogBrightness = 1; // until the client tick smooths it
         a.world.time = 6000;

@@ -164,6 +164,8 @@ Result<void> clientTick(AppState& app) {
     tickParticles(world);
     tickPickupEffects(world);
 
+    // Before a world opens, its generator serves only the sky's colour.
+    if (!worldOpen(app)) return kOk;
     TRY(loadChunksAroundViewer(app));
     return autosaveTick(app);
 }
