@@ -67,40 +67,13 @@ Result<void> applyMove(Connection& c, const Move& move) {
     return kOk;
 }
 
-bool holds(const PlayerEntity& p, uint16_t itemId) {
-    const ItemStack& held = p.heldStack();
-    return held.present && held.isItem && held.id == itemId;
-}
-
-// A fire on the dug face goes out; the fizz's draws are made whether or not a sound is played.
-Result<void> putOutFire(World& world, BlockPos at) {
-    if (!inHeightRange(at.y) || blockIdAt(world, at) != block::kFire) return kOk;
-    const float a = world.random.nextFloat(), b = world.random.nextFloat();
-    if (world.soundHook.present())
-        world.soundHook.playSound("random.fizz", blockCentre(at), 0.5f, 2.6f + (a - b) * 0.8f);
-    return setBlockAndMetadata(world, at, block::kAir, 0);
-}
-
 // Nothing is written for a target outside the world's height, not even the fire on its face.
 Result<void> startDigging(Connection& c, ServerWorld& w, const DiggingPacket& d) {
     World& world = w.world;
     const BlockPos pos{d.x, d.y, d.z};
     if (!inHeightRange(pos.y) || !withinReach(*c.player, pos)) return kOk;
-    if (d.face <= 5) {
-        if (auto r = putOutFire(world, faceNeighbor(pos, d.face)); !r) return r;
-    }
-    Chunk* chunk = chunkAt(world, pos);
-    if (chunk == nullptr) return kOk;
-    c.digStarted = pos;
-    const int index = blockIndexOf(pos);
-    const uint8_t id = chunk->blockAt(index);
-    if (id == block::kTnt && holds(*c.player, item::kFlintAndSteel)) {
-        // Marked, not changed: breaking it later primes it.
-        setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 1));
-        chunk->markModified();
-    } else if (id == block::kNoteBlock) {
-        playNoteBlock(world, pos);
-    }
+    if (auto r = clickDugBlock(world, *c.player, pos, d.face); !r) return r;
+    if (chunkAt(world, pos) != nullptr) c.digStarted = pos;
     return kOk;
 }
 

@@ -450,6 +450,26 @@ bool newWorld(Session& s) {
     return ok && app.menuState == MenuState::InGame && s.step();
 }
 
+// In game with a few chat lines over the world, the newest still fading in.
+bool chatLines(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    for (std::string_view line : {"Welcome to the hill", "The sun is high", "<Player> time to dig"})
+        addChatLine(app.chat, app.font.widths, line);
+    app.chat.lines[2].age = 185; // the oldest has begun to fade
+    return s.step();
+}
+
+// The pause screen over the world, the pointer on "Back to game".
+bool pauseScreen(Session& s) {
+    if (!enterWorldAtNoon(s) || !pressKey(s, SDLK_ESCAPE, 1) || !s.app().overlays.paused) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 2 * 213;
+    e.motion.y = 2 * (60 + 8 + 10);
+    return SDL_PushEvent(&e) == 1 && s.step();
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
@@ -472,6 +492,8 @@ constexpr Shot kShots[] = {
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},
     {.file = "screen-statistics.png", .prepare = statisticsScreen},
     {.file = "screen-achievements.png", .prepare = achievementsScreen},
+    {.file = "screen-chat.png", .prepare = chatLines},
+    {.file = "screen-pause.png", .prepare = pauseScreen},
 };
 
 art::Canvas halved(const art::Canvas& full) {

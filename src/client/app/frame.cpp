@@ -11,9 +11,11 @@
 #include <cmath>
 
 #include "client/app/achievement_toast.h"
+#include "client/app/chat_lines.h"
 #include "client/app/client_tick.h"
 #include "client/app/debug_overlay.h"
 #include "client/app/fog_color.h"
+#include "client/app/game_menus.h"
 #include "client/app/gamepad.h"
 #include "client/app/hud.h"
 #include "client/app/screen_dispatch.h"
@@ -153,6 +155,7 @@ Result<FrameResult> runFrame(AppState& app) {
     if (app.overlays.paused && app.overlays.achievementsOpen) {
         for (int32_t i = 0; i < app.timer.ticks; ++i) easeAchievementsView(app);
     }
+    if (app.menuState == MenuState::InGame && app.overlays.paused) TRY(runPausedFrame(app, app.timer.ticks));
     const uint64_t tickEndNs = app.clock->nowNs();
     if (app.menuState == MenuState::Loading) TRY(runLoadingStep(app));
     const Color3 fog = computeFogColor(app); // the clear colour, and the fog of the scene
@@ -162,6 +165,7 @@ Result<FrameResult> runFrame(AppState& app) {
     if (app.menuState == MenuState::InGame) {
         drawGameOverlaysAndHud(app, context);
         if (app.overlays.debugOverlay && hudShown(app)) drawDebugOverlay(app, context);
+        if (hudShown(app)) drawChatLines(app, context);
     }
     drawActiveScreen(app, context);
     frameTail(app, context, window, tickStartNs, tickEndNs);

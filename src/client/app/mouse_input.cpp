@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/app/app_state.h"
+#include "client/app/game_menus.h"
 #include "client/app/option_menus.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
@@ -90,10 +91,11 @@ Result<EventResult> titlePress(AppState& app) {
 
 Result<void> gameLeftPress(AppState& app) {
     const OverlayFlags& o = app.overlays;
-    // The buttons of the game-over and pause screens and the container
-    // slots take the press once those screens are built; until then a press
-    // over them does nothing, and never reaches the world.
-    if (o.gameOver || o.paused || app.chatInput.open) return kOk;
+    if (o.gameOver) return deathScreenClick(app);
+    if (o.paused) return gameMenuClick(app);
+    // The container slots take the press once those screens are built;
+    // until then a press over them does nothing, and never reaches the world.
+    if (app.chatInput.open) return kOk;
     if (app.actions.signEditor) {
         if (!signDoneButtonHit(app.mousePosition[0], app.mousePosition[1], eventGuiScale(app))) return kOk;
         playClickSound(app.sound.get());

@@ -3,6 +3,7 @@
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
 #include "client/gui/achievements_screen.h"
+#include "client/gui/game_screens.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/statistics_screen.h"
 #include "client/gui/texture_pack_screen.h"
@@ -125,9 +126,9 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
         return;
     // The screens not built yet join this switch with their draws; until
     // then their frames show the clear colour (and the scene in game).
+    case Screen::GameOver: drawGameOverScreen(context); return;
+    case Screen::Pause: drawPauseScreen(context, app.overlays.saving, app.pauseTicks, app.timer.partialTick); return;
     case Screen::Multiplayer:
-    case Screen::GameOver:
-    case Screen::Pause:
     case Screen::Furnace:
     case Screen::Chest:
     case Screen::Dispenser:

@@ -24,7 +24,8 @@ uint32_t labelColor(const Button& b, bool hovered) {
     return hovered ? 0xFFFFFFA0 : 0xFFE0E0E0;
 }
 
-// A rectangle on the white texel whose colour runs from its top edge to its bottom edge.
+} // namespace
+
 void addGradientRect(MeshBuilder& builder, const GuiScale& s, GuiRect r, uint32_t topArgb, uint32_t bottomArgb) {
     const uint32_t top = vertexColor(topArgb), bottom = vertexColor(bottomArgb);
     const Float2 uv = kWhiteTexelUv;
@@ -33,8 +34,6 @@ void addGradientRect(MeshBuilder& builder, const GuiScale& s, GuiRect r, uint32_
              guiVertex(s, r.left, r.bottom)},
             {uv, uv, uv, uv}, {top, top, bottom, bottom});
 }
-
-} // namespace
 
 bool buttonHovered(const Button& b, GuiPoint mouse) {
     return b.enabled && insideRect(mouse, b.x, b.y, b.width, kButtonHeight);

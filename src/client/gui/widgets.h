@@ -36,6 +36,10 @@ void drawButtonBackground(MeshBuilder& sheet, float x, float y, float width, But
 void drawButton(MeshBuilder& sheet, MeshBuilder& text, const Font& font, const Button& button, bool hovered,
                 const GuiScale& scale);
 
+// A rectangle on the white texel of "gui/gui.png" whose colour runs from
+// its top edge to its bottom edge, into a builder drawn with that sheet.
+void addGradientRect(MeshBuilder& builder, const GuiScale& scale, GuiRect rect, uint32_t topArgb, uint32_t bottomArgb);
+
 // "gui/background.png" over the whole screen, once every 32 units, dimmed;
 // drawn at once.
 void drawMenuBackground(const ScreenContext& context);

@@ -334,24 +334,65 @@ Result<void> attackOrDig(PlayerActions& a) {
     return *clicked ? drainWorldEffects(a.world) : kOk;
 }
 
+Result<void> clickDugBlock(World& world, const PlayerEntity& player, BlockPos pos, uint8_t face) {
+    if (!inHeightRange(pos.y)) return kOk;
+    if (face <= 5) {
+        // The fizz's draws are made whether or not a sound is played.
+        const BlockPos fire = faceNeighbor(pos, face);
+        if (inHeightRange(fire.y) && blockIdAt(world, fire) == kFire) {
+            const float a = world.random.nextFloat(), b = world.random.nextFloat();
+            if (world.soundHook.present())
+                world.soundHook.playSound("random.fizz", blockCentre(fire), 0.5f, 2.6f + (a - b) * 0.8f);
+            if (auto r = setBlockAndMetadata(world, fire, kAir, 0); !r) return r;
+        }
+    }
+    Chunk* chunk = chunkAt(world, pos);
+    if (chunk == nullptr) return kOk;
+    const int index = blockIndexOf(pos);
+    const uint8_t id = chunk->blockAt(index);
+    const ItemStack& held = player.heldStack();
+    if (id == kTnt && held.present && held.isItem && held.id == item::kFlintAndSteel) {
+        // Marked, not changed: breaking it later primes it.
+        setNibble(chunk->metadata, index, static_cast<uint8_t>(chunk->metadataAt(index) | 1));
+        chunk->markModified();
+    } else if (id == kNoteBlock) {
+        playNoteBlock(world, pos);
+    }
+    return kOk;
+}
+
 Result<void> continueDigging(PlayerActions& a) {
-    if (a.client.clickCooldown != 0) return kOk;
+    if (a.client.clickCooldown > 0) return kOk;
     const BlockHit hit = pickBlock(a.world, a.player);
-    if (!hit.present) return kOk;
     DigState& dig = a.client.dig;
+    if (!hit.present) {
+        dig = {};
+        return kOk;
+    }
     if (!dig.active || dig.x != hit.pos.x || dig.y != hit.pos.y || dig.z != hit.pos.z) {
         dig = {hit.pos.x, hit.pos.y, hit.pos.z, 0, 0, true};
-        if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(DigStatus::Started, hit.pos, hit.face); }); !r)
+        if (a.link != nullptr) {
+            if (auto r = send(a, [&](ServerLink& l) { return l.sendDigging(DigStatus::Started, hit.pos, hit.face); });
+                !r)
+                return r;
+        } else if (auto r = clickDugBlock(a.world, a.player, hit.pos, hit.face); !r) {
             return r;
+        }
     }
     const uint8_t id = blockIdAt(a.world, hit.pos);
-    dig.progress += digProgressPerTick(a.world, a.player, id);
+    const float step = digProgressPerTick(a.world, a.player, id);
+    if (!(step > 0)) return kOk; // unbreakable, or not a number
+    if (step >= 1) return finishBreakingBlock(a, hit.pos, id);
+    dig.progress += step;
     if (dig.ticks % kDigSoundEvery == 0 && id != 0) {
         const bool metal = blockInfo(id).stepSound == StepSound::Metal;
         const Vec3 centre{hit.pos.x + 0.5, hit.pos.y + 0.5, hit.pos.z + 0.5};
         playSound(a.world, stepSoundOf(blockInfo(id).stepSound).name, centre, 0.25f, metal ? 0.75f : 0.5f);
     }
     ++dig.ticks;
+    if (a.digParticle) {
+        if (auto r = a.digParticle(hit, id); !r) return r;
+    }
     if (dig.progress >= 1) return finishBreakingBlock(a, hit.pos, id);
     return kOk;
 }

@@ -44,8 +44,16 @@ Result<void> swingArm(PlayerActions& actions);
 // still cools down.
 Result<void> attackOrDig(PlayerActions& actions);
 
+// The click that starts a dig, made by whoever decides the world (single
+// player or a server): a fire on the clicked face goes out, a note block
+// plays, and TNT clicked with flint and steel is marked to be primed.
+Result<void> clickDugBlock(World& world, const PlayerEntity& player, BlockPos pos, uint8_t face);
+
 // One client tick with the attack button held: starts or goes on digging
-// the block under the crosshair and breaks it at full progress.
+// the block under the crosshair (a new block is clicked, or its start sent
+// while connected), adds the tick's progress with its sound and particle,
+// and breaks it at full progress; nothing in view stops the dig. A
+// block that breaks in one tick does so without sound or particle.
 Result<void> continueDigging(PlayerActions& actions);
 
 // The break itself, shared with a server: the block becomes air (primed

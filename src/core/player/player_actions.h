@@ -16,6 +16,7 @@
 #include "core/records/entity_base.h"
 #include "core/registry/item_stack.h"
 #include "core/types.h"
+#include "core/world/ray_trace.h"
 
 namespace quarrow {
 
@@ -96,6 +97,8 @@ struct PlayerActions {
     GrassWalkStop grassWalkStop = GrassWalkStop::NormalCube;
     WolfSitting wolfSitting = WolfSitting::AnyPlayer;
     std::function<void(std::string_view)> showMessage = {}; // a local chat line; none on a server
+    // The particle thrown on each tick a block is dug; none on a server.
+    std::function<Result<void>(const BlockHit& hit, uint8_t blockId)> digParticle = {};
 };
 
 } // namespace quarrow

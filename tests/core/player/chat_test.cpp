@@ -45,6 +45,8 @@ TEST(ChatWrap, PiecesOfAtMost320Pixels) {
         // 160 narrow bytes fit the width but a line holds 100 bytes: the rest is not shown.
         {std::string(160, 'i'), {std::string(100, 'i')}},
         {std::string(161, 'i'), {std::string(100, 'i'), "i"}},
+        // The bytes past 100 of a piece are dropped, not carried on into the next line.
+        {std::string(200, 'i'), {std::string(100, 'i'), std::string(40, 'i')}},
     };
     for (const Case& c : cases) {
         ChatHistory h;
