@@ -367,6 +367,13 @@ bool newWorld(Session& s) {
     return ok && app.menuState == MenuState::InGame && s.step();
 }
 
+// The address screen from the title's "Multiplayer", an address typed.
+bool addressScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step() || !clickAt(s, 213, 142)) return false;
+    return typeText(s, "127.0.0.1:25565") && s.app().menuState == MenuState::Multiplayer;
+}
+
 struct Shot {
     const char* file;
     bool (*prepare)(Session&);
@@ -387,6 +394,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},
     {.file = "screen-statistics.png", .prepare = statisticsScreen},
     {.file = "screen-achievements.png", .prepare = achievementsScreen},
+    {.file = "screen-multiplayer.png", .prepare = addressScreen},
 };
 
 art::Canvas halved(const art::Canvas& full) {

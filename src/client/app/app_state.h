@@ -22,6 +22,7 @@
 #include "client/app/gamepad.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/app/server_session.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
 #include "client/gui/screen_text.h"
@@ -188,6 +189,9 @@ struct AppState {
     std::unique_ptr<TerrainPool> terrainPool;
     LoadingProgress loading;
     uint32_t autosaveCounter = 0; // client ticks since the last automatic save
+    // Present while connected to a server; its threads end before it goes.
+    std::unique_ptr<ServerSession> server;
+    std::string serverJoinFailure; // the address screen's last "Could not reach ..." line
 
     // Screens.
     MenuState menuState = MenuState::Title;
@@ -227,9 +231,9 @@ PlayerActions playerActions(AppState& app);
 
 bool worldOpen(const AppState& app);
 
-// Empties the client's world for a new session: the open world folder
-// closed, contents, entities and players released, the presentation hooks
-// cleared; the world's random sequence goes on.
+// Empties the client's world for a new session: a server connection
+// closed, its threads joined; the open world folder closed, contents, entities and players released, the presentation
+// hooks cleared; the world's random sequence goes on.
 void resetClientWorld(AppState& app);
 
 // The handle the loop keeps between callbacks; it owns the application record.

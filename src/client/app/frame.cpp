@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "client/app/achievement_toast.h"
+#include "client/app/connected_step.h"
 #include "client/app/debug_overlay.h"
 #include "client/app/fog_color.h"
 #include "client/app/gamepad.h"
@@ -143,6 +144,11 @@ Result<FrameResult> runFrame(AppState& app) {
     if (app.menuState == MenuState::CreateWorld) {
         app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
         app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
+    }
+    if (app.menuState == MenuState::Multiplayer) app.serverAddress.blinkTicks += uint32_t(app.timer.ticks);
+    // Until the client tick runs it, the connected world step runs once a due tick here.
+    for (int32_t i = 0; i < app.timer.ticks && app.server && app.menuState == MenuState::InGame; ++i) {
+        TRY(connectedWorldStep(app));
     }
     runTextureEffects(app);
     if (app.overlays.paused && app.overlays.achievementsOpen) {

@@ -7,6 +7,7 @@
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
+#include "client/app/server_join.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
@@ -82,6 +83,7 @@ std::optional<Result<EventResult>> menuKey(AppState& app, uint32_t key) {
     case MenuState::Multiplayer:
         if (key == kKeyBackspace && app.serverAddress.length > 0) --app.serverAddress.length;
         if (key == kKeyEscape) TRY(leaveMultiplayerScreen(app));
+        if (isEnter(key)) TRY(joinServer(app));
         return kContinue;
     case MenuState::TexturePacks:
         if (key == kKeyEscape) TRY(leaveTexturePackScreen(app));
