@@ -61,19 +61,24 @@ Error connectError(int error) {
     }
 }
 
-// Decodes the whole packets at the start of `bytes`; how many bytes they took.
-Result<size_t> decodeWhole(std::span<const uint8_t> bytes, std::vector<PacketRecord>& records) {
-    size_t used = 0;
-    while (used < bytes.size()) {
-        auto packet = decodeReceivedPacket(bytes.subspan(used), PacketReceiver::Client);
+struct Decoded {
+    size_t used = 0;    // bytes of the whole packets decoded
+    bool fault = false; // a packet the client may not get, or a damaged one, came next
+};
+
+// Decodes the whole packets at the start of `bytes`, up to a fault.
+Decoded decodeWhole(std::span<const uint8_t> bytes, std::vector<PacketRecord>& records) {
+    Decoded d;
+    while (d.used < bytes.size()) {
+        auto packet = decodeReceivedPacket(bytes.subspan(d.used), PacketReceiver::Client);
         if (!packet) {
-            if (packet.error() == Error::EndOfStream) break;
-            return std::unexpected(packet.error());
+            d.fault = packet.error() != Error::EndOfStream;
+            break;
         }
-        used += packet->byteCount;
+        d.used += packet->byteCount;
         records.push_back(std::move(packet->record));
     }
-    return used;
+    return d;
 }
 
 } // namespace
@@ -269,16 +274,17 @@ void ClientConnection::readerMain() {
     std::vector<uint8_t> pending; // the start of a packet still coming
     std::vector<PacketRecord> records;
     while (running_.load()) {
-        auto used = decodeWhole(pending, records);
-        if (!used) break; // a packet the client may not get, or a damaged one
+        const Decoded decoded = decodeWhole(pending, records);
         if (!records.empty()) {
             std::unique_lock lock(mutex_);
             for (PacketRecord& r : records) received_.push_back(std::move(r));
-            receivedBytes_ += *used;
+            receivedBytes_ += decoded.used;
             records.clear();
             roomForMore_.wait(lock, [&] { return !running_.load() || receivedBytes_ <= kMaxWaitingPacketBytes; });
         }
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(*used));
+        // What came before a fault still reaches the tick; nothing after it.
+        if (decoded.fault) break;
+        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(decoded.used));
         if (!running_.load() || pending.size() >= kMaxPartialServerPacketBytes) break;
         auto got = stream.receive(pending, kMaxPartialServerPacketBytes - pending.size());
         if (!got || got->kind == Incoming::Kind::Ended) break;

@@ -61,7 +61,8 @@ TEST(ServerAddress, OnlyNumbersResolve) {
     for (const Case& c : cases) {
         auto r = resolveNumericHost(c.host, 25570);
         if (c.error) {
-            EXPECT_EQ(r.error_or(Error::Unexpected), *c.error) << c.host;
+            ASSERT_FALSE(r.has_value()) << c.host;
+            EXPECT_EQ(r.error(), *c.error) << c.host;
             continue;
         }
         ASSERT_TRUE(r.has_value()) << c.host;

@@ -67,7 +67,9 @@ TEST(ClientConnection, EndsOnWhatTheServerMayNotSendOrOnItsClose) {
         auto c = startOn(peer);
         ASSERT_TRUE(c);
         ASSERT_TRUE(peer.send({ChatPacket{"before"}}));
-        if (!k.bytes.empty()) ASSERT_TRUE(peer.sendRaw(k.bytes));
+        if (!k.bytes.empty()) {
+            ASSERT_TRUE(peer.sendRaw(k.bytes));
+        }
         if (k.closePeer) peer.closePeer();
         EXPECT_TRUE(eventually([&] { return !c->alive(); })) << k.name;
         // What came before the fault still reaches the tick.
@@ -101,7 +103,9 @@ TEST(ClientConnection, CloseJoinsBothThreadsWhateverThePeerDoes) {
         FakeServerPeer peer;
         auto c = startOn(peer);
         ASSERT_TRUE(c);
-        if (peerSpeaks) ASSERT_TRUE(peer.send({ChatPacket{"unread"}, ChatPacket{"unread too"}}));
+        if (peerSpeaks) {
+            ASSERT_TRUE(peer.send({ChatPacket{"unread"}, ChatPacket{"unread too"}}));
+        }
         std::vector<uint8_t> bytes(1000, 0); // noops, maybe never sent
         c->queueOutgoing(bytes);
         c->close();
@@ -124,7 +128,9 @@ TEST(ClientConnection, ConnectToANumericAddress) {
     ::close(probe);
     auto refused = resolveNumericHost("127.0.0.1", freePort);
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(connectTcp(*refused, kConnectLimit).error_or(Error::Unexpected), Error::ConnectionRefused);
+    auto none = connectTcp(*refused, kConnectLimit);
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error(), Error::ConnectionRefused);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     local.sin_port = 0;
