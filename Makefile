@@ -112,6 +112,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_frame
 	@echo "== single-player worlds: the list scan, \"Create\" to in game, on Mesa's software renderer under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_worlds
+	@echo "== joining the server: Enter to the 289th column and the frames meanwhile, 854x480 on llvmpipe under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_join
 	@echo "== the world's picture: meshing the view, then frames at each view distance, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
 

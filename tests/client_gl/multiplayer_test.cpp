@@ -24,7 +24,7 @@ constexpr uint64_t kStreamedColumns = 17 * 17;
 
 class MultiplayerTest : public ::testing::Test {
 protected:
-    MultiplayerTest() : server(folder.path(), {"--port", "0", "--seed", "3"}) {}
+    MultiplayerTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "3"}) {}
 
     // Steps a tick at a time until the condition holds.
     bool stepUntil(const std::function<bool()>& condition) {
