@@ -134,6 +134,22 @@ TEST_F(ConnectedStepTest, AnEndedConnectionSendsThePlayerToTheTitleWithItsReason
     EXPECT_EQ(app.chat.lines[1].view(), "welcome");
 }
 
+TEST_F(ConnectedStepTest, ATypedChatLineGoesToTheServerNotIntoTheHistory) {
+    FakeServerPeer peer;
+    auto connection = ClientConnection::start(peer.takeClientEnd());
+    ASSERT_TRUE(connection.has_value());
+    app.server = std::move(*beginServerSession(std::move(*connection)));
+    app.server->remote.loginState = LoginState::Playing;
+    enterGame();
+    press(app.options.keys[size_t(KeyBinding::Chat)]);
+    type("hello server");
+    press(kKeyEnter);
+    EXPECT_EQ(app.chat.count, 0u); // the server echoes it, not the client
+    ASSERT_TRUE(connectedWorldStep(app));
+    EXPECT_EQ(peer.receive(), (std::optional<PacketRecord>(HandshakePacket{"Player"})));
+    EXPECT_EQ(peer.receive(), (std::optional<PacketRecord>(ChatPacket{"hello server"})));
+}
+
 TEST_F(ConnectedStepTest, WeatherStrengthsFollowTheFlags) {
     FakeServerPeer peer;
     auto connection = ClientConnection::start(peer.takeClientEnd());

@@ -147,7 +147,8 @@ Result<FrameResult> runFrame(AppState& app) {
     }
     if (app.menuState == MenuState::Multiplayer) app.serverAddress.blinkTicks += uint32_t(app.timer.ticks);
     // Until the client tick runs it, the connected world step runs once a due tick here.
-    for (int32_t i = 0; i < app.timer.ticks && app.server && app.menuState == MenuState::InGame; ++i) {
+    for (int32_t i = 0; i < app.timer.ticks && app.server && app.menuState == MenuState::InGame && !app.overlays.paused;
+         ++i) {
         TRY(connectedWorldStep(app));
     }
     runTextureEffects(app);

@@ -301,15 +301,19 @@ Result<void> closeChat(AppState& app) {
 }
 
 Result<void> submitChat(AppState& app) {
-    const auto runCommand = [&app](std::string_view line) -> Result<void> {
+    const ChatConnection connection = chatConnection(app.server.get());
+    const auto sendChat = [&app](std::string_view line) -> Result<void> {
+        return app.server ? sendServerChat(*app.server, line) : kOk;
+    };
+    const auto runCommand = [&](std::string_view line) -> Result<void> {
         PlayerActions actions = playerActions(app);
         ChatCommandContext context{.actions = actions,
                                    .history = app.chat,
                                    .widths = app.font.widths,
                                    .toast = app.achievementToast,
                                    .nowMs = double(clockMs(app)),
-                                   .connection = ChatConnection::None,
-                                   .sendChat = {},
+                                   .connection = connection,
+                                   .sendChat = sendChat,
                                    .copyToClipboard = [&app](std::string_view digits) -> Result<void> {
                                        if (!app.input->setClipboardText(digits))
                                            return std::unexpected(Error::SdlError);
@@ -318,7 +322,7 @@ Result<void> submitChat(AppState& app) {
         return runChatCommand(context, line);
     };
     TRY(submitChatLine(app.chatInput, app.chat, app.font.widths,
-                       {.connection = ChatConnection::None, .runCommand = runCommand, .sendChat = {}}));
+                       {.connection = connection, .runCommand = runCommand, .sendChat = sendChat}));
     app.input->stopTextInput(app.window);
     return updateMouseCapture(app);
 }

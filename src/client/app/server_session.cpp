@@ -98,6 +98,13 @@ Result<void> sendPlayerState(ServerSession& s, const PlayerEntity& player) {
     return kOk;
 }
 
+Result<void> sendServerChat(ServerSession& s, std::string_view line) { return send(s, ChatPacket{std::string(line)}); }
+
+ChatConnection chatConnection(const ServerSession* s) {
+    if (s == nullptr) return ChatConnection::None;
+    return s->remote.loginState == LoginState::Playing ? ChatConnection::Playing : ChatConnection::Connecting;
+}
+
 void flushToServer(ServerSession& s) { s.connection->queueOutgoing(s.pendingOutput()); }
 
 bool sessionEnded(const ServerSession& s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/app/server_packets.h"
+#include "core/player/chat.h"
 #include "core/records/player_entity.h"
 #include "core/world/world.h"
 #include "net/client_connection.h"
@@ -37,6 +38,12 @@ Result<size_t> receiveServerPackets(ServerSession& session, World& world, Player
 // In the play state, what changed of the player: sneaking, the held slot,
 // and the position every tick once the server has placed the player.
 Result<void> sendPlayerState(ServerSession& session, const PlayerEntity& player);
+
+// A line of the chat, for the server to say.
+Result<void> sendServerChat(ServerSession& session, std::string_view line);
+
+// How far the login has come, as the chat line sees it.
+ChatConnection chatConnection(const ServerSession* session);
 
 // The tick's encoded packets to the writer.
 void flushToServer(ServerSession& session);
