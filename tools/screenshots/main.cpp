@@ -399,6 +399,11 @@ bool joinedWorld(Session& s) {
     ok = ok && app.server != nullptr;
     app.fogBrightness = app.prevFogBrightness = 1;
     app.world.time = 6000;
+    // Above the spawn, looking down over the streamed land.
+    PlayerEntity& p = *app.player;
+    p.base.pos.y += 30;
+    p.base.prevPos = p.base.pos;
+    p.pitch = p.prevPitch = 30;
     for (int i = 0; ok && i < 2000 && !app.chunkRender.dirtyChunks.empty(); ++i) ok = s.step();
     ok = ok && s.step();
     server.signal(SIGINT);
