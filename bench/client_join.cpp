@@ -88,11 +88,12 @@ int main() {
         std::fprintf(stderr, "client_join: no display; run it under xvfb-run\n");
         return 1;
     }
-    test::TempFolder data;
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     std::vector<double> joins, frames;
     for (int run = 0; run < kRuns; ++run) {
+        // A base folder of its own: no address remembered from the run before.
+        test::TempFolder data;
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
         test::TempFolder folder;
         test::ChildProcess server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "1"});
         if (!server.waitForLog(" listening on port ")) return 1;
@@ -111,7 +112,7 @@ int main() {
     std::sort(joins.begin(), joins.end());
     std::sort(frames.begin(), frames.end());
     const auto at = [&](double q) { return frames[std::min(frames.size() - 1, size_t(double(frames.size()) * q))]; };
-    std::printf("Enter to the %llu-th column (%d joins): median %.0f ms, worst %.0f ms\n", (unsigned long long)kColumns,
+    std::printf("Enter to the column %llu (%d joins): median %.0f ms, worst %.0f ms\n", (unsigned long long)kColumns,
                 kRuns, joins[joins.size() / 2], joins.back());
     std::printf("frames while they stream (%zu): p50 %.1f ms, p99 %.1f ms (goal under 50 ms)\n", frames.size(), at(0.5),
                 at(0.99));
