@@ -123,8 +123,15 @@ TEST_F(ConnectedStepTest, AnEndedConnectionSendsThePlayerToTheTitleWithItsReason
     app.player = newClientPlayer();
     addPlayer(app.world, app.player);
     enterGame();
-    ASSERT_TRUE(peer.send({HandshakePacket{"-"}, LoginPacket{3, "", 1, 0}, ChatPacket{"welcome"},
-                           StateChangePacket{StateChangeReason::RainStarts}, DisconnectPacket{"Server closed"}}));
+    getOrCreateChunk(app.world, 0, 0);
+    ASSERT_TRUE(peer.send(
+        {HandshakePacket{"-"}, LoginPacket{3, "", 1, 0}, ChatPacket{"welcome"}, BlockChangePacket{1, 64, 1, 1, 0}}));
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_TRUE(connectedWorldStep(app));
+        return blockIdAt(app.world, {1, 64, 1}) == 1;
+    }));
+    EXPECT_TRUE(app.world.changedPositions.empty()); // relit in the same step
+    ASSERT_TRUE(peer.send({StateChangePacket{StateChangeReason::RainStarts}, DisconnectPacket{"Server closed"}}));
     ASSERT_TRUE(eventually([&] { return !connectedWorldStep(app) || !app.server; }));
     EXPECT_EQ(app.server, nullptr);
     EXPECT_EQ(app.menuState, MenuState::Title);

@@ -5,6 +5,7 @@
 #include "client/app/app_state.h"
 #include "client/app/input_events.h"
 #include "client/app/server_session.h"
+#include "core/entity/world_effects.h"
 
 namespace quarrow {
 
@@ -40,6 +41,8 @@ Result<void> connectedWorldStep(AppState& app) {
     World& world = app.world;
     world.difficulty = kConnectedDifficulty;
     TRY(receiveServerPackets(session, world, localPlayer(app)));
+    // The server's block changes are relit here, so their queue never outgrows a tick.
+    TRY(drainWorldEffects(world));
     moveQueues(app, session.remote);
     ++world.tickCount;
     if (world.lightningFlash > 0) --world.lightningFlash;
