@@ -1,12 +1,15 @@
 // The running client on the real server: the address typed on the
 // multiplayer screen, the 17 x 17 columns streamed in, another player's
-// chat and broken block arriving, and the server's stop sending the player
-// back to the title. The other player is the codec's test client.
+// chat arriving and the block it breaks changing this client's picture,
+// and the server's stop sending the player back to the title. The other
+// player is the codec's test client.
 #include <cmath>
 #include <string>
 
 #include "child_process.h"
 #include "client/app/server_session.h"
+#include "client/render/camera.h"
+#include "client/render/scene.h"
 #include "client_gl/client_harness.h"
 #include "core/registry/block_ids.h"
 #include "core/world/storage_test_util.h"
@@ -40,6 +43,26 @@ protected:
         client.push(leftPress(int(2 * x), int(2 * y)));
         client.push(leftRelease(int(2 * x), int(2 * y)));
         ASSERT_EQ(client.step(), AppResult::Continue);
+    }
+    // The window pixel (from the bottom left) that a world point is drawn at.
+    std::pair<int, int> project(Vec3 p) {
+        AppState& app = client.app();
+        const Camera camera = computeCamera(app, windowAspect(app));
+        const float v[4] = {float(p.x - camera.eye.x), float(p.y - camera.eye.y), float(p.z - camera.eye.z), 1};
+        float clip[4] = {};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) clip[r] += camera.scene.at(r, c) * v[c];
+        }
+        return {int(std::lround((clip[0] / clip[3] + 1) / 2 * 854)),
+                int(std::lround((clip[1] / clip[3] + 1) / 2 * 480))};
+    }
+    // Frames until every changed column is meshed again.
+    bool settle() {
+        for (int i = 0; i < 2000; ++i) {
+            if (client.step() != AppResult::Continue) return false;
+            if (client.app().chunkRender.dirtyChunks.empty()) return client.step() == AppResult::Continue;
+        }
+        return false;
     }
     bool chatHas(std::string_view text) {
         const ChatHistory& chat = client.app().chat;
@@ -91,10 +114,18 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
     ASSERT_TRUE(other->send(ChatPacket{"hello from the other side"}));
     ASSERT_TRUE(stepUntil([&] { return chatHas("hello from the other side"); }));
     ASSERT_NE(blockIdAt(app.world, *below), block::kAir);
+    // This player looks straight down: the top of the other player's block is on the screen.
+    app.player->pitch = app.player->prevPitch = 90;
+    ASSERT_TRUE(settle());
+    const auto [px, py] = project({below->x + 0.5, below->y + 1.0, below->z + 0.5});
+    ASSERT_TRUE(px >= 0 && px < 854 && py >= 0 && py < 480) << px << ", " << py;
+    const auto before = readPixel(px, py);
     for (DigStatus status : {DigStatus::Started, DigStatus::Finished}) {
         ASSERT_TRUE(other->send(DiggingPacket{status, below->x, uint8_t(below->y), below->z, 1}));
     }
     EXPECT_TRUE(stepUntil([&] { return blockIdAt(app.world, *below) == block::kAir; }));
+    ASSERT_TRUE(settle());
+    EXPECT_NE(readPixel(px, py), before);
 
     server.signal(SIGINT);
     EXPECT_TRUE(stepUntil([&] { return app.menuState == MenuState::Title; }));
