@@ -114,6 +114,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_worlds
 	@echo "== single-player play: the far view loaded and meshed, the client tick, a walk of 2,000 blocks, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_play
+	@echo "== joining the server: Enter to the 289th column and the frames meanwhile, 854x480 on llvmpipe under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/client_join
 	@echo "== the world's picture: meshing the view, then frames at each view distance, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
 	@echo "== the entity pass: items, particles, minecarts and boats in view, under Xvfb"

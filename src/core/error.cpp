@@ -43,6 +43,8 @@ std::string_view errorName(Error error) {
     case Error::MalformedKey: return "MalformedKey";
     case Error::MissingKey: return "MissingKey";
     case Error::ConnectionRefused: return "ConnectionRefused";
+    case Error::ConnectionTimedOut: return "ConnectionTimedOut";
+    case Error::NetworkUnreachable: return "NetworkUnreachable";
     case Error::AddressInUse: return "AddressInUse";
     case Error::QueueFull: return "QueueFull";
     case Error::UnknownArgument: return "UnknownArgument";

@@ -59,6 +59,8 @@ enum class Error {
     MalformedKey,
     MissingKey,
     ConnectionRefused,
+    ConnectionTimedOut,
+    NetworkUnreachable,
     AddressInUse,
     QueueFull,
     // Programs and platform.

@@ -161,13 +161,16 @@ TEST_F(InputTest, TheSignEditorClosesOnlyThroughItsDoneButton) {
     EXPECT_EQ(input.relativeModes.back(), true);
 }
 
-TEST_F(InputTest, TheTitleQuitButtonEndsTheProgramAndTheOthersOnlyClick) {
+TEST_F(InputTest, TheTitleQuitButtonEndsTheProgramAndMultiplayerOpensTheAddressScreen) {
     // Scale 2: the buttons' column starts at unit 113, the rows at 108;
     // "Multiplayer" is the second ("Singleplayer" opens the world list).
     handle(motionEvent(2 * 113, 2 * 132));
     EXPECT_EQ(handle(buttonEvent(EventTag::MouseButtonDown, kMouseLeft)), EventResult::Continue);
-    EXPECT_EQ(app.menuState, MenuState::Title);
+    EXPECT_EQ(app.menuState, MenuState::Multiplayer);
+    EXPECT_TRUE(input.textInputOn);
     EXPECT_FALSE(app.overlays.optionsOpen);
+    press(kKeyEscape);
+    EXPECT_EQ(app.menuState, MenuState::Title);
     handle(motionEvent(2 * 215, 2 * 192));
     EXPECT_EQ(handle(buttonEvent(EventTag::MouseButtonDown, kMouseMiddle)), EventResult::Continue);
     EXPECT_EQ(handle(buttonEvent(EventTag::MouseButtonDown, kMouseLeft)), EventResult::Quit);

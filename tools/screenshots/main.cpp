@@ -20,6 +20,7 @@
 
 #include "art.h"
 #include "block_zoo.h"
+#include "child_process.h"
 #include "client/app/app_state.h"
 #include "client/app/option_menus.h"
 #include "client/app/platform.h"
@@ -33,6 +34,7 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/stream/level_file.h"
+#include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
 #include "generated_square.h"
 
@@ -469,6 +471,48 @@ bool pauseScreen(Session& s) {
     e.motion.y = 2 * (60 + 8 + 10);
     return SDL_PushEvent(&e) == 1 && s.step();
 }
+// The address screen from the title's "Multiplayer", an address typed.
+bool addressScreen(Session& s) {
+    s.clock.now += 1'000'000'000;
+    if (!s.step() || !clickAt(s, 213, 142)) return false;
+    return typeText(s, "127.0.0.1:25565") && s.app().menuState == MenuState::Multiplayer;
+}
+
+#ifdef QUARROW_SERVER_BINARY
+// A world joined on a fresh server of this build (seed 1), once the 17 x 17
+// columns it sends are in and meshed, at noon. Until the client tick smooths
+// the light at the player, the fog takes it as full.
+bool joinedWorld(Session& s) {
+    test::TempFolder folder;
+    test::ChildProcess server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "1"});
+    if (!server.waitForLog(" listening on port ")) return false;
+    const std::string log = server.log();
+    const std::string port = std::to_string(std::stoi(log.substr(log.find(" listening on port ") + 19)));
+    if (!addressScreen(s) || !pressKey(s, SDLK_BACKSPACE, 15) || !typeText(s, "127.0.0.1:" + port) ||
+        !pressKey(s, SDLK_RETURN, 1)) {
+        return false;
+    }
+    AppState& app = s.app();
+    bool ok = app.server != nullptr;
+    for (int i = 0; ok && i < 20000 && app.server && app.server->remote.loadedChunkCount < 17 * 17; ++i) {
+        s.clock.now += 50'000'000; // a tick a frame
+        ok = s.step();
+    }
+    ok = ok && app.server != nullptr;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.world.time = 6000;
+    // Above the spawn, looking down over the streamed land.
+    PlayerEntity& p = *app.player;
+    p.base.pos.y += 30;
+    p.base.prevPos = p.base.pos;
+    p.pitch = p.prevPitch = 30;
+    for (int i = 0; ok && i < 2000 && !app.chunkRender.dirtyChunks.empty(); ++i) ok = s.step();
+    ok = ok && s.step();
+    server.signal(SIGINT);
+    server.wait();
+    return ok;
+}
+#endif
 
 struct Shot {
     const char* file;
@@ -494,6 +538,10 @@ constexpr Shot kShots[] = {
     {.file = "screen-achievements.png", .prepare = achievementsScreen},
     {.file = "screen-chat.png", .prepare = chatLines},
     {.file = "screen-pause.png", .prepare = pauseScreen},
+    {.file = "screen-multiplayer.png", .prepare = addressScreen},
+#ifdef QUARROW_SERVER_BINARY
+    {.file = "screen-joined.png", .prepare = joinedWorld, .halfSize = true},
+#endif
 };
 
 art::Canvas halved(const art::Canvas& full) {

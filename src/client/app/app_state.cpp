@@ -9,6 +9,7 @@ PlayerActions playerActions(AppState& app) {
         .world = app.world,
         .player = *app.player,
         .client = app.actions,
+        .link = app.server ? &app.server->link : nullptr,
         .stats = &app.stats,
         .showMessage = [&app](std::string_view text) { addChatLine(app.chat, app.font.widths, text); }};
 }
@@ -16,6 +17,7 @@ PlayerActions playerActions(AppState& app) {
 bool worldOpen(const AppState& app) { return app.worldDir.has_value(); }
 
 void resetClientWorld(AppState& app) {
+    app.server.reset();
     app.actions.freeCamera = {};
     app.currentDimension = Dimension::Overworld;
     app.portalPending = false;

@@ -23,6 +23,7 @@
 #include "client/app/map_items.h"
 #include "client/app/options.h"
 #include "client/app/platform.h"
+#include "client/app/server_session.h"
 #include "client/app/sound_engine.h"
 #include "client/gui/font.h"
 #include "client/gui/screen_text.h"
@@ -192,6 +193,9 @@ struct AppState {
     LoadingProgress loading;
     uint32_t autosaveCounter = 0; // client ticks since the last automatic save
     MapViewers mapViewers;        // the carried maps' viewer lists (map_items.h)
+    // Present while connected to a server; its threads end before it goes.
+    std::unique_ptr<ServerSession> server;
+    std::string serverJoinFailure; // the address screen's last "Could not reach ..." line
 
     // Screens.
     MenuState menuState = MenuState::Title;
@@ -231,9 +235,9 @@ PlayerActions playerActions(AppState& app);
 
 bool worldOpen(const AppState& app);
 
-// Empties the client's world for a new session: the open world folder
-// closed, contents, entities and players released, the presentation hooks
-// cleared; the world's random sequence goes on.
+// Empties the client's world for a new session: a server connection
+// closed, its threads joined; the open world folder closed, contents, entities and players released, the presentation
+// hooks cleared; the world's random sequence goes on.
 void resetClientWorld(AppState& app);
 
 // The handle the loop keeps between callbacks; it owns the application record.

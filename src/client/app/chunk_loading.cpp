@@ -58,7 +58,7 @@ std::pmr::vector<ChunkCandidate> walkViewSquare(AppState& app, std::pmr::memory_
     World& world = app.world;
     const auto [cx, cz] = viewerChunk(app);
     const int32_t reach = viewRadiusChunks(app.options.viewDistance) + 1;
-    const bool generates = world.generator != nullptr;
+    const bool generates = world.generator != nullptr && !app.server; // a server sends its own
     std::pmr::vector<ChunkCandidate> candidates(memory);
     for (int32_t x = cx - reach; x <= cx + reach; ++x) {
         for (int32_t z = cz - reach; z <= cz + reach; ++z) {

@@ -10,6 +10,7 @@
 #include "client/app/autosave.h"
 #include "client/app/block_breaking.h"
 #include "client/app/chunk_loading.h"
+#include "client/app/connected_step.h"
 #include "client/app/frame.h"
 #include "client/app/input_events.h"
 #include "client/app/local_player.h"
@@ -60,7 +61,7 @@ Result<void> tickSleep(AppState& app) {
     World& world = app.world;
     const bool wasSleeping = p.sleeping;
     updateSleepTimer(p);
-    if (!wasSleeping) return kOk;
+    if (!wasSleeping || app.server) return kOk; // a server wakes its sleepers itself
     if (p.wakeRequested) {
         p.wakeRequested = false;
         TRY(wakeUpPlayer(p, world, WakeImmediately::Yes, SetSpawn::No));
@@ -106,6 +107,7 @@ Result<void> noticeDeath(AppState& app) {
     app.attackHeld = false;
     app.actions.dig = {};
     TRY(updateMouseCapture(app));
+    if (app.server) return kOk; // the server drops the slots and counts the death
     for (int slot = 0; slot < kPlayerSlots; ++slot) TRY(dropSlot(app.world, p, slot));
     incrementStat(app.stats, StatKey::general(GeneralStat::NumberOfDeaths), 1);
     return kOk;
@@ -157,15 +159,21 @@ Result<void> clientTick(AppState& app) {
     if (app.actions.clickCooldown != 0) --app.actions.clickCooldown;
     TRY(repeatHeldAttack(app));
     updateArmSwing(p);
-    TRY(tickMapItems(app));
+    if (!app.server) TRY(tickMapItems(app));
     raiseHeldItem(app);
     TRY(updateBlockBreaking(app));
-    world.difficulty = app.options.difficulty & 3;
-    TRY(tickWorld(world));
+    if (app.server) {
+        TRY(connectedWorldStep(app));
+        if (!app.server) return kOk; // the connection ended: back at the title
+    } else {
+        world.difficulty = app.options.difficulty & 3;
+        TRY(tickWorld(world));
+    }
     ++app.renderTicks;
     tickParticles(world);
     tickPickupEffects(world);
     TRY(tickAmbientEffects(app));
+    if (app.server) return loadChunksAroundViewer(app);
     // Before a world opens, its generator serves only the sky's colour.
     if (!worldOpen(app)) return kOk;
     TRY(loadChunksAroundViewer(app));

@@ -151,6 +151,7 @@ Result<FrameResult> runFrame(AppState& app) {
         app.createWorld.name.blinkTicks += uint32_t(app.timer.ticks);
         app.createWorld.seed.blinkTicks += uint32_t(app.timer.ticks);
     }
+    if (app.menuState == MenuState::Multiplayer) app.serverAddress.blinkTicks += uint32_t(app.timer.ticks);
     runTextureEffects(app);
     if (app.overlays.paused && app.overlays.achievementsOpen) {
         for (int32_t i = 0; i < app.timer.ticks; ++i) easeAchievementsView(app);

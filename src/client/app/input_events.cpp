@@ -7,6 +7,7 @@
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
+#include "client/app/server_join.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
@@ -82,6 +83,7 @@ std::optional<Result<EventResult>> menuKey(AppState& app, uint32_t key) {
     case MenuState::Multiplayer:
         if (key == kKeyBackspace && app.serverAddress.length > 0) --app.serverAddress.length;
         if (key == kKeyEscape) TRY(leaveMultiplayerScreen(app));
+        if (isEnter(key)) TRY(joinServer(app));
         return kContinue;
     case MenuState::TexturePacks:
         if (key == kKeyEscape) TRY(leaveTexturePackScreen(app));
@@ -299,15 +301,19 @@ Result<void> closeChat(AppState& app) {
 }
 
 Result<void> submitChat(AppState& app) {
-    const auto runCommand = [&app](std::string_view line) -> Result<void> {
+    const ChatConnection connection = chatConnection(app.server.get());
+    const auto sendChat = [&app](std::string_view line) -> Result<void> {
+        return app.server ? sendServerChat(*app.server, line) : kOk;
+    };
+    const auto runCommand = [&](std::string_view line) -> Result<void> {
         PlayerActions actions = playerActions(app);
         ChatCommandContext context{.actions = actions,
                                    .history = app.chat,
                                    .widths = app.font.widths,
                                    .toast = app.achievementToast,
                                    .nowMs = double(clockMs(app)),
-                                   .connection = ChatConnection::None,
-                                   .sendChat = {},
+                                   .connection = connection,
+                                   .sendChat = sendChat,
                                    .copyToClipboard = [&app](std::string_view digits) -> Result<void> {
                                        if (!app.input->setClipboardText(digits))
                                            return std::unexpected(Error::SdlError);
@@ -316,7 +322,7 @@ Result<void> submitChat(AppState& app) {
         return runChatCommand(context, line);
     };
     TRY(submitChatLine(app.chatInput, app.chat, app.font.widths,
-                       {.connection = ChatConnection::None, .runCommand = runCommand, .sendChat = {}}));
+                       {.connection = connection, .runCommand = runCommand, .sendChat = sendChat}));
     app.input->stopTextInput(app.window);
     return updateMouseCapture(app);
 }

@@ -6,6 +6,7 @@
 #include "client/app/app_state.h"
 #include "client/app/game_menus.h"
 #include "client/app/option_menus.h"
+#include "client/app/server_join.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
@@ -80,8 +81,7 @@ Result<EventResult> titlePress(AppState& app) {
     playClickSound(app.sound.get());
     switch (*button) {
     case TitleButton::Singleplayer: TRY(openWorldList(app)); return kContinue;
-    // The address screen comes with its screen; until then the click is all.
-    case TitleButton::Multiplayer: return kContinue;
+    case TitleButton::Multiplayer: openMultiplayerScreen(app); return kContinue;
     case TitleButton::TexturePacks: TRY(scanTexturePacks(app)); return kContinue;
     case TitleButton::Options: openOptionsScreen(app, FromGame::No); return kContinue;
     case TitleButton::Quit: return EventResult::Quit;
@@ -166,8 +166,8 @@ Result<EventResult> leftPress(AppState& app) {
     case MenuState::CreateWorld: TRY(createWorldClick(app)); return kContinue;
     case MenuState::DeleteWorld: TRY(deleteWorldClick(app)); return kContinue;
     case MenuState::TexturePacks: TRY(texturePackScreenClick(app)); return kContinue;
-    // Each of these screens adds its click handler with the screen.
-    case MenuState::Multiplayer:
+    case MenuState::Multiplayer: TRY(multiplayerScreenClick(app)); return kContinue;
+    // The loading screen takes no clicks.
     case MenuState::Loading: return kContinue;
     }
     return kContinue;

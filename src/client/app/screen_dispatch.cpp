@@ -4,6 +4,7 @@
 #include "client/app/mouse_input.h"
 #include "client/gui/achievements_screen.h"
 #include "client/gui/game_screens.h"
+#include "client/gui/multiplayer_screen.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/statistics_screen.h"
 #include "client/gui/texture_pack_screen.h"
@@ -124,11 +125,11 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     case Screen::Loading:
         drawLoadingScreen(context, app.loading.text, loadingPercent(app.loading.done, app.loading.total), true);
         return;
+    case Screen::Multiplayer: drawMultiplayerScreen(context, app.serverAddress, app.serverJoinFailure); return;
     // The screens not built yet join this switch with their draws; until
     // then their frames show the clear colour (and the scene in game).
     case Screen::GameOver: drawGameOverScreen(context); return;
     case Screen::Pause: drawPauseScreen(context, app.overlays.saving, app.pauseTicks, app.timer.partialTick); return;
-    case Screen::Multiplayer:
     case Screen::Furnace:
     case Screen::Chest:
     case Screen::Dispenser:

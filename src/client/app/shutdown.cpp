@@ -53,6 +53,7 @@ void releaseWorld(AppState& app) {
 } // namespace
 
 void shutdownClient(AppState& app) {
+    app.server.reset(); // its threads are joined before anything they use goes
     publishGlProcs(&app.glProcs);
     (void)writeStatsFile(app.basePath, app.stats); // an unwritable stats file loses only this run's counts
     app.stats = {};

@@ -47,15 +47,6 @@ void installGenerator(AppState& app, Dimension dimension, uint64_t seed) {
     app.terrainPool = std::make_unique<TerrainPool>(*app.world.generator, terrainPoolThreads());
 }
 
-// The hooks of the client's presentation that exist; the world reaches the
-// sound engine only through them.
-void installClientHooks(AppState& app) {
-    app.world.renderHook = renderHookFor(app);
-    app.world.worldEventHook = worldEventHookFor(app);
-    app.world.blockEventHook = blockEventHookFor(app);
-    app.world.soundHook = makeSoundHook(app.sound, [&app] { return app.player->base.pos; });
-}
-
 void countSessionStats(AppState& app, bool fromLevel) {
     incrementStat(app.stats, StatKey::general(fromLevel ? GeneralStat::SavesLoaded : GeneralStat::WorldsPlayed), 1);
     incrementStat(app.stats, StatKey::general(GeneralStat::TimesPlayed), 1);
@@ -131,6 +122,15 @@ int32_t surfaceHeight(World& world, int32_t x, int32_t z) {
 }
 
 } // namespace
+
+// The hooks of the client's presentation that exist; the world reaches the
+// sound engine only through them.
+void installClientHooks(AppState& app) {
+    app.world.renderHook = renderHookFor(app);
+    app.world.worldEventHook = worldEventHookFor(app);
+    app.world.blockEventHook = blockEventHookFor(app);
+    app.world.soundHook = makeSoundHook(app.sound, [&app] { return app.player->base.pos; });
+}
 
 Result<void> startWorldSession(AppState& app, std::string_view folderName, std::string_view displayName, int64_t seed,
                                UseSeed useSeed) {

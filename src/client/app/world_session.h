@@ -28,6 +28,10 @@ inline constexpr int kMaxSpawnCandidates = 64;
 
 enum class UseSeed : bool { No, Yes };
 
+// The hooks of the client's presentation that exist; the world reaches the
+// sound engine only through them.
+void installClientHooks(AppState& app);
+
 // Opens (or creates) "saves/<folder>" and shows the loading screen. A level
 // file that is there but cannot be read opens nothing: DamagedData. Any
 // failure leaves no world open, so nothing half set up is ever saved.

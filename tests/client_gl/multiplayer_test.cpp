@@ -1,0 +1,138 @@
+// The running client on the real server: the address typed on the
+// multiplayer screen, the 17 x 17 columns streamed in, another player's
+// chat arriving and the block it breaks changing this client's picture,
+// and the server's stop sending the player back to the title. The other
+// player is the codec's test client.
+#include <cmath>
+#include <string>
+
+#include "child_process.h"
+#include "client/app/server_session.h"
+#include "client/render/camera.h"
+#include "client/render/scene.h"
+#include "client_gl/client_harness.h"
+#include "core/registry/block_ids.h"
+#include "core/world/storage_test_util.h"
+#include "test_client.h"
+
+namespace quarrow::test {
+namespace {
+
+using testclient::TestClient;
+using testclient::Transport;
+
+constexpr uint64_t kTickNs = 50'000'000;
+constexpr int kMaxSteps = 20'000; // the server makes its terrain meanwhile, under the sanitizers
+constexpr uint64_t kStreamedColumns = 17 * 17;
+
+class MultiplayerTest : public ::testing::Test {
+protected:
+    MultiplayerTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "3"}) {}
+
+    // Steps a tick at a time until the condition holds.
+    bool stepUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < kMaxSteps; ++i) {
+            if (condition()) return true;
+            client.clock().advance(kTickNs);
+            if (client.step() != AppResult::Continue) return false;
+        }
+        return condition();
+    }
+    void click(float x, float y) {
+        client.push(motionTo(int(2 * x), int(2 * y)));
+        client.push(leftPress(int(2 * x), int(2 * y)));
+        client.push(leftRelease(int(2 * x), int(2 * y)));
+        ASSERT_EQ(client.step(), AppResult::Continue);
+    }
+    // The window pixel (from the bottom left) that a world point is drawn at.
+    std::pair<int, int> project(Vec3 p) {
+        AppState& app = client.app();
+        const Camera camera = computeCamera(app, windowAspect(app));
+        const float v[4] = {float(p.x - camera.eye.x), float(p.y - camera.eye.y), float(p.z - camera.eye.z), 1};
+        float clip[4] = {};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) clip[r] += camera.scene.at(r, c) * v[c];
+        }
+        return {int(std::lround((clip[0] / clip[3] + 1) / 2 * 854)),
+                int(std::lround((clip[1] / clip[3] + 1) / 2 * 480))};
+    }
+    // Frames until every changed column is meshed again.
+    bool settle() {
+        for (int i = 0; i < 2000; ++i) {
+            if (client.step() != AppResult::Continue) return false;
+            if (client.app().chunkRender.dirtyChunks.empty()) return client.step() == AppResult::Continue;
+        }
+        return false;
+    }
+    bool chatHas(std::string_view text) {
+        const ChatHistory& chat = client.app().chat;
+        for (uint64_t i = 0; i < chat.count && i < chat.lines.size(); ++i) {
+            if (chat.lines[i].view().find(text) != std::string_view::npos) return true;
+        }
+        return false;
+    }
+
+    TempFolder folder;
+    ChildProcess server;
+    ClientHarness client;
+};
+
+TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStops) {
+    const uint16_t port = [&] {
+        if (!server.waitForLog(" listening on port ")) return uint16_t{0};
+        const std::string log = server.log();
+        return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
+    }();
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(client.start(), AppResult::Continue);
+    client.passLogo();
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    click(213, 142); // "Multiplayer"
+    ASSERT_EQ(client.app().menuState, MenuState::Multiplayer);
+    client.push(typedText("127.0.0.1:" + std::to_string(port)));
+    client.push(keyDown(SDLK_RETURN));
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
+    AppState& app = client.app();
+    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
+    EXPECT_EQ(app.server->remote.loginState, LoginState::Playing);
+
+    // The other player chats and breaks the block under its feet.
+    auto other = TestClient::connect(port, Transport::Raw);
+    ASSERT_TRUE(other.has_value());
+    auto first = other->logIn("Other");
+    ASSERT_TRUE(first.has_value());
+    std::optional<BlockPos> below;
+    for (const PacketRecord& p : *first) {
+        if (const auto* look = std::get_if<PlayerPositionLookPacket>(&p)) {
+            // From the server the stance comes second and y third.
+            below = BlockPos{int32_t(std::floor(look->x)), int32_t(std::floor(look->stance)) - 1,
+                             int32_t(std::floor(look->z))};
+        }
+    }
+    ASSERT_TRUE(below.has_value());
+    ASSERT_TRUE(other->send(ChatPacket{"hello from the other side"}));
+    ASSERT_TRUE(stepUntil([&] { return chatHas("hello from the other side"); }));
+    ASSERT_NE(blockIdAt(app.world, *below), block::kAir);
+    // This player looks straight down: the top of the other player's block is on the screen.
+    app.player->pitch = app.player->prevPitch = 90;
+    ASSERT_TRUE(settle());
+    const auto [px, py] = project({below->x + 0.5, below->y + 1.0, below->z + 0.5});
+    ASSERT_TRUE(px >= 0 && px < 854 && py >= 0 && py < 480) << px << ", " << py;
+    const auto before = readPixel(px, py);
+    for (DigStatus status : {DigStatus::Started, DigStatus::Finished}) {
+        ASSERT_TRUE(other->send(DiggingPacket{status, below->x, uint8_t(below->y), below->z, 1}));
+    }
+    EXPECT_TRUE(stepUntil([&] { return blockIdAt(app.world, *below) == block::kAir; }));
+    ASSERT_TRUE(settle());
+    EXPECT_NE(readPixel(px, py), before);
+
+    server.signal(SIGINT);
+    EXPECT_TRUE(stepUntil([&] { return app.menuState == MenuState::Title; }));
+    EXPECT_EQ(app.server, nullptr);
+    EXPECT_FALSE(app.world.remote);
+    EXPECT_EQ(server.wait(), std::optional<int>(0));
+}
+
+} // namespace
+} // namespace quarrow::test
