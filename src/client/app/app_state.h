@@ -42,6 +42,7 @@
 #include "core/player/stats.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/file_io.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
@@ -189,6 +190,8 @@ struct AppState {
     std::unique_ptr<TerrainPool> terrainPool;
     LoadingProgress loading;
     uint32_t autosaveCounter = 0; // client ticks since the last automatic save
+    // The open world's autosave records being packed off the main thread.
+    std::unique_ptr<AutosaveRun> autosave;
 
     // Screens.
     MenuState menuState = MenuState::Title;
