@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "client/app/autosave.h"
+#include "client/app/world_session.h"
 #include "client/play_fixture.h"
 #include "client/world_fixture.h"
 #include "core/player/stats.h"
 #include "core/registry/item_table.h"
+#include "core/stream/chunk_storage.h"
+#include "core/world/world.h"
 #include "core/world/world_dir.h"
 
 namespace quarrow::test {
@@ -86,6 +89,43 @@ TEST_F(AutosaveTest, EveryFortiethTickSaves) {
         ASSERT_TRUE(autosaveTick(app).has_value());
         EXPECT_TRUE(std::filesystem::exists(level)) << round;
         std::filesystem::remove(level);
+    }
+}
+
+// A quit right after an autosave stores the records still in flight and then
+// every chunk changed since: blocks set while the records were packed reach
+// the disk.
+TEST_F(AutosaveTest, QuitRightAfterAnAutosaveKeepsTheLaterChanges) {
+    auto dir = openWorldDir(world("w"));
+    ASSERT_TRUE(dir.has_value());
+    app.worldDir = std::move(*dir);
+    resetWorld(app.world);
+    app.world.worldDir = &*app.worldDir;
+    app.world.fileBacked = true;
+    app.levelName = "w";
+    constexpr int kChunks = 30;
+    const int cell = blockIndex(1, 70, 2);
+    for (int i = 0; i < kChunks; ++i) getOrCreateChunk(app.world, i, 0).markModified();
+    for (uint32_t i = 0; i < kAutosaveTicks; ++i) ASSERT_TRUE(autosaveTick(app).has_value());
+    ASSERT_NE(app.autosave, nullptr);
+    ASSERT_GT(app.autosave->recordsInFlight(), 0u);
+    for (int i = 0; i < kChunks; ++i) {
+        Chunk& c = *getChunk(app.world, i, 0);
+        c.setBlockId(cell, 1);
+        c.markModified();
+    }
+    ASSERT_TRUE(saveOpenWorldNow(app).has_value());
+    resetClientWorld(app);
+
+    auto reopened = openWorldDir(world("w"));
+    ASSERT_TRUE(reopened.has_value());
+    World w;
+    resetWorld(w);
+    w.worldDir = &*reopened;
+    w.fileBacked = true;
+    for (int i = 0; i < kChunks; ++i) {
+        ASSERT_EQ(loadChunk(w, i, 0), true) << i;
+        EXPECT_EQ(getChunk(w, i, 0)->blockAt(cell), 1) << i;
     }
 }
 

@@ -21,6 +21,7 @@ void resetClientWorld(AppState& app) {
     app.actions.freeCamera = {};
     app.currentDimension = Dimension::Overworld;
     app.portalPending = false;
+    app.autosave.reset(); // its records' chunks still count as changed: nothing is lost
     if (app.worldDir) {
         closeRegionFiles(*app.worldDir);
         app.worldDir.reset();

@@ -44,6 +44,7 @@
 #include "core/player/stats.h"
 #include "core/random.h"
 #include "core/records/player_entity.h"
+#include "core/stream/chunk_storage.h"
 #include "core/world/file_io.h"
 #include "core/world/world.h"
 #include "core/world/world_dir.h"
@@ -196,6 +197,8 @@ struct AppState {
     // Present while connected to a server; its threads end before it goes.
     std::unique_ptr<ServerSession> server;
     std::string serverJoinFailure; // the address screen's last "Could not reach ..." line
+    // The open world's autosave records being packed off the main thread.
+    std::unique_ptr<AutosaveRun> autosave;
 
     // Screens.
     MenuState menuState = MenuState::Title;

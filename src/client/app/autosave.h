@@ -1,6 +1,8 @@
 // A single-player world saves itself every 40 client ticks (2 seconds):
 // its map data, the level file and at most 24 written chunks, going on
-// through every loaded chunk from one save to the next.
+// through every loaded chunk from one save to the next. The saving tick only
+// serialises the chunks; worker threads pack them and the ticks after it
+// store them as they come ready.
 #pragma once
 
 #include <cstdint>

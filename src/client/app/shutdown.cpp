@@ -24,6 +24,11 @@ void warnNotSaved(std::string_view what, Error error) {
 // written.
 void saveOpenWorld(AppState& app) {
     World& world = app.world;
+    if (app.autosave) {
+        // Before newer records of the same chunks; a record it could not store leaves its chunk changed.
+        if (auto r = app.autosave->finish(); !r) warnNotSaved("the autosave's chunks", r.error());
+        app.autosave.reset();
+    }
     if (auto r = saveMapData(world); !r) warnNotSaved("the map data", r.error());
     if (world.fileBacked) {
         EntitySaveRun run(world);

@@ -141,6 +141,7 @@ Result<void> startWorldSession(AppState& app, std::string_view folderName, std::
 
 Result<void> saveOpenWorldNow(AppState& app) {
     World& world = app.world;
+    if (app.autosave) TRY(app.autosave->finish()); // before newer records of the same chunks
     TRY(saveMapData(world));
     TRY(saveAllChunks(world));
     return saveWorld(world, app.player.get(), app.levelName, app.currentDimension);

@@ -70,9 +70,13 @@ ChunkRecord<TagList*> chunkRecordOf(const World& world, const Chunk& chunk, TagL
 }
 
 // A chunk whose record is serialised and not yet stored: its flags change
-// only once the record is stored.
+// only once the record is stored, and it stays changed when its cells were
+// written again since (its version moved on).
 struct RecordHead {
     Chunk* chunk = nullptr;
+    int32_t cx = 0;
+    int32_t cz = 0;
+    uint32_t version = 0;
     bool holdsAny = false;
 };
 
@@ -199,21 +203,24 @@ Result<std::optional<RecordHead>> serialiseChunk(World& world, int32_t cx, int32
         }
     }
     if (leftOut.count > 0) warnLeftOut(cx, cz, leftOut, total);
-    return std::optional<RecordHead>(RecordHead{chunk, holdsAny});
+    return std::optional<RecordHead>(RecordHead{chunk, cx, cz, chunk->version, holdsAny});
 }
 
 Result<std::vector<uint8_t>> packRecord(std::span<const uint8_t> bytes) {
     return compressBuffer(Container::Zlib, bytes);
 }
 
-// Stores a packed record in its region file; the chunk then counts as saved.
+// Stores a packed record in its region file; the chunk then counts as saved
+// unless its cells were written after the record was made. A record whose
+// chunk left the world meanwhile is dropped: leaving saved it afresh.
 Result<void> storeRecord(World& world, RecordHead head, std::span<const uint8_t> packed) {
     if (auto lock = checkSessionLock(*world.worldDir); !lock) return lock;
+    if (getChunk(world, head.cx, head.cz) != head.chunk) return kOk;
     Chunk& chunk = *head.chunk;
     auto region = regionFileFor(*world.worldDir, chunk.cx, chunk.cz);
     if (!region) return std::unexpected(region.error());
     if (auto r = storeChunkData(**region, chunk.cx, chunk.cz, packed); !r) return r;
-    chunk.modified = false;
+    if (chunk.version == head.version) chunk.modified = false;
     chunk.hadEntities = head.holdsAny;
     return kOk;
 }
@@ -254,6 +261,8 @@ enum class OnChunkFailure : bool {
     SkipChunk,
 };
 
+} // namespace
+
 // A run of saves: the owner serialises each chunk, a pool packs the records
 // in batches, and the owner stores them in the order they were serialised,
 // so the region files see the same writes in the same order as when each
@@ -281,6 +290,31 @@ public:
             if (auto r = submitBatch(); !r) return std::unexpected(r.error());
         }
         return true;
+    }
+
+    // Hands the records serialised so far to the pool, which starts if it
+    // has not.
+    Result<void> submitAll() {
+        if (batch_.heads.empty()) return kOk;
+        return submitBatch();
+    }
+
+    // Stores, in order, the records whose batches are packed by now; packs
+    // nothing on this thread.
+    Result<void> storeReady() {
+        if (!pool_) return kOk;
+        for (auto& [sequence, records] : pool_->takeFinished()) packed_.emplace(sequence, std::move(records));
+        while (!inFlight_.empty() && packed_.contains(inFlight_.front().sequence)) {
+            if (auto r = storeFront(); !r) return r;
+        }
+        return kOk;
+    }
+
+    // Records serialised and not yet stored.
+    size_t recordsInFlight() const {
+        size_t n = batch_.heads.size();
+        for (const InFlight& f : inFlight_) n += f.heads.size();
+        return n;
     }
 
     // Stores every record not yet stored, in order.
@@ -349,7 +383,13 @@ private:
     Result<void> storeFront() {
         const InFlight front = std::move(inFlight_.front());
         inFlight_.pop_front();
-        std::optional<std::vector<Result<Bytes>>> packed = pool_->take(front.sequence);
+        std::optional<std::vector<Result<Bytes>>> packed;
+        if (auto ready = packed_.find(front.sequence); ready != packed_.end()) {
+            packed = std::move(ready->second);
+            packed_.erase(ready);
+        } else {
+            packed = pool_->take(front.sequence);
+        }
         QUARROW_CHECK(packed.has_value() && packed->size() == front.heads.size(),
                       "every batch in flight was asked for");
         for (size_t i = 0; i < front.heads.size(); ++i) {
@@ -359,9 +399,8 @@ private:
     }
 
     Result<void> store(RecordHead head, const Result<Bytes>& packed) {
-        const Chunk& chunk = *head.chunk;
-        if (!packed) return failed(chunk.cx, chunk.cz, packed.error());
-        if (auto r = storeRecord(world_, head, *packed); !r) return failed(chunk.cx, chunk.cz, r.error());
+        if (!packed) return failed(head.cx, head.cz, packed.error());
+        if (auto r = storeRecord(world_, head, *packed); !r) return failed(head.cx, head.cz, r.error());
         return kOk;
     }
 
@@ -379,9 +418,8 @@ private:
     std::optional<PackPool> pool_;
     std::deque<InFlight> inFlight_;
     uint64_t nextSequence_ = 0;
+    std::map<uint64_t, std::vector<Result<Bytes>>> packed_; // finished batches not yet stored
 };
-
-} // namespace
 
 EntitySaveRun::EntitySaveRun(World& world) : world_(world) {
     if (world_.entityStoreHook.beginSaveRun) world_.entityStoreHook.beginSaveRun();
@@ -442,10 +480,9 @@ Result<void> saveAllChunks(World& world, size_t* written) {
 
 namespace {
 
-// Takes keys from the end of the queue until `budget` records were written.
-Result<void> drainQueue(World& world, int budget) {
+// Takes keys from the end of the queue until `budget` records were made.
+Result<void> serialiseFromQueue(World& world, RecordRun& run, int budget) {
     EntitySaveRun entities(world);
-    RecordRun run(world, OnChunkFailure::SkipChunk);
     int written = 0;
     while (!world.saveQueue.empty() && written < budget) {
         const ChunkKey key = world.saveQueue.back();
@@ -454,7 +491,23 @@ Result<void> drainQueue(World& world, int budget) {
         if (!saved) return std::unexpected(saved.error());
         if (*saved) ++written;
     }
+    return kOk;
+}
+
+Result<void> drainQueue(World& world, int budget) {
+    RecordRun run(world, OnChunkFailure::SkipChunk);
+    if (auto r = serialiseFromQueue(world, run, budget); !r) return r;
     return run.finish();
+}
+
+// Map data and level data, and the queue refilled once walked to its end.
+Result<void> beginAutosave(World& world, const SaveLevelData& saveLevel) {
+    if (auto r = saveMapData(world); !r) return r;
+    if (saveLevel) {
+        if (auto r = saveLevel(); !r) return r;
+    }
+    if (world.saveQueue.empty()) queueChunksForSave(world);
+    return kOk;
 }
 
 } // namespace
@@ -478,12 +531,27 @@ Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevel
 
 Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel) {
     if (!world.fileBacked || world.worldDir == nullptr) return kOk;
-    if (auto r = saveMapData(world); !r) return r;
-    if (saveLevel) {
-        if (auto r = saveLevel(); !r) return r;
-    }
-    if (world.saveQueue.empty()) queueChunksForSave(world);
+    if (auto r = beginAutosave(world, saveLevel); !r) return r;
     return drainQueue(world, kChunksPerSaveStep);
 }
+
+AutosaveRun::AutosaveRun(World& world)
+    : world_(world), run_(std::make_unique<RecordRun>(world, OnChunkFailure::SkipChunk)) {}
+
+AutosaveRun::~AutosaveRun() = default;
+
+Result<void> AutosaveRun::save(const SaveLevelData& saveLevel) {
+    if (!world_.fileBacked || world_.worldDir == nullptr) return kOk;
+    if (auto r = storeReady(); !r) return r;
+    if (auto r = beginAutosave(world_, saveLevel); !r) return r;
+    if (auto r = serialiseFromQueue(world_, *run_, kChunksPerSaveStep); !r) return r;
+    return run_->submitAll();
+}
+
+Result<void> AutosaveRun::storeReady() { return run_->storeReady(); }
+
+Result<void> AutosaveRun::finish() { return run_->finish(); }
+
+size_t AutosaveRun::recordsInFlight() const { return run_->recordsInFlight(); }
 
 } // namespace quarrow

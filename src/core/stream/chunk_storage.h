@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "core/error.h"
@@ -95,6 +96,37 @@ Result<void> saveWorldStep(World& world, SaveProgress& progress, const SaveLevel
 // The queue is refilled only once it has been walked to its end, so every
 // chunk is reached even when those that hold entities write at every pass.
 Result<void> autosaveWorld(World& world, const SaveLevelData& saveLevel);
+
+class RecordRun;
+
+// The periodic save of autosaveWorld, with the same chunks in the same
+// order, whose records are packed on worker threads while play goes on: save
+// serialises them on the calling thread (nothing else reads the world) and
+// later calls store those packed by then, in the order they were made. A
+// chunk written again after its record was made stays changed. Records in
+// flight must be stored (finish) before any other save of the world's chunks,
+// which they would otherwise overwrite; dropping the run instead loses
+// nothing, as their chunks still count as changed.
+class AutosaveRun {
+public:
+    explicit AutosaveRun(World& world);
+    ~AutosaveRun();
+    AutosaveRun(const AutosaveRun&) = delete;
+    AutosaveRun& operator=(const AutosaveRun&) = delete;
+
+    // Stores what is ready, then map data, level data and up to 24 records
+    // made and handed to the workers.
+    Result<void> save(const SaveLevelData& saveLevel);
+    // Stores the records packed by now; never packs one itself.
+    Result<void> storeReady();
+    // Stores every record in flight, packing here those no worker got to.
+    Result<void> finish();
+    size_t recordsInFlight() const;
+
+private:
+    World& world_;
+    std::unique_ptr<RecordRun> run_;
+};
 
 // Saves chunk (cx, cz) and takes it out of the world with its tile
 // entities, so that a world whose players roam does not keep every chunk it

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/blocks/tile_entity.h"
 #include "core/entity/chunk_entities.h"
@@ -446,6 +449,74 @@ TEST(ChunkStorage, FailedRunOfSavesLeavesTheChunksChanged) {
     for (const auto& [key, chunk] : s.world.chunks) EXPECT_TRUE(chunk->modified);
 }
 
+// Region file bytes without the timestamps sector, file by file.
+std::map<std::string, std::vector<uint8_t>> regionBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& file : std::filesystem::directory_iterator(folder / "region")) {
+        std::vector<uint8_t> bytes = test::fileBytes(file.path());
+        if (bytes.size() >= 2 * kSectorBytes)
+            std::fill(bytes.begin() + kSectorBytes, bytes.begin() + 2 * kSectorBytes, 0);
+        files[file.path().filename().string()] = std::move(bytes);
+    }
+    return files;
+}
+
+// The autosave whose records are packed off the calling thread stores the
+// same records in the same order as autosaveWorld: the region files come out
+// the same, pass after pass. A chunk written while its record is in flight
+// stays changed, and the save at quitting stores its new cells, whether the
+// records in flight were stored first or dropped.
+TEST(ChunkStorage, AutosaveRunStoresWhatAutosaveStoresAndKeepsLaterChanges) {
+    for (const bool dropInFlight : {false, true}) {
+        SCOPED_TRACE(dropInFlight ? "dropped" : "stored");
+        TempFolder tmp;
+        StoredWorld plain(tmp.path() / "plain"), packed(tmp.path() / "packed");
+        buildArea(plain.world, 7);
+        buildArea(packed.world, 7);
+        auto run = std::make_unique<AutosaveRun>(packed.world);
+        ChunkKey changed = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            if (pass == 0) queueChunksForSave(packed.world); // to know the first chunk saved
+            const ChunkKey first = packed.world.saveQueue.back();
+            ASSERT_TRUE(autosaveWorld(plain.world, nullptr).has_value());
+            ASSERT_TRUE(run->save(nullptr).has_value());
+            // The save stores none of the records it made.
+            EXPECT_GE(run->recordsInFlight(), size_t(kChunksPerSaveStep));
+            if (pass == 0) {
+                // Written after its record was made, in both worlds alike.
+                changed = first;
+                for (World* w : {&plain.world, &packed.world}) {
+                    Chunk& c = *getChunk(*w, chunkKeyX(first), chunkKeyZ(first));
+                    c.setBlockId(blockIndex(3, 100, 4), 1);
+                    c.markModified();
+                }
+            }
+        }
+        if (dropInFlight) {
+            run.reset();
+        } else {
+            ASSERT_TRUE(run->finish().has_value());
+            EXPECT_EQ(run->recordsInFlight(), 0u);
+            EXPECT_EQ(regionBytes(tmp.path() / "packed"), regionBytes(tmp.path() / "plain"));
+            for (const auto& [key, chunk] : plain.world.chunks) {
+                const Chunk& other = *getChunk(packed.world, chunk->cx, chunk->cz);
+                EXPECT_EQ(other.modified, chunk->modified) << chunk->cx << "," << chunk->cz;
+                EXPECT_EQ(other.hadEntities, chunk->hadEntities) << chunk->cx << "," << chunk->cz;
+            }
+        }
+        EXPECT_TRUE(getChunk(packed.world, chunkKeyX(changed), chunkKeyZ(changed))->modified);
+        ASSERT_TRUE(saveAllChunks(packed.world).has_value()); // quitting
+        StoredWorld reopened(tmp.path() / "packed");
+        for (const auto& [key, chunk] : packed.world.chunks) {
+            ASSERT_EQ(loadChunk(reopened.world, chunk->cx, chunk->cz), true);
+            ASSERT_TRUE(sameContent(*getChunk(reopened.world, chunk->cx, chunk->cz), *chunk))
+                << chunk->cx << "," << chunk->cz;
+        }
+        EXPECT_EQ(getChunk(reopened.world, chunkKeyX(changed), chunkKeyZ(changed))->blockAt(blockIndex(3, 100, 4)), 1);
+    }
+}
+
 // A chunk that cannot be saved (here its region file is a link, which is
 // never followed) is named in a warning and stays changed, while every run
 // of saves goes on to the other chunks and the level data.
@@ -453,6 +524,12 @@ TEST(ChunkStorage, UnsavableChunkIsLoggedWhileTheRestSave) {
     using Save = std::function<Result<void>(World&, const SaveLevelData&)>;
     const std::pair<const char*, Save> runs[] = {
         {"autosave", [](World& w, const SaveLevelData& level) { return autosaveWorld(w, level); }},
+        {"autosave run",
+         [](World& w, const SaveLevelData& level) {
+             AutosaveRun run(w);
+             if (auto r = run.save(level); !r) return r;
+             return run.finish();
+         }},
         {"save step",
          [](World& w, const SaveLevelData& level) {
              SaveProgress progress;
