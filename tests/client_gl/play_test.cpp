@@ -13,6 +13,7 @@
 #include "core/blocks/block_update.h"
 #include "core/entity/chunk_entities.h"
 #include "core/registry/block_ids.h"
+#include "core/saturate.h"
 #include "core/stream/chunk_storage.h"
 #include "core/stream/level_file.h"
 #include "core/world/world_dir.h"
@@ -176,7 +177,15 @@ TEST_F(PlayTest, WalkJumpDigPlacePauseSaveReopenAndQuitOnCtrlC) {
     for (int i = 0; i < kMaxTicks && blockIdAt(app.world, ahead) != block::kAir; ++i) tick(c);
     push(c, leftRelease(427, 240));
     ASSERT_EQ(blockIdAt(app.world, ahead), block::kAir);
-    for (int i = 0; i < kMaxTicks && countOf(p, block::kDirt) == 0; ++i) tick(c);
+    // Where the drop comes to rest depends on the world's random numbers;
+    // once it lies still the player steps onto it.
+    for (int i = 0; i < kMaxTicks && countOf(p, block::kDirt) == 0; ++i) {
+        tick(c);
+        if (!app.world.entities.items.empty() && app.world.entities.items[0].base.onGround) {
+            const Vec3 at = app.world.entities.items[0].base.pos;
+            standAt(app, {floorToInt(at.x), feet.y, floorToInt(at.z)}, 0, kLookDown);
+        }
+    }
     ASSERT_EQ(countOf(p, block::kDirt), 1);
 
     // A right click puts it back where it was.
