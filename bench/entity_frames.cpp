@@ -26,6 +26,7 @@
 #include "core/registry/item_ids.h"
 #include "core/world/particles.h"
 #include "generated_square.h"
+#include "window_bench_main.h"
 
 namespace quarrow {
 namespace {
@@ -162,18 +163,4 @@ int run() {
 } // namespace
 } // namespace quarrow
 
-int main() {
-    if (!quarrow::displayAvailable()) {
-        std::fprintf(stderr, "entity_frames: no display; run it under xvfb-run\n");
-        return 1;
-    }
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("quarrow-bench-entities-" + std::to_string(getpid()));
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1); // the figures want no sound device
-    const int status = quarrow::run();
-    std::filesystem::remove_all(data);
-    return status;
-}
+int main() { return quarrow::bench::runInOwnDataFolder("entity_frames", quarrow::run); }

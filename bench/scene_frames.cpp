@@ -32,6 +32,7 @@
 #include "core/registry/item_ids.h"
 #include "core/world/map_data.h"
 #include "generated_square.h"
+#include "window_bench_main.h"
 
 namespace quarrow {
 namespace {
@@ -273,18 +274,4 @@ int run() {
 } // namespace
 } // namespace quarrow
 
-int main() {
-    if (!quarrow::displayAvailable()) {
-        std::fprintf(stderr, "scene_frames: no display; run it under xvfb-run\n");
-        return 1;
-    }
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("quarrow-bench-scene-" + std::to_string(getpid()));
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1); // the figures want no sound device
-    const int status = quarrow::run();
-    std::filesystem::remove_all(data);
-    return status;
-}
+int main() { return quarrow::bench::runInOwnDataFolder("scene_frames", quarrow::run); }

@@ -152,6 +152,7 @@ bool blockZoo(Session& s) {
 bool entities(Session& s) {
     AppState& app = s.app();
     s.clock.now += 1'000'000'000; // past the logo
+    app.timer.lastNs = s.clock.now; // the entities hold still for their picture: no tick is due
     app.menuState = MenuState::InGame;
     app.fogBrightness = app.prevFogBrightness = 1;
     app.options.fpsLimit = 1;
@@ -159,7 +160,7 @@ bool entities(Session& s) {
     if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
     app.world.time = 6000;
     app.world.renderHook = renderHookFor(app);
-    constexpr int kFloor = 110;
+    constexpr int kFloor = 96; // under the clouds
     for (int x = 0; x <= 16; ++x)
         for (int z = 0; z <= 16; ++z)
             if (!setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0)) return false;
