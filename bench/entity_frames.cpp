@@ -120,11 +120,16 @@ int run() {
     PlayerEntity& player = *app.player;
     player.base.pos = player.base.prevPos = {8.5, kFloor + 4.0, 0.5};
     player.pitch = player.prevPitch = 30;
-    while (!app.chunkRender.dirtyChunks.empty()) loop.step();
+    // The world holds still for its picture: no tick is due in a frame.
+    const auto step = [&] {
+        app.timer.lastNs = app.clock->nowNs();
+        loop.step();
+    };
+    while (!app.chunkRender.dirtyChunks.empty()) step();
     std::vector<double> emptyMs;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         const auto start = SteadyClock::now();
-        loop.step();
+        step();
         gl().Finish();
         if (i >= kWarmFrames) emptyMs.push_back(msBetween(start, SteadyClock::now()));
     }
@@ -143,7 +148,7 @@ int run() {
         fillEntityBatches(batches, app, 0.5f);
         const auto fillEnd = SteadyClock::now();
         const auto start = SteadyClock::now();
-        loop.step();
+        step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));

@@ -63,7 +63,10 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // One frame of the program, with the renderer done with it.
+// The world holds still for its picture: no tick is due in a measured frame.
 void drawFrame(AppLoop& loop) {
+    AppState& app = *loop.handle()->state;
+    app.timer.lastNs = app.clock->nowNs();
     loop.step();
     gl().Finish();
 }
