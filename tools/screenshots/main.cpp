@@ -151,7 +151,7 @@ bool blockZoo(Session& s) {
 // stone platform at noon, a block of gold held in the hand.
 bool entities(Session& s) {
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000; // past the logo
+    s.clock.now += 1'000'000'000;   // past the logo
     app.timer.lastNs = s.clock.now; // the entities hold still for their picture: no tick is due
     app.menuState = MenuState::InGame;
     app.fogBrightness = app.prevFogBrightness = 1;
