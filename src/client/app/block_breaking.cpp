@@ -64,7 +64,7 @@ Result<void> updateBlockBreaking(AppState& app) {
     }
     PlayerActions actions = playerActions(app);
     actions.digParticle = [&app](const BlockHit& hit, uint8_t id) -> Result<void> {
-        app.world.entities.particles.push_back(digParticle(app.world, app.colorMaps, hit, id));
+        appendParticle(app.world.entities, digParticle(app.world, app.colorMaps, hit, id));
         return kOk;
     };
     TRY(continueDigging(actions));
