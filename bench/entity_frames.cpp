@@ -102,16 +102,7 @@ int run() {
     if (loop.start() != AppResult::Continue) return 1;
     AppState& app = *loop.handle()->state;
     publishGlProcs(&app.glProcs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs)); // past the start-up logo
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.world.time = 6000;
-    app.world.generator.reset();
-    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, kSeed, 0, 0, kLoadedRadius, 8); !r) {
-        std::fprintf(stderr, "entity_frames: generating the world failed: %s\n",
-                     std::string(errorName(r.error())).c_str());
-        return 1;
-    }
+    if (!bench::enterGeneratedWorldAtNoon("entity_frames", app, kSeed, kLoadedRadius)) return 1;
     for (int x = -8; x <= 24; ++x)
         for (int z = -8; z <= 40; ++z) (void)setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0);
     for (int32_t cx = -kLoadedRadius; cx <= kLoadedRadius; ++cx)

@@ -244,16 +244,7 @@ int run() {
     if (loop.start() != AppResult::Continue) return 1;
     AppState& app = *loop.handle()->state;
     publishGlProcs(&app.glProcs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs)); // past the start-up logo
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.world.time = 6000;
-    app.world.generator.reset();
-    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, kSeed, 0, 0, kLoadedRadius, 8); !r) {
-        std::fprintf(stderr, "scene_frames: generating the world failed: %s\n",
-                     std::string(errorName(r.error())).c_str());
-        return 1;
-    }
+    if (!bench::enterGeneratedWorldAtNoon("scene_frames", app, kSeed, kLoadedRadius)) return 1;
     int surface = kWorldHeight - 1;
     while (surface > 0 && blockIdAt(app.world, {8, surface - 1, 8}) == 0) --surface;
     PlayerEntity& player = *app.player;

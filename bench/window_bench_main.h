@@ -5,12 +5,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "client/app/app_state.h"
+#include "client/app/frame.h"
 #include "client/app/platform.h"
+#include "core/error.h"
+#include "generated_square.h"
 
 namespace quarrow::bench {
 
@@ -28,6 +34,21 @@ inline int runInOwnDataFolder(const char* name, int (*run)()) {
     const int status = run();
     std::filesystem::remove_all(data);
     return status;
+}
+
+// Past the start-up logo, in game at noon over the (2 radius + 1)^2 chunks
+// of the seed's overworld around the origin, made on 8 threads.
+inline bool enterGeneratedWorldAtNoon(const char* name, AppState& app, uint64_t seed, int32_t radius) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs));
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.world.time = 6000;
+    app.world.generator.reset();
+    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, seed, 0, 0, radius, 8); !r) {
+        std::fprintf(stderr, "%s: generating the world failed: %s\n", name, std::string(errorName(r.error())).c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace quarrow::bench

@@ -71,17 +71,24 @@ TEST_F(ClientTickTest, HeldAttackRepeatsEveryFiveTicks) {
     EXPECT_EQ(app.world.tickCount, t + 12);
 }
 
-class AutosaveTest : public WorldFolderTest {};
+class AutosaveTest : public WorldFolderTest {
+protected:
+    // The client's world backed by the folder of that name, as an opened session has it.
+    bool openFileBackedWorld(const std::string& name) {
+        auto dir = openWorldDir(world(name));
+        if (!dir) return false;
+        app.worldDir = std::move(*dir);
+        resetWorld(app.world);
+        app.world.worldDir = &*app.worldDir;
+        app.world.fileBacked = true;
+        app.levelName = name;
+        return true;
+    }
+};
 
 // The world saves itself on every 40th tick: the level file comes with it.
 TEST_F(AutosaveTest, EveryFortiethTickSaves) {
-    auto dir = openWorldDir(world("w"));
-    ASSERT_TRUE(dir.has_value());
-    app.worldDir = std::move(*dir);
-    resetWorld(app.world);
-    app.world.worldDir = &*app.worldDir;
-    app.world.fileBacked = true;
-    app.levelName = "w";
+    ASSERT_TRUE(openFileBackedWorld("w"));
     const auto level = world("w") / "level.dat";
     for (int round = 0; round < 2; ++round) {
         for (uint32_t i = 1; i < kAutosaveTicks; ++i) ASSERT_TRUE(autosaveTick(app).has_value());
@@ -96,13 +103,7 @@ TEST_F(AutosaveTest, EveryFortiethTickSaves) {
 // every chunk changed since: blocks set while the records were packed reach
 // the disk.
 TEST_F(AutosaveTest, QuitRightAfterAnAutosaveKeepsTheLaterChanges) {
-    auto dir = openWorldDir(world("w"));
-    ASSERT_TRUE(dir.has_value());
-    app.worldDir = std::move(*dir);
-    resetWorld(app.world);
-    app.world.worldDir = &*app.worldDir;
-    app.world.fileBacked = true;
-    app.levelName = "w";
+    ASSERT_TRUE(openFileBackedWorld("w"));
     constexpr int kChunks = 30;
     const int cell = blockIndex(1, 70, 2);
     for (int i = 0; i < kChunks; ++i) getOrCreateChunk(app.world, i, 0).markModified();
