@@ -7,6 +7,7 @@
 #include "client/render/block_shapes.h"
 #include "client/render/mesher_detail.h"
 #include "core/registry/block_table.h"
+#include "core/world/collision.h"
 #include "core/world/light.h"
 
 namespace quarrow {
@@ -43,32 +44,18 @@ inline int facingOf(uint8_t metadata) { return std::min(metadata & 7, 5); }
 
 constexpr float k16 = 1.0f / 16.0f;
 
+// The block's own bounds, as collision and the selection outline have them.
+ShapeBounds coreBounds(uint8_t id, uint8_t metadata) {
+    const ShapeBox box = blockShapeBounds(id, metadata);
+    return {box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ};
+}
+
 ShapeBounds portalBox(const ShapeBlock& b) {
     const BlockPos p = b.worldPos;
     if (idAt(b.cache, p.offset(-1, 0, 0)) == block::kPortal || idAt(b.cache, p.offset(1, 0, 0)) == block::kPortal) {
         return {0, 0, 0.375f, 1, 1, 0.625f};
     }
     return {0.375f, 0, 0, 0.625f, 1, 1};
-}
-
-ShapeBounds buttonBox(uint8_t metadata) {
-    const float t = (metadata & 8) != 0 ? 1.0f / 16.0f : 1.0f / 8.0f;
-    switch (metadata & 7) {
-    case 1: return {0, 0.375f, 0.3125f, t, 0.625f, 0.6875f};
-    case 2: return {1 - t, 0.375f, 0.3125f, 1, 0.625f, 0.6875f};
-    case 3: return {0.3125f, 0.375f, 0, 0.6875f, 0.625f, t};
-    default: return {0.3125f, 0.375f, 1 - t, 0.6875f, 0.625f, 1};
-    }
-}
-
-ShapeBounds trapdoorBox(uint8_t metadata) {
-    if ((metadata & 4) == 0) return {0, 0, 0, 1, 0.1875f, 1};
-    switch ((metadata ^ 2) & 3) {
-    case 0: return {0.8125f, 0, 0, 1, 1, 1};
-    case 1: return {0, 0, 0, 0.1875f, 1, 1};
-    case 2: return {0, 0, 0.8125f, 1, 1, 1};
-    default: return {0, 0, 0, 1, 1, 0.1875f};
-    }
 }
 
 FaceTiles pistonBaseTiles(uint8_t id, uint8_t metadata) {
@@ -78,29 +65,6 @@ FaceTiles pistonBaseTiles(uint8_t id, uint8_t metadata) {
     const bool extended = (metadata & 8) != 0;
     tiles[static_cast<size_t>(facing)] = extended ? 110 : id == block::kStickyPiston ? 106 : 107;
     return tiles;
-}
-
-ShapeBounds pistonBaseBox(uint8_t metadata) {
-    if ((metadata & 8) == 0) return {0, 0, 0, 1, 1, 1};
-    switch (facingOf(metadata)) {
-    case 0: return {0, 0.25f, 0, 1, 1, 1};
-    case 1: return {0, 0, 0, 1, 0.75f, 1};
-    case 2: return {0, 0, 0.25f, 1, 1, 1};
-    case 3: return {0, 0, 0, 1, 1, 0.75f};
-    case 4: return {0.25f, 0, 0, 1, 1, 1};
-    default: return {0, 0, 0, 0.75f, 1, 1};
-    }
-}
-
-ShapeBounds pistonPlateBox(uint8_t metadata) {
-    switch (facingOf(metadata)) {
-    case 0: return {0, 0, 0, 1, 0.25f, 1};
-    case 1: return {0, 0.75f, 0, 1, 1, 1};
-    case 2: return {0, 0, 0, 1, 1, 0.25f};
-    case 3: return {0, 0, 0.75f, 1, 1, 1};
-    case 4: return {0, 0, 0, 0.25f, 1, 1};
-    default: return {0.75f, 0, 0, 1, 1, 1};
-    }
 }
 
 // Corners of a face given as box corners (0 the minimum, 1 the maximum on
@@ -208,13 +172,13 @@ void meshSimpleBoxes(const ShapeBlock& b) {
     const uint8_t m = b.metadata;
     switch (blockInfo(b.id).renderType) {
     case RenderType::Portal: meshBox(b, portalBox(b), rowTiles(b.id)); return;
-    case RenderType::Button: meshBox(b, buttonBox(m), rowTiles(b.id)); return;
+    case RenderType::Button: meshBox(b, coreBounds(block::kButton, m), rowTiles(b.id)); return;
     case RenderType::PressurePlate: {
         const float h = m == 1 ? 1.0f / 32.0f : 1.0f / 16.0f;
         meshBox(b, {k16, 0, k16, 15 * k16, h, 15 * k16}, rowTiles(b.id));
         return;
     }
-    case RenderType::Trapdoor: meshBox(b, trapdoorBox(m), rowTiles(b.id)); return;
+    case RenderType::Trapdoor: meshBox(b, coreBounds(block::kTrapdoor, m), rowTiles(b.id)); return;
     case RenderType::Stairs: {
         static constexpr float A[4] = {1, 1, 0.5f, 0.5f}, B[4] = {0.5f, 1, 0.5f, 1}, C[4] = {0.5f, 0.5f, 1, 1};
         static constexpr float D[4] = {0, 0, 0.5f, 0.5f}, E[4] = {0.5f, 0.5f, 0, 0}, F[4] = {1, 0.5f, 1, 0.5f};
@@ -231,7 +195,9 @@ void meshSimpleBoxes(const ShapeBlock& b) {
         meshBox(b, {left, 0, k16, 15 * k16, 0.5f, 15 * k16}, tiles);
         return;
     }
-    case RenderType::PistonBase: meshBox(b, pistonBaseBox(m), pistonBaseTiles(b.id, m), facingOf(m)); return;
+    case RenderType::PistonBase:
+        meshBox(b, coreBounds(block::kPiston, m), pistonBaseTiles(b.id, m), facingOf(m));
+        return;
     default: return;
     }
 }
@@ -242,7 +208,7 @@ void meshPistonHead(const ShapeBlock& b, float rodLength) {
     FaceTiles tiles = filledTiles(108);
     tiles[static_cast<size_t>(facing ^ 1)] = 107;
     tiles[static_cast<size_t>(facing)] = (m & 8) != 0 ? 106 : 107;
-    meshBox(b, pistonPlateBox(m), tiles, facing);
+    meshBox(b, coreBounds(block::kPistonHead, m), tiles, facing);
     if (!(rodLength > 0)) return;
     const float L = rodLength;
     // The rod's box, and the axis it runs along.
