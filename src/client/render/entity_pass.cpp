@@ -6,8 +6,10 @@
 #include "client/render/block_mesher.h"
 #include "client/render/block_shapes.h"
 #include "client/render/entity_renderers.h"
+#include "client/render/fishing_line.h"
 #include "client/render/gl_procs.h"
 #include "client/render/particle_draw.h"
+#include "client/render/player_model.h"
 #include "client/render/vehicle_models.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -199,6 +201,8 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick) {
     drawWithTexture(app, b.boats, TextureId::Boat);
     if (!b.cartContents.builder.empty()) drawBatch(b.cartContents);
     drawWithTexture(app, b.cartBodies, TextureId::Cart);
+    drawPlayers(app, camera, partialTick);
+    drawFishingLines(app, camera, partialTick);
 }
 
 } // namespace quarrow
