@@ -95,17 +95,17 @@ EntityBatches::EntityBatches(std::pmr::memory_resource* memory, Vec3 camera)
       particles{MeshBuilder(memory), camera}, itemFragments{MeshBuilder(memory), camera},
       projectiles{MeshBuilder(memory), camera}, itemIcons{MeshBuilder(memory), camera}, boats{MeshBuilder(memory),
                                                                                               camera},
-      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera} {}
+      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, mobs(memory, camera) {}
 
 size_t EntityBatches::vertexCount() const {
     size_t n = 0;
     for (const ModelBatch* b : {&terrain, &shadow, &flash, &particles, &itemFragments, &projectiles, &itemIcons, &boats,
                                 &cartContents, &cartBodies})
         n += b->builder.vertices.size();
-    return n;
+    return n + mobs.vertexCount();
 }
 
-void fillEntityBatches(EntityBatches& out, AppState& app, float pt) {
+void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const FrustumPlanes* frustum) {
     World& world = app.world;
     EntityStore& e = world.entities;
     const PlayerEntity& player = *app.player;
@@ -165,13 +165,14 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt) {
     for (const PickupEffect& effect : e.pickupEffects)
         renderItemIconSprite(out.itemIcons, world, pickupEffectItem(effect, player.base.prevPos, player.base.pos, pt),
                              player.yaw, pt);
+    fillMobBatches(out.mobs, world, pt, frustum);
 }
 
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick) {
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum) {
     const GlProcs& g = gl();
     const ShaderProgram& shader = app.shader;
     EntityBatches b(app.frameArena.memory(), camera);
-    fillEntityBatches(b, app, partialTick);
+    fillEntityBatches(b, app, partialTick, frustum);
     if (!b.terrain.builder.empty()) drawBatch(b.terrain);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);
@@ -201,7 +202,8 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick) {
     drawWithTexture(app, b.boats, TextureId::Boat);
     if (!b.cartContents.builder.empty()) drawBatch(b.cartContents);
     drawWithTexture(app, b.cartBodies, TextureId::Cart);
-    drawPlayers(app, camera, partialTick);
+    drawMobBatches(app, b.mobs);
+    drawPlayers(app, camera, partialTick); // turns culling on again
     drawFishingLines(app, camera, partialTick);
 }
 
