@@ -6,7 +6,11 @@
 #include "client/mesher_fixture.h"
 #include "client/render/biped_model.h"
 #include "client/render/fishing_line.h"
+#include "client/render/humanoid_mobs.h"
+#include "client/render/lit_boxes.h"
 #include "client/render/player_model.h"
+#include "core/entity/mob_kinds.h"
+#include "core/random.h"
 #include "core/records/mob_record.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -285,6 +289,67 @@ TEST_F(Humanoid, FigureTurnsTheHeadApartFromTheBody) {
     MeshBuilder helmet;
     appendPlayerFigure(helmet, *armorLayer(ItemStack::of(item::kIronHelmet, 1)), {}, {}, {});
     EXPECT_EQ(quadsOf(helmet).size(), 6u);
+}
+
+class HumanoidMobs : public ::testing::Test {
+protected:
+    HumanoidMobs() {
+        blocks.around(0, 0);
+        world().brightness.fill(1.0f);
+    }
+    ~HumanoidMobs() override { freeEntityStore(world().entities); }
+    World& world() { return blocks.world(); }
+    MobBatches& fillWith(MobKind kind) {
+        freeEntityStore(world().entities);
+        GameRandom random(1);
+        MobHandle mob = mobKindInfo(kind).create(kAt, random);
+        mob->base.prevPos = mob->base.pos = kAt;
+        world().entities.mobs.push_back(MobEntry{std::move(mob)});
+        batches.emplace(std::pmr::get_default_resource(), Vec3{});
+        fillMobBatches(*batches, world(), 0, nullptr);
+        return *batches;
+    }
+    static constexpr Vec3 kAt{0.5, 64, 0.5};
+    test::BlockWorld blocks;
+    std::optional<MobBatches> batches;
+};
+
+TEST_F(HumanoidMobs, GiantIsTheZombieSixTimesOverInTheZombieBatch) {
+    const std::pmr::vector<Vertex> zombie = fillWith(MobKind::Zombie).zombie.builder.vertices;
+    const MobBatches& giant = fillWith(MobKind::Giant);
+    ASSERT_EQ(giant.zombie.builder.vertices.size(), 36u * 4);
+    EXPECT_EQ(giant.vertexCount(), 36u * 4);
+    for (size_t i = 0; i < zombie.size(); ++i) {
+        const Vertex& z = zombie[i];
+        const Vertex& g = giant.zombie.builder.vertices[i];
+        EXPECT_NEAR(g.x - 0.5f, 6 * (z.x - 0.5f), 1e-4) << i;
+        EXPECT_NEAR(g.y - 64, 6 * (z.y - 64), 1e-3) << i;
+        EXPECT_NEAR(g.z - 0.5f, 6 * (z.z - 0.5f), 1e-4) << i;
+        EXPECT_EQ(g.u, z.u);
+        EXPECT_EQ(g.v, z.v);
+    }
+}
+
+TEST_F(HumanoidMobs, SkeletonHoldsItsBowForward) {
+    const MobBatches& b = fillWith(MobKind::Skeleton);
+    EXPECT_EQ(b.skeleton.builder.vertices.size(), 36u * 4);
+    ASSERT_EQ(b.skeletonBow.builder.vertices.size(), size_t(kExtrudedSpriteQuads) * 4);
+    EXPECT_EQ(b.vertexCount(), (36u + kExtrudedSpriteQuads) * 4);
+    // Facing +z with the arms held out: the bow lies before the chest, right of the middle.
+    Float3 c;
+    for (const Vertex& v : b.skeletonBow.builder.vertices) c = {c.x + v.x, c.y + v.y, c.z + v.z};
+    const float n = float(b.skeletonBow.builder.vertices.size());
+    c = {c.x / n - 0.5f, c.y / n - 64, c.z / n - 0.5f};
+    EXPECT_GT(c.z, 0.4f);
+    EXPECT_LT(c.z, 1.2f);
+    EXPECT_GT(c.y, 1.0f);
+    EXPECT_LT(c.y, 1.7f);
+    EXPECT_LT(c.x, 0);
+    // Its texels are the bow's tile.
+    for (const Vertex& v : b.skeletonBow.builder.vertices) {
+        EXPECT_GE(v.u, float(kBowTile % 16) / 16 - 1e-3f);
+        EXPECT_LE(v.u, float(kBowTile % 16 + 1) / 16);
+    }
 }
 
 class FishingLine : public ::testing::Test {

@@ -140,10 +140,12 @@ TEST_F(MobModels, EachKindFillsItsOwnBatchOnly) {
         ModelBatch MobBatches::*batch;
         size_t boxes;
     };
-    for (const Case& c : {Case{MobKind::Pig, &MobBatches::pig, 6}, Case{MobKind::Cow, &MobBatches::cow, 9},
-                          Case{MobKind::Chicken, &MobBatches::chicken, 8}, Case{MobKind::Squid, &MobBatches::squid, 9},
-                          Case{MobKind::Ghast, &MobBatches::ghast, 10}, Case{MobKind::Wolf, &MobBatches::wolf, 11},
-                          Case{MobKind::Creeper, &MobBatches::creeper, 6}}) {
+    for (const Case& c :
+         {Case{MobKind::Pig, &MobBatches::pig, 6}, Case{MobKind::Cow, &MobBatches::cow, 9},
+          Case{MobKind::Chicken, &MobBatches::chicken, 8}, Case{MobKind::Squid, &MobBatches::squid, 9},
+          Case{MobKind::Ghast, &MobBatches::ghast, 10}, Case{MobKind::Wolf, &MobBatches::wolf, 11},
+          Case{MobKind::Creeper, &MobBatches::creeper, 6}, Case{MobKind::Zombie, &MobBatches::zombie, 6},
+          Case{MobKind::Giant, &MobBatches::zombie, 6}, Case{MobKind::PigZombie, &MobBatches::pigZombie, 6}}) {
         freeEntityStore(world().entities);
         add<MobBase>(c.kind);
         MobBatches& b = fill();

@@ -5,6 +5,7 @@
 #include "client/app/app_state.h"
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
+#include "client/render/humanoid_mobs.h"
 #include "client/render/mob_models.h"
 #include "client/render/special_mob_models.h"
 
@@ -12,12 +13,11 @@ namespace quarrow {
 
 namespace {
 
-// Skeleton, Zombie, Giant and PigZombie are drawn by the humanoid models;
-// until their steps are in, their slots are empty and they are not drawn.
-constexpr MobStep kSkeletonStep = nullptr;
-constexpr MobStep kZombieStep = nullptr;
-constexpr MobStep kGiantStep = nullptr;
-constexpr MobStep kPigZombieStep = nullptr;
+// Skeleton, Zombie, Giant and PigZombie are drawn by the humanoid models.
+constexpr MobStep kSkeletonStep = renderSkeletonStep;
+constexpr MobStep kZombieStep = renderZombieStep;
+constexpr MobStep kGiantStep = renderGiantStep;
+constexpr MobStep kPigZombieStep = renderPigZombieStep;
 
 constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
     {MobKind::Pig, renderPigStep},
