@@ -2,12 +2,13 @@
 // a generated world at noon: one mob of each kind before the camera changes
 // the pixel at its model's projected centre to its texture's hue, reads
 // redder there when hurt, and a mob whose limbs reach into the view from
-// outside it is still drawn.
+// outside it is still drawn. In third person the player shows.
 #include <functional>
 
 #include "assets/art/art.h"
 #include "client/render/camera.h"
 #include "client/render/mob_pass.h"
+#include "client/render/player_model.h"
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/entity/mob_kinds.h"
@@ -124,6 +125,10 @@ const std::vector<MobRow>& mobRows() {
         {"wolf", MobKind::Wolf, "mob/wolf.png"},
         {"spider", MobKind::Spider, "mob/spider.png"},
         {"creeper", MobKind::Creeper, "mob/creeper.png"},
+        {"skeleton", MobKind::Skeleton, "mob/skeleton.png"},
+        {"zombie", MobKind::Zombie, "mob/zombie.png"},
+        {"giant", MobKind::Giant, "mob/zombie.png", 30},
+        {"pig zombie", MobKind::PigZombie, "mob/pigzombie.png"},
     };
     return rows;
 }
@@ -191,6 +196,29 @@ TEST(MobPicture, LimbsReachingIntoTheViewAreDrawnAndMobsOutOfItChangeNothing) {
         EXPECT_EQ(frame(), bare) << at.x << " " << at.y << " " << at.z;
         freeEntityStore(s.entities());
     }
+}
+
+TEST(PlayerPicture, ThirdPersonShowsThePlayerWhereFirstPersonDoesNot) {
+    MobScene s;
+    const art::Art art = art::generateArt();
+    AppState& app = s.f.app();
+    s.f.settle();
+    ModelBatch model{MeshBuilder(), {}};
+    renderHumanoid(model, app.world, *app.player, false, app.timer.partialTick, kBipedBoxes, kAllBipedParts);
+    Float3 c;
+    for (const Vertex& v : model.builder.vertices) c = {c.x + v.x, c.y + v.y, c.z + v.z};
+    const float n = float(model.builder.vertices.size());
+    app.overlays.thirdPerson = true;
+    const auto at = s.project({c.x / n, c.y / n, c.z / n});
+    ASSERT_TRUE(MobScene::inWindow(at));
+    s.f.frame();
+    const Pixel shown = s.f.pixel(at.first, at.second);
+    app.overlays.thirdPerson = false;
+    s.f.frame();
+    const Pixel firstPerson = s.f.pixel(at.first, at.second);
+    EXPECT_GT(channelDistance(shown, firstPerson), 8);
+    const Chroma skin = textureChroma(art, "mob/char.png");
+    EXPECT_LT(distance(chroma(shown), skin), distance(chroma(firstPerson), skin));
 }
 
 } // namespace
