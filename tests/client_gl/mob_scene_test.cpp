@@ -232,8 +232,8 @@ TEST(PlayerPicture, ThirdPersonShowsThePlayerWhereFirstPersonDoesNot) {
     s.f.frame();
     const Pixel firstPerson = s.f.pixel(at.first, at.second);
     EXPECT_GT(channelDistance(shown, firstPerson), 8);
-    const Chroma skin = textureChroma(art, "mob/char.png");
-    EXPECT_LT(distance(chroma(shown), skin), distance(chroma(firstPerson), skin));
+    EXPECT_TRUE(carriesHueOf(art.image("mob/char.png"), shown))
+        << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
 }
 
 } // namespace
