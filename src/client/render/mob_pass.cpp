@@ -19,18 +19,19 @@ constexpr MobStep kZombieStep = renderZombieStep;
 constexpr MobStep kGiantStep = renderGiantStep;
 constexpr MobStep kPigZombieStep = renderPigZombieStep;
 
+using B = MobBatches;
 constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
-    {MobKind::Pig, renderPigStep},
-    {MobKind::Cow, renderCowStep},
-    {MobKind::Chicken, renderChickenStep},
-    {MobKind::Sheep, renderSheepStep},
-    {MobKind::Slime, renderSlimeStep},
-    {MobKind::Squid, renderSquidStep},
-    {MobKind::Ghast, renderGhastStep},
-    {MobKind::Wolf, renderWolfStep},
-    {MobKind::Spider, renderSpiderStep},
+    {MobKind::Pig, renderPigStep, {{{&B::pig, 6}}}},
+    {MobKind::Cow, renderCowStep, {{{&B::cow, 9}}}},
+    {MobKind::Chicken, renderChickenStep, {{{&B::chicken, 8}}}},
+    {MobKind::Sheep, renderSheepStep, {{{&B::sheep, 6}, {&B::sheepWool, 6}}}},
+    {MobKind::Slime, renderSlimeStep, {{{&B::slimeInner, 4}, {&B::slimeOuter, 1}}}},
+    {MobKind::Squid, renderSquidStep, {{{&B::squid, 9}}}},
+    {MobKind::Ghast, renderGhastStep, {{{&B::ghast, 10}}}},
+    {MobKind::Wolf, renderWolfStep, {{{&B::wolf, 11}}}},
+    {MobKind::Spider, renderSpiderStep, {{{&B::spider, 11}, {&B::spiderEyes, 11}}}},
     {MobKind::Skeleton, kSkeletonStep},
-    {MobKind::Creeper, renderCreeperStep},
+    {MobKind::Creeper, renderCreeperStep, {{{&B::creeper, 6}}}},
     {MobKind::Zombie, kZombieStep},
     {MobKind::Giant, kGiantStep},
     {MobKind::PigZombie, kPigZombieStep},
@@ -107,13 +108,31 @@ double mobModelReach(const MobBase& mob) {
 
 void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum) {
     const std::vector<MobEntry>& mobs = world.entities.mobs;
+    const auto shown = [&](const MobBase& mob) {
+        return frustum == nullptr || inView(mob, out.pig.camera, pt, *frustum);
+    };
+    // One growth of each batch for a crowd; it would otherwise be copied
+    // over and over in the frame arena.
+    std::array<size_t, kMobKindCount> counts{};
+    for (const MobEntry& entry : mobs) {
+        if (entry.mob == nullptr) break;
+        if (size_t(entry.kind()) < kMobKindCount && shown(*entry.mob)) ++counts[size_t(entry.kind())];
+    }
+    for (const MobKindStep& s : kSteps)
+        for (const MobBatchUse& use : s.uses) {
+            if (use.batch == nullptr || counts[size_t(s.kind)] == 0) continue;
+            MeshBuilder& builder = (out.*use.batch).builder;
+            const size_t quads = builder.vertices.size() / 4 + counts[size_t(s.kind)] * use.boxes * 6;
+            builder.vertices.reserve(quads * 4);
+            builder.indices.reserve(quads * 6);
+        }
     for (const MobKindStep& s : kSteps) {
         if (s.step == nullptr) continue;
         for (const MobEntry& entry : mobs) {
             const MobBase* mob = entry.mob.get();
             if (mob == nullptr) break;
             if (entry.kind() != s.kind) continue;
-            if (frustum != nullptr && !inView(*mob, out.pig.camera, pt, *frustum)) continue;
+            if (!shown(*mob)) continue;
             s.step(out, world, *mob, pt);
         }
     }
