@@ -6,6 +6,7 @@
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/humanoid_mobs.h"
+#include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
 #include "client/render/special_mob_models.h"
 
@@ -30,11 +31,11 @@ constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
     {MobKind::Ghast, renderGhastStep, {{{&B::ghast, 10}}}},
     {MobKind::Wolf, renderWolfStep, {{{&B::wolf, 11}}}},
     {MobKind::Spider, renderSpiderStep, {{{&B::spider, 11}, {&B::spiderEyes, 11}}}},
-    {MobKind::Skeleton, kSkeletonStep},
+    {MobKind::Skeleton, kSkeletonStep, {{{&B::skeleton, 6}, {&B::skeletonBow, kExtrudedSpriteQuads / 6}}}},
     {MobKind::Creeper, renderCreeperStep, {{{&B::creeper, 6}}}},
-    {MobKind::Zombie, kZombieStep},
-    {MobKind::Giant, kGiantStep},
-    {MobKind::PigZombie, kPigZombieStep},
+    {MobKind::Zombie, kZombieStep, {{{&B::zombie, 6}}}},
+    {MobKind::Giant, kGiantStep, {{{&B::zombie, 6}}}},
+    {MobKind::PigZombie, kPigZombieStep, {{{&B::pigZombie, 6}}}},
 }};
 
 bool inView(const MobBase& mob, Vec3 camera, float partialTick, const FrustumPlanes& frustum) {
