@@ -3,7 +3,7 @@
 // shows 500 mobs around the player and another player, and moves every one
 // of them each tick, as a server tracking them does. Figures: the client
 // tick (the packets handled and the entities advanced) and the frame time,
-// median and 99th percentile. Needs a display (make bench gives it an X
+// median and 99th percentile, beside the frames of the same view before. Needs a display (make bench gives it an X
 // server).
 #include <algorithm>
 #include <chrono>
@@ -82,7 +82,6 @@ int run() {
                                         {}});
     }
     spawns.push_back(SpawnPlayerPacket{kOtherPlayerId, "Other", fixed(10), fixed(groundY), fixed(6), 0, 0, 0});
-    if (!peer.send(spawns)) return 1;
 
     // The world holds still for the frames: no tick is due in them.
     const auto frame = [&] {
@@ -90,6 +89,16 @@ int run() {
         loop.step();
     };
     while (!app.chunkRender.dirtyChunks.empty()) frame();
+    std::vector<double> emptyMs;
+    for (int i = 0; i < kWarmTicks + kTicks; ++i) {
+        const auto start = SteadyClock::now();
+        frame();
+        gl().Finish();
+        if (i >= kWarmTicks) emptyMs.push_back(msBetween(start, SteadyClock::now()));
+    }
+    std::printf("the same view before the server's entities: frame p50 %.1f ms  p99 %.1f ms\n",
+                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99));
+    if (!peer.send(spawns)) return 1;
     std::vector<double> tickMs, frameMs;
     for (int t = 0; t < kWarmTicks + kTicks; ++t) {
         std::vector<PacketRecord> moves;

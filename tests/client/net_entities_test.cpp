@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ TEST_F(NetEntitiesTest, ThirtyTwoSmallMovesMakeOneBlockWithoutDrift) {
     EXPECT_EQ(b.serverPos[0], 42);
     EXPECT_EQ(b.interpolationSteps, 3);
     EXPECT_EQ(b.pos.x, 10 / 32.0); // the mob's own tick slides it
+}
+
+TEST_F(NetEntitiesTest, MovesPastTheEndOfTheRangeWrap) {
+    spawnPig(1, INT32_MAX, 0, INT32_MIN);
+    handle(EntityMovePacket{1, 1, 0, -1});
+    EXPECT_EQ(mob().base.serverPos[0], INT32_MIN);
+    EXPECT_EQ(mob().base.serverPos[2], INT32_MAX);
 }
 
 TEST_F(NetEntitiesTest, TeleportsLiftSlidingKindsAndPutOthersThereAtOnce) {
@@ -228,6 +236,17 @@ TEST_F(NetEntitiesTest, EquipmentSwingsAndRidingOfOtherPlayers) {
     EXPECT_EQ(player->ridingEntityId, 45u);
     handle(AttachEntityPacket{kOwnId, kNoVehicle});
     EXPECT_EQ(player->ridingEntityId, 0u);
+}
+
+TEST_F(NetEntitiesTest, OtherPlayersGoToBedAndLeaveIt) {
+    handle(SpawnPlayerPacket{9, "Alice", 0, 0, 0, 0, 0, 0});
+    PlayerEntity& other = remote.remotePlayers[0].player;
+    handle(UseBedPacket{9, BedState::GoesToBed, 4, 64, 4});
+    EXPECT_TRUE(other.sleeping);
+    EXPECT_EQ(other.bedPosition, (BlockPos{4, 64, 4}));
+    EXPECT_FALSE(player->sleeping);
+    handle(AnimationPacket{9, AnimationKind::LeaveBed});
+    EXPECT_FALSE(other.sleeping);
 }
 
 TEST_F(NetEntitiesTest, PaintingsByTitleFacingTheSideOfTheirWall) {

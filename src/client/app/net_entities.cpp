@@ -361,7 +361,9 @@ void applyEntityMove(NetEntityRef ref, bool relative, int8_t dx, int8_t dy, int8
     EntityBase& b = *ref.base;
     if (relative) {
         // The exact 1/32 position takes the step, so many small moves do not drift.
-        b.serverPos = {b.serverPos[0] + dx, b.serverPos[1] + dy, b.serverPos[2] + dz};
+        // Wrapping, as a hostile server may step past the ends of the range.
+        const auto step = [](int32_t v, int8_t d) { return int32_t(uint32_t(v) + uint32_t(int32_t(d))); };
+        b.serverPos = {step(b.serverPos[0], dx), step(b.serverPos[1], dy), step(b.serverPos[2], dz)};
         b.serverTargetPos = blocksOf(b.serverPos[0], b.serverPos[1], b.serverPos[2]);
     }
     b.serverTargetYaw = yaw;
