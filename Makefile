@@ -120,6 +120,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
 	@echo "== the entity pass: items, particles, minecarts and boats in view, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/entity_frames
+	@echo "== connected among 500 server mobs and another player, each moved every tick: the client tick and the frames, 854x480 on llvmpipe under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/connected_mobs
 
 # The pictures of the client under docs/ that the README shows, from the
 # release client under an X server on Mesa's software renderer, fixed seeds.

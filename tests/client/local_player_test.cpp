@@ -91,5 +91,33 @@ TEST_F(LocalPlayerTest, ForwardKeyWalksUnlessAScreenIsOpen) {
     }
 }
 
+// A ride whose vehicle is gone (a server removed it) counts as none: the
+// player walks; on a boat that is there the keys steer it instead.
+TEST_F(LocalPlayerTest, AMissingVehicleCountsAsNone) {
+    for (const bool boatThere : {false, true}) {
+        SCOPED_TRACE(boatThere);
+        PlayerEntity& p = player();
+        app.world.entities.boats.clear();
+        if (boatThere) {
+            BoatEntity boat;
+            boat.base = newEntityBase({0.5, kFloorY + 1, 0.5}, kBoatWidth, kBoatHeight);
+            boat.base.entityId = 77;
+            app.world.entities.boats.push_back(boat);
+        }
+        p.ridingEntityId = 77;
+        p.base.pos = p.base.prevPos = {0.5, kFloorY + 1, 0.5};
+        p.base.motion = {0, -0.0784, 0};
+        app.movementKeys.forward = 1;
+        for (int tick = 0; tick < 5; ++tick) updateLocalPlayer(app);
+        if (boatThere) {
+            EXPECT_EQ(p.base.pos.z, 0.5);
+            EXPECT_GT(p.steering.z, 0);
+        } else {
+            EXPECT_GT(p.base.pos.z, 0.6);
+        }
+        EXPECT_EQ(p.ridingEntityId, 77u); // the server says when the ride ends
+    }
+}
+
 } // namespace
 } // namespace quarrow::test

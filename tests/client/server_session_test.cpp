@@ -1,7 +1,8 @@
 // The client's login and per-tick exchange against a fake server on the
 // codec: the order of the login, protocol violations, the first reason
-// winning, the player's state going out, and a connection that ends
-// sending the player to the title with its reason in the chat.
+// winning, the player's state going out, the server's entities moving in
+// the ticks after their packets, and a connection that ends sending the
+// player to the title with its reason in the chat.
 #include "client/app/server_session.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,35 @@ TEST_F(ConnectedStepTest, AnEndedConnectionSendsThePlayerToTheTitleWithItsReason
     ASSERT_GE(app.chat.count, 2u);
     EXPECT_EQ(app.chat.lines[0].view(), "Server closed");
     EXPECT_EQ(app.chat.lines[1].view(), "welcome");
+}
+
+TEST_F(ConnectedStepTest, TheServersEntitiesMoveInTheTicksAfterTheirPackets) {
+    FakeServerPeer peer;
+    auto connection = ClientConnection::start(peer.takeClientEnd());
+    ASSERT_TRUE(connection.has_value());
+    app.server = std::move(*beginServerSession(std::move(*connection)));
+    app.world.remote = true;
+    app.player = newClientPlayer();
+    addPlayer(app.world, app.player);
+    enterGame();
+    ASSERT_TRUE(peer.send({HandshakePacket{"-"}, LoginPacket{3, "", 1, 0}, SpawnMobPacket{5, 90, 0, 2048, 0, 0, 0, {}},
+                           SpawnPlayerPacket{6, "Other", 0, 2048, 0}, EntityMovePacket{5, 96, 0, 0},
+                           EntityMoveLookPacket{6, 96, 0, 0, 64, 0}}));
+    const auto at = [&](double x) {
+        const auto& others = app.server->remote.remotePlayers;
+        const auto& mobs = app.world.entities.mobs;
+        return !others.empty() && others[0].player.base.pos.x == x && !mobs.empty() && mobs[0].mob->base.pos.x == x;
+    };
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_TRUE(connectedWorldStep(app));
+        return at(3);
+    }));
+    EXPECT_EQ(app.server->remote.remotePlayers[0].player.yaw, 90.0f);
+    ASSERT_TRUE(peer.send({DestroyEntityPacket{5}, DestroyEntityPacket{6}}));
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_TRUE(connectedWorldStep(app));
+        return app.world.entities.mobs.empty() && app.server->remote.remotePlayers.empty();
+    }));
 }
 
 TEST_F(ConnectedStepTest, ATypedChatLineGoesToTheServerNotIntoTheHistory) {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "child_process.h"
+#include "client/app/net_entities.h"
 #include "client/app/server_session.h"
 #include "client/render/camera.h"
+#include "client/render/entity_pass.h"
 #include "client/render/scene.h"
 #include "client_gl/client_harness.h"
 #include "core/registry/block_ids.h"
@@ -18,6 +20,7 @@
 namespace quarrow::test {
 namespace {
 
+using testclient::Millis;
 using testclient::TestClient;
 using testclient::Transport;
 
@@ -64,6 +67,26 @@ protected:
         }
         return false;
     }
+    uint16_t serverPort() {
+        if (!server.waitForLog(" listening on port ")) return uint16_t{0};
+        const std::string log = server.log();
+        return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
+    }
+    // From the title through the multiplayer screen to the streamed columns.
+    void join(uint16_t port) {
+        ASSERT_EQ(client.start(), AppResult::Continue);
+        client.passLogo();
+        ASSERT_EQ(client.step(), AppResult::Continue);
+        click(213, 142); // "Multiplayer"
+        ASSERT_EQ(client.app().menuState, MenuState::Multiplayer);
+        client.push(typedText("127.0.0.1:" + std::to_string(port)));
+        client.push(keyDown(SDLK_RETURN));
+        ASSERT_EQ(client.step(), AppResult::Continue);
+        ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
+        AppState& app = client.app();
+        ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
+        EXPECT_EQ(app.server->remote.loginState, LoginState::Playing);
+    }
     bool chatHas(std::string_view text) {
         const ChatHistory& chat = client.app().chat;
         for (uint64_t i = 0; i < chat.count && i < chat.lines.size(); ++i) {
@@ -78,24 +101,10 @@ protected:
 };
 
 TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStops) {
-    const uint16_t port = [&] {
-        if (!server.waitForLog(" listening on port ")) return uint16_t{0};
-        const std::string log = server.log();
-        return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
-    }();
+    const uint16_t port = serverPort();
     ASSERT_NE(port, 0);
-    ASSERT_EQ(client.start(), AppResult::Continue);
-    client.passLogo();
-    ASSERT_EQ(client.step(), AppResult::Continue);
-    click(213, 142); // "Multiplayer"
-    ASSERT_EQ(client.app().menuState, MenuState::Multiplayer);
-    client.push(typedText("127.0.0.1:" + std::to_string(port)));
-    client.push(keyDown(SDLK_RETURN));
-    ASSERT_EQ(client.step(), AppResult::Continue);
-    ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
+    ASSERT_NO_FATAL_FAILURE(join(port));
     AppState& app = client.app();
-    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
-    EXPECT_EQ(app.server->remote.loginState, LoginState::Playing);
 
     // The other player chats and breaks the block under its feet.
     auto other = TestClient::connect(port, Transport::Raw);
@@ -132,6 +141,71 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
     EXPECT_EQ(app.server, nullptr);
     EXPECT_FALSE(app.world.remote);
     EXPECT_EQ(server.wait(), std::optional<int>(0));
+}
+
+// B is this client, A the codec's test client: B sees A come and walk, and
+// both are shown the server's mobs.
+TEST_F(MultiplayerTest, AnotherPlayerIsMirroredAndServerMobsReachBothClients) {
+    const uint16_t port = serverPort();
+    ASSERT_NE(port, 0);
+    ASSERT_NO_FATAL_FAILURE(join(port));
+    AppState& app = client.app();
+    auto a = TestClient::connect(port, Transport::Raw);
+    ASSERT_TRUE(a.has_value());
+    auto first = a->logIn("Walker");
+    ASSERT_TRUE(first.has_value());
+    std::optional<Vec3> start;
+    bool aSawMob = false;
+    const auto read = [&](const std::vector<PacketRecord>& packets) {
+        for (const PacketRecord& p : packets) {
+            if (const auto* look = std::get_if<PlayerPositionLookPacket>(&p))
+                start = Vec3{look->x, look->stance, look->z};
+            aSawMob = aSawMob || std::holds_alternative<SpawnMobPacket>(p);
+        }
+    };
+    read(*first);
+    ASSERT_TRUE(start.has_value());
+    const auto drainA = [&] {
+        std::vector<PacketRecord> got;
+        while (auto p = a->receive(Millis(0))) got.push_back(std::move(*p));
+        read(got);
+    };
+    const auto walker = [&]() -> const PlayerEntity* {
+        for (const RemotePlayer& r : app.server->remote.remotePlayers) {
+            if (r.player.name.view() == "Walker") return &r.player;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(stepUntil([&] { return walker() != nullptr; }));
+    EXPECT_NEAR(walker()->base.pos.x, start->x, 0.05);
+    EXPECT_NEAR(walker()->base.pos.z, start->z, 0.05);
+    EXPECT_EQ(remotePlayersToDraw(app).size(), app.server->remote.remotePlayers.size());
+
+    const Vec3 to{start->x + 5, start->y, start->z};
+    // B's pixel at A's middle shows A's model in place of what stands behind.
+    const auto atA = [&] { return project({to.x, to.y + 0.9, to.z}); };
+    app.player->yaw = app.player->prevYaw = -90; // toward +x
+    app.player->pitch = app.player->prevPitch = 0;
+    ASSERT_TRUE(settle());
+    const auto [bx, by] = atA();
+    ASSERT_TRUE(bx >= 0 && bx < 854 && by >= 0 && by < 480) << bx << ", " << by;
+    const std::array<uint8_t, 4> behind = readPixel(bx, by);
+    ASSERT_TRUE(a->send(PlayerPositionLookPacket{to.x, to.y, to.y + 1.62, to.z, 0, 0, true}));
+    ASSERT_TRUE(stepUntil([&] {
+        drainA();
+        return walker() != nullptr && std::abs(walker()->base.pos.x - to.x) < 0.05;
+    }));
+    EXPECT_NEAR(walker()->base.pos.z, to.z, 0.05);
+
+    ASSERT_TRUE(settle());
+    const auto [px, py] = atA();
+    EXPECT_NE(readPixel(px, py), behind);
+
+    ASSERT_TRUE(stepUntil([&] {
+        drainA();
+        return aSawMob && !app.world.entities.mobs.empty();
+    }));
+    EXPECT_TRUE(app.world.entities.mobs.front().mob->base.remote);
 }
 
 } // namespace

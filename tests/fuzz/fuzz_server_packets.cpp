@@ -1,12 +1,13 @@
 // What a server sends, through the client's decoder into the handler, on a
 // small world with a local player: whatever the bytes, the client stays up
-// and what it holds stays within its caps.
+// and what it holds, entities included, stays within its caps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
 
+#include "client/app/net_entities.h"
 #include "client/app/server_packets.h"
 #include "core/player/player.h"
 #include "net/packet_codec.h"
@@ -29,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (world.chunks.size() > kMaxServerChunks || world.mapCache.size() > kMaxServerMaps ||
             world.entities.particles.size() > kMaxParticles) {
             std::abort();
+        }
+        const EntityStore& e = world.entities;
+        if (e.mobs.size() > kMaxServerMobs || e.items.size() > kMaxServerItems ||
+            e.paintings.size() > kMaxServerPaintings || e.lightningBolts.size() > kMaxServerBolts ||
+            remote.remotePlayers.size() > kMaxRemotePlayers) {
+            std::abort();
+        }
+        for (size_t n : {e.arrows.size(), e.fireballs.size(), e.throwables.size(), e.fallingBlocks.size(),
+                         e.primedTnt.size(), e.boats.size(), e.minecarts.size(), e.fishingHooks.size()}) {
+            if (n > kMaxServerObjects) std::abort();
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include "client/app/app_state.h"
 #include "client/app/input_events.h"
+#include "client/app/multiplayer_tick.h"
 #include "client/app/server_session.h"
 #include "core/entity/world_effects.h"
 
@@ -41,6 +42,7 @@ Result<void> connectedWorldStep(AppState& app) {
     World& world = app.world;
     world.difficulty = kConnectedDifficulty;
     TRY(receiveServerPackets(session, world, localPlayer(app)));
+    TRY(tickMultiplayerEntities(world, session.remote.remotePlayers));
     // The server's block changes are relit here, so their queue never outgrows a tick.
     TRY(drainWorldEffects(world));
     moveQueues(app, session.remote);

@@ -142,6 +142,14 @@ std::optional<Vehicle> leaveVehicle(World& world, EntityId id) {
     return std::nullopt;
 }
 
+// The vehicle is looked up each tick: one that is gone (a server's
+// entity it removed) counts as none, and the player moves on foot.
+bool vehiclePresent(World& world, EntityId id) {
+    EntityStore& store = world.entities;
+    return id != 0 && (store.find<MinecartEntity>(id) != nullptr || store.find<BoatEntity>(id) != nullptr ||
+                       store.find<MobEntry>(id) != nullptr);
+}
+
 void ride(AppState& app, const MoveInput& in) {
     PlayerEntity& p = *app.player;
     World& world = app.world;
@@ -360,7 +368,7 @@ void updateLocalPlayer(AppState& app) {
     p.prevBodyYaw = p.bodyYaw;
     p.prevCameraBob = p.cameraBob;
     p.prevCameraTilt = p.cameraTilt;
-    if (p.ridingEntityId != 0) {
+    if (vehiclePresent(app.world, p.ridingEntityId)) {
         ride(app, in);
     } else {
         moveFreely(app, in);

@@ -1,5 +1,7 @@
 #include "client/app/server_packets.h"
 
+#include "client/app/net_entities.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -229,15 +231,18 @@ void statistic(RemoteGameState& remote, const StatisticPacket& p) {
     if (auto key = decodeStatId(uint32_t(p.statId))) remote.pendingStats.push_back({*key, p.amount});
 }
 
+// The local player or another one goes to bed or leaves it.
 void useBed(RemoteGameState& remote, World& world, PlayerEntity* player, const UseBedPacket& p) {
-    // Other players' records come with the entities; only the local one sleeps here.
-    if (p.state != BedState::GoesToBed || player == nullptr || p.entityId != remote.ownEntityId) return;
-    placeInBed(*player, world, {p.x, int32_t(int8_t(p.y)), p.z});
+    if (p.state != BedState::GoesToBed) return;
+    if (PlayerEntity* sleeper = findNetPlayer(remote, player, p.entityId)) {
+        placeInBed(*sleeper, world, {p.x, int32_t(int8_t(p.y)), p.z});
+    }
 }
 
 Result<void> animation(RemoteGameState& remote, World& world, PlayerEntity* player, const AnimationPacket& p) {
-    if (p.kind != AnimationKind::LeaveBed || player == nullptr || p.entityId != remote.ownEntityId) return kOk;
-    return wakeUpPlayer(*player, world, WakeImmediately::No, SetSpawn::No);
+    if (p.kind != AnimationKind::LeaveBed) return kOk;
+    PlayerEntity* sleeper = findNetPlayer(remote, player, p.entityId);
+    return sleeper != nullptr ? wakeUpPlayer(*sleeper, world, WakeImmediately::No, SetSpawn::No) : kOk;
 }
 
 } // namespace
@@ -273,6 +278,7 @@ void applyHealthUpdate(PlayerEntity& player, int32_t value) {
 
 Result<void> handleServerPacket(RemoteGameState& remote, World& world, PlayerEntity* player,
                                 const PacketRecord& packet) {
+    if (auto handled = handleEntityPacket(remote, world, player, packet)) return *handled;
     return std::visit(
         [&]<typename P>(const P& p) -> Result<void> {
             if constexpr (std::is_same_v<P, ChatPacket>) {

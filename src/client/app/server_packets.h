@@ -2,8 +2,8 @@
 // applies each packet the server sent to it, to the client's world and to
 // the local player. The handler sends nothing; the chat texts and the
 // statistic changes it queues are moved on by the connected tick.
-// Entities, container windows and dimension changes are left to their own
-// code: their packets change nothing here yet.
+// The entity packets go to the mirrored entities (net_entities.h);
+// container windows and dimension changes are left to their own code.
 #pragma once
 
 #include <cstddef>
@@ -37,12 +37,19 @@ struct StatIncrement {
     int8_t amount = 0;
 };
 
+// Another player on the server, mirrored from its packets.
+struct RemotePlayer {
+    PlayerEntity player; // its name and the server's id in it too
+    int32_t entityId = 0;
+};
+
 struct RemoteGameState {
     int64_t seed = 0;
     std::optional<std::string> disconnectReason; // the first reason wins
     uint64_t loadedChunkCount = 0;
     std::vector<std::string> pendingChat; // each at most 119 bytes
     std::vector<StatIncrement> pendingStats;
+    std::vector<RemotePlayer> remotePlayers; // in arrival order
     int32_t ownEntityId = 0;
     BlockPos spawnPoint{0, 64, 0};
     int32_t health = kPlayerMaxHealth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/app/app_state.h"
+#include "client/app/server_session.h"
 #include "client/render/block_mesher.h"
 #include "client/render/block_shapes.h"
 #include "client/render/entity_renderers.h"
@@ -103,6 +104,11 @@ size_t EntityBatches::vertexCount() const {
                                 &cartContents, &cartBodies})
         n += b->builder.vertices.size();
     return n + mobs.vertexCount();
+}
+
+std::span<const RemotePlayer> remotePlayersToDraw(const AppState& app) {
+    if (!app.server) return {};
+    return app.server->remote.remotePlayers;
 }
 
 void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const FrustumPlanes* frustum) {

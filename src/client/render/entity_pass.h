@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <span>
 
 #include "client/render/chunk_meshes.h"
 #include "client/render/mesh.h"
@@ -17,6 +18,11 @@
 namespace quarrow {
 
 struct AppState;
+struct RemotePlayer;
+
+// The other players a frame draws, in arrival order: those the server
+// showed while connected, none otherwise.
+std::span<const RemotePlayer> remotePlayersToDraw(const AppState& app);
 
 // Radius of the shadow under a mob of the kind.
 float mobShadowRadius(MobKind kind);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/app/app_state.h"
+#include "client/render/entity_pass.h"
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/lit_boxes.h"
@@ -173,18 +174,17 @@ bool localPlayerShown(const AppState& app) {
 }
 
 void drawPlayers(AppState& app, Vec3 camera, float partialTick) {
-    if (localPlayerShown(app)) {
-        const PlayerEntity& player = *app.player;
+    const auto draw = [&](TextureId texture, auto&& fill) {
+        ModelBatch batch{MeshBuilder(app.frameArena.memory()), camera};
+        fill(batch);
+        if (batch.builder.empty()) return;
+        bindTexture2d(app.textures[texture].id);
+        Mesh mesh = uploadMesh(batch.builder);
+        drawMesh(mesh);
+        deleteMesh(mesh);
+    };
+    const auto drawOne = [&](const PlayerEntity& player) {
         const bool holding = player.heldStack().present;
-        const auto draw = [&](TextureId texture, auto&& fill) {
-            ModelBatch batch{MeshBuilder(app.frameArena.memory()), camera};
-            fill(batch);
-            if (batch.builder.empty()) return;
-            bindTexture2d(app.textures[texture].id);
-            Mesh mesh = uploadMesh(batch.builder);
-            drawMesh(mesh);
-            deleteMesh(mesh);
-        };
         const BipedLayers layers = playerLayers(player);
         for (const BipedLayer& layer : layers.view())
             draw(layer.texture, [&](ModelBatch& batch) {
@@ -194,8 +194,10 @@ void drawPlayers(AppState& app, Vec3 camera, float partialTick) {
             if (const uint8_t block = headBlockOf(player.inventory); block != 0)
                 renderHeadBlock(batch, app.world, player, holding, partialTick, block);
         });
-        bindTexture2d(app.textures[TextureId::Terrain].id);
-    }
+    };
+    if (localPlayerShown(app)) drawOne(*app.player);
+    for (const RemotePlayer& remote : remotePlayersToDraw(app)) drawOne(remote.player);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
     gl().Enable(GL_CULL_FACE);
 }
 
