@@ -4,10 +4,13 @@
 // torch shows from both sides, and the hand colours the lower right.
 #include <functional>
 
+#include "client/gui/sign_editor_screen.h"
 #include "client/render/camera.h"
+#include "client/render/sign_models.h"
 #include "client/render/world_events.h"
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
+#include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 
@@ -190,6 +193,70 @@ TEST(HandPicture, HeldStoneArmAndMapColourTheLowerRight) {
         s.f.frame();
         EXPECT_GT(channelDistance(s.f.pixel(c.x, c.y), bare), 8);
     }
+}
+
+// The centre of a glyph texel of line 0 of a standing sign, in blocks
+// relative to the sign block's corner before the sign's turn: h along the
+// line, y up.
+struct GlyphPoint {
+    float h, y;
+};
+GlyphPoint glyphTexel(float pen, int column, int row) {
+    constexpr float kUnit = 0.011111112f, kCell = 7.99f / 8;
+    const float top = 0.5f + 0.33333334f + 20 * kUnit;
+    return {(pen + (float(column) + 0.5f) * kCell) * kUnit, top - (float(row) + 0.5f) * kCell * kUnit};
+}
+
+// "H" drawn black on a standing sign: the ink of its two strokes and its bar
+// is dark, the gap under the bar shows the board; in the world and large in
+// the editor.
+TEST(SignPicture, GlyphPixelsAreDarkWhereTheLetterIsInked) {
+    EntityScene s;
+    AppState& app = s.f.app();
+    const BlockPos at{8, kFloor + 1, 5};
+    const uint8_t metadata = 8; // turned half round, facing the camera at smaller z
+    ASSERT_TRUE(setBlockAndMetadata(app.world, at, block::kSignPost, metadata));
+    SignTile& sign = signAt(app.world, at);
+    sign.lines[0][0] = 'H';
+    sign.lineLengths[0] = 1;
+    s.f.place({8.5, kFloor + 1.0, 4.1}, 0, 23);
+    app.options.fancyGraphics = false; // the eye is just over the layer of cloud boxes
+    s.f.settle();
+    struct Texel {
+        const char* name;
+        int column, row;
+        bool ink;
+    };
+    const std::initializer_list<Texel> texels{
+        {"left stroke", 0, 4, true}, {"right stroke", 4, 4, true}, {"bar", 2, 2, true}, {"gap", 2, 4, false}};
+    const float pen = -float(app.font.widths['H']) / 2;
+    const float angle = signAngleDegrees(block::kSignPost, metadata) * 0.017453292f;
+    const float c = std::cos(angle), sn = std::sin(angle), d = 0.046666667f;
+    const auto check = [&](Pixel p, const Texel& t) {
+        const int brightest = std::max({int(p[0]), int(p[1]), int(p[2])});
+        if (t.ink) {
+            EXPECT_LE(brightest, 24) << t.name;
+        } else {
+            EXPECT_GE(brightest, 48) << t.name;
+        }
+    };
+    for (const Texel& t : texels) {
+        const GlyphPoint g = glyphTexel(pen, t.column, t.row);
+        const auto [x, y] = s.project({at.x + 0.5 + c * g.h + sn * d, at.y + g.y, at.z + 0.5 - sn * g.h + c * d});
+        check(s.f.pixel(x, y), t);
+    }
+    // The editor over the same sign, its marks in the hidden half of the blink.
+    app.actions.signEditor = SignEditor{at, 0, 6};
+    s.f.frame();
+    const GuiScale scale{2, 427, 240, 427, 240};
+    for (const Texel& t : texels) {
+        SCOPED_TRACE("editor");
+        const GlyphPoint g = glyphTexel(pen, t.column, t.row);
+        const Float3 p = signEditorPoint({c * g.h + sn * d, g.y - 0.75f, -sn * g.h + c * d},
+                                         signEditorAngle(block::kSignPost, metadata), scale);
+        check(s.f.pixel(int(p.x * 2), SceneFixture::kHeight - 1 - int(p.y * 2)), t);
+    }
+    app.actions.signEditor.reset();
 }
 
 } // namespace

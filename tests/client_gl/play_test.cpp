@@ -11,8 +11,10 @@
 #include "client/app/world_session.h"
 #include "client_gl/client_harness.h"
 #include "core/blocks/block_update.h"
+#include "core/blocks/tile_entity.h"
 #include "core/entity/chunk_entities.h"
 #include "core/registry/block_ids.h"
+#include "core/registry/item_ids.h"
 #include "core/saturate.h"
 #include "core/stream/chunk_storage.h"
 #include "core/stream/level_file.h"
@@ -241,6 +243,43 @@ TEST_F(PlayTest, WalkJumpDigPlacePauseSaveReopenAndQuitOnCtrlC) {
     ASSERT_EQ(last, AppResult::Success);
     EXPECT_EQ(c.finish(last), 0);
     EXPECT_EQ(storedBlock(folder, ahead), block::kGlass);
+}
+
+// A sign placed on the floor opens the editor; "Hi" typed into it and
+// "Done" clicked, the world saved and opened again holds the sign's text.
+TEST_F(PlayTest, ASignTypedHiReadsHiAfterReopeningTheWorld) {
+    ClientHarness c;
+    newWorld(c, "Signs", "abc");
+    AppState& app = c.app();
+    const BlockPos feet = buildRoom(app);
+    PlayerEntity& p = *app.player;
+    for (int i = 0; i < kMaxTicks && !p.base.onGround; ++i) tick(c);
+    standAt(app, feet, 0, kLookDown);
+    p.selectedSlot = 0;
+    p.inventory[0] = ItemStack::of(item::kSign, 1);
+    push(c, rightPress(427, 240));
+    const BlockPos ahead{feet.x, feet.y, feet.z + 1};
+    ASSERT_EQ(blockIdAt(app.world, ahead), block::kSignPost);
+    ASSERT_TRUE(app.actions.signEditor.has_value());
+
+    c.push(typedText("Hi"));
+    tick(c);
+    click(c, kCentre - 100 + 5, kQuarter + 120 + 5); // "Done"
+    ASSERT_FALSE(app.actions.signEditor.has_value());
+
+    c.push(motionTo(0, 0));
+    push(c, keyDown(SDLK_ESCAPE));
+    ASSERT_TRUE(app.overlays.paused);
+    click(c, kCentre, kQuarter + 104 + 10);
+    ASSERT_EQ(app.menuState, MenuState::Title);
+    click(c, kCentre - 100 + 5, 108 + 5);
+    click(c, kCentre, 36 - app.worldList.scroll + 10);
+    click(c, kCentre - 154 + 5, 240 - 52 + 5);
+    waitInGame(c);
+    const SignTile* sign = findSignAt(app.world, ahead);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(std::string(sign->lines[0].begin(), sign->lines[0].begin() + sign->lineLengths[0]), "Hi");
+    for (size_t k = 1; k < size_t(kSignLines); ++k) EXPECT_EQ(sign->lineLengths[k], 0) << k;
 }
 
 TEST_F(PlayTest, DamageShowsTheGameOverScreenAndRespawnComesBackAtTheSpawn) {

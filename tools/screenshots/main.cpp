@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "art.h"
@@ -31,7 +32,9 @@
 #include "client/render/scene.h"
 #include "client/zip_fixture.h"
 #include "core/blocks/block_update.h"
+#include "core/blocks/tile_entity.h"
 #include "core/entity/mob_kinds.h"
+#include "core/entity/paintings.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -208,6 +211,66 @@ bool entities(Session& s) {
     player.pitch = player.prevPitch = 30;
     app.shownItem = ItemStack::of(block::kGoldBlock, 1);
     app.equipProgress = app.prevEquipProgress = 1;
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
+}
+
+// A wall with a painting of 4 x 3 tiles, a sign hung on it, arrows stuck in
+// it and a sign standing before it, at noon.
+bool signAndPainting(Session& s) {
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000;
+    app.timer.lastNs = s.clock.now;
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1;
+    app.overlays.hudHidden = true;
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    constexpr int kFloor = 96;
+    for (int x = 0; x <= 16; ++x)
+        for (int z = 0; z <= 16; ++z) {
+            if (!setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0)) return false;
+            for (int y = kFloor + 1; y <= kFloor + 5; ++y)
+                if (!setBlockAndMetadata(app.world, {x, y, z}, z == 12 ? block::kPlanks : block::kAir, 0)) return false;
+        }
+    const auto writeSign = [&](BlockPos at, uint8_t id, uint8_t metadata,
+                               std::initializer_list<std::string_view> lines) {
+        if (!setBlockAndMetadata(app.world, at, id, metadata)) return false;
+        SignTile& sign = signAt(app.world, at);
+        size_t k = 0;
+        for (std::string_view line : lines) {
+            std::copy(line.begin(), line.end(), sign.lines[k].begin());
+            sign.lineLengths[k++] = uint8_t(line.size());
+        }
+        return true;
+    };
+    if (!writeSign({10, kFloor + 2, 11}, block::kWallSign, 2, {"", "Gallery", "open daily"})) return false;
+    if (!writeSign({9, kFloor + 1, 8}, block::kSignPost, 8, {"Welcome", "to the", "hall of art", "-->"})) return false;
+    PaintingEntity painting;
+    paintingSetFacing(painting, {6, kFloor + 2, 12}, 0, 23);
+    EntityStore& e = app.world.entities;
+    e.paintings.push_back(painting);
+    for (const auto& [x, y, yaw] : {std::tuple{11.2, kFloor + 3.3, 10.0f}, {11.6, kFloor + 3.0, -15.0f}}) {
+        ArrowEntity arrow;
+        arrow.base = newEntityBase({x, y, 11.8}, 0.5, 0.5);
+        arrow.base.prevPos = arrow.base.pos;
+        arrow.yaw = arrow.prevYaw = yaw;
+        arrow.pitch = arrow.prevPitch = -10;
+        arrow.inGround = true;
+        e.arrows.push_back(arrow);
+    }
+    for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {8.5, kFloor + 1.0, 5.5};
+    player.yaw = player.prevYaw = 0;
+    player.pitch = player.prevPitch = 5;
     for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
         if (!s.step()) return false;
     }
@@ -592,6 +655,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-blocks.png", .prepare = blockZoo},
     {.file = "screen-entities.png", .prepare = entities},
     {.file = "screen-mobs.png", .prepare = mobs},
+    {.file = "screen-sign-painting.png", .prepare = signAndPainting},
     {.file = "screen-rain.png", .prepare = rainAndClouds, .halfSize = true},
     {.file = "screen-options.png", .prepare = optionsScreen},
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},

@@ -2,10 +2,12 @@
 
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
+#include "client/app/text_input.h"
 #include "client/gui/achievements_screen.h"
 #include "client/gui/game_screens.h"
 #include "client/gui/multiplayer_screen.h"
 #include "client/gui/option_screens.h"
+#include "client/gui/sign_editor_screen.h"
 #include "client/gui/statistics_screen.h"
 #include "client/gui/texture_pack_screen.h"
 #include "client/gui/title_screen.h"
@@ -84,6 +86,17 @@ void drawDeleteQuestion(AppState& app, const ScreenContext& context) {
     drawDeleteWorldScreen(context, deleteWarningLine(buffer, selected ? selected->displayName : std::string_view()));
 }
 
+void drawSignEditor(AppState& app, const ScreenContext& context) {
+    const SignTile* sign = findEditedSign(app);
+    if (sign == nullptr) return;
+    const SignEditor& editor = *app.actions.signEditor;
+    drawSignEditScreen(context, {.sign = *sign,
+                                 .blockId = blockIdAt(app.world, editor.pos),
+                                 .metadata = blockMetadataAt(app.world, editor.pos),
+                                 .line = size_t(editor.line),
+                                 .blinkTicks = uint32_t(editor.ticks)});
+}
+
 } // namespace
 
 OpenGameScreens openGameScreens(AppState& app) {
@@ -130,12 +143,12 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     // then their frames show the clear colour (and the scene in game).
     case Screen::GameOver: drawGameOverScreen(context); return;
     case Screen::Pause: drawPauseScreen(context, app.overlays.saving, app.pauseTicks, app.timer.partialTick); return;
+    case Screen::SignEditor: drawSignEditor(app, context); return;
     case Screen::Furnace:
     case Screen::Chest:
     case Screen::Dispenser:
     case Screen::MinecartChest:
     case Screen::Crafting:
-    case Screen::SignEditor:
     case Screen::Inventory:
     case Screen::None: return;
     }

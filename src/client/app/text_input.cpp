@@ -5,6 +5,7 @@
 
 #include "client/app/app_state.h"
 #include "client/app/input_events.h"
+#include "client/gui/sign_editor_screen.h"
 #include "core/blocks/tile_entity.h"
 
 namespace quarrow {
@@ -98,8 +99,8 @@ SignTile* findEditedSign(AppState& app) {
 }
 
 bool signDoneButtonHit(float mouseX, float mouseY, const GuiScale& scale) {
-    const float b = std::floor(scale.widthCeil / 2), q = std::floor(scale.heightCeil / 4);
-    return insideRect(mouseGuiPoint(mouseX, mouseY, scale), b - 100, q + 120, 200, 20);
+    const Button done = signDoneButton(scale);
+    return insideRect(mouseGuiPoint(mouseX, mouseY, scale), done.x, done.y, done.width, kButtonHeight);
 }
 
 Result<void> signEditDone(AppState& app) {

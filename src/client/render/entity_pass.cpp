@@ -11,6 +11,7 @@
 #include "client/render/gl_procs.h"
 #include "client/render/particle_draw.h"
 #include "client/render/player_model.h"
+#include "client/render/sign_models.h"
 #include "client/render/vehicle_models.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -96,12 +97,16 @@ EntityBatches::EntityBatches(std::pmr::memory_resource* memory, Vec3 camera)
       particles{MeshBuilder(memory), camera}, itemFragments{MeshBuilder(memory), camera},
       projectiles{MeshBuilder(memory), camera}, itemIcons{MeshBuilder(memory), camera}, boats{MeshBuilder(memory),
                                                                                               camera},
-      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, mobs(memory, camera) {}
+      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, paintings{MeshBuilder(memory),
+                                                                                                    camera},
+      arrows{MeshBuilder(memory), camera}, signBoards{MeshBuilder(memory), camera}, signText{MeshBuilder(memory),
+                                                                                             camera},
+      mobs(memory, camera) {}
 
 size_t EntityBatches::vertexCount() const {
     size_t n = 0;
     for (const ModelBatch* b : {&terrain, &shadow, &flash, &particles, &itemFragments, &projectiles, &itemIcons, &boats,
-                                &cartContents, &cartBodies})
+                                &cartContents, &cartBodies, &paintings, &arrows, &signBoards, &signText})
         n += b->builder.vertices.size();
     return n + mobs.vertexCount();
 }
@@ -172,6 +177,10 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const Frustu
         renderItemIconSprite(out.itemIcons, world, pickupEffectItem(effect, player.base.prevPos, player.base.pos, pt),
                              player.yaw, pt);
     fillMobBatches(out.mobs, world, pt, frustum);
+    for (const PaintingEntity& painting : e.paintings) renderPainting(out.paintings, world, painting);
+    for (const ArrowEntity& arrow : e.arrows)
+        if (!arrow.dead) renderArrow(out.arrows, world, arrow, pt);
+    renderWorldSigns(out.signBoards, out.signText, world, app.font);
 }
 
 void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum) {
@@ -208,6 +217,18 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
     drawWithTexture(app, b.boats, TextureId::Boat);
     if (!b.cartContents.builder.empty()) drawBatch(b.cartContents);
     drawWithTexture(app, b.cartBodies, TextureId::Cart);
+    drawWithTexture(app, b.paintings, TextureId::Paintings);
+    drawWithTexture(app, b.arrows, TextureId::Arrows);
+    drawWithTexture(app, b.signBoards, TextureId::Sign);
+    if (!b.signText.builder.empty()) {
+        bindTexture2d(app.font.texture);
+        g.Disable(GL_CULL_FACE);
+        g.DepthMask(GL_FALSE);
+        drawBatch(b.signText);
+        g.DepthMask(GL_TRUE);
+        g.Enable(GL_CULL_FACE);
+        bindTexture2d(app.textures[TextureId::Terrain].id);
+    }
     drawMobBatches(app, b.mobs);
     drawPlayers(app, camera, partialTick); // turns culling on again
     drawFishingLines(app, camera, partialTick);

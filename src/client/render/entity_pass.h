@@ -40,6 +40,10 @@ struct EntityBatches {
     ModelBatch boats;         // "item/boat.png"
     ModelBatch cartContents;  // "terrain.png": the block in a chest or furnace cart
     ModelBatch cartBodies;    // "item/cart.png"
+    ModelBatch paintings;     // "art/vu.png"
+    ModelBatch arrows;        // "item/arrows.png"
+    ModelBatch signBoards;    // "item/sign.png"
+    ModelBatch signText;      // the font, drawn without depth writes or culling
     MobBatches mobs;
 
     size_t vertexCount() const;
