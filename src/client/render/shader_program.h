@@ -2,7 +2,7 @@
 // alike. It stands in for the fixed-function features the game needs:
 // texture times vertex colour, a tint, the alpha test, linear or
 // exponential fog, a per-draw model offset and one view-projection matrix.
-// Features are switched by integer uniforms, so no draw switches programs.
+// Features are switched by integer uniforms; the busiest passes use fixed copies.
 #pragma once
 
 #include <array>
