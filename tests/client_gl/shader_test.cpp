@@ -205,7 +205,9 @@ TEST_P(ShaderFixed, CopyDrawsWhatTheGeneralProgramDraws) {
     size_t count = 0;
     for (size_t i = 0; i < size_t{kSize} * kSize; ++i) count += drawn(i) ? 1 : 0;
     EXPECT_GT(count, 0u);
-    if (c.alphaTest) EXPECT_LT(count, size_t{kSize} * kSize);
+    if (c.alphaTest) {
+        EXPECT_LT(count, size_t{kSize} * kSize);
+    }
     g.DeleteTextures(1, &texture);
 }
 
