@@ -201,7 +201,10 @@ void issueQueries(AppState& app, std::span<ChunkDrawRecord> records, size_t firs
     deleteMesh(mesh);
 }
 
+// The query boxes between batches switch texturing and the alpha test, so
+// each batch takes the fixed program on its own.
 uint32_t drawRecords(ChunkDraws& d, std::span<const ChunkDrawRecord> records) {
+    const FixedProgramScope fixed(d.app.shader, d.app.fixedPrograms);
     uint32_t drawn = 0;
     for (const ChunkDrawRecord& r : records) {
         if (!r.inFrustum || !r.entry->visible || r.entry->opaque.indexCount == 0) continue;
@@ -293,7 +296,7 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
     const bool queries = app.options.advancedOpengl && app.anaglyphPass == 0;
     uint32_t drawn = 0;
     if (queries) {
-        drawn = drawWithQueries(d); // its boxes switch texturing and the alpha test
+        drawn = drawWithQueries(d);
     } else {
         const FixedProgramScope fixed(app.shader, app.fixedPrograms);
         drawn = drawAllInFrustum(d);
