@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory_resource>
 #include <string>
@@ -43,6 +44,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of every thread of the process, the renderer's included:
+// on a loaded machine the wall clock counts the waits for other programs too.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -168,20 +177,24 @@ int run() {
         loop.step();
     };
     while (!app.chunkRender.dirtyChunks.empty()) step();
-    std::vector<double> emptyMs;
+    std::vector<double> emptyMs, emptyCpu;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         const auto start = SteadyClock::now();
+        const double cpuStart = processCpuMs();
         step();
         gl().Finish();
-        if (i >= kWarmFrames) emptyMs.push_back(msBetween(start, SteadyClock::now()));
+        if (i < kWarmFrames) continue;
+        emptyMs.push_back(msBetween(start, SteadyClock::now()));
+        emptyCpu.push_back(processCpuMs() - cpuStart);
     }
-    std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms\n", percentile(emptyMs, 0.5),
-                percentile(emptyMs, 0.99));
+    std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms  |  processor p50 %.1f ms in all "
+                "threads\n",
+                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99), percentile(emptyCpu, 0.5));
     populate(app.world);
     std::printf("the entity pass at 854 x 480: %d dropped items (half blocks), %zu particles, %d minecarts and %d "
                 "boats in view, fancy graphics on\n",
                 kItems, app.world.entities.particles.size(), kVehicles, kVehicles);
-    std::vector<double> frameMs, fillMs;
+    std::vector<double> frameMs, fillMs, frameCpu;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
@@ -190,18 +203,20 @@ int run() {
         fillEntityBatches(batches, app, 0.5f);
         const auto fillEnd = SteadyClock::now();
         const auto start = SteadyClock::now();
+        const double cpuStart = processCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
+        frameCpu.push_back(processCpuMs() - cpuStart);
         fillMs.push_back(msBetween(fillStart, fillEnd));
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
     std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
                 percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
-                percentile(frameMs, 0.99));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  processor p50 %.1f ms in all threads\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameCpu, 0.5));
     freeEntityStore(app.world.entities);
     measureMobs(app, step);
     loop.finish(AppResult::Success);

@@ -184,7 +184,7 @@ void weatherAndMaps(AppLoop& loop, AppState& app) {
     bolt.base.pos = {app.player->base.pos.x + 12, app.player->base.pos.y - 4, app.player->base.pos.z + 12};
     bolt.boltSeed = 7;
     app.world.entities.lightningBolts.push_back(bolt);
-    std::vector<double> weather, clouds, lightning, frames;
+    std::vector<double> weather, clouds, weatherCpu, cloudsCpu, lightning, frames;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         app.player->yaw = app.player->prevYaw = static_cast<float>(i) * kYawStep;
         const auto start = SteadyClock::now();
@@ -193,12 +193,15 @@ void weatherAndMaps(AppLoop& loop, AppState& app) {
         const Camera camera = computeCamera(app, windowAspect(app));
         gl().UseProgram(app.shader.program);
         const auto t0 = SteadyClock::now();
+        const double c0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         drawWeather(app, camera);
         gl().Finish();
         const auto t1 = SteadyClock::now();
+        const double c1 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         drawClouds(app, camera);
         gl().Finish();
         const auto t2 = SteadyClock::now();
+        const double c2 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         drawLightningBolts(app, camera);
         gl().Finish();
         const auto t3 = SteadyClock::now();
@@ -207,6 +210,8 @@ void weatherAndMaps(AppLoop& loop, AppState& app) {
         if (i < kWarmFrames) continue;
         frames.push_back(msBetween(start, framed));
         weather.push_back(msBetween(t0, t1));
+        weatherCpu.push_back(c1 - c0);
+        cloudsCpu.push_back(c2 - c1);
         clouds.push_back(msBetween(t1, t2));
         lightning.push_back(msBetween(t2, t3));
     }
@@ -215,6 +220,8 @@ void weatherAndMaps(AppLoop& loop, AppState& app) {
                 "  rain and snow p50 %.2f ms  clouds p50 %.2f ms  one bolt p50 %.2f ms  together %.2f ms a frame\n",
                 percentile(frames, 0.5), percentile(weather, 0.5), percentile(clouds, 0.5), percentile(lightning, 0.5),
                 percentile(weather, 0.5) + percentile(clouds, 0.5) + percentile(lightning, 0.5));
+    std::printf("  processor time in all threads: rain and snow p50 %.2f ms  clouds p50 %.2f ms\n",
+                percentile(weatherCpu, 0.5), percentile(cloudsCpu, 0.5));
     constexpr int kTicks = 200;
     std::vector<double> effects;
     for (int i = 0; i < kTicks; ++i) {

@@ -1,6 +1,7 @@
 // The one shader program's features, read back from an offscreen target.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "client/render/mesh.h"
 #include "client/render/shader_program.h"
@@ -133,6 +134,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShaderFog,
                                            FogCase{"LinearPastEnd", false, 100, 0},
                                            FogCase{"ExponentialAtOne", true, 1, 35}), // exp(-2) = 0.135
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FixedCase {
+    const char* name;
+    bool alphaTest;
+    FixedFog fog;
+};
+
+class ShaderFixed : public ShaderTest, public ::testing::WithParamInterface<FixedCase> {
+protected:
+    // Every pixel of the target.
+    static std::vector<uint8_t> picture() {
+        std::vector<uint8_t> pixels(size_t{kSize} * kSize * 4);
+        gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl().ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+};
+
+// A textured square with texels on both sides of the cutoff, four corner
+// colours and eye distances growing toward its corners, drawn with the
+// general program and then inside the scope: the same bytes everywhere.
+TEST_P(ShaderFixed, CopyDrawsWhatTheGeneralProgramDraws) {
+    const FixedCase& c = GetParam();
+    const GlProcs& g = gl();
+    uint32_t texture = 0;
+    g.GenTextures(1, &texture);
+    g.BindTexture(GL_TEXTURE_2D, texture);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const std::array<uint8_t, 16> texels = {255, 200, 90, 255, 40, 255, 120, 20, 250, 250, 10, 140, 30, 60, 255, 200};
+    g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    plainUniforms(1);
+    const ShaderProgram& s = shader();
+    g.Uniform3f(s.modelOffset, 0, 0, -3);
+    g.Uniform1i(s.textured, 1);
+    g.Uniform1i(s.alphaTest, c.alphaTest ? 1 : 0);
+    g.Uniform1f(s.alphaCutoff, 0.1f);
+    g.Uniform4f(s.tint, 0.9f, 1, 0.8f, 1);
+    g.Uniform1i(s.fogEnabled, c.fog != FixedFog::Off ? 1 : 0);
+    g.Uniform1i(s.fogExponential, c.fog == FixedFog::Exponential ? 1 : 0);
+    g.Uniform1f(s.fogStart, 1);
+    g.Uniform1f(s.fogEnd, 4);
+    g.Uniform1f(s.fogDensity, 0.3f);
+    g.Uniform3f(s.fogColor, 0.2f, 0.4f, 0.6f);
+    MeshBuilder b;
+    addQuad(b, {{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+            {0xFFFFFFFF, 0xC080FF40, 0x80FF8020, 0xFF2040FF});
+    draw(b);
+    const std::vector<uint8_t> general = picture();
+    g.Clear(GL_COLOR_BUFFER_BIT);
+    const uint32_t generalProgram = s.program;
+    {
+        const FixedProgramScope fixed(client.app().shader, client.app().fixedPrograms);
+        EXPECT_NE(shader().program, generalProgram);
+        draw(b);
+        g.Uniform3f(shader().modelOffset, 0, 0, -5); // left by the draws, carried back
+    }
+    EXPECT_EQ(shader().program, generalProgram);
+    GLint current = 0;
+    g.GetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<uint32_t>(current), generalProgram);
+    std::array<float, 3> offset{};
+    g.GetUniformfv(generalProgram, shader().modelOffset, offset.data());
+    EXPECT_EQ(offset[2], -5.0f);
+    const std::vector<uint8_t> fixed = picture();
+    EXPECT_EQ(fixed, general);
+    // Some pixels were drawn, and with the alpha test some were dropped.
+    const auto drawn = [&](size_t i) { return general[i * 4 + 3] != 0; };
+    size_t count = 0;
+    for (size_t i = 0; i < size_t{kSize} * kSize; ++i) count += drawn(i) ? 1 : 0;
+    EXPECT_GT(count, 0u);
+    if (c.alphaTest) {
+        EXPECT_LT(count, size_t{kSize} * kSize);
+    }
+    g.DeleteTextures(1, &texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShaderFixed,
+                         ::testing::Values(FixedCase{"NoFog", false, FixedFog::Off},
+                                           FixedCase{"AlphaTestNoFog", true, FixedFog::Off},
+                                           FixedCase{"LinearFog", false, FixedFog::Linear},
+                                           FixedCase{"AlphaTestLinearFog", true, FixedFog::Linear},
+                                           FixedCase{"ExponentialFog", false, FixedFog::Exponential},
+                                           FixedCase{"AlphaTestExponentialFog", true, FixedFog::Exponential}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Untextured draws keep the general program: no copy fixes texturing off.
+TEST_F(ShaderTest, FixedScopeLeavesUntexturedDrawsAlone) {
+    plainUniforms(1);
+    const uint32_t generalProgram = shader().program;
+    const FixedProgramScope fixed(client.app().shader, client.app().fixedPrograms);
+    EXPECT_EQ(shader().program, generalProgram);
+}
 
 TEST_F(ShaderTest, BrokenStageLogsTheDriverLogAndFails) {
     CaptureLog log;

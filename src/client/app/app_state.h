@@ -138,6 +138,7 @@ struct AppState {
 
     // Graphics.
     ShaderProgram shader;
+    FixedPrograms fixedPrograms; // fixed copies of it for the busiest passes
     MapTexture mapTexture;
     TextureSet textures; // replaced whole when the texture pack or the anaglyph option changes
     ColorMaps colorMaps;

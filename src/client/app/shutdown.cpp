@@ -79,6 +79,7 @@ void shutdownClient(AppState& app) {
     deleteSkyMeshes(app.skyMeshes);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
+    deleteFixedPrograms(app.fixedPrograms);
     freeTexturePackList(app);
     deleteTextureSet(app.textures);
     deleteFont(app.font);

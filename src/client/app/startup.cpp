@@ -30,6 +30,7 @@ void releaseStartup(AppState& app) {
     releaseSoundEngine(app.sound);
     deleteSkyMeshes(app.skyMeshes);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
+    deleteFixedPrograms(app.fixedPrograms);
     deleteFont(app.font);
     freeColorMaps(app.colorMaps);
     deleteTextureSet(app.textures);
@@ -161,6 +162,8 @@ Result<void> startSteps(AppState& app) {
     auto shader = buildShaderProgram();
     if (!shader) return std::unexpected(shader.error());
     app.shader = *shader;
+    // Only a speed-up: without the copies everything draws with the general program.
+    if (auto fixed = buildFixedPrograms()) app.fixedPrograms = *fixed;
     showLogo(app);
     app.skyMeshes = buildSkyMeshes();
     // Audio trouble leaves the engine absent and the game silent.

@@ -201,7 +201,10 @@ void issueQueries(AppState& app, std::span<ChunkDrawRecord> records, size_t firs
     deleteMesh(mesh);
 }
 
+// The query boxes between batches switch texturing and the alpha test, so
+// each batch takes the fixed program on its own.
 uint32_t drawRecords(ChunkDraws& d, std::span<const ChunkDrawRecord> records) {
+    const FixedProgramScope fixed(d.app.shader, d.app.fixedPrograms);
     uint32_t drawn = 0;
     for (const ChunkDrawRecord& r : records) {
         if (!r.inFrustum || !r.entry->visible || r.entry->opaque.indexCount == 0) continue;
@@ -291,7 +294,13 @@ uint32_t drawOpaqueChunks(AppState& app, const FrustumPlanes& frustum, Vec3 eye,
                  std::pmr::vector<GLsizei>(memory),
                  std::pmr::vector<const void*>(memory)};
     const bool queries = app.options.advancedOpengl && app.anaglyphPass == 0;
-    const uint32_t drawn = queries ? drawWithQueries(d) : drawAllInFrustum(d);
+    uint32_t drawn = 0;
+    if (queries) {
+        drawn = drawWithQueries(d);
+    } else {
+        const FixedProgramScope fixed(app.shader, app.fixedPrograms);
+        drawn = drawAllInFrustum(d);
+    }
     markTranslucentInSight(d);
     gl().BindVertexArray(0);
     gl().Uniform3f(app.shader.modelOffset, 0, 0, 0);
@@ -324,14 +333,17 @@ uint32_t drawTranslucentChunks(AppState& app, const FrustumPlanes& frustum, Vec3
     const std::pmr::vector<TranslucentChunkDraw> list =
         translucentDrawList(app.chunkRender, frustum, camera, app.frameArena.memory());
     app.chunkRender.translucentIndicesDrawn = 0;
-    for (const TranslucentChunkDraw& d : list) {
-        app.chunkRender.translucentIndicesDrawn += d.mesh.indexCount;
-        g.Uniform3f(shader.modelOffset, d.offset.x, d.offset.y, d.offset.z);
-        g.BindVertexArray(d.mesh.vertexArray);
-        g.DrawElements(d.mesh.primitive, static_cast<GLsizei>(d.mesh.indexCount), GL_UNSIGNED_INT, nullptr);
+    {
+        const FixedProgramScope fixed(app.shader, app.fixedPrograms);
+        for (const TranslucentChunkDraw& d : list) {
+            app.chunkRender.translucentIndicesDrawn += d.mesh.indexCount;
+            g.Uniform3f(shader.modelOffset, d.offset.x, d.offset.y, d.offset.z);
+            g.BindVertexArray(d.mesh.vertexArray);
+            g.DrawElements(d.mesh.primitive, static_cast<GLsizei>(d.mesh.indexCount), GL_UNSIGNED_INT, nullptr);
+        }
+        g.Uniform3f(shader.modelOffset, 0, 0, 0);
     }
     g.BindVertexArray(0);
-    g.Uniform3f(shader.modelOffset, 0, 0, 0);
     g.Uniform1i(shader.alphaTest, 1);
     g.Disable(GL_BLEND);
     return static_cast<uint32_t>(list.size());

@@ -139,17 +139,20 @@ void drawClouds(AppState& app, const Camera& camera) {
     g.Uniform1i(shader.atlas, 0);
     bindTexture2d(app.textures[TextureId::Clouds].id);
     Mesh mesh = uploadMesh(builder);
-    if (fancy) {
-        g.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        drawMesh(mesh);
-        if (app.anaglyphPass) {
-            const bool red = app.anaglyphEye == 1;
-            g.ColorMask(red, !red, !red, GL_FALSE);
-        } else {
-            g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    {
+        const FixedProgramScope fixed(app.shader, app.fixedPrograms);
+        if (fancy) {
+            g.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            drawMesh(mesh);
+            if (app.anaglyphPass) {
+                const bool red = app.anaglyphEye == 1;
+                g.ColorMask(red, !red, !red, GL_FALSE);
+            } else {
+                g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            }
         }
+        drawMesh(mesh);
     }
-    drawMesh(mesh);
     bindTexture2d(app.textures[TextureId::Terrain].id);
     g.Disable(GL_BLEND);
     deleteMesh(mesh);

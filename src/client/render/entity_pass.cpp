@@ -73,7 +73,10 @@ void drawBatch(const ModelBatch& batch) {
 void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) {
     if (batch.builder.empty()) return;
     bindTexture2d(app.textures[texture].id);
-    drawBatch(batch);
+    {
+        const FixedProgramScope fixed(app.shader, app.fixedPrograms);
+        drawBatch(batch);
+    }
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
 

@@ -1,6 +1,7 @@
 #include "client/render/shader_program.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "client/render/gl_procs.h"
@@ -32,7 +33,14 @@ constexpr char kVertexSource[] = "#version 330 core\r\n"
                                  "}\r\n";
 
 // The alpha test drops alpha equal to the cutoff too; fog never changes alpha.
+// The switches are macros so that a fixed copy can define them as constants.
 constexpr char kFragmentSource[] = "#version 330 core\r\n"
+                                   "#ifndef TEXTURED\r\n"
+                                   "#define TEXTURED (u_textured != 0)\r\n"
+                                   "#define ALPHA_TEST (u_alpha_test != 0)\r\n"
+                                   "#define FOG_ENABLED (u_fog_enabled != 0)\r\n"
+                                   "#define FOG_EXPONENTIAL (u_fog_exponential != 0)\r\n"
+                                   "#endif\r\n"
                                    "in vec2 v_uv;\r\n"
                                    "in vec4 v_color;\r\n"
                                    "in float v_eye_distance;\r\n"
@@ -49,11 +57,11 @@ constexpr char kFragmentSource[] = "#version 330 core\r\n"
                                    "uniform vec3 u_fog_color;\r\n"
                                    "out vec4 frag_color;\r\n"
                                    "void main() {\r\n"
-                                   "    vec4 color = u_textured != 0 ? texture(u_atlas, v_uv) * v_color : v_color;\r\n"
+                                   "    vec4 color = TEXTURED ? texture(u_atlas, v_uv) * v_color : v_color;\r\n"
                                    "    color *= u_tint;\r\n"
-                                   "    if (u_alpha_test != 0 && color.a <= u_alpha_cutoff) discard;\r\n"
-                                   "    if (u_fog_enabled != 0) {\r\n"
-                                   "        float visibility = u_fog_exponential != 0\r\n"
+                                   "    if (ALPHA_TEST && color.a <= u_alpha_cutoff) discard;\r\n"
+                                   "    if (FOG_ENABLED) {\r\n"
+                                   "        float visibility = FOG_EXPONENTIAL\r\n"
                                    "            ? exp(-u_fog_density * v_eye_distance)\r\n"
                                    "            : (u_fog_end - v_eye_distance) / (u_fog_end - u_fog_start);\r\n"
                                    "        visibility = clamp(visibility, 0.0, 1.0);\r\n"
@@ -147,6 +155,113 @@ Result<ShaderProgram> buildShaderProgram(std::string_view vertexSource, std::str
 void deleteShaderProgram(ShaderProgram& shader) {
     if (shader.program != 0) gl().DeleteProgram(shader.program);
     shader = {};
+}
+
+namespace {
+
+constexpr std::string_view kVersionLine = "#version 330 core\r\n";
+
+size_t fixedIndex(bool alphaTest, FixedFog fog) { return static_cast<size_t>(fog) * 2 + (alphaTest ? 1 : 0); }
+
+// The general fragment source with its switches defined as constants.
+std::string fixedFragmentSource(bool alphaTest, FixedFog fog) {
+    const std::string_view general = kFragmentShaderSource;
+    const std::array<std::string_view, 6> parts = {
+        kVersionLine,
+        "#define TEXTURED true\r\n",
+        alphaTest ? "#define ALPHA_TEST true\r\n" : "#define ALPHA_TEST false\r\n",
+        fog != FixedFog::Off ? "#define FOG_ENABLED true\r\n" : "#define FOG_ENABLED false\r\n",
+        fog == FixedFog::Exponential ? "#define FOG_EXPONENTIAL true\r\n" : "#define FOG_EXPONENTIAL false\r\n",
+        general.substr(kVersionLine.size()),
+    };
+    size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string source;
+    source.reserve(size);
+    for (std::string_view part : parts) source.append(part.data(), part.size());
+    return source;
+}
+
+// One uniform's value from `from` to `to` (the current program), where both have it.
+void copyUniform(const ShaderProgram& from, const ShaderProgram& to, int32_t ShaderProgram::*slot) {
+    const int32_t src = from.*slot, dst = to.*slot;
+    if (src < 0 || dst < 0) return;
+    const GlProcs& g = gl();
+    if (slot == &ShaderProgram::alphaTest || slot == &ShaderProgram::atlas || slot == &ShaderProgram::fogEnabled ||
+        slot == &ShaderProgram::fogExponential || slot == &ShaderProgram::textured) {
+        GLint v = 0;
+        g.GetUniformiv(from.program, src, &v);
+        g.Uniform1i(dst, v);
+        return;
+    }
+    std::array<float, 16> v{};
+    g.GetUniformfv(from.program, src, v.data());
+    if (slot == &ShaderProgram::viewProj) {
+        g.UniformMatrix4fv(dst, 1, GL_FALSE, v.data());
+    } else if (slot == &ShaderProgram::tint) {
+        g.Uniform4fv(dst, 1, v.data());
+    } else if (slot == &ShaderProgram::fogColor || slot == &ShaderProgram::modelOffset) {
+        g.Uniform3fv(dst, 1, v.data());
+    } else {
+        g.Uniform1f(dst, v[0]);
+    }
+}
+
+void copyUniforms(const ShaderProgram& from, const ShaderProgram& to) {
+    gl().UseProgram(to.program);
+    for (const UniformSlot& slot : kShaderUniforms) copyUniform(from, to, slot.location);
+}
+
+GLint uniformInt(const ShaderProgram& shader, int32_t location) {
+    GLint v = 0;
+    if (location >= 0) gl().GetUniformiv(shader.program, location, &v);
+    return v;
+}
+
+} // namespace
+
+Result<FixedPrograms> buildFixedPrograms() {
+    FixedPrograms fixed;
+    for (FixedFog fog : {FixedFog::Off, FixedFog::Linear, FixedFog::Exponential}) {
+        for (bool alphaTest : {false, true}) {
+            auto program = buildShaderProgram(kVertexShaderSource, fixedFragmentSource(alphaTest, fog));
+            if (!program) {
+                deleteFixedPrograms(fixed);
+                return std::unexpected(program.error());
+            }
+            fixed.programs[fixedIndex(alphaTest, fog)] = *program;
+        }
+    }
+    return fixed;
+}
+
+void deleteFixedPrograms(FixedPrograms& fixed) {
+    for (ShaderProgram& p : fixed.programs) deleteShaderProgram(p);
+}
+
+const ShaderProgram* FixedPrograms::find(bool alphaTest, FixedFog fog) const {
+    const ShaderProgram& p = programs[fixedIndex(alphaTest, fog)];
+    return p.program != 0 ? &p : nullptr;
+}
+
+FixedProgramScope::FixedProgramScope(ShaderProgram& active, const FixedPrograms& fixed) : active_(active) {
+    if (uniformInt(active, active.textured) != 1) return;
+    const bool alphaTest = uniformInt(active, active.alphaTest) != 0;
+    const FixedFog fog = uniformInt(active, active.fogEnabled) == 0       ? FixedFog::Off
+                         : uniformInt(active, active.fogExponential) != 0 ? FixedFog::Exponential
+                                                                          : FixedFog::Linear;
+    const ShaderProgram* chosen = fixed.find(alphaTest, fog);
+    if (chosen == nullptr) return;
+    saved_ = active;
+    copyUniforms(saved_, *chosen);
+    active_ = *chosen;
+    switched_ = true;
+}
+
+FixedProgramScope::~FixedProgramScope() {
+    if (!switched_) return;
+    copyUniforms(active_, saved_);
+    active_ = saved_;
 }
 
 } // namespace quarrow

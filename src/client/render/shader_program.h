@@ -2,7 +2,7 @@
 // alike. It stands in for the fixed-function features the game needs:
 // texture times vertex colour, a tint, the alpha test, linear or
 // exponential fog, a per-draw model offset and one view-projection matrix.
-// Features are switched by integer uniforms, so no draw switches programs.
+// Features are switched by integer uniforms; the busiest passes use fixed copies.
 #pragma once
 
 #include <array>
@@ -50,5 +50,40 @@ void deleteShaderProgram(ShaderProgram& shader);
 
 void reportCompileError(std::string_view log);
 void reportLinkError(std::string_view log);
+
+// Copies of the program with texturing on and the alpha test and the fog
+// mode fixed when they are compiled. The software renderer runs every side
+// of the general program's switches for each fragment; a copy runs only the
+// taken ones, with the same arithmetic, so the picture is the same.
+enum class FixedFog : uint8_t { Off, Linear, Exponential };
+
+struct FixedPrograms {
+    std::array<ShaderProgram, 6> programs{}; // by fog mode, then alpha test off and on
+
+    // Null where the copy is missing (not built, or its build failed).
+    const ShaderProgram* find(bool alphaTest, FixedFog fog) const;
+};
+
+Result<FixedPrograms> buildFixedPrograms();
+void deleteFixedPrograms(FixedPrograms& fixed);
+
+// For a run of draws that keeps texturing, the alpha test and the fog mode
+// as they are: swaps `active` (the program record the draws read their
+// uniform locations from, and the current program) for the matching fixed
+// copy with every uniform value carried over, and back at the end with the
+// values the draws left. Without texturing on, or without the copy, it
+// leaves everything as it is.
+class FixedProgramScope {
+public:
+    FixedProgramScope(ShaderProgram& active, const FixedPrograms& fixed);
+    ~FixedProgramScope();
+    FixedProgramScope(const FixedProgramScope&) = delete;
+    FixedProgramScope& operator=(const FixedProgramScope&) = delete;
+
+private:
+    ShaderProgram& active_;
+    ShaderProgram saved_;
+    bool switched_ = false;
+};
 
 } // namespace quarrow

@@ -174,11 +174,14 @@ void drawWeather(AppState& app, const Camera& camera) {
     g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     g.Disable(GL_CULL_FACE);
     std::pmr::memory_resource* memory = app.frameArena.memory();
-    auto snow = drawCallbackMesh(memory, camera.eye, app.textures[TextureId::Snow].id,
-                                 [&](ModelBatch& batch) { return buildSnowColumns(batch, context); });
-    if (snow) {
-        (void)drawCallbackMesh(memory, camera.eye, app.textures[TextureId::Rain].id,
-                               [&](ModelBatch& batch) { return buildRainColumns(batch, context); });
+    {
+        const FixedProgramScope fixed(app.shader, app.fixedPrograms);
+        auto snow = drawCallbackMesh(memory, camera.eye, app.textures[TextureId::Snow].id,
+                                     [&](ModelBatch& batch) { return buildSnowColumns(batch, context); });
+        if (snow) {
+            (void)drawCallbackMesh(memory, camera.eye, app.textures[TextureId::Rain].id,
+                                   [&](ModelBatch& batch) { return buildRainColumns(batch, context); });
+        }
     }
     g.Disable(GL_BLEND);
     g.Uniform1f(shader.alphaCutoff, kRestingAlphaCutoff);
