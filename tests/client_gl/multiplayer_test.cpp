@@ -112,16 +112,27 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
     auto first = other->logIn("Other");
     ASSERT_TRUE(first.has_value());
     std::optional<BlockPos> below;
+    std::optional<Vec3> start;
     for (const PacketRecord& p : *first) {
         if (const auto* look = std::get_if<PlayerPositionLookPacket>(&p)) {
             // From the server the stance comes second and y third.
             below = BlockPos{int32_t(std::floor(look->x)), int32_t(std::floor(look->stance)) - 1,
                              int32_t(std::floor(look->z))};
+            start = Vec3{look->x, look->stance, look->z};
         }
     }
     ASSERT_TRUE(below.has_value());
     ASSERT_TRUE(other->send(ChatPacket{"hello from the other side"}));
     ASSERT_TRUE(stepUntil([&] { return chatHas("hello from the other side"); }));
+    // Both spawned on one spot: the other player steps aside, so that its
+    // model stands clear of this player's eye.
+    const Vec3 aside{start->x + 2, start->y, start->z};
+    ASSERT_TRUE(other->send(PlayerPositionLookPacket{aside.x, aside.y, aside.y + 1.62, aside.z, 0, 0, true}));
+    ASSERT_TRUE(stepUntil([&] {
+        for (const RemotePlayer& r : app.server->remote.remotePlayers)
+            if (r.player.name.view() == "Other") return std::abs(r.player.base.pos.x - aside.x) < 0.05;
+        return false;
+    }));
     ASSERT_NE(blockIdAt(app.world, *below), block::kAir);
     // This player looks straight down: the top of the other player's block is on the screen.
     app.player->pitch = app.player->prevPitch = 90;
