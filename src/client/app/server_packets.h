@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/blocks/container_click.h"
 #include "core/error.h"
 #include "core/player/stats.h"
 #include "core/records/player_entity.h"
@@ -48,7 +49,14 @@ struct RemoteGameState {
     int32_t health = kPlayerMaxHealth;
     LoginState loginState = LoginState::AwaitingHandshake;
     int8_t dimension = 0;
-    bool sendPosition = false; // from the first position-look on, the position goes out every tick
+    int8_t respawnDimension = 0; // a respawn into another dimension waits for the client tick
+    bool respawnPending = false;
+    // The click state of the container screens, lent by the client tick
+    // while the packets are applied; the server's windows write it.
+    std::optional<ContainerConnection> containers;
+    BlockPos lastUsedBlock;          // what the server's next window opens on
+    uint32_t lastUsedMinecartId = 0; // 0: a block
+    bool sendPosition = false;       // from the first position-look on, the position goes out every tick
     bool healthKnown = false;
     bool lastSneak = false;
     uint8_t lastHeldSlot = 0;
