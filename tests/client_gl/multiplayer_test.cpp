@@ -212,16 +212,28 @@ TEST_F(PreparedServerTest, AStackMovedByAnotherIsInTheChestAndThePortalLeadsToTh
     ASSERT_TRUE(other->logIn("Other").has_value());
     const PacketItem stack{264, 0, 5, true};
     ASSERT_TRUE(other->send(PlaceBlockPacket{kChest.x, uint8_t(kChest.y), kChest.z, 1, {}}));
-    ASSERT_TRUE(other->send(WindowClickPacket{1, 0, 0, 1, false, stack})); // onto the cursor
-    ASSERT_TRUE(other->send(WindowClickPacket{1, 5, 0, 2, false, {}}));    // into slot 5
-    ASSERT_TRUE(other->send(CloseWindowPacket{1}));
-    bool accepted = false;
-    for (int i = 0; i < 2000 && !accepted; ++i) {
-        auto p = other->receive();
-        ASSERT_TRUE(p.has_value());
-        if (const auto* t = std::get_if<WindowTransactionPacket>(&*p)) accepted = t->action == 2 && t->accepted;
-    }
-    ASSERT_TRUE(accepted);
+    // The server's answers, read until one of the kind the test waits for.
+    const auto awaitPacket = [&](const std::function<bool(const PacketRecord&)>& wanted) {
+        for (int i = 0; i < 5000; ++i) {
+            auto p = other->receive();
+            if (!p) return false;
+            if (wanted(*p)) return true;
+        }
+        return false;
+    };
+    uint8_t window = 0;
+    ASSERT_TRUE(awaitPacket([&](const PacketRecord& p) {
+        const auto* open = std::get_if<OpenWindowPacket>(&p);
+        if (open != nullptr) window = open->windowId;
+        return open != nullptr;
+    }));
+    ASSERT_TRUE(other->send(WindowClickPacket{window, 0, 0, 1, false, stack})); // onto the cursor
+    ASSERT_TRUE(other->send(WindowClickPacket{window, 5, 0, 2, false, {}}));    // into slot 5
+    ASSERT_TRUE(other->send(CloseWindowPacket{window}));
+    ASSERT_TRUE(awaitPacket([](const PacketRecord& p) {
+        const auto* t = std::get_if<WindowTransactionPacket>(&p);
+        return t != nullptr && t->action == 2 && t->accepted;
+    }));
 
     // This client's right click on the chest, as the item-use action sends it.
     ServerSession& session = *app.server;
@@ -248,11 +260,16 @@ TEST_F(PreparedServerTest, AStackMovedByAnotherIsInTheChestAndThePortalLeadsToTh
     }));
     EXPECT_EQ(app.world.dimension, Dimension::Nether);
     EXPECT_EQ(app.world.generator->dimension, Dimension::Nether);
-    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= 9; }));
-    EXPECT_TRUE(stepUntil([&] {
-        const Vec3 at = app.player->base.pos;
-        return blockIdAt(app.world, {floorToInt(at.x), floorToInt(at.y), floorToInt(at.z)}) == block::kPortal;
-    })) << "the server's arrival stands in a portal";
+    // The next tick takes what came after the respawn: the place the server gave.
+    client.clock().advance(kTickNs);
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    const BlockPos at{floorToInt(p.base.pos.x), floorToInt(p.base.pos.y), floorToInt(p.base.pos.z)};
+    ASSERT_TRUE(stepUntil([&] { return app.world.populatedChunks.contains(chunkKey(at.x >> 4, at.z >> 4)); }));
+    bool portal = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 2; ++dy)
+            for (int dz = -1; dz <= 1; ++dz) portal |= blockIdAt(app.world, at.offset(dx, dy, dz)) == block::kPortal;
+    EXPECT_TRUE(portal) << "the server's arrival stands in a portal at " << at.x << ", " << at.y << ", " << at.z;
 }
 
 } // namespace

@@ -340,6 +340,8 @@ TEST_F(SingleplayerTest, WalkingIntoALitPortalEntersTheNether) {
         chunkAt(app.world, p)->setBlockId(blockIndexOf(p), block::kPortal);
     }
     player.portalCooldown = 0;
+    // Each clock reading costs 3 ms, so the loading screen takes several frames.
+    c.clock().setStepPerReading(3'000'000);
     constexpr uint64_t kTickNs = 50'000'000;
     for (int i = 0; i < 400 && app.menuState == MenuState::InGame; ++i) {
         c.clock().advance(kTickNs);
@@ -347,8 +349,10 @@ TEST_F(SingleplayerTest, WalkingIntoALitPortalEntersTheNether) {
     }
     ASSERT_EQ(app.menuState, MenuState::Loading);
     EXPECT_EQ(app.loading.text, "Entering the Nether");
-    if (app.menuState == MenuState::Loading) ASSERT_EQ(c.step(), AppResult::Continue);
+    ASSERT_EQ(c.step(), AppResult::Continue);
+    ASSERT_EQ(app.menuState, MenuState::Loading);
     EXPECT_TRUE(whiteInBand(kCentre - 60, kCentre + 60, 100)) << "the title at y m - 20";
+    c.clock().setStepPerReading(0);
     waitInGame(c);
     EXPECT_EQ(app.currentDimension, Dimension::Nether);
     EXPECT_EQ(app.world.generator->dimension, Dimension::Nether);
