@@ -3,7 +3,10 @@
 // chat arriving and the block it breaks changing this client's picture,
 // and the server's stop sending the player back to the title. The other
 // player is the codec's test client.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "child_process.h"
@@ -13,14 +16,19 @@
 #include "client/render/entity_pass.h"
 #include "client/render/scene.h"
 #include "client_gl/client_harness.h"
+#include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
+#include "core/saturate.h"
+#include "core/stream/chunk_storage.h"
+#include "core/stream/level_file.h"
+#include "core/world/light.h"
 #include "core/world/storage_test_util.h"
 #include "test_client.h"
 
 namespace quarrow::test {
 namespace {
-
 using testclient::Millis;
+
 using testclient::TestClient;
 using testclient::Transport;
 
@@ -28,9 +36,26 @@ constexpr uint64_t kTickNs = 50'000'000;
 constexpr int kMaxSteps = 20'000; // the server makes its terrain meanwhile, under the sanitizers
 constexpr uint64_t kStreamedColumns = 17 * 17;
 
-class MultiplayerTest : public ::testing::Test {
+// The running client and what it takes to drive it against a server.
+class ClientOnServer : public ::testing::Test {
 protected:
-    MultiplayerTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "3"}) {}
+    static uint16_t portOf(ChildProcess& server) {
+        if (!server.waitForLog(" listening on port ")) return 0;
+        const std::string log = server.log();
+        return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
+    }
+    // From the title: "Multiplayer", the address, Enter.
+    void join(uint16_t port) {
+        ASSERT_EQ(client.start(), AppResult::Continue);
+        client.passLogo();
+        ASSERT_EQ(client.step(), AppResult::Continue);
+        click(213, 142); // "Multiplayer"
+        ASSERT_EQ(client.app().menuState, MenuState::Multiplayer);
+        client.push(typedText("127.0.0.1:" + std::to_string(port)));
+        client.push(keyDown(SDLK_RETURN));
+        ASSERT_EQ(client.step(), AppResult::Continue);
+        ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
+    }
 
     // Steps a tick at a time until the condition holds.
     bool stepUntil(const std::function<bool()>& condition) {
@@ -67,26 +92,6 @@ protected:
         }
         return false;
     }
-    uint16_t serverPort() {
-        if (!server.waitForLog(" listening on port ")) return uint16_t{0};
-        const std::string log = server.log();
-        return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
-    }
-    // From the title through the multiplayer screen to the streamed columns.
-    void join(uint16_t port) {
-        ASSERT_EQ(client.start(), AppResult::Continue);
-        client.passLogo();
-        ASSERT_EQ(client.step(), AppResult::Continue);
-        click(213, 142); // "Multiplayer"
-        ASSERT_EQ(client.app().menuState, MenuState::Multiplayer);
-        client.push(typedText("127.0.0.1:" + std::to_string(port)));
-        client.push(keyDown(SDLK_RETURN));
-        ASSERT_EQ(client.step(), AppResult::Continue);
-        ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
-        AppState& app = client.app();
-        ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
-        EXPECT_EQ(app.server->remote.loginState, LoginState::Playing);
-    }
     bool chatHas(std::string_view text) {
         const ChatHistory& chat = client.app().chat;
         for (uint64_t i = 0; i < chat.count && i < chat.lines.size(); ++i) {
@@ -96,15 +101,23 @@ protected:
     }
 
     TempFolder folder;
-    ChildProcess server;
     ClientHarness client;
 };
 
+class MultiplayerTest : public ClientOnServer {
+protected:
+    MultiplayerTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "3"}) {}
+
+    ChildProcess server;
+};
+
 TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStops) {
-    const uint16_t port = serverPort();
+    const uint16_t port = portOf(server);
     ASSERT_NE(port, 0);
     ASSERT_NO_FATAL_FAILURE(join(port));
     AppState& app = client.app();
+    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
+    EXPECT_EQ(app.server->remote.loginState, LoginState::Playing);
 
     // The other player chats and breaks the block under its feet.
     auto other = TestClient::connect(port, Transport::Raw);
@@ -157,10 +170,11 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
 // B is this client, A the codec's test client: B sees A come and walk, and
 // both are shown the server's mobs.
 TEST_F(MultiplayerTest, AnotherPlayerIsMirroredAndServerMobsReachBothClients) {
-    const uint16_t port = serverPort();
+    const uint16_t port = portOf(server);
     ASSERT_NE(port, 0);
     ASSERT_NO_FATAL_FAILURE(join(port));
     AppState& app = client.app();
+    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.loadedChunkCount >= kStreamedColumns; }));
     auto a = TestClient::connect(port, Transport::Raw);
     ASSERT_TRUE(a.has_value());
     auto first = a->logIn("Walker");
@@ -217,6 +231,125 @@ TEST_F(MultiplayerTest, AnotherPlayerIsMirroredAndServerMobsReachBothClients) {
         return aSawMob && !app.world.entities.mobs.empty();
     }));
     EXPECT_TRUE(app.world.entities.mobs.front().mob->base.remote);
+}
+
+// A world made before the server starts: a stone floor below y 60 in
+// chunk (0, 0), the spawn at (8, 60, 8), a chest beside it holding a stack
+// and two portal blocks a few steps away.
+constexpr BlockPos kChest{10, 60, 8};
+constexpr BlockPos kPortal{8, 60, 11};
+const ItemStack kStack = ItemStack::of(264, 5);
+
+void prepareWorld(const std::filesystem::path& saves) {
+    std::filesystem::create_directories(saves);
+    auto dir = openWorldDir(saves, "prepared");
+    ASSERT_TRUE(dir.has_value());
+    World world;
+    world.worldDir = &*dir;
+    world.fileBacked = true;
+    Chunk& chunk = getOrCreateChunk(world, 0, 0);
+    for (size_t i = 0; i < chunk.blocks.size(); ++i) chunk.setBlockId(i, (i & 127) < 60 ? block::kStone : block::kAir);
+    chunk.setBlockId(blockIndexOf(kChest), block::kChest);
+    chunk.setBlockId(blockIndexOf(kPortal), block::kPortal);
+    chunk.setBlockId(blockIndexOf(kPortal.offset(0, 1, 0)), block::kPortal);
+    recomputeHeightMap(chunk);
+    chunk.modified = true;
+    world.populatedChunks.insert(chunkKey(0, 0));
+    chestAt(world, kChest).slots[0] = kStack;
+    ASSERT_TRUE(saveAllChunks(world).has_value());
+    LevelInfo level;
+    level.levelName = "prepared";
+    level.worldSeed = 3;
+    level.spawnX = 8;
+    level.spawnY = 60;
+    level.spawnZ = 8;
+    ASSERT_TRUE(saveLevelDat(*dir, level).has_value());
+    closeRegionFiles(*dir);
+}
+
+class PreparedServerTest : public ClientOnServer {
+protected:
+    void SetUp() override {
+        prepareWorld(folder.path() / "saves");
+        server.emplace(QUARROW_SERVER_BINARY, folder.path(),
+                       std::vector<std::string>{"--port", "0", "--world", "prepared"});
+    }
+    std::optional<ChildProcess> server;
+};
+
+// Another player moves the chest's stack; this client opens the chest and
+// finds it where it was put, then walks into the portal and arrives in the
+// nether the server sends it to.
+TEST_F(PreparedServerTest, AStackMovedByAnotherIsInTheChestAndThePortalLeadsToTheNether) {
+    const uint16_t port = portOf(*server);
+    ASSERT_NE(port, 0);
+    join(port);
+    AppState& app = client.app();
+    ASSERT_TRUE(stepUntil([&] { return app.server && app.server->remote.sendPosition && getChunk(app.world, 0, 0); }));
+
+    auto other = TestClient::connect(port, Transport::Raw);
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(other->logIn("Other").has_value());
+    const PacketItem stack{264, 0, 5, true};
+    ASSERT_TRUE(other->send(PlaceBlockPacket{kChest.x, uint8_t(kChest.y), kChest.z, 1, {}}));
+    // The server's answers, read until one of the kind the test waits for.
+    const auto awaitPacket = [&](const std::function<bool(const PacketRecord&)>& wanted) {
+        for (int i = 0; i < 5000; ++i) {
+            auto p = other->receive();
+            if (!p) return false;
+            if (wanted(*p)) return true;
+        }
+        return false;
+    };
+    uint8_t window = 0;
+    ASSERT_TRUE(awaitPacket([&](const PacketRecord& p) {
+        const auto* open = std::get_if<OpenWindowPacket>(&p);
+        if (open != nullptr) window = open->windowId;
+        return open != nullptr;
+    }));
+    ASSERT_TRUE(other->send(WindowClickPacket{window, 0, 0, 1, false, stack})); // onto the cursor
+    ASSERT_TRUE(other->send(WindowClickPacket{window, 5, 0, 2, false, {}}));    // into slot 5
+    ASSERT_TRUE(other->send(CloseWindowPacket{window}));
+    ASSERT_TRUE(awaitPacket([](const PacketRecord& p) {
+        const auto* t = std::get_if<WindowTransactionPacket>(&p);
+        return t != nullptr && t->action == 2 && t->accepted;
+    }));
+
+    // This client's right click on the chest, as the item-use action sends it.
+    ServerSession& session = *app.server;
+    session.link.setLastPlacementTarget(kChest);
+    session.link.setLastClickedMinecart(0);
+    ASSERT_TRUE(session.link.sendPlaceBlock(kChest, 1, kEmptyStack).has_value());
+    ASSERT_TRUE(stepUntil([&] { return app.actions.containers.openChest.has_value(); }));
+    EXPECT_EQ(*app.actions.containers.openChest, kChest);
+    ASSERT_TRUE(stepUntil([&] {
+        const ChestTile* chest = findTile(app.world.chestTiles, kChest);
+        return chest != nullptr && chest->slots[5] == kStack;
+    }));
+    EXPECT_FALSE(findTile(app.world.chestTiles, kChest)->slots[0].present);
+    client.push(keyDown(SDLK_ESCAPE));
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    EXPECT_FALSE(app.actions.containers.openChest.has_value());
+
+    // A few steps into the portal; the server counts the ticks in it.
+    PlayerEntity& p = *app.player;
+    ASSERT_TRUE(stepUntil([&] {
+        if (p.base.pos.z < kPortal.z + 0.5) p.base.pos.z = std::min(p.base.pos.z + 0.2, kPortal.z + 0.5);
+        p.base.pos.x = kPortal.x + 0.5;
+        return app.currentDimension == Dimension::Nether;
+    }));
+    EXPECT_EQ(app.world.dimension, Dimension::Nether);
+    EXPECT_EQ(app.world.generator->dimension, Dimension::Nether);
+    // The next tick takes what came after the respawn: the place the server gave.
+    client.clock().advance(kTickNs);
+    ASSERT_EQ(client.step(), AppResult::Continue);
+    const BlockPos at{floorToInt(p.base.pos.x), floorToInt(p.base.pos.y), floorToInt(p.base.pos.z)};
+    ASSERT_TRUE(stepUntil([&] { return app.world.populatedChunks.contains(chunkKey(at.x >> 4, at.z >> 4)); }));
+    bool portal = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 2; ++dy)
+            for (int dz = -1; dz <= 1; ++dz) portal |= blockIdAt(app.world, at.offset(dx, dy, dz)) == block::kPortal;
+    EXPECT_TRUE(portal) << "the server's arrival stands in a portal at " << at.x << ", " << at.y << ", " << at.z;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "client/app/world_session.h"
 #include "client/gui/world_list_screen.h"
 #include "client_gl/client_harness.h"
+#include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/saturate.h"
 #include "core/stream/level_file.h"
@@ -320,6 +321,50 @@ TEST_F(SingleplayerTest, AMapCarriedOnAWalkIsSavedOnClose) {
     }
     EXPECT_EQ(coloured, 49); // every pixel within 4 of the player's, 49 of them
     EXPECT_EQ(far, 0);
+}
+
+// The player stands in a lit portal: after 80 ticks the loading screen
+// says "Entering the Nether", the nether is loaded around the arrival, and
+// closing the window leaves the nether's region files in "DIM-1/region".
+TEST_F(SingleplayerTest, WalkingIntoALitPortalEntersTheNether) {
+    ClientHarness c;
+    toTitle(c);
+    clickSingleplayer(c);
+    createWorld(c, "Gate", "abc");
+    waitInGame(c);
+    AppState& app = c.app();
+    PlayerEntity& player = *app.player;
+    const BlockPos feet{floorToInt(player.base.pos.x), floorToInt(player.base.pos.y), floorToInt(player.base.pos.z)};
+    for (int dy = 0; dy < 2; ++dy) {
+        const BlockPos p = feet.offset(0, dy, 0);
+        chunkAt(app.world, p)->setBlockId(blockIndexOf(p), block::kPortal);
+    }
+    player.portalCooldown = 0;
+    // Each clock reading costs 3 ms, so the loading screen takes several frames.
+    c.clock().setStepPerReading(3'000'000);
+    constexpr uint64_t kTickNs = 50'000'000;
+    for (int i = 0; i < 400 && app.menuState == MenuState::InGame; ++i) {
+        c.clock().advance(kTickNs);
+        ASSERT_EQ(c.step(), AppResult::Continue);
+    }
+    ASSERT_EQ(app.menuState, MenuState::Loading);
+    EXPECT_EQ(app.loading.text, "Entering the Nether");
+    ASSERT_EQ(c.step(), AppResult::Continue);
+    ASSERT_EQ(app.menuState, MenuState::Loading);
+    EXPECT_TRUE(whiteInBand(kCentre - 60, kCentre + 60, 100)) << "the title at y m - 20";
+    c.clock().setStepPerReading(0);
+    waitInGame(c);
+    EXPECT_EQ(app.currentDimension, Dimension::Nether);
+    EXPECT_EQ(app.world.generator->dimension, Dimension::Nether);
+
+    c.pushQuit();
+    const AppResult last = c.runToEnd();
+    ASSERT_EQ(last, AppResult::Success);
+    EXPECT_EQ(c.finish(last), 0);
+    size_t regionFiles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(c.baseFolder() / "saves" / "Gate" / "DIM-1" / "region"))
+        regionFiles += e.is_regular_file() && e.file_size() > 0;
+    EXPECT_GE(regionFiles, 1u);
 }
 
 } // namespace

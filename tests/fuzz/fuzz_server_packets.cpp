@@ -10,6 +10,7 @@
 #include "client/app/net_entities.h"
 #include "client/app/server_packets.h"
 #include "core/player/player.h"
+#include "core/registry/block_ids.h"
 #include "net/packet_codec.h"
 
 using namespace quarrow;
@@ -19,8 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto player = newClientPlayer();
     addPlayer(world, player);
     world.renderHook.blockChanged = [](BlockPos) -> Result<void> { return kOk; };
+    // A chest pair and a chest minecart for the server's windows to open on.
+    Chunk& chunk = getOrCreateChunk(world, 0, 0);
+    chunk.setBlockId(blockIndex(4, 64, 4), block::kChest);
+    chunk.setBlockId(blockIndex(5, 64, 4), block::kChest);
+    MinecartEntity cart;
+    cart.base.entityId = 1;
+    cart.kind = MinecartKind::Chest;
+    world.entities.minecarts.push_back(cart);
     RemoteGameState remote;
     remote.loginState = LoginState::Playing;
+    remote.containers.emplace();
+    remote.lastUsedBlock = {4, 64, 4};
+    remote.lastUsedMinecartId = uint32_t(size % 2); // by the input's length: the chest or the cart
     std::span<const uint8_t> bytes(data, size);
     while (!bytes.empty()) {
         auto packet = decodeReceivedPacket(bytes, PacketReceiver::Client);
@@ -28,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes = bytes.subspan(packet->byteCount);
         if (!handleServerPacket(remote, world, player.get(), packet->record)) std::abort();
         if (world.chunks.size() > kMaxServerChunks || world.mapCache.size() > kMaxServerMaps ||
-            world.entities.particles.size() > kMaxParticles) {
+            world.entities.particles.size() > kMaxParticles || world.chestTiles.size() > 2 ||
+            world.furnaceTiles.size() > 1 || world.dispenserTiles.size() > 1) {
             std::abort();
         }
         const EntityStore& e = world.entities;

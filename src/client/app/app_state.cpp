@@ -18,6 +18,7 @@ bool worldOpen(const AppState& app) { return app.worldDir.has_value(); }
 
 void resetClientWorld(AppState& app) {
     app.server.reset();
+    app.actions.containers.connection.reset(); // clicks are the client's own again
     app.actions.freeCamera = {};
     app.currentDimension = Dimension::Overworld;
     app.portalPending = false;

@@ -11,11 +11,13 @@
 #include "client/app/block_breaking.h"
 #include "client/app/chunk_loading.h"
 #include "client/app/connected_step.h"
+#include "client/app/dimension_change.h"
 #include "client/app/frame.h"
 #include "client/app/input_events.h"
 #include "client/app/local_player.h"
 #include "client/app/map_items.h"
 #include "client/app/particle_update.h"
+#include "client/app/server_windows.h"
 #include "client/app/sound_engine.h"
 #include "core/entity/bed_rest.h"
 #include "core/entity/world_effects.h"
@@ -99,10 +101,7 @@ Result<void> noticeDeath(AppState& app) {
     if (p.health > 0 || app.overlays.gameOver) return kOk;
     app.overlays.gameOver = true;
     for (PlayerEntry& entry : app.world.players) entry.active = false;
-    if (containerOverlayOpen(app) || app.actions.signEditor) {
-        PlayerActions actions = playerActions(app);
-        TRY(closeContainerScreen(actions));
-    }
+    if (containerOverlayOpen(app) || app.actions.signEditor) TRY(closeContainerScreens(app));
     app.movementKeys = {};
     app.attackHeld = false;
     app.actions.dig = {};
@@ -168,6 +167,8 @@ Result<void> clientTick(AppState& app) {
     } else {
         world.difficulty = app.options.difficulty & 3;
         TRY(tickWorld(world));
+        // The change of dimension hands over to the loading screen: the tick ends.
+        if (updatePortalTimer(app, PortalMode::SinglePlayer) == PortalEvent::Travel) return changeDimensionLocal(app);
     }
     ++app.renderTicks;
     tickParticles(world);

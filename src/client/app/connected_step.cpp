@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "client/app/app_state.h"
+#include "client/app/dimension_change.h"
 #include "client/app/input_events.h"
 #include "client/app/multiplayer_tick.h"
 #include "client/app/server_session.h"
+#include "client/app/server_windows.h"
 #include "core/entity/world_effects.h"
 
 namespace quarrow {
@@ -40,12 +42,19 @@ Result<void> connectedWorldStep(AppState& app) {
     if (!app.server) return kOk;
     ServerSession& session = *app.server;
     World& world = app.world;
+    TRY(portalContactConnected(app));
+    updatePortalTimer(app, PortalMode::Connected);
+    LentContainers containers(app); // the server's windows write the screens' click state
     world.difficulty = kConnectedDifficulty;
     TRY(receiveServerPackets(session, world, localPlayer(app)));
     TRY(tickMultiplayerEntities(world, session.remote.remotePlayers));
     // The server's block changes are relit here, so their queue never outgrows a tick.
     TRY(drainWorldEffects(world));
     moveQueues(app, session.remote);
+    containers.giveBack();
+    // The tick goes on past the world's step; the new world's first exchange is the next tick's.
+    if (session.remote.respawnPending) return changeDimensionFromServer(app);
+    TRY(serverWindowStep(app));
     ++world.tickCount;
     if (world.lightningFlash > 0) --world.lightningFlash;
     moveToward(world.rainStrength, world.previousRainStrength, world.raining);

@@ -8,6 +8,7 @@
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
 #include "client/app/server_join.h"
+#include "client/app/server_windows.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/text_input.h"
 #include "client/app/texture_pack_menu.h"
@@ -28,7 +29,11 @@ uint32_t bound(const AppState& app, KeyBinding b) { return app.options.keys[size
 // A core screen operation that updates the capture through its hooks.
 template <typename Op> Result<void> withScreenHooks(AppState& app, Op&& op) {
     Result<void> capture = kOk;
-    const ScreenHooks hooks{.updateMouseCapture = [&] { capture = updateMouseCapture(app); }};
+    const ScreenHooks hooks{.updateMouseCapture = [&] { capture = updateMouseCapture(app); },
+                            .sendCloseWindow =
+                                [&app](uint8_t id) {
+                                    if (app.server) sendCloseWindow(*app.server, id);
+                                }};
     PlayerActions actions = playerActions(app);
     TRY(op(actions, hooks));
     return capture;

@@ -132,8 +132,16 @@ void healthUpdate(RemoteGameState& remote, PlayerEntity* player, const HealthUpd
 }
 
 void respawn(RemoteGameState& remote, PlayerEntity* player, const RespawnPacket& p) {
-    // Another dimension is a world rebuilt, which comes with the dimension change.
-    if (p.dimension != remote.dimension || player == nullptr) return;
+    if (p.dimension != remote.dimension) {
+        // The client tick rebuilds the world for it; no window outlives the old one.
+        remote.dimension = remote.respawnDimension = p.dimension;
+        remote.respawnPending = true;
+        remote.sendPosition = false;
+        remote.remotePlayers.clear(); // the other players are sent again in the new dimension
+        if (remote.containers) closeServerWindow(*remote.containers);
+        return;
+    }
+    if (player == nullptr) return;
     resetPlayerForRespawn(*player, player->base.pos);
     remote.health = player->health;
 }
@@ -245,6 +253,34 @@ Result<void> animation(RemoteGameState& remote, World& world, PlayerEntity* play
     return sleeper != nullptr ? wakeUpPlayer(*sleeper, world, WakeImmediately::No, SetSpawn::No) : kOk;
 }
 
+ItemStack stackOf(const PacketItem& i) { return serverStack(i.id, i.damage, i.count, i.present); }
+
+// The server's container windows; without the click state lent (no tick
+// running) they change nothing.
+template <typename P> void windowPacket(RemoteGameState& remote, World& world, PlayerEntity* player, const P& p) {
+    if (!remote.containers) return;
+    ContainerConnection& c = *remote.containers;
+    if constexpr (std::is_same_v<P, OpenWindowPacket>) {
+        openServerWindow(c, world, p.windowId, uint8_t(p.type), p.slotCount, remote.lastUsedBlock,
+                         remote.lastUsedMinecartId);
+    } else if constexpr (std::is_same_v<P, CloseWindowPacket>) {
+        closeServerWindow(c);
+    } else if constexpr (std::is_same_v<P, SetSlotPacket>) {
+        applyWindowSlot(c, world, player, p.windowId, p.slot, stackOf(p.item));
+    } else if constexpr (std::is_same_v<P, WindowItemsPacket>) {
+        // The decoder bounds the list far below the last slot number.
+        for (size_t i = 0; i < p.items.size(); ++i)
+            applyWindowSlot(c, world, player, p.windowId, int16_t(i), stackOf(p.items[i]));
+    } else if constexpr (std::is_same_v<P, WindowProgressPacket>) {
+        applyWindowProgress(c, world, p.windowId, int16_t(p.bar), p.value);
+    }
+}
+
+template <typename P>
+constexpr bool kWindowPacket =
+    std::is_same_v<P, OpenWindowPacket> || std::is_same_v<P, CloseWindowPacket> || std::is_same_v<P, SetSlotPacket> ||
+    std::is_same_v<P, WindowItemsPacket> || std::is_same_v<P, WindowProgressPacket>;
+
 } // namespace
 
 Result<void> setBlockRaw(World& world, int32_t x, uint8_t y, int32_t z, uint8_t id, uint8_t meta) {
@@ -319,6 +355,8 @@ Result<void> handleServerPacket(RemoteGameState& remote, World& world, PlayerEnt
                 return mapData(world, p);
             } else if constexpr (std::is_same_v<P, StatisticPacket>) {
                 statistic(remote, p);
+            } else if constexpr (kWindowPacket<P>) {
+                windowPacket(remote, world, player, p);
             }
             return kOk;
         },

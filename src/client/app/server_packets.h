@@ -2,8 +2,9 @@
 // applies each packet the server sent to it, to the client's world and to
 // the local player. The handler sends nothing; the chat texts and the
 // statistic changes it queues are moved on by the connected tick.
-// The entity packets go to the mirrored entities (net_entities.h);
-// container windows and dimension changes are left to their own code.
+// The entity packets go to the mirrored entities (net_entities.h), the
+// window packets to the server's window (server_windows.h); the world of a
+// new dimension is rebuilt by the client tick (dimension_change.h).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/blocks/container_click.h"
 #include "core/error.h"
 #include "core/player/stats.h"
 #include "core/records/player_entity.h"
@@ -55,7 +57,14 @@ struct RemoteGameState {
     int32_t health = kPlayerMaxHealth;
     LoginState loginState = LoginState::AwaitingHandshake;
     int8_t dimension = 0;
-    bool sendPosition = false; // from the first position-look on, the position goes out every tick
+    int8_t respawnDimension = 0; // a respawn into another dimension waits for the client tick
+    bool respawnPending = false;
+    // The click state of the container screens, lent by the client tick
+    // while the packets are applied; the server's windows write it.
+    std::optional<ContainerConnection> containers;
+    BlockPos lastUsedBlock;          // what the server's next window opens on
+    uint32_t lastUsedMinecartId = 0; // 0: a block
+    bool sendPosition = false;       // from the first position-look on, the position goes out every tick
     bool healthKnown = false;
     bool lastSneak = false;
     uint8_t lastHeldSlot = 0;

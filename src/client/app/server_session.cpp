@@ -1,5 +1,7 @@
 #include "client/app/server_session.h"
 
+#include <iterator>
+#include <utility>
 #include <variant>
 
 #include "net/packet_codec.h"
@@ -73,8 +75,18 @@ Result<std::unique_ptr<ServerSession>> beginServerSession(std::unique_ptr<Client
 }
 
 Result<size_t> receiveServerPackets(ServerSession& s, World& world, PlayerEntity* player) {
-    const std::vector<PacketRecord> taken = s.connection->takeReceived();
-    for (const PacketRecord& packet : taken) TRY(receiveOne(s, world, player, packet));
+    std::vector<PacketRecord> taken = std::exchange(s.heldBack, {});
+    std::vector<PacketRecord> arrived = s.connection->takeReceived();
+    taken.insert(taken.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+    for (size_t i = 0; i < taken.size(); ++i) {
+        TRY(receiveOne(s, world, player, taken[i]));
+        // What follows a respawn into another dimension belongs to the world rebuilt for it.
+        if (s.remote.respawnPending) {
+            s.heldBack.assign(std::make_move_iterator(taken.begin() + std::ptrdiff_t(i) + 1),
+                              std::make_move_iterator(taken.end()));
+            return i + 1;
+        }
+    }
     return taken.size();
 }
 

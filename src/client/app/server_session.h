@@ -22,6 +22,7 @@ struct ServerSession {
     std::unique_ptr<ClientConnection> connection;
     RemoteGameState remote;
     PacketServerLink link{0};
+    std::vector<PacketRecord> heldBack; // received after a respawn into another dimension, for the next tick
 
     std::vector<uint8_t>& pendingOutput() { return link.pendingOutput(); }
 };
@@ -31,7 +32,8 @@ Result<std::unique_ptr<ServerSession>> beginServerSession(std::unique_ptr<Client
 
 // The received packets in arrival order: the login steps until the play
 // state, then the handler. A disconnect ends the session in any state;
-// the first reason stays.
+// the first reason stays. A respawn into another dimension ends the run:
+// the packets after it wait for the next call, once the world is rebuilt.
 // How many were taken.
 Result<size_t> receiveServerPackets(ServerSession& session, World& world, PlayerEntity* player);
 

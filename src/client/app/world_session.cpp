@@ -41,12 +41,6 @@ size_t terrainPoolThreads() {
     return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, kMaxPoolThreads);
 }
 
-void installGenerator(AppState& app, Dimension dimension, uint64_t seed) {
-    app.terrainPool.reset(); // its workers copy the generator they were made with
-    app.world.generator = makeTerrainGenerator(initTerrainGenerator(dimension, seed));
-    app.terrainPool = std::make_unique<TerrainPool>(*app.world.generator, terrainPoolThreads());
-}
-
 void countSessionStats(AppState& app, bool fromLevel) {
     incrementStat(app.stats, StatKey::general(fromLevel ? GeneralStat::SavesLoaded : GeneralStat::WorldsPlayed), 1);
     incrementStat(app.stats, StatKey::general(GeneralStat::TimesPlayed), 1);
@@ -130,6 +124,12 @@ void installClientHooks(AppState& app) {
     app.world.worldEventHook = worldEventHookFor(app);
     app.world.blockEventHook = blockEventHookFor(app);
     app.world.soundHook = makeSoundHook(app.sound, [&app] { return app.player->base.pos; });
+}
+
+void installGenerator(AppState& app, Dimension dimension, uint64_t seed) {
+    app.terrainPool.reset(); // its workers copy the generator they were made with
+    app.world.generator = makeTerrainGenerator(initTerrainGenerator(dimension, seed));
+    app.terrainPool = std::make_unique<TerrainPool>(*app.world.generator, terrainPoolThreads());
 }
 
 Result<void> startWorldSession(AppState& app, std::string_view folderName, std::string_view displayName, int64_t seed,

@@ -32,6 +32,9 @@ enum class UseSeed : bool { No, Yes };
 // sound engine only through them.
 void installClientHooks(AppState& app);
 
+// The world's generator for the dimension and seed, with a terrain pool of its own.
+void installGenerator(AppState& app, Dimension dimension, uint64_t seed);
+
 // Opens (or creates) "saves/<folder>" and shows the loading screen. A level
 // file that is there but cannot be read opens nothing: DamagedData. Any
 // failure leaves no world open, so nothing half set up is ever saved.

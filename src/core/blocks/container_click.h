@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/blocks/server_window.h"
 #include "core/error.h"
 #include "core/gui_scale.h"
 #include "core/registry/item_kinds.h"
@@ -111,6 +112,7 @@ struct WindowClickRecord {
 struct ContainerConnection {
     bool playing = false; // reports are sent only in the play state
     std::optional<uint8_t> openWindowId;
+    ServerWindow window;        // what the server's open window shows
     uint16_t actionCounter = 0; // incremented before each report
     ItemStack cursor;
     std::array<ItemStack, 4> inventoryGrid{};

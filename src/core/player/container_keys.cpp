@@ -55,7 +55,7 @@ Result<void> closeContainerScreen(PlayerActions& a, const ScreenHooks& hooks) {
         ContainerConnection& link = *s.connection;
         if (link.playing) {
             const uint8_t windowId = link.openWindowId.value_or(0);
-            link.openWindowId.reset();
+            closeServerWindow(link);
             if (hooks.sendCloseWindow) hooks.sendCloseWindow(windowId);
         }
         clearScreens(a.client, hooks);

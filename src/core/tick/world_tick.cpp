@@ -254,4 +254,6 @@ uint8_t skyDarkeningAt(int64_t time, float rainStrength, float thunderStrength) 
     return static_cast<uint8_t>(std::clamp(saturatingCast<int32_t>((1.0f - light) * 11.0f), 0, 11));
 }
 
+Result<void> touchPortalBlocks(World& world) { return touchPortals(world); }
+
 } // namespace quarrow

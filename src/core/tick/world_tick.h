@@ -22,6 +22,10 @@ Result<void> tickWorld(World& world);
 // what a server makes after the world tick, before it shows the entities.
 Result<void> assignEntityIds(World& world);
 
+// The portal contact of the world's players, as the tick tests it; for a
+// client whose world tick is a server's.
+Result<void> touchPortalBlocks(World& world);
+
 // The steps in their order, by name.
 struct WorldTickStep {
     std::string_view name;
