@@ -1,4 +1,4 @@
-// Portals: the portal time filling and falling, a full one (the 81st tick
+// Portals: the portal time filling and falling, a full one (the 80th tick
 // in a portal) carrying the player to the nether and back with x and z scaled, the
 // dimension left saved and the other's region folder used, and on a server
 // the timer only animating while the server's respawn rebuilds the world.
@@ -48,8 +48,7 @@ TEST_F(PortalTest, TheTimerTriggersFillsAndFallsBack) {
     EXPECT_EQ(updatePortalTimer(app, PortalMode::SinglePlayer), PortalEvent::None);
     EXPECT_EQ(p.portalTime, 0.0f);
     EXPECT_EQ(inPortal(PortalMode::SinglePlayer), PortalEvent::Trigger);
-    // The 80 float steps of 0.0125 stay just below 1: the core's timer crosses at the 81st.
-    for (int tick = 2; tick <= 80; ++tick) ASSERT_EQ(inPortal(PortalMode::SinglePlayer), PortalEvent::None) << tick;
+    for (int tick = 2; tick <= 79; ++tick) ASSERT_EQ(inPortal(PortalMode::SinglePlayer), PortalEvent::None) << tick;
     EXPECT_EQ(inPortal(PortalMode::SinglePlayer), PortalEvent::Travel);
     EXPECT_EQ(p.portalTime, 1.0f);
     EXPECT_EQ(p.portalCooldown, 9);
@@ -63,7 +62,7 @@ TEST_F(PortalTest, TheTimerTriggersFillsAndFallsBack) {
 
 TEST_F(PortalTest, AFullPortalTimeEntersTheNether) {
     standInPortal();
-    for (int i = 1; i <= 80; ++i) {
+    for (int i = 1; i <= 79; ++i) {
         tick();
         ASSERT_EQ(app.menuState, MenuState::InGame) << i;
     }
@@ -172,7 +171,7 @@ protected:
 
 TEST_F(ServerPortalTest, TheTimerOnlyAnimatesAndTheServersRespawnRebuildsTheWorld) {
     standInPortal();
-    for (int i = 0; i < 81; ++i) ASSERT_TRUE(connectedWorldStep(app));
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(connectedWorldStep(app));
     EXPECT_EQ(player().portalTime, 1.0f);
     EXPECT_EQ(app.currentDimension, Dimension::Overworld);
     EXPECT_EQ(app.menuState, MenuState::InGame);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kSneakEyeDrop = 0.2;
 constexpr double kEyeOffsetDecay = 0.4;
-constexpr float kPortalStep = 0.0125f; // float steps reach 1 on the 81st tick, not the 80th
+constexpr float kPortalStep = 0.0125f; // full after 80 ticks
 constexpr float kPortalFade = 0.05f;
 constexpr int32_t kPortalCrossCooldown = 10;
 constexpr int32_t kSwingTicks = 6;
@@ -102,7 +102,9 @@ bool updatePortalTime(PlayerEntity& p) {
     if (p.inPortal) {
         p.inPortal = false;
         p.portalTime += kPortalStep;
-        if (p.portalTime >= 1.0f) {
+        // 80 float steps of 0.0125 sum to just under 1: half a step of slack
+        // makes the 80th tick the full one.
+        if (p.portalTime >= 1.0f - kPortalStep / 2) {
             p.portalTime = 1.0f;
             p.portalCooldown = kPortalCrossCooldown;
             crossed = true;

@@ -49,7 +49,7 @@ TEST(PlayerRecord, EyeSinksWhileSneakingAndRisesStepByStep) {
     EXPECT_DOUBLE_EQ(p->prevStepOffset, 0.08);
 }
 
-TEST(PlayerRecord, PortalTimeCrossesOnTheEightyFirstTickAndThenCoolsDown) {
+TEST(PlayerRecord, PortalTimeCrossesOnTheEightiethTickAndThenCoolsDown) {
     auto p = newClientPlayer();
     p->portalCooldown = 0;
     int crossedAt = 0;
@@ -57,7 +57,7 @@ TEST(PlayerRecord, PortalTimeCrossesOnTheEightyFirstTickAndThenCoolsDown) {
         p->inPortal = true;
         if (updatePortalTime(*p)) crossedAt = tick;
     }
-    EXPECT_EQ(crossedAt, 81); // float steps of 0.0125 reach 1 one tick late
+    EXPECT_EQ(crossedAt, 80);
     EXPECT_EQ(p->portalTime, 1.0f);
     EXPECT_EQ(p->portalCooldown, 9); // set to 10, then counted down in the same tick
     updatePortalTime(*p);
