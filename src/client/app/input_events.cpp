@@ -29,13 +29,8 @@ uint32_t bound(const AppState& app, KeyBinding b) { return app.options.keys[size
 // A core screen operation that updates the capture through its hooks.
 template <typename Op> Result<void> withScreenHooks(AppState& app, Op&& op) {
     Result<void> capture = kOk;
-    const ScreenHooks hooks{.updateMouseCapture = [&] { capture = updateMouseCapture(app); },
-                            .sendCloseWindow =
-                                [&app](uint8_t id) {
-                                    if (app.server) sendCloseWindow(*app.server, id);
-                                }};
     PlayerActions actions = playerActions(app);
-    TRY(op(actions, hooks));
+    TRY(op(actions, screenHooksFor(app, capture)));
     return capture;
 }
 

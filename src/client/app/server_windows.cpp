@@ -109,15 +109,18 @@ Result<void> serverWindowStep(AppState& app) {
 
 void sendCloseWindow(ServerSession& session, uint8_t windowId) { (void)send(session, CloseWindowPacket{windowId}); }
 
+ScreenHooks screenHooksFor(AppState& app, Result<void>& capture) {
+    return {.updateMouseCapture = [&app, &capture] { capture = updateMouseCapture(app); },
+            .sendCloseWindow =
+                [&app](uint8_t id) {
+                    if (app.server) sendCloseWindow(*app.server, id);
+                }};
+}
+
 Result<void> closeContainerScreens(AppState& app) {
     Result<void> capture = kOk;
-    const ScreenHooks hooks{.updateMouseCapture = [&] { capture = updateMouseCapture(app); },
-                            .sendCloseWindow =
-                                [&app](uint8_t id) {
-                                    if (app.server) sendCloseWindow(*app.server, id);
-                                }};
     PlayerActions actions = playerActions(app);
-    TRY(closeContainerScreen(actions, hooks));
+    TRY(closeContainerScreen(actions, screenHooksFor(app, capture)));
     return capture;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/error.h"
+#include "core/player/container_keys.h"
 
 namespace quarrow {
 
@@ -37,6 +38,10 @@ Result<void> serverWindowStep(AppState& app);
 
 // The close-window message; a failed encoding goes unreported.
 void sendCloseWindow(ServerSession& session, uint8_t windowId);
+
+// The hooks the core's screen operations call: the mouse capture, its
+// result left in `capture`, and the close-window message while connected.
+ScreenHooks screenHooksFor(AppState& app, Result<void>& capture);
 
 // The core's closing of every container screen, the server told while connected.
 Result<void> closeContainerScreens(AppState& app);

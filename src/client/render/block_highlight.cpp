@@ -82,15 +82,9 @@ bool addBreakOverlay(MeshBuilder& builder, World& world, const ColorMaps& maps, 
     return builder.vertices.size() > first;
 }
 
-void drawSelectionOutline(AppState& app, Vec3 camera) {
-    MeshBuilder builder(app.frameArena.memory());
-    if (!addSelectionOutline(builder, app.world, *app.player, camera)) return;
+void drawUntexturedLines(const ShaderProgram& shader, const MeshBuilder& builder, float width) {
     const GlProcs& g = gl();
-    const ShaderProgram& shader = app.shader;
-    g.Enable(GL_BLEND);
-    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    g.DepthMask(GL_FALSE);
-    g.LineWidth(lineWidthWithin(2.0f));
+    g.LineWidth(lineWidthWithin(width));
     g.Uniform1i(shader.textured, 0);
     g.Uniform1i(shader.alphaTest, 0);
     Mesh mesh = uploadMesh(builder);
@@ -100,9 +94,19 @@ void drawSelectionOutline(AppState& app, Vec3 camera) {
     g.Uniform1i(shader.alphaTest, 1);
     g.Uniform1i(shader.textured, 1);
     g.LineWidth(1.0f);
+    deleteMesh(mesh);
+}
+
+void drawSelectionOutline(AppState& app, Vec3 camera) {
+    MeshBuilder builder(app.frameArena.memory());
+    if (!addSelectionOutline(builder, app.world, *app.player, camera)) return;
+    const GlProcs& g = gl();
+    g.Enable(GL_BLEND);
+    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    g.DepthMask(GL_FALSE);
+    drawUntexturedLines(app.shader, builder, 2.0f);
     g.DepthMask(GL_TRUE);
     g.Disable(GL_BLEND);
-    deleteMesh(mesh);
 }
 
 void drawBreakOverlay(AppState& app, Vec3 camera) {

@@ -15,6 +15,7 @@ namespace quarrow {
 struct AppState;
 struct DigState;
 struct PlayerEntity;
+struct ShaderProgram;
 struct World;
 
 inline constexpr uint32_t kSelectionColor = 0x66000000; // black at alpha 102
@@ -35,6 +36,10 @@ bool addBreakOverlay(MeshBuilder& builder, World& world, const ColorMaps& maps, 
 
 // The nearest line width the driver draws (a current context is needed).
 float lineWidthWithin(float wanted);
+
+// The builder's lines drawn untextured at the nearest width the driver
+// draws; the texturing and alpha test are on again after.
+void drawUntexturedLines(const ShaderProgram& shader, const MeshBuilder& builder, float width);
 
 // The scene's two steps, with the terrain's view-projection in place.
 void drawSelectionOutline(AppState& app, Vec3 camera);

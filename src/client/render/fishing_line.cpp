@@ -71,19 +71,7 @@ void drawFishingLines(AppState& app, Vec3 camera, float partialTick) {
     ModelBatch batch{MeshBuilder(app.frameArena.memory()), camera};
     addFishingLines(batch, hooks, *app.player, app.overlays.thirdPerson, partialTick);
     if (batch.builder.empty()) return;
-    const GlProcs& g = gl();
-    const ShaderProgram& shader = app.shader;
-    g.LineWidth(lineWidthWithin(2.0f));
-    g.Uniform1i(shader.textured, 0);
-    g.Uniform1i(shader.alphaTest, 0);
-    Mesh mesh = uploadMesh(batch.builder);
-    g.BindVertexArray(mesh.vertexArray);
-    g.DrawElements(GL_LINES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
-    g.BindVertexArray(0);
-    g.Uniform1i(shader.alphaTest, 1);
-    g.Uniform1i(shader.textured, 1);
-    g.LineWidth(1.0f);
-    deleteMesh(mesh);
+    drawUntexturedLines(app.shader, batch.builder, 2.0f);
 }
 
 } // namespace quarrow
