@@ -120,6 +120,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/scene_frames
 	@echo "== the entity pass: items, particles, minecarts and boats in view, under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/entity_frames
+	@echo "== a large chest's screen: 90 stacks and the cursor stack, 854x480 on llvmpipe under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/container_frames
 
 # The pictures of the client under docs/ that the README shows, from the
 # release client under an X server on Mesa's software renderer, fixed seeds.

@@ -3,6 +3,7 @@
 #include "client/app/frame.h"
 #include "client/app/mouse_input.h"
 #include "client/gui/achievements_screen.h"
+#include "client/gui/container_screens.h"
 #include "client/gui/game_screens.h"
 #include "client/gui/multiplayer_screen.h"
 #include "client/gui/option_screens.h"
@@ -135,8 +136,8 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     case Screen::Dispenser:
     case Screen::MinecartChest:
     case Screen::Crafting:
+    case Screen::Inventory: drawContainerScreen(context, app.actions.containers, app.world, *app.player); return;
     case Screen::SignEditor:
-    case Screen::Inventory:
     case Screen::None: return;
     }
 }
