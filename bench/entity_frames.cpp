@@ -1,6 +1,7 @@
 // The entity pass on the software renderer at 854 x 480: 1,000 dropped
 // items (half of them blocks), 16,000 particles, 100 minecarts and 100
-// boats in view over a flat stone floor. Figures: the CPU time of filling
+// boats in view over a flat stone floor; then 1,000 mobs of every drawn
+// kind in view at the short view distance. Figures: the CPU time of filling
 // the pass's batches, its vertices and the bytes it takes from the frame
 // arena, and the frame time (median and 99th percentile, to the end of the
 // buffer swap with the renderer finished). Needs a display (make bench
@@ -21,6 +22,7 @@
 #include "client/app/platform.h"
 #include "client/render/entity_pass.h"
 #include "core/blocks/block_update.h"
+#include "core/entity/mob_kinds.h"
 #include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -97,6 +99,53 @@ void populate(World& world) {
     }
 }
 
+constexpr int kMobs = 1000;
+
+// Mobs of every drawn kind in turn, walking, in a 24 x 24 square in view.
+void populateMobs(World& world) {
+    constexpr MobKind kKinds[] = {MobKind::Pig,   MobKind::Cow,   MobKind::Chicken, MobKind::Sheep,  MobKind::Slime,
+                                  MobKind::Squid, MobKind::Ghast, MobKind::Wolf,    MobKind::Spider, MobKind::Creeper};
+    GameRandom random(11);
+    for (int i = 0; i < kMobs; ++i) {
+        const Vec3 at{-4 + random.nextDouble() * 24, kFloor + 1.0, 6 + random.nextDouble() * 24};
+        MobHandle mob = mobKindInfo(kKinds[size_t(i) % std::size(kKinds)]).create(at, random);
+        mob->base.prevPos = at;
+        mob->bodyYaw = mob->prevBodyYaw = float(random.nextDouble() * 360);
+        mob->limbSwing = float(i);
+        mob->limbSwingAmount = mob->prevLimbSwingAmount = 0.5f;
+        world.entities.mobs.push_back(MobEntry{std::move(mob)});
+    }
+}
+
+// The frames of the mob crowd and the CPU of the pass that fills them.
+template <typename Step> void measureMobs(AppState& app, const Step& step) {
+    app.options.viewDistance = 2;
+    populateMobs(app.world);
+    std::printf("the entity pass at 854 x 480: %d mobs of 10 kinds in view, short view distance\n", kMobs);
+    std::vector<double> frameMs, fillMs;
+    size_t vertices = 0, bytes = 0;
+    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
+        CountingResource counting;
+        const auto fillStart = SteadyClock::now();
+        EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
+        fillEntityBatches(batches, app, 0.5f);
+        const auto fillEnd = SteadyClock::now();
+        const auto start = SteadyClock::now();
+        step();
+        gl().Finish();
+        if (i < kWarmFrames) continue;
+        frameMs.push_back(msBetween(start, SteadyClock::now()));
+        fillMs.push_back(msBetween(fillStart, fillEnd));
+        vertices = batches.vertexCount();
+        bytes = counting.bytes;
+    }
+    std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
+                percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
+                percentile(frameMs, 0.99));
+    freeEntityStore(app.world.entities);
+}
+
 int run() {
     AppLoop loop;
     if (loop.start() != AppResult::Continue) return 1;
@@ -152,6 +201,7 @@ int run() {
     std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
                 percentile(frameMs, 0.99));
     freeEntityStore(app.world.entities);
+    measureMobs(app, step);
     loop.finish(AppResult::Success);
     return 0;
 }

@@ -32,6 +32,8 @@
 #include "client/zip_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/blocks/tile_entity.h"
+#include "core/entity/mob_kinds.h"
+#include "core/random.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
 #include "core/stream/level_file.h"
@@ -207,6 +209,63 @@ bool entities(Session& s) {
     player.pitch = player.prevPitch = 30;
     app.shownItem = ItemStack::of(block::kGoldBlock, 1);
     app.equipProgress = app.prevEquipProgress = 1;
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
+}
+
+// One mob of each kind in a row on a stone platform at noon: the sheep in
+// orange fleece, the pig saddled, the wolf tamed, the creeper swelling.
+bool mobs(Session& s) {
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000;   // past the logo
+    app.timer.lastNs = s.clock.now; // the mobs hold still for their picture: no tick is due
+    app.menuState = MenuState::InGame;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1;
+    app.overlays.hudHidden = true;
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    constexpr int kFloor = 96; // under the clouds
+    for (int x = -12; x <= 28; ++x)
+        for (int z = 0; z <= 24; ++z)
+            if (!setBlockAndMetadata(app.world, {x, kFloor, z}, block::kStone, 0)) return false;
+    for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
+    const struct {
+        MobKind kind;
+        Vec3 at;
+    } row[] = {{MobKind::Pig, {-1.5, 0, 8}},      {MobKind::Cow, {0.5, 0, 9}},     {MobKind::Chicken, {2.5, 0, 7}},
+               {MobKind::Sheep, {4.5, 0, 8}},     {MobKind::Slime, {6.5, 0, 7}},   {MobKind::Squid, {8.5, 0, 8}},
+               {MobKind::Wolf, {10.5, 0, 7}},     {MobKind::Spider, {12.5, 0, 8}}, {MobKind::Creeper, {14.5, 0, 7}},
+               {MobKind::Skeleton, {16.5, 0, 8}}, {MobKind::Zombie, {18.5, 0, 7}}, {MobKind::PigZombie, {-3.5, 0, 7}},
+               {MobKind::Ghast, {6.5, 3, 18}},    {MobKind::Giant, {-8.5, 0, 20}}};
+    GameRandom random(2);
+    for (const auto& m : row) {
+        const Vec3 at{m.at.x, kFloor + 1.0 + m.at.y, m.at.z};
+        MobHandle mob = mobKindInfo(m.kind).create(at, random);
+        mob->base.prevPos = at;
+        mob->bodyYaw = mob->prevBodyYaw = mob->yaw = mob->prevYaw = 160;
+        mob->limbSwing = 3;
+        mob->limbSwingAmount = mob->prevLimbSwingAmount = 0.4f;
+        if (m.kind == MobKind::Pig) static_cast<PigMob&>(*mob).saddled = true;
+        if (m.kind == MobKind::Sheep) static_cast<SheepMob&>(*mob).fleeceColor = 1;
+        if (m.kind == MobKind::Slime) static_cast<SlimeMob&>(*mob).size = 2;
+        if (m.kind == MobKind::Wolf) static_cast<WolfMob&>(*mob).tamed = true;
+        if (m.kind == MobKind::Creeper) {
+            auto& creeper = static_cast<CreeperMob&>(*mob);
+            creeper.fuse = creeper.prevFuse = 20;
+        }
+        app.world.entities.mobs.push_back(MobEntry{std::move(mob)});
+    }
+    PlayerEntity& player = *app.player;
+    player.base.pos = player.base.prevPos = {7.5, kFloor + 2.5, -1.5};
+    player.yaw = player.prevYaw = 0;
+    player.pitch = player.prevPitch = 15;
     for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
         if (!s.step()) return false;
     }
@@ -574,6 +633,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-new-world.png", .prepare = newWorld, .halfSize = true},
     {.file = "screen-blocks.png", .prepare = blockZoo},
     {.file = "screen-entities.png", .prepare = entities},
+    {.file = "screen-mobs.png", .prepare = mobs},
     {.file = "screen-rain.png", .prepare = rainAndClouds, .halfSize = true},
     {.file = "screen-options.png", .prepare = optionsScreen},
     {.file = "screen-texture-packs.png", .prepare = texturePackScreen},

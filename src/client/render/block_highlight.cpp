@@ -27,14 +27,14 @@ std::pair<uint8_t, uint8_t> blockAt(World& world, BlockPos p) {
     return {chunk->blockAt(index), chunk->metadataAt(index)};
 }
 
+} // namespace
+
 // Core-profile contexts may support only width 1: ask for what the driver allows.
 float lineWidthWithin(float wanted) {
     GLfloat range[2] = {1, 1};
     gl().GetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
     return std::clamp(wanted, range[0], std::max(range[0], range[1]));
 }
-
-} // namespace
 
 bool addSelectionOutline(MeshBuilder& builder, World& world, const PlayerEntity& player, Vec3 camera) {
     const BlockHit hit = pickBlock(world, player);

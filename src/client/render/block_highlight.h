@@ -33,6 +33,9 @@ uint8_t breakStageTile(float progress);
 // progress, outside the world's height, an unloaded chunk or air.
 bool addBreakOverlay(MeshBuilder& builder, World& world, const ColorMaps& maps, const DigState& dig, Vec3 camera);
 
+// The nearest line width the driver draws (a current context is needed).
+float lineWidthWithin(float wanted);
+
 // The scene's two steps, with the terrain's view-projection in place.
 void drawSelectionOutline(AppState& app, Vec3 camera);
 void drawBreakOverlay(AppState& app, Vec3 camera);

@@ -6,8 +6,10 @@
 #include "client/render/block_mesher.h"
 #include "client/render/block_shapes.h"
 #include "client/render/entity_renderers.h"
+#include "client/render/fishing_line.h"
 #include "client/render/gl_procs.h"
 #include "client/render/particle_draw.h"
+#include "client/render/player_model.h"
 #include "client/render/vehicle_models.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -93,17 +95,17 @@ EntityBatches::EntityBatches(std::pmr::memory_resource* memory, Vec3 camera)
       particles{MeshBuilder(memory), camera}, itemFragments{MeshBuilder(memory), camera},
       projectiles{MeshBuilder(memory), camera}, itemIcons{MeshBuilder(memory), camera}, boats{MeshBuilder(memory),
                                                                                               camera},
-      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera} {}
+      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, mobs(memory, camera) {}
 
 size_t EntityBatches::vertexCount() const {
     size_t n = 0;
     for (const ModelBatch* b : {&terrain, &shadow, &flash, &particles, &itemFragments, &projectiles, &itemIcons, &boats,
                                 &cartContents, &cartBodies})
         n += b->builder.vertices.size();
-    return n;
+    return n + mobs.vertexCount();
 }
 
-void fillEntityBatches(EntityBatches& out, AppState& app, float pt) {
+void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const FrustumPlanes* frustum) {
     World& world = app.world;
     EntityStore& e = world.entities;
     const PlayerEntity& player = *app.player;
@@ -163,13 +165,14 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt) {
     for (const PickupEffect& effect : e.pickupEffects)
         renderItemIconSprite(out.itemIcons, world, pickupEffectItem(effect, player.base.prevPos, player.base.pos, pt),
                              player.yaw, pt);
+    fillMobBatches(out.mobs, world, pt, frustum);
 }
 
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick) {
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum) {
     const GlProcs& g = gl();
     const ShaderProgram& shader = app.shader;
     EntityBatches b(app.frameArena.memory(), camera);
-    fillEntityBatches(b, app, partialTick);
+    fillEntityBatches(b, app, partialTick, frustum);
     if (!b.terrain.builder.empty()) drawBatch(b.terrain);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);
@@ -199,6 +202,9 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick) {
     drawWithTexture(app, b.boats, TextureId::Boat);
     if (!b.cartContents.builder.empty()) drawBatch(b.cartContents);
     drawWithTexture(app, b.cartBodies, TextureId::Cart);
+    drawMobBatches(app, b.mobs);
+    drawPlayers(app, camera, partialTick); // turns culling on again
+    drawFishingLines(app, camera, partialTick);
 }
 
 } // namespace quarrow

@@ -1,13 +1,16 @@
 // The entity pass of the scene: every entity of the client's world filled
 // into one batch per texture, kind by kind in a fixed order, then each
-// batch drawn with one draw call, whatever the number of entities. There
-// is no culling of entities; shadows fade with distance by themselves.
+// batch drawn with one draw call, whatever the number of entities. Only
+// mobs wholly outside the view are culled; shadows fade with distance by
+// themselves.
 #pragma once
 
 #include <cstddef>
 #include <memory_resource>
 
+#include "client/render/chunk_meshes.h"
 #include "client/render/mesh.h"
+#include "client/render/mob_pass.h"
 #include "core/records/mob_record.h"
 #include "core/types.h"
 
@@ -31,16 +34,19 @@ struct EntityBatches {
     ModelBatch boats;         // "item/boat.png"
     ModelBatch cartContents;  // "terrain.png": the block in a chest or furnace cart
     ModelBatch cartBodies;    // "item/cart.png"
+    MobBatches mobs;
 
     size_t vertexCount() const;
 };
 
 // Everything the pass draws, from the world, the player's look and the
-// options; no GL call.
-void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick);
+// options; no GL call. With a frustum (relative to the batches' camera),
+// mobs wholly outside it are left out.
+void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick,
+                       const FrustumPlanes* frustum = nullptr);
 
 // The scene's entity pass: called with the resting state and face culling
 // on, returns with both as they were.
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick);
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum = nullptr);
 
 } // namespace quarrow

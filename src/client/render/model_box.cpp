@@ -149,11 +149,20 @@ std::array<ModelBoxFace, 6> modelBoxFaces(const ModelBox& box, float tw, float t
     return out;
 }
 
+Float3 modelBoxPoint(const ModelBox& box, const EntityTransform& transform, Float3 point) {
+    return placeCorner(point, box, transform, boxTurns(box, transform));
+}
+
 Float3 modelBoxNormal(const ModelBox& box, const EntityTransform& transform, Float3 direction) {
     return turnNormal(direction, transform, boxTurns(box, transform));
 }
 
 void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, float textureHeight,
+                    const EntityTransform& transform, const ModelLighting& lighting) {
+    renderModelBox(batch.builder, box, textureWidth, textureHeight, transform, lighting);
+}
+
+void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
                     const EntityTransform& transform, const ModelLighting& lighting) {
     const BoxTurns turns = boxTurns(box, transform);
     for (const ModelBoxFace& face : modelBoxFaces(box, textureWidth, textureHeight)) {
@@ -161,7 +170,7 @@ void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, 
         for (size_t i = 0; i < 4; ++i) corners[i] = placeCorner(face.corners[i], box, transform, turns);
         const uint32_t c =
             shadeColor(lighting.color, modelFaceShade(lighting, turnNormal(face.normal, transform, turns)));
-        addQuad(batch.builder, corners, face.uvs, {c, c, c, c});
+        addQuad(builder, corners, face.uvs, {c, c, c, c});
     }
 }
 

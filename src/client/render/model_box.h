@@ -47,12 +47,18 @@ float modelFaceShade(const ModelLighting& lighting, Float3 normal);
 // The base colour's red, green and blue times the shade, at most 255.
 uint32_t shadeColor(uint32_t color, float shade);
 
+// A point in the box's model units (before its rotation and pivot) placed
+// exactly as renderModelBox places a corner: relative to the camera.
+Float3 modelBoxPoint(const ModelBox& box, const EntityTransform& transform, Float3 point);
+
 // The direction turned as the box's points are, normalised.
 Float3 modelBoxNormal(const ModelBox& box, const EntityTransform& transform, Float3 direction);
 
 // Six lit quads of the box into the batch (positions relative to its camera
 // as the transform gives them).
 void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, float textureHeight,
+                    const EntityTransform& transform, const ModelLighting& lighting);
+void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
                     const EntityTransform& transform, const ModelLighting& lighting);
 
 // The six faces of a box before any turn: corners (inflated) in model

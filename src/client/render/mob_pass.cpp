@@ -1,0 +1,145 @@
+#include "client/render/mob_pass.h"
+
+#include <algorithm>
+
+#include "client/app/app_state.h"
+#include "client/render/entity_renderers.h"
+#include "client/render/gl_procs.h"
+#include "client/render/humanoid_mobs.h"
+#include "client/render/mob_models.h"
+#include "client/render/special_mob_models.h"
+
+namespace quarrow {
+
+namespace {
+
+// Skeleton, Zombie, Giant and PigZombie are drawn by the humanoid models.
+constexpr MobStep kSkeletonStep = renderSkeletonStep;
+constexpr MobStep kZombieStep = renderZombieStep;
+constexpr MobStep kGiantStep = renderGiantStep;
+constexpr MobStep kPigZombieStep = renderPigZombieStep;
+
+constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
+    {MobKind::Pig, renderPigStep},
+    {MobKind::Cow, renderCowStep},
+    {MobKind::Chicken, renderChickenStep},
+    {MobKind::Sheep, renderSheepStep},
+    {MobKind::Slime, renderSlimeStep},
+    {MobKind::Squid, renderSquidStep},
+    {MobKind::Ghast, renderGhastStep},
+    {MobKind::Wolf, renderWolfStep},
+    {MobKind::Spider, renderSpiderStep},
+    {MobKind::Skeleton, kSkeletonStep},
+    {MobKind::Creeper, renderCreeperStep},
+    {MobKind::Zombie, kZombieStep},
+    {MobKind::Giant, kGiantStep},
+    {MobKind::PigZombie, kPigZombieStep},
+}};
+
+bool inView(const MobBase& mob, Vec3 camera, float partialTick, const FrustumPlanes& frustum) {
+    const Vec3 at = lerpPosition(mob.base.prevPos, mob.base.pos, partialTick);
+    const double r = mobModelReach(mob);
+    const double x = at.x - camera.x, y = at.y + mob.base.height / 2 - camera.y, z = at.z - camera.z;
+    return boxInFrustum(frustum, {float(x - r), float(y - r), float(z - r)},
+                        {float(x + r), float(y + r), float(z + r)});
+}
+
+// A batch with its own texture; "terrain.png" is bound again after it.
+void drawWith(AppState& app, const ModelBatch& batch, TextureId texture) {
+    if (batch.builder.empty()) return;
+    bindTexture2d(app.textures[texture].id);
+    Mesh mesh = uploadMesh(batch.builder);
+    drawMesh(mesh);
+    deleteMesh(mesh);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
+}
+
+// The second layer drawn blended over the first, only when the first holds
+// vertices.
+void drawBlendedPair(AppState& app, const ModelBatch& first, TextureId firstTexture, const ModelBatch& second,
+                     TextureId secondTexture) {
+    if (first.builder.empty()) return;
+    drawWith(app, first, firstTexture);
+    const GlProcs& g = gl();
+    bindTexture2d(app.textures[secondTexture].id);
+    g.Enable(GL_BLEND);
+    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!second.builder.empty()) {
+        Mesh mesh = uploadMesh(second.builder);
+        drawMesh(mesh);
+        deleteMesh(mesh);
+    }
+    g.Disable(GL_BLEND);
+    bindTexture2d(app.textures[TextureId::Terrain].id);
+}
+
+} // namespace
+
+MobBatches::MobBatches(std::pmr::memory_resource* memory, Vec3 camera)
+    : pig{MeshBuilder(memory), camera}, saddle{MeshBuilder(memory), camera}, sheep{MeshBuilder(memory), camera},
+      sheepWool{MeshBuilder(memory), camera}, cow{MeshBuilder(memory), camera}, chicken{MeshBuilder(memory), camera},
+      wolf{MeshBuilder(memory), camera}, wolfTame{MeshBuilder(memory), camera}, wolfAngry{MeshBuilder(memory), camera},
+      squid{MeshBuilder(memory), camera}, ghast{MeshBuilder(memory), camera}, ghastFire{MeshBuilder(memory), camera},
+      spider{MeshBuilder(memory), camera}, spiderEyes{MeshBuilder(memory), camera}, skeleton{MeshBuilder(memory),
+                                                                                             camera},
+      skeletonBow{MeshBuilder(memory), camera}, creeper{MeshBuilder(memory), camera},
+      zombie{MeshBuilder(memory), camera}, pigZombie{MeshBuilder(memory), camera}, slimeInner{MeshBuilder(memory),
+                                                                                              camera},
+      slimeOuter{MeshBuilder(memory), camera}, all_{&pig,         &saddle,    &sheep,    &sheepWool,  &cow,
+                                                    &chicken,     &wolf,      &wolfTame, &wolfAngry,  &squid,
+                                                    &ghast,       &ghastFire, &spider,   &spiderEyes, &skeleton,
+                                                    &skeletonBow, &creeper,   &zombie,   &pigZombie,  &slimeInner,
+                                                    &slimeOuter} {}
+
+size_t MobBatches::vertexCount() const {
+    size_t n = 0;
+    for (const ModelBatch* b : all_) n += b->builder.vertices.size();
+    return n;
+}
+
+std::span<const MobKindStep> mobKindSteps() { return kSteps; }
+
+double mobModelReach(const MobBase& mob) {
+    // The largest model (the ghast at 4.5 times, the giant at 6) stays within
+    // twice its box's larger side; a block more for swinging limbs and legs.
+    return 2 * std::max(mob.base.width, mob.base.height) + 1;
+}
+
+void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum) {
+    const std::vector<MobEntry>& mobs = world.entities.mobs;
+    for (const MobKindStep& s : kSteps) {
+        if (s.step == nullptr) continue;
+        for (const MobEntry& entry : mobs) {
+            const MobBase* mob = entry.mob.get();
+            if (mob == nullptr) break;
+            if (entry.kind() != s.kind) continue;
+            if (frustum != nullptr && !inView(*mob, out.pig.camera, pt, *frustum)) continue;
+            s.step(out, world, *mob, pt);
+        }
+    }
+}
+
+void drawMobBatches(AppState& app, const MobBatches& b) {
+    gl().Disable(GL_CULL_FACE);
+    drawWith(app, b.pig, TextureId::Pig);
+    drawWith(app, b.saddle, TextureId::Saddle);
+    drawWith(app, b.sheep, TextureId::Sheep);
+    drawWith(app, b.sheepWool, TextureId::SheepFur);
+    drawWith(app, b.cow, TextureId::Cow);
+    drawWith(app, b.chicken, TextureId::Chicken);
+    drawWith(app, b.wolf, TextureId::Wolf);
+    drawWith(app, b.wolfTame, TextureId::WolfTame);
+    drawWith(app, b.wolfAngry, TextureId::WolfAngry);
+    drawWith(app, b.squid, TextureId::Squid);
+    drawWith(app, b.ghast, TextureId::Ghast);
+    drawWith(app, b.ghastFire, TextureId::GhastFire);
+    drawBlendedPair(app, b.spider, TextureId::Spider, b.spiderEyes, TextureId::SpiderEyes);
+    drawWith(app, b.skeleton, TextureId::Skeleton);
+    drawWith(app, b.skeletonBow, TextureId::Items);
+    drawWith(app, b.creeper, TextureId::Creeper);
+    drawWith(app, b.zombie, TextureId::Zombie);
+    drawWith(app, b.pigZombie, TextureId::PigZombie);
+    drawBlendedPair(app, b.slimeInner, TextureId::Slime, b.slimeOuter, TextureId::Slime);
+}
+
+} // namespace quarrow

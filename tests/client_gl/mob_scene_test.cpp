@@ -1,0 +1,197 @@
+// Mob models in the program's own frames, on an obsidian platform high over
+// a generated world at noon: one mob of each kind before the camera changes
+// the pixel at its model's projected centre to its texture's hue, reads
+// redder there when hurt, and a mob whose limbs reach into the view from
+// outside it is still drawn.
+#include <functional>
+
+#include "assets/art/art.h"
+#include "client/render/camera.h"
+#include "client/render/mob_pass.h"
+#include "client_gl/scene_fixture.h"
+#include "core/blocks/block_update.h"
+#include "core/entity/mob_kinds.h"
+#include "core/random.h"
+#include "core/registry/block_ids.h"
+
+namespace quarrow::test {
+namespace {
+
+constexpr uint64_t kSeed = 5;
+constexpr int kFloor = 110; // over every hill of the seed
+
+struct Chroma {
+    float r = 0, g = 0, b = 0;
+};
+Chroma chroma(float r, float g, float b) {
+    const float sum = std::max(r + g + b, 1.0f);
+    return {r / sum, g / sum, b / sum};
+}
+Chroma chroma(Pixel p) { return chroma(p[0], p[1], p[2]); }
+float distance(Chroma a, Chroma b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+// The texture's mean colour over its texels, weighted by their alpha.
+Chroma textureChroma(const art::Art& art, std::string_view name) {
+    double r = 0, g = 0, b = 0;
+    for (const art::Rgba& p : art.image(name).pixels()) {
+        r += double(p.r) * p.a;
+        g += double(p.g) * p.a;
+        b += double(p.b) * p.a;
+    }
+    return chroma(float(r), float(g), float(b));
+}
+
+class MobScene {
+public:
+    MobScene() {
+        f.generate(Dimension::Overworld, kSeed, 2);
+        for (int x = -8; x <= 24; ++x)
+            for (int z = 0; z <= 24; ++z)
+                EXPECT_TRUE(setBlockAndMetadata(f.app().world, {x, kFloor, z}, block::kObsidian, 0));
+        // Looking along +z over the platform, a little down.
+        f.place({8.5, kFloor + 1.0, 0.5}, 0, 10);
+    }
+    ~MobScene() { freeEntityStore(entities()); }
+
+    EntityStore& entities() { return f.app().world.entities; }
+
+    MobBase& add(MobKind kind, Vec3 at) {
+        GameRandom random(3);
+        MobHandle mob = mobKindInfo(kind).create(at, random);
+        mob->base.prevPos = mob->base.pos = at;
+        mob->bodyYaw = mob->prevBodyYaw = mob->yaw = mob->prevYaw = 180; // facing the camera
+        mob->health = mob->maxHealth;
+        MobBase& record = *mob;
+        entities().mobs.push_back(MobEntry{std::move(mob)});
+        return record;
+    }
+
+    // Window pixel (from the bottom left) of a world point, and whether it
+    // lies in the window.
+    std::pair<int, int> project(Float3 p) {
+        AppState& app = f.app();
+        const Camera camera = computeCamera(app, windowAspect(app));
+        const float v[4] = {float(p.x - camera.eye.x), float(p.y - camera.eye.y), float(p.z - camera.eye.z), 1};
+        float clip[4] = {};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) clip[r] += camera.scene.at(r, c) * v[c];
+        return {int(std::lround((clip[0] / clip[3] + 1) / 2 * SceneFixture::kWidth)),
+                int(std::lround((clip[1] / clip[3] + 1) / 2 * SceneFixture::kHeight))};
+    }
+    static bool inWindow(std::pair<int, int> p) {
+        return p.first >= 0 && p.second >= 0 && p.first < SceneFixture::kWidth && p.second < SceneFixture::kHeight;
+    }
+
+    // The world positions of every vertex the mobs make, unculled.
+    std::vector<Float3> modelVertices() {
+        MobBatches batches(std::pmr::get_default_resource(), {});
+        fillMobBatches(batches, f.app().world, f.app().timer.partialTick, nullptr);
+        std::vector<Float3> out;
+        for (const ModelBatch* b : batches.all())
+            for (const Vertex& v : b->builder.vertices) out.push_back({v.x, v.y, v.z});
+        return out;
+    }
+    Float3 modelCentre() {
+        const std::vector<Float3> vs = modelVertices();
+        Float3 c;
+        for (const Float3& v : vs) c = {c.x + v.x, c.y + v.y, c.z + v.z};
+        const float n = float(std::max<size_t>(vs.size(), 1));
+        return {c.x / n, c.y / n, c.z / n};
+    }
+
+    SceneFixture f;
+};
+
+struct MobRow {
+    const char* name;
+    MobKind kind;
+    const char* texture; // the texture that shows at the model's centre
+    double distance = 8; // along the view
+    std::function<void(MobBase&)> setup = {};
+};
+
+// One row per drawn kind.
+const std::vector<MobRow>& mobRows() {
+    static const std::vector<MobRow> rows{
+        {"pig", MobKind::Pig, "mob/pig.png"},
+        {"cow", MobKind::Cow, "mob/cow.png"},
+        {"chicken", MobKind::Chicken, "mob/chicken.png"},
+        {"sheep", MobKind::Sheep, "mob/sheep_fur.png", 8,
+         [](MobBase& m) { static_cast<SheepMob&>(m).fleeceColor = 0; }},
+        {"slime", MobKind::Slime, "mob/slime.png", 8, [](MobBase& m) { static_cast<SlimeMob&>(m).size = 2; }},
+        {"squid", MobKind::Squid, "mob/squid.png"},
+        {"ghast", MobKind::Ghast, "mob/ghast.png", 18},
+        {"wolf", MobKind::Wolf, "mob/wolf.png"},
+        {"spider", MobKind::Spider, "mob/spider.png"},
+        {"creeper", MobKind::Creeper, "mob/creeper.png"},
+    };
+    return rows;
+}
+
+TEST(MobPicture, EachKindShowsItsTextureHueAtItsCentreAndReddensWhenHurt) {
+    MobScene s;
+    const art::Art art = art::generateArt();
+    s.f.settle();
+    for (const MobRow& row : mobRows()) {
+        SCOPED_TRACE(row.name);
+        MobBase& mob = s.add(row.kind, {8.5, kFloor + 1.0, 0.5 + row.distance});
+        if (row.setup) row.setup(mob);
+        const auto at = s.project(s.modelCentre());
+        ASSERT_TRUE(MobScene::inWindow(at));
+        const auto [x, y] = at;
+        freeEntityStore(s.entities());
+        s.f.frame();
+        const Pixel bare = s.f.pixel(x, y);
+        MobBase& shown = s.add(row.kind, {8.5, kFloor + 1.0, 0.5 + row.distance});
+        if (row.setup) row.setup(shown);
+        s.f.frame();
+        const Pixel drawn = s.f.pixel(x, y);
+        EXPECT_GT(channelDistance(drawn, bare), 8);
+        const Chroma hue = textureChroma(art, row.texture);
+        EXPECT_LT(distance(chroma(drawn), hue), distance(chroma(bare), hue));
+        EXPECT_LT(distance(chroma(drawn), hue), 0.08f);
+        shown.hurtTime = 5;
+        s.f.frame();
+        EXPECT_GT(chroma(s.f.pixel(x, y)).r, chroma(drawn).r);
+        freeEntityStore(s.entities());
+        s.f.frame();
+        EXPECT_EQ(s.f.pixel(x, y), bare); // gone again
+    }
+}
+
+TEST(MobPicture, LimbsReachingIntoTheViewAreDrawnAndMobsOutOfItChangeNothing) {
+    MobScene s;
+    s.f.app().options.fancyGraphics = false; // no shadows, which are not culled
+    s.f.settle();
+    const auto frame = [&] {
+        s.f.frame();
+        std::vector<Pixel> out;
+        for (int y = 2; y < SceneFixture::kHeight; y += 6)
+            for (int x = 0; x < SceneFixture::kWidth; x += 3) out.push_back(s.f.pixel(x, y));
+        return out;
+    };
+    const std::vector<Pixel> bare = frame();
+    // A spider off the side: its middle outside the view, a leg inside.
+    bool found = false;
+    for (double x = 12; x < 40 && !found; x += 0.25) {
+        s.add(MobKind::Spider, {8.5 + x, kFloor + 1.0, 6.5});
+        const bool centreOut = !MobScene::inWindow(s.project(s.modelCentre()));
+        bool legIn = false;
+        for (const Float3& v : s.modelVertices()) legIn = legIn || MobScene::inWindow(s.project(v));
+        if (centreOut && legIn) {
+            found = true;
+            EXPECT_NE(frame(), bare);
+        }
+        freeEntityStore(s.entities());
+    }
+    EXPECT_TRUE(found);
+    // Wholly outside (behind, beside, far above): the frame stays as it was.
+    for (const Vec3 at : {Vec3{8.5, kFloor + 1.0, -4.0}, Vec3{60, kFloor + 1.0, 6.5}, Vec3{8.5, kFloor + 60.0, 6.5}}) {
+        for (const MobKind kind : {MobKind::Ghast, MobKind::Spider, MobKind::Pig}) s.add(kind, at);
+        EXPECT_EQ(frame(), bare) << at.x << " " << at.y << " " << at.z;
+        freeEntityStore(s.entities());
+    }
+}
+
+} // namespace
+} // namespace quarrow::test
