@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "client/gui/container_screens.h"
+#include "client/render/player_model.h"
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/registry/item_ids.h"
@@ -36,7 +37,7 @@ TEST(FurnaceBars, FlameAndArrowFromTheRecord) {
 TEST(InventoryFigure, TurnsTowardTheMouse) {
     struct Case {
         float dx, dy;
-        float bodyYaw, headYaw, pitch;
+        float bodyYaw, headYaw, headPitch;
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0},                       // straight above or below the anchor
@@ -48,47 +49,37 @@ TEST(InventoryFigure, TurnsTowardTheMouse) {
         const FigureAngles a = figureAngles(c.dx, c.dy);
         EXPECT_NEAR(a.bodyYaw, c.bodyYaw, 1e-6f) << c.dx << ", " << c.dy;
         EXPECT_NEAR(a.headYaw, c.headYaw, 1e-6f);
-        EXPECT_NEAR(a.pitch, c.pitch, 1e-6f);
+        EXPECT_NEAR(a.headPitch, c.headPitch, 1e-6f);
     }
-}
-
-TEST(InventoryFigure, APieceIsDrawnWhereItsTypeBelongs) {
-    using Boxes = std::array<bool, 6>; // body, right leg, left leg, right arm, left arm, head
-    struct Case {
-        uint16_t item;
-        FigureModel model;
-        Boxes boxes;
-        TextureId texture;
-    };
-    const Case cases[] = {
-        {item::kIronHelmet, FigureModel::Armour, {0, 0, 0, 0, 0, 1}, TextureId::Iron1},
-        {item::kDiamondChestplate, FigureModel::Armour, {1, 0, 0, 1, 1, 0}, TextureId::Diamond1},
-        {item::kLeatherLeggings, FigureModel::Leggings, {1, 1, 1, 0, 0, 0}, TextureId::Cloth2},
-        {item::kGoldBoots, FigureModel::Armour, {0, 1, 1, 0, 0, 0}, TextureId::Gold1},
-        {item::kChainLeggings, FigureModel::Leggings, {1, 1, 1, 0, 0, 0}, TextureId::Chain2},
-    };
-    for (const Case& c : cases) {
-        const std::optional<FigurePiece> p = figurePiece(ItemStack::of(c.item, 1));
-        ASSERT_TRUE(p.has_value()) << c.item;
-        EXPECT_EQ(p->model, c.model);
-        EXPECT_EQ(p->boxes, c.boxes) << c.item;
-        EXPECT_EQ(p->texture, c.texture);
-    }
-    EXPECT_FALSE(figurePiece(ItemStack::of(item::kStick, 1)));
-    EXPECT_FALSE(figurePiece(ItemStack::of(block::kPumpkin, 1))); // worn, but not drawn as armour
-    EXPECT_FALSE(figurePiece(kEmptyStack));
 }
 
 TEST(InventoryFigure, AHelmetInTheBootsSlotIsDrawnOnTheHead) {
     PlayerEntity player;
     player.inventory[kInventorySlots + 3] = ItemStack::of(item::kIronHelmet, 1);
     player.inventory[kInventorySlots] = ItemStack::of(item::kGoldBoots, 1);
-    const auto worn = wornFigurePieces(player);
-    ASSERT_TRUE(worn[3].has_value());
-    EXPECT_EQ(worn[3]->boxes, (std::array<bool, 6>{0, 0, 0, 0, 0, 1}));
-    ASSERT_TRUE(worn[0].has_value());
-    EXPECT_EQ(worn[0]->boxes, (std::array<bool, 6>{0, 1, 1, 0, 0, 0}));
-    EXPECT_FALSE(worn[1] || worn[2]);
+    const BipedLayers layers = playerLayers(player);
+    ASSERT_EQ(layers.count, 3u); // the skin, then the slots in order
+    EXPECT_EQ(layers.layers[1].mask, (BipedPartMask{false, true, true, false, false, false}));
+    EXPECT_EQ(layers.layers[1].texture, TextureId::Gold1);
+    EXPECT_EQ(layers.layers[2].mask, (BipedPartMask{false, false, false, false, false, true}));
+    EXPECT_EQ(layers.layers[2].boxes, &kArmorOuterBoxes);
+    EXPECT_EQ(layers.layers[2].texture, TextureId::Iron1);
+}
+
+TEST(InventoryFigure, StandsOnItsAnchorThirtyUnitsABlock) {
+    const GuiScale s = computeGuiScale(WindowSize{854, 480}, 0); // 427 x 240 units
+    const GuiPoint anchor{176, 112};
+    const auto unitsOf = [&](Float3 v) { return GuiPoint{(v.x + 1) * s.width / 2, (1 - v.y) * s.height / 2}; };
+    const GuiPoint feet = unitsOf(figureScreenVertex(s, anchor, 0, {0, 0, 0}));
+    EXPECT_NEAR(feet.x, 176, 1e-4);
+    EXPECT_NEAR(feet.y, 112, 1e-4);
+    const Float3 head = figureScreenVertex(s, anchor, 0, {0.25f, 2, 0.5f});
+    EXPECT_NEAR(unitsOf(head).x, 176 + 7.5, 1e-4);
+    EXPECT_NEAR(unitsOf(head).y, 112 - 60, 1e-4);
+    EXPECT_FLOAT_EQ(head.z, -0.25f); // the front (+z) is nearer
+    // Looking up tips the top of the figure away from the viewer.
+    const Float3 tipped = figureScreenVertex(s, anchor, figureAngles(0, 40).headPitch, {0, 2, 0});
+    EXPECT_GT(tipped.z, 0);
 }
 
 TEST(ContainerPanel, AnOddMarginTakesTheLowerY) {

@@ -358,6 +358,11 @@ TEST_F(ContainerPlayTest, CraftSmeltAndStore) {
 
     push(c, keyDown(SDLK_e));
     ASSERT_TRUE(app.actions.inventoryOpen);
+    // The figure (feet at (176, 112)) turns its head toward the pointer.
+    push(c, motionTo(2 * 136, 2 * 62));
+    const Rgb headLookingLeft = unitPixel(178, 58);
+    push(c, motionTo(2 * 216, 2 * 62));
+    EXPECT_NE(unitPixel(178, 58), headLookingLeft);
     const SlotLayout inv = inventoryLayout();
     const SlotPoint result = slotPoint(inv, SlotSource::CraftingResult, 0);
     press(c, slotPoint(inv, SlotSource::Inventory, 0));
@@ -369,7 +374,7 @@ TEST_F(ContainerPlayTest, CraftSmeltAndStore) {
     shiftPress(c, result);
     EXPECT_EQ(countOf(p, block::kPlanks), 4);
     EXPECT_FALSE(app.actions.containers.inventoryGrid[0].present);
-    tick(c);
+    push(c, motionTo(2 * slotPoint(inv, SlotSource::Inventory, 0).x, 2 * slotPoint(inv, SlotSource::Inventory, 0).y));
     EXPECT_EQ(unitPixel(result.x, result.y), emptyResult);
 
     // Four planks, one in each cell, make a crafting table.

@@ -6,6 +6,7 @@
 #include "client/gui/font.h"
 #include "client/gui/item_icons.h"
 #include "client/gui/widgets.h"
+#include "client/render/gl_procs.h"
 #include "core/blocks/recipes.h"
 #include "core/blocks/tile_entity.h"
 #include "core/records/player_entity.h"
@@ -141,40 +142,39 @@ FurnaceBars furnaceBars(int16_t burnTime, int16_t fuelTotal, int16_t cookTime) {
 
 FigureAngles figureAngles(float dx, float dy) {
     const float turn = std::atan(dx / 40);
-    return {.bodyYaw = turn * 0.34906584f, .headYaw = turn * 0.6981317f, .pitch = std::atan(dy / 40) * -0.34906584f};
+    return {
+        .bodyYaw = turn * 0.34906584f, .headYaw = turn * 0.6981317f, .headPitch = std::atan(dy / 40) * -0.34906584f};
 }
 
-std::optional<FigurePiece> figurePiece(const ItemStack& stack) {
-    if (!stack.present || !stack.isItem) return std::nullopt;
-    const std::optional<ArmorClass> armor = itemInfo(stack.id).armor;
-    if (!armor) return std::nullopt;
-    enum Box : uint8_t { Body, RightLeg, LeftLeg, RightArm, LeftArm, Head };
-    FigurePiece piece;
-    int layer = 0;
-    switch (armor->slot) {
-    case ArmorSlot::Helmet: piece.boxes[Head] = true; break;
-    case ArmorSlot::Chestplate: piece.boxes[Body] = piece.boxes[RightArm] = piece.boxes[LeftArm] = true; break;
-    case ArmorSlot::Leggings:
-        piece.model = FigureModel::Leggings;
-        piece.boxes[Body] = piece.boxes[RightLeg] = piece.boxes[LeftLeg] = true;
-        layer = 1;
-        break;
-    case ArmorSlot::Boots: piece.boxes[RightLeg] = piece.boxes[LeftLeg] = true; break;
+Float3 figureScreenVertex(const GuiScale& s, GuiPoint anchor, float pitch, Float3 p) {
+    const float c = std::cos(pitch), n = std::sin(pitch);
+    const float y = c * p.y - n * p.z, z = n * p.y + c * p.z;
+    Float3 v = guiVertex(s, anchor.x + 30 * p.x, anchor.y - 30 * y);
+    v.z = -0.5f * z;
+    return v;
+}
+
+void drawInventoryFigure(const ScreenContext& c, const PlayerEntity& player, GuiPoint anchor,
+                         const FigureAngles& angles) {
+    const GlProcs& g = gl();
+    g.DepthMask(GL_TRUE);
+    g.Clear(GL_DEPTH_BUFFER_BIT);
+    g.Enable(GL_DEPTH_TEST);
+    // Feet at the origin; this renderer's yaw already faces the model's front toward the viewer.
+    const EntityTransform stand{.yOffset = 1.5f};
+    for (const BipedLayer& layer : playerLayers(player).view()) {
+        MeshBuilder b(c.memory);
+        appendPlayerFigure(b, layer, angles, stand, {});
+        for (Vertex& v : b.vertices) {
+            const Float3 at = figureScreenVertex(c.scale, anchor, angles.headPitch, {v.x, v.y, v.z});
+            v.x = at.x;
+            v.y = at.y;
+            v.z = at.z;
+        }
+        drawTexturedBuilder(b, c.shader, c.texture(layer.texture).id);
     }
-    const uint8_t material = static_cast<uint8_t>(armor->material) <= 4 ? static_cast<uint8_t>(armor->material) : 0;
-    piece.texture = TextureId(uint8_t(TextureId::Cloth1) + 2 * material + layer);
-    return piece;
+    g.Disable(GL_DEPTH_TEST);
 }
-
-std::array<std::optional<FigurePiece>, 4> wornFigurePieces(const PlayerEntity& player) {
-    std::array<std::optional<FigurePiece>, 4> worn;
-    for (size_t i = 0; i < worn.size(); ++i) worn[i] = figurePiece(player.inventory[kInventorySlots + i]);
-    return worn;
-}
-
-// The biped and its armour models come with the humanoid renderer; until
-// then the screen draws its panel without the figure.
-void drawInventoryFigure(const ScreenContext&, const PlayerEntity&, GuiPoint, const FigureAngles&) {}
 
 void drawContainerScreen(const ScreenContext& c, ContainerSession& session, World& world, PlayerEntity& player) {
     const WindowContents w = openWindowContents(session, world);

@@ -14,6 +14,7 @@
 
 #include "client/gui/gui_draw.h"
 #include "client/gui/screen_context.h"
+#include "client/render/player_model.h"
 #include "core/blocks/container_click.h"
 
 namespace quarrow {
@@ -55,28 +56,16 @@ FurnaceBars furnaceBars(int16_t burnTime, int16_t fuelTotal, int16_t cookTime);
 // The inventory figure turns toward the mouse: (dx, dy) is the figure's
 // head point minus the mouse (dx = anchor x - mouse x, dy = anchor y - 50 -
 // mouse y), in GUI units; radians.
-struct FigureAngles {
-    float bodyYaw = 0;
-    float headYaw = 0;
-    float pitch = 0;
-};
 FigureAngles figureAngles(float dx, float dy);
 
-// One worn piece on the figure: its model, the boxes it covers (body, right
-// leg, left leg, right arm, left arm, head) and its texture. The piece's
-// own type decides, whichever armour slot holds it.
-enum class FigureModel : uint8_t { Armour, Leggings };
-struct FigurePiece {
-    FigureModel model = FigureModel::Armour;
-    std::array<bool, 6> boxes{};
-    TextureId texture = TextureId::Cloth1;
-};
-std::optional<FigurePiece> figurePiece(const ItemStack& stack);
-// The pieces of the player's armour slots 36 to 39, in that order.
-std::array<std::optional<FigurePiece>, 4> wornFigurePieces(const PlayerEntity& player);
+// A figure vertex (blocks, y up, feet at the origin) on the screen: tilted
+// by the pitch about x, 30 units a block from the anchor (the feet), the
+// nearer points at the smaller depth.
+Float3 figureScreenVertex(const GuiScale& scale, GuiPoint anchor, float pitch, Float3 point);
 
-// The player's figure at its anchor (the feet, GUI units) with its worn
-// pieces, drawn on a cleared depth buffer so the scene never hides it.
+// The player's figure with its worn pieces (each by its own type, whichever
+// armour slot holds it), drawn on a cleared depth buffer so that the scene
+// never hides it.
 void drawInventoryFigure(const ScreenContext& context, const PlayerEntity& player, GuiPoint anchor,
                          const FigureAngles& angles);
 
