@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kAtlas = 256;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kDimTop = 0xC0101010, kDimBottom = 0xD0101010;
 constexpr uint32_t kHighlight = 0x80FFFFFF;
 constexpr uint32_t kCaption = 0xFF404040;
 constexpr uint32_t kTooltipBack = 0xC0000000, kTooltipShadow = 0xFF3F3F3F;
@@ -60,11 +59,7 @@ GuiPoint containerPanelOrigin(const GuiScale& s, float panelHeight) {
     return {std::floor((s.widthCeil - float(kPanelWidth)) * 0.5f), std::floor((s.heightCeil - panelHeight) * 0.5f)};
 }
 
-void drawContainerDim(const ScreenContext& c) {
-    MeshBuilder b(c.memory);
-    addGradientRect(b, c.scale, {0, 0, c.scale.widthCeil, c.scale.heightCeil}, kDimTop, kDimBottom);
-    drawTexturedBuilder(b, c.shader, c.texture(TextureId::Gui).id);
-}
+void drawContainerDim(const ScreenContext& c) { drawScreenBackground(c, InGame::Yes); }
 
 void drawContainerPanel(const ScreenContext& c, TextureId panel) {
     drawContainerDim(c);
@@ -162,7 +157,8 @@ void drawInventoryFigure(const ScreenContext& c, const PlayerEntity& player, Gui
     g.Enable(GL_DEPTH_TEST);
     // Feet at the origin; this renderer's yaw already faces the model's front toward the viewer.
     const EntityTransform stand{.yOffset = 1.5f};
-    for (const BipedLayer& layer : playerLayers(player).view()) {
+    const BipedLayers layers = playerLayers(player);
+    for (const BipedLayer& layer : layers.view()) {
         MeshBuilder b(c.memory);
         appendPlayerFigure(b, layer, angles, stand, {});
         for (Vertex& v : b.vertices) {
