@@ -1,7 +1,7 @@
 // The entity pass on the software renderer at 854 x 480: 1,000 dropped
 // items (half of them blocks), 16,000 particles, 100 minecarts and 100
-// boats in view over a flat stone floor; then 1,000 mobs of every drawn
-// kind in view at the short view distance. Figures: the CPU time of filling
+// boats in view over a flat stone floor; then 1,000 mobs of the ten drawn
+// kinds in view at the short view distance. Figures: the CPU time of filling
 // the pass's batches, its vertices and the bytes it takes from the frame
 // arena, and the frame time (median and 99th percentile, to the end of the
 // buffer swap with the renderer finished). Needs a display (make bench
@@ -101,14 +101,16 @@ void populate(World& world) {
 
 constexpr int kMobs = 1000;
 
-// Mobs of every drawn kind in turn, walking, in a 24 x 24 square in view.
+// Mobs of the overworld's drawn kinds in turn, walking, in a 24 x 24 square
+// in view, with a ghast (four blocks wide) in place of every hundredth.
 void populateMobs(World& world) {
-    constexpr MobKind kKinds[] = {MobKind::Pig,   MobKind::Cow,   MobKind::Chicken, MobKind::Sheep,  MobKind::Slime,
-                                  MobKind::Squid, MobKind::Ghast, MobKind::Wolf,    MobKind::Spider, MobKind::Creeper};
+    constexpr MobKind kKinds[] = {MobKind::Pig,   MobKind::Cow,  MobKind::Chicken, MobKind::Sheep,  MobKind::Slime,
+                                  MobKind::Squid, MobKind::Wolf, MobKind::Spider,  MobKind::Creeper};
     GameRandom random(11);
     for (int i = 0; i < kMobs; ++i) {
         const Vec3 at{-4 + random.nextDouble() * 24, kFloor + 1.0, 6 + random.nextDouble() * 24};
-        MobHandle mob = mobKindInfo(kKinds[size_t(i) % std::size(kKinds)]).create(at, random);
+        const MobKind kind = i % 100 == 99 ? MobKind::Ghast : kKinds[size_t(i) % std::size(kKinds)];
+        MobHandle mob = mobKindInfo(kind).create(at, random);
         mob->base.prevPos = at;
         mob->bodyYaw = mob->prevBodyYaw = float(random.nextDouble() * 360);
         mob->limbSwing = float(i);
@@ -121,7 +123,7 @@ void populateMobs(World& world) {
 template <typename Step> void measureMobs(AppState& app, const Step& step) {
     app.options.viewDistance = 2;
     populateMobs(app.world);
-    std::printf("the entity pass at 854 x 480: %d mobs of 10 kinds in view, short view distance\n", kMobs);
+    std::printf("the entity pass at 854 x 480: %d mobs of 10 kinds in view (10 ghasts), short view distance\n", kMobs);
     std::vector<double> frameMs, fillMs;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {

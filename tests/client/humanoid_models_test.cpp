@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/app_state.h"
 #include "client/mesher_fixture.h"
 #include "client/render/biped_model.h"
 #include "client/render/fishing_line.h"
@@ -289,6 +290,20 @@ TEST_F(Humanoid, FigureTurnsTheHeadApartFromTheBody) {
     MeshBuilder helmet;
     appendPlayerFigure(helmet, *armorLayer(ItemStack::of(item::kIronHelmet, 1)), {}, {}, {});
     EXPECT_EQ(quadsOf(helmet).size(), 6u);
+}
+
+TEST(LocalPlayer, ShownInThirdPersonAsleepOrFromTheFreeCamera) {
+    AppState app;
+    struct Case {
+        bool thirdPerson, sleeping, freeCamera, shown;
+    };
+    for (const Case c : {Case{false, false, false, false}, Case{true, false, false, true},
+                         Case{false, true, false, true}, Case{false, false, true, true}}) {
+        app.overlays.thirdPerson = c.thirdPerson;
+        app.player->sleeping = c.sleeping;
+        app.actions.freeCamera.on = c.freeCamera;
+        EXPECT_EQ(localPlayerShown(app), c.shown) << c.thirdPerson << c.sleeping << c.freeCamera;
+    }
 }
 
 class HumanoidMobs : public ::testing::Test {

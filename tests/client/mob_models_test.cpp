@@ -134,6 +134,18 @@ TEST_F(MobModels, KindStepsRunInTheirFixedOrder) {
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(mobKindSteps()[i].kind, order[i]) << i;
 }
 
+TEST_F(MobModels, KindOutsideTheTableIsNotDrawn) {
+    GameRandom random(1);
+    MobBase* pig = mobKindInfo(MobKind::Pig).create(kAt, random).release();
+    pig->base.prevPos = kAt;
+    auto& mobs = world().entities.mobs;
+    mobs.push_back(MobEntry{MobHandle(pig, MobDestroyer{MobKind(kMobKindCount)})});
+    EXPECT_EQ(fill().vertexCount(), 0u);
+    mobs.back().mob.release(); // ended as the pig it is
+    mobs.pop_back();
+    mobKindInfo(MobKind::Pig).destroy(pig);
+}
+
 TEST_F(MobModels, EachKindFillsItsOwnBatchOnly) {
     struct Case {
         MobKind kind;

@@ -124,7 +124,8 @@ TEST(TranslucentPicture, TwoWaterColumnsBlendFarThenNear) {
 }
 
 // The same view from the free camera, with the player's eye near the block
-// and then far from it.
+// and then far from it. The free camera shows the player's model, so the
+// near eye looks at the block from the side, out of the camera's view.
 struct OutlinedView {
     PlatformScene s;
     static constexpr BlockPos kBlock{8, kFloor + 1, 8};
@@ -139,7 +140,8 @@ struct OutlinedView {
         free.pitch = free.prevPitch = 90;
         near();
     }
-    void near() { s.f.place({8.5, kFloor + 4.5 - kPlayerEyeHeight, 8.5}, 0, 90); }
+    // Three blocks short of it, down onto the middle of its top face.
+    void near() { s.f.place({8.5, kFloor + 3.6 - kPlayerEyeHeight, 5.5}, 0, 28); }
     void far() { s.f.place({8.5, kFloor + 40.0, 8.5}, 0, 90); }
 };
 

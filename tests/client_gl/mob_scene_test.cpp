@@ -2,12 +2,13 @@
 // a generated world at noon: one mob of each kind before the camera changes
 // the pixel at its model's projected centre to its texture's hue, reads
 // redder there when hurt, and a mob whose limbs reach into the view from
-// outside it is still drawn.
+// outside it is still drawn. In third person the player shows.
 #include <functional>
 
 #include "assets/art/art.h"
 #include "client/render/camera.h"
 #include "client/render/mob_pass.h"
+#include "client/render/player_model.h"
 #include "client_gl/scene_fixture.h"
 #include "core/blocks/block_update.h"
 #include "core/entity/mob_kinds.h"
@@ -18,8 +19,10 @@ namespace quarrow::test {
 namespace {
 
 constexpr uint64_t kSeed = 5;
-constexpr int kFloor = 110; // over every hill of the seed
+constexpr int kFloor = 96; // over every hill of the seed, under the clouds
 
+// A colour's shares of red, green and blue: what light and face shading,
+// which scale all three, leave as they were.
 struct Chroma {
     float r = 0, g = 0, b = 0;
 };
@@ -30,15 +33,17 @@ Chroma chroma(float r, float g, float b) {
 Chroma chroma(Pixel p) { return chroma(p[0], p[1], p[2]); }
 float distance(Chroma a, Chroma b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
-// The texture's mean colour over its texels, weighted by their alpha.
-Chroma textureChroma(const art::Art& art, std::string_view name) {
-    double r = 0, g = 0, b = 0;
-    for (const art::Rgba& p : art.image(name).pixels()) {
-        r += double(p.r) * p.a;
-        g += double(p.g) * p.a;
-        b += double(p.b) * p.a;
+// Whether a good share of the texture's texels, darkened or lit, give the
+// pixel: a stray texel of another colour does not count.
+bool carriesHueOf(const art::Canvas& texture, Pixel p) {
+    const Chroma c = chroma(p);
+    size_t near = 0, opaque = 0;
+    for (const art::Rgba& t : texture.pixels()) {
+        if (t.a == 0) continue;
+        ++opaque;
+        near += distance(chroma(t.r, t.g, t.b), c) < 0.04f;
     }
-    return chroma(float(r), float(g), float(b));
+    return near * 20 >= opaque;
 }
 
 class MobScene {
@@ -59,7 +64,7 @@ public:
         GameRandom random(3);
         MobHandle mob = mobKindInfo(kind).create(at, random);
         mob->base.prevPos = mob->base.pos = at;
-        mob->bodyYaw = mob->prevBodyYaw = mob->yaw = mob->prevYaw = 180; // facing the camera
+        mob->bodyYaw = mob->prevBodyYaw = mob->yaw = mob->prevYaw = 90; // side on
         mob->health = mob->maxHealth;
         MobBase& record = *mob;
         entities().mobs.push_back(MobEntry{std::move(mob)});
@@ -91,12 +96,24 @@ public:
             for (const Vertex& v : b->builder.vertices) out.push_back({v.x, v.y, v.z});
         return out;
     }
+    // The middle of the model's largest box (each box is 24 vertices).
     Float3 modelCentre() {
         const std::vector<Float3> vs = modelVertices();
-        Float3 c;
-        for (const Float3& v : vs) c = {c.x + v.x, c.y + v.y, c.z + v.z};
-        const float n = float(std::max<size_t>(vs.size(), 1));
-        return {c.x / n, c.y / n, c.z / n};
+        Float3 best;
+        float bestVolume = -1;
+        for (size_t i = 0; i + 24 <= vs.size(); i += 24) {
+            Float3 lo = vs[i], hi = vs[i];
+            for (size_t k = i; k < i + 24; ++k) {
+                lo = {std::min(lo.x, vs[k].x), std::min(lo.y, vs[k].y), std::min(lo.z, vs[k].z)};
+                hi = {std::max(hi.x, vs[k].x), std::max(hi.y, vs[k].y), std::max(hi.z, vs[k].z)};
+            }
+            const float volume = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+            if (volume > bestVolume) {
+                bestVolume = volume;
+                best = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+            }
+        }
+        return best;
     }
 
     SceneFixture f;
@@ -105,7 +122,7 @@ public:
 struct MobRow {
     const char* name;
     MobKind kind;
-    const char* texture; // the texture that shows at the model's centre
+    const char* texture; // the texture that shows at the middle of its largest box
     double distance = 8; // along the view
     std::function<void(MobBase&)> setup = {};
 };
@@ -124,6 +141,10 @@ const std::vector<MobRow>& mobRows() {
         {"wolf", MobKind::Wolf, "mob/wolf.png"},
         {"spider", MobKind::Spider, "mob/spider.png"},
         {"creeper", MobKind::Creeper, "mob/creeper.png"},
+        {"skeleton", MobKind::Skeleton, "mob/skeleton.png"},
+        {"zombie", MobKind::Zombie, "mob/zombie.png"},
+        {"giant", MobKind::Giant, "mob/zombie.png", 30},
+        {"pig zombie", MobKind::PigZombie, "mob/pigzombie.png"},
     };
     return rows;
 }
@@ -147,9 +168,8 @@ TEST(MobPicture, EachKindShowsItsTextureHueAtItsCentreAndReddensWhenHurt) {
         s.f.frame();
         const Pixel drawn = s.f.pixel(x, y);
         EXPECT_GT(channelDistance(drawn, bare), 8);
-        const Chroma hue = textureChroma(art, row.texture);
-        EXPECT_LT(distance(chroma(drawn), hue), distance(chroma(bare), hue));
-        EXPECT_LT(distance(chroma(drawn), hue), 0.08f);
+        EXPECT_TRUE(carriesHueOf(art.image(row.texture), drawn))
+            << int(drawn[0]) << " " << int(drawn[1]) << " " << int(drawn[2]);
         shown.hurtTime = 5;
         s.f.frame();
         EXPECT_GT(chroma(s.f.pixel(x, y)).r, chroma(drawn).r);
@@ -173,7 +193,7 @@ TEST(MobPicture, LimbsReachingIntoTheViewAreDrawnAndMobsOutOfItChangeNothing) {
     const std::vector<Pixel> bare = frame();
     // A spider off the side: its middle outside the view, a leg inside.
     bool found = false;
-    for (double x = 12; x < 40 && !found; x += 0.25) {
+    for (double x = 0; x < 40 && !found; x += 0.25) {
         s.add(MobKind::Spider, {8.5 + x, kFloor + 1.0, 6.5});
         const bool centreOut = !MobScene::inWindow(s.project(s.modelCentre()));
         bool legIn = false;
@@ -191,6 +211,29 @@ TEST(MobPicture, LimbsReachingIntoTheViewAreDrawnAndMobsOutOfItChangeNothing) {
         EXPECT_EQ(frame(), bare) << at.x << " " << at.y << " " << at.z;
         freeEntityStore(s.entities());
     }
+}
+
+TEST(PlayerPicture, ThirdPersonShowsThePlayerWhereFirstPersonDoesNot) {
+    MobScene s;
+    const art::Art art = art::generateArt();
+    AppState& app = s.f.app();
+    s.f.settle();
+    ModelBatch model{MeshBuilder(), {}};
+    renderHumanoid(model, app.world, *app.player, false, app.timer.partialTick, kBipedBoxes, kAllBipedParts);
+    Float3 c;
+    for (const Vertex& v : model.builder.vertices) c = {c.x + v.x, c.y + v.y, c.z + v.z};
+    const float n = float(model.builder.vertices.size());
+    app.overlays.thirdPerson = true;
+    const auto at = s.project({c.x / n, c.y / n, c.z / n});
+    ASSERT_TRUE(MobScene::inWindow(at));
+    s.f.frame();
+    const Pixel shown = s.f.pixel(at.first, at.second);
+    app.overlays.thirdPerson = false;
+    s.f.frame();
+    const Pixel firstPerson = s.f.pixel(at.first, at.second);
+    EXPECT_GT(channelDistance(shown, firstPerson), 8);
+    EXPECT_TRUE(carriesHueOf(art.image("mob/char.png"), shown))
+        << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/humanoid_mobs.h"
+#include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
 #include "client/render/special_mob_models.h"
 
@@ -19,21 +20,22 @@ constexpr MobStep kZombieStep = renderZombieStep;
 constexpr MobStep kGiantStep = renderGiantStep;
 constexpr MobStep kPigZombieStep = renderPigZombieStep;
 
+using B = MobBatches;
 constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
-    {MobKind::Pig, renderPigStep},
-    {MobKind::Cow, renderCowStep},
-    {MobKind::Chicken, renderChickenStep},
-    {MobKind::Sheep, renderSheepStep},
-    {MobKind::Slime, renderSlimeStep},
-    {MobKind::Squid, renderSquidStep},
-    {MobKind::Ghast, renderGhastStep},
-    {MobKind::Wolf, renderWolfStep},
-    {MobKind::Spider, renderSpiderStep},
-    {MobKind::Skeleton, kSkeletonStep},
-    {MobKind::Creeper, renderCreeperStep},
-    {MobKind::Zombie, kZombieStep},
-    {MobKind::Giant, kGiantStep},
-    {MobKind::PigZombie, kPigZombieStep},
+    {MobKind::Pig, renderPigStep, {{{&B::pig, 6}}}},
+    {MobKind::Cow, renderCowStep, {{{&B::cow, 9}}}},
+    {MobKind::Chicken, renderChickenStep, {{{&B::chicken, 8}}}},
+    {MobKind::Sheep, renderSheepStep, {{{&B::sheep, 6}, {&B::sheepWool, 6}}}},
+    {MobKind::Slime, renderSlimeStep, {{{&B::slimeInner, 4}, {&B::slimeOuter, 1}}}},
+    {MobKind::Squid, renderSquidStep, {{{&B::squid, 9}}}},
+    {MobKind::Ghast, renderGhastStep, {{{&B::ghast, 10}}}},
+    {MobKind::Wolf, renderWolfStep, {{{&B::wolf, 11}}}},
+    {MobKind::Spider, renderSpiderStep, {{{&B::spider, 11}, {&B::spiderEyes, 11}}}},
+    {MobKind::Skeleton, kSkeletonStep, {{{&B::skeleton, 6}, {&B::skeletonBow, kExtrudedSpriteQuads / 6}}}},
+    {MobKind::Creeper, renderCreeperStep, {{{&B::creeper, 6}}}},
+    {MobKind::Zombie, kZombieStep, {{{&B::zombie, 6}}}},
+    {MobKind::Giant, kGiantStep, {{{&B::zombie, 6}}}},
+    {MobKind::PigZombie, kPigZombieStep, {{{&B::pigZombie, 6}}}},
 }};
 
 bool inView(const MobBase& mob, Vec3 camera, float partialTick, const FrustumPlanes& frustum) {
@@ -107,13 +109,31 @@ double mobModelReach(const MobBase& mob) {
 
 void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum) {
     const std::vector<MobEntry>& mobs = world.entities.mobs;
+    const auto shown = [&](const MobBase& mob) {
+        return frustum == nullptr || inView(mob, out.pig.camera, pt, *frustum);
+    };
+    // One growth of each batch for a crowd; it would otherwise be copied
+    // over and over in the frame arena.
+    std::array<size_t, kMobKindCount> counts{};
+    for (const MobEntry& entry : mobs) {
+        if (entry.mob == nullptr) break;
+        if (size_t(entry.kind()) < kMobKindCount && shown(*entry.mob)) ++counts[size_t(entry.kind())];
+    }
+    for (const MobKindStep& s : kSteps)
+        for (const MobBatchUse& use : s.uses) {
+            if (use.batch == nullptr || counts[size_t(s.kind)] == 0) continue;
+            MeshBuilder& builder = (out.*use.batch).builder;
+            const size_t quads = builder.vertices.size() / 4 + counts[size_t(s.kind)] * use.boxes * 6;
+            builder.vertices.reserve(quads * 4);
+            builder.indices.reserve(quads * 6);
+        }
     for (const MobKindStep& s : kSteps) {
         if (s.step == nullptr) continue;
         for (const MobEntry& entry : mobs) {
             const MobBase* mob = entry.mob.get();
             if (mob == nullptr) break;
             if (entry.kind() != s.kind) continue;
-            if (frustum != nullptr && !inView(*mob, out.pig.camera, pt, *frustum)) continue;
+            if (!shown(*mob)) continue;
             s.step(out, world, *mob, pt);
         }
     }

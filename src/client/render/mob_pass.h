@@ -58,9 +58,17 @@ private:
 // One kind's drawing of one mob of that kind.
 using MobStep = void (*)(MobBatches& batches, World& world, const MobBase& mob, float partialTick);
 
+// A batch a kind's step fills and how many boxes each mob adds to it: the
+// batch grows once for all the mobs of the kind in view.
+struct MobBatchUse {
+    ModelBatch MobBatches::*batch = nullptr;
+    size_t boxes = 0;
+};
+
 struct MobKindStep {
     MobKind kind;
     MobStep step; // empty: the kind is not drawn
+    std::array<MobBatchUse, 2> uses{};
 };
 // The kind steps in the order they run.
 std::span<const MobKindStep> mobKindSteps();

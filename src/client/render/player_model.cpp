@@ -185,7 +185,8 @@ void drawPlayers(AppState& app, Vec3 camera, float partialTick) {
             drawMesh(mesh);
             deleteMesh(mesh);
         };
-        for (const BipedLayer& layer : playerLayers(player).view())
+        const BipedLayers layers = playerLayers(player);
+        for (const BipedLayer& layer : layers.view())
             draw(layer.texture, [&](ModelBatch& batch) {
                 renderHumanoid(batch, app.world, player, holding, partialTick, *layer.boxes, layer.mask);
             });
