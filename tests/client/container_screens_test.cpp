@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -77,6 +78,16 @@ TEST(InventoryFigure, StandsOnItsAnchorThirtyUnitsABlock) {
     EXPECT_NEAR(unitsOf(head).x, 176 + 7.5, 1e-4);
     EXPECT_NEAR(unitsOf(head).y, 112 - 60, 1e-4);
     EXPECT_FLOAT_EQ(head.z, -0.25f); // the front (+z) is nearer
+    // The standing figure the screen places: feet at the origin, the head's top two blocks up.
+    MeshBuilder figure;
+    appendPlayerFigure(figure, BipedLayer{}, {}, EntityTransform{}, {});
+    float low = 1e9f, high = -1e9f;
+    for (const Vertex& v : figure.vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
+    EXPECT_NEAR(low, 0, 1e-5);
+    EXPECT_NEAR(high, 2, 1e-5);
     // Looking up tips the top of the figure away from the viewer.
     const Float3 tipped = figureScreenVertex(s, anchor, figureAngles(0, 40).headPitch, {0, 2, 0});
     EXPECT_GT(tipped.z, 0);

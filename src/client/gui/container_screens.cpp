@@ -155,8 +155,9 @@ void drawInventoryFigure(const ScreenContext& c, const PlayerEntity& player, Gui
     g.DepthMask(GL_TRUE);
     g.Clear(GL_DEPTH_BUFFER_BIT);
     g.Enable(GL_DEPTH_TEST);
-    // Feet at the origin; this renderer's yaw already faces the model's front toward the viewer.
-    const EntityTransform stand{.yOffset = 1.5f};
+    // The biped stands with its feet at the origin; this renderer's yaw
+    // already faces the model's front toward the viewer.
+    const EntityTransform stand{};
     const BipedLayers layers = playerLayers(player);
     for (const BipedLayer& layer : layers.view()) {
         MeshBuilder b(c.memory);
