@@ -122,6 +122,8 @@ bench: release
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/entity_frames
 	@echo "== connected among 500 server mobs and another player, each moved every tick: the client tick and the frames, 854x480 on llvmpipe under Xvfb"
 	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a build/release/bench/connected_mobs
+	@echo "== a large chest's screen: 90 stacks and the cursor stack, 854x480 on llvmpipe under Xvfb"
+	@LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/container_frames
 
 # The pictures of the client under docs/ that the README shows, from the
 # release client under an X server on Mesa's software renderer, fixed seeds.

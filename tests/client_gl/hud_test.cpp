@@ -138,11 +138,14 @@ TEST(Hud, HotbarStacksDamageBarAndFirstHeartShowTheirColours) {
     const Texel heart = opaqueTexel("gui/icons.png", 52, 0, 9, 4, 4, 0, 8);
     EXPECT_EQ(windowRgb(kCx - 91 + float(heart.x) + 0.25f, kGuiHeight - 32 + float(heart.y) + 0.25f), heart.rgb);
 
-    // F1 hides it all; the inventory screen brings it back.
+    // F1 hides it all; the inventory screen brings it back, under the screen's dim.
+    client.app().actions.inventoryOpen = true;
+    runFrameAfter(client, 50 * kMs);
     const Rgb shown = windowRgb(barX + 2.25f, barY + 13.25f);
+    client.app().actions.inventoryOpen = false;
     client.push(keyDown(SDLK_F1));
     runFrameAfter(client, 50 * kMs);
-    EXPECT_NE(windowRgb(barX + 2.25f, barY + 13.25f), shown);
+    EXPECT_NE(windowRgb(barX + 2.25f, barY + 13.25f), (Rgb{127, 128, 0}));
     client.app().actions.inventoryOpen = true;
     runFrameAfter(client, 50 * kMs);
     EXPECT_EQ(windowRgb(barX + 2.25f, barY + 13.25f), shown);
@@ -232,7 +235,9 @@ TEST(AchievementToast, InventoryKeyGrantsItsAchievementAndThePanelShowsForThreeS
     runFrameAfter(client, 1450 * kMs); // halfway: the panel is all in view
     EXPECT_EQ(windowRgb(x, y), panelTexel(x, y));
     EXPECT_NE(windowRgb(x, y), before);
+    client.push(keyDown(SDLK_e)); // closed again, so that no screen dims the sky behind
     runFrameAfter(client, 3000 * kMs);
+    EXPECT_FALSE(client.app().actions.inventoryOpen);
     EXPECT_EQ(windowRgb(x, y), before) << "gone three seconds later";
 }
 

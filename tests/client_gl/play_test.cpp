@@ -11,6 +11,7 @@
 #include "client/app/world_session.h"
 #include "client_gl/client_harness.h"
 #include "core/blocks/block_update.h"
+#include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 #include "core/entity/chunk_entities.h"
 #include "core/registry/block_ids.h"
@@ -309,6 +310,173 @@ TEST_F(PlayTest, DamageShowsTheGameOverScreenAndRespawnComesBackAtTheSpawn) {
     EXPECT_DOUBLE_EQ(p.base.pos.x, feet.x + 0.5);
     EXPECT_DOUBLE_EQ(p.base.pos.z, feet.z + 0.5);
     EXPECT_NEAR(p.base.pos.y, feet.y, 1.0);
+}
+
+// The container screens at scale 2: a panel of height h has its corner at
+// (125, floor((240 - h) / 2)); a slot is pressed at the middle of its icon.
+struct SlotPoint {
+    float x, y;
+};
+SlotPoint slotPoint(const SlotLayout& l, SlotSource source, uint64_t index) {
+    for (const SlotPlacement& p : l.placements()) {
+        if (p.source == source && p.index == index)
+            return {125 + p.x + 8, std::floor((240 - l.panelHeight) / 2) + p.y + 8};
+    }
+    ADD_FAILURE() << "no slot " << int(source) << " " << index;
+    return {0, 0};
+}
+
+SDL_Event shiftKey(bool down) {
+    SDL_Event e = keyDown(SDLK_LSHIFT);
+    e.key.keysym.mod = down ? KMOD_LSHIFT : KMOD_NONE;
+    if (!down) {
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+    }
+    return e;
+}
+
+class ContainerPlayTest : public PlayTest {
+protected:
+    static void press(ClientHarness& c, SlotPoint at, bool right = false) {
+        const int px = int(2 * at.x), py = int(2 * at.y);
+        c.push(motionTo(px, py));
+        SDL_Event down = leftPress(px, py), up = leftRelease(px, py);
+        if (right) down.button.button = up.button.button = SDL_BUTTON_RIGHT;
+        c.push(down);
+        c.push(up);
+        tick(c);
+    }
+    static void shiftPress(ClientHarness& c, SlotPoint at) {
+        c.push(shiftKey(true));
+        press(c, at);
+        push(c, shiftKey(false));
+    }
+    static int slotOf(const PlayerEntity& p, bool isItem, uint16_t id) {
+        for (int i = 0; i < kInventorySlots; ++i) {
+            const ItemStack& s = p.inventory[size_t(i)];
+            if (s.present && s.isItem == isItem && s.id == id) return i;
+        }
+        return -1;
+    }
+    static std::optional<ItemStack> storedChestSlot(const std::filesystem::path& folder, BlockPos at, size_t slot) {
+        World world;
+        resetWorld(world);
+        installEntityStoreHook(world);
+        auto dir = openWorldDir(folder);
+        if (!dir) return std::nullopt;
+        world.worldDir = &*dir;
+        world.fileBacked = true;
+        std::optional<ItemStack> found;
+        if (auto loaded = loadChunk(world, at.x >> 4, at.z >> 4); loaded && *loaded) {
+            if (ChestTile* chest = findTile(world.chestTiles, at)) found = chest->slots[slot];
+        }
+        resetWorldForPlay(world);
+        closeRegionFiles(*dir);
+        return found;
+    }
+};
+
+// A log becomes planks in the inventory's grid, the planks a crafting table
+// that is placed and opened; a furnace smelts iron; a stack put into a
+// large chest's second half is in the chunk on disk after the quit.
+TEST_F(ContainerPlayTest, CraftSmeltAndStore) {
+    ClientHarness c;
+    newWorld(c, "Crates", "abc");
+    AppState& app = c.app();
+    const BlockPos feet = buildRoom(app);
+    PlayerEntity& p = *app.player;
+    for (int i = 0; i < kMaxTicks && !p.base.onGround; ++i) tick(c);
+    for (ItemStack& s : p.inventory) s = kEmptyStack;
+    p.inventory[0] = ItemStack::of(block::kLog, 1);
+    p.inventory[1] = ItemStack::of(item::kCoal, 1);
+    p.inventory[2] = ItemStack::of(block::kIronOre, 1);
+    p.inventory[3] = ItemStack::of(block::kDirt, 5);
+
+    push(c, keyDown(SDLK_e));
+    ASSERT_TRUE(app.actions.inventoryOpen);
+    // The figure (feet at (176, 112)) turns its head toward the pointer.
+    push(c, motionTo(2 * 136, 2 * 62));
+    const Rgb headLookingLeft = unitPixel(178, 58);
+    push(c, motionTo(2 * 216, 2 * 62));
+    EXPECT_NE(unitPixel(178, 58), headLookingLeft);
+    const SlotLayout inv = inventoryLayout();
+    const SlotPoint result = slotPoint(inv, SlotSource::CraftingResult, 0);
+    press(c, slotPoint(inv, SlotSource::Inventory, 0));
+    ASSERT_EQ(app.actions.containers.cursor, ItemStack::of(block::kLog, 1));
+    const Rgb emptyResult = unitPixel(result.x, result.y);
+    press(c, slotPoint(inv, SlotSource::CraftingGrid, 0));
+    EXPECT_FALSE(app.actions.containers.cursor.present);
+    EXPECT_NE(unitPixel(result.x, result.y), emptyResult); // the planks on offer
+    shiftPress(c, result);
+    EXPECT_EQ(countOf(p, block::kPlanks), 4);
+    EXPECT_FALSE(app.actions.containers.inventoryGrid[0].present);
+    push(c, motionTo(2 * slotPoint(inv, SlotSource::Inventory, 0).x, 2 * slotPoint(inv, SlotSource::Inventory, 0).y));
+    EXPECT_EQ(unitPixel(result.x, result.y), emptyResult);
+
+    // Four planks, one in each cell, make a crafting table.
+    const int planks = slotOf(p, false, block::kPlanks);
+    ASSERT_GE(planks, 0);
+    press(c, slotPoint(inv, SlotSource::Inventory, uint64_t(planks)));
+    for (uint64_t cell = 0; cell < 4; ++cell) press(c, slotPoint(inv, SlotSource::CraftingGrid, cell), true);
+    shiftPress(c, result);
+    const int table = slotOf(p, false, block::kWorkbench);
+    ASSERT_GE(table, 0);
+    ASSERT_LT(table, 9);
+    push(c, keyDown(SDLK_e));
+    ASSERT_FALSE(app.actions.inventoryOpen);
+
+    // Placed ahead, then opened with a second right click.
+    const BlockPos ahead{feet.x, feet.y, feet.z + 1};
+    standAt(app, feet, 0, kLookDown);
+    p.selectedSlot = uint8_t(table);
+    push(c, rightPress(427, 240));
+    ASSERT_EQ(blockIdAt(app.world, ahead), block::kWorkbench);
+    push(c, rightPress(427, 240));
+    ASSERT_TRUE(app.actions.containers.craftingTableOpen);
+    push(c, keyDown(SDLK_e));
+    ASSERT_FALSE(app.actions.containers.craftingTableOpen);
+
+    // Iron ore over coal gives an ingot, taken out with a shift-click.
+    ASSERT_TRUE(setBlockAndMetadata(app.world, ahead, block::kFurnace, 2));
+    push(c, rightPress(427, 240));
+    ASSERT_TRUE(app.actions.containers.openFurnace.has_value());
+    const SlotLayout furnace = furnaceLayout();
+    press(c, slotPoint(furnace, SlotSource::Inventory, 2));
+    press(c, slotPoint(furnace, SlotSource::FurnaceInput, 0));
+    press(c, slotPoint(furnace, SlotSource::Inventory, 1));
+    press(c, slotPoint(furnace, SlotSource::FurnaceFuel, 1));
+    const FurnaceTile* tile = furnaceAtSelection(app.world, ahead);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->slots[0], ItemStack::of(block::kIronOre, 1));
+    for (int i = 0; i < 4 * kMaxTicks && !tile->slots[2].present; ++i) {
+        tick(c);
+        tile = furnaceAtSelection(app.world, ahead);
+        ASSERT_NE(tile, nullptr);
+    }
+    ASSERT_EQ(tile->slots[2], ItemStack::of(item::kIronIngot, 1));
+    shiftPress(c, slotPoint(furnace, SlotSource::FurnaceOutput, 2));
+    EXPECT_GE(slotOf(p, true, item::kIronIngot), 0);
+    push(c, keyDown(SDLK_e));
+
+    // Two chests side by side; the dirt goes to the second half's slot 13.
+    const BlockPos beside{feet.x + 1, feet.y, feet.z + 1};
+    ASSERT_TRUE(setBlockAndMetadata(app.world, ahead, block::kChest, 0));
+    ASSERT_TRUE(setBlockAndMetadata(app.world, beside, block::kChest, 0));
+    push(c, rightPress(427, 240));
+    ASSERT_TRUE(app.actions.containers.openChest.has_value());
+    const SlotLayout chest = chestSlots(6, SlotSource::Chest);
+    press(c, slotPoint(chest, SlotSource::Inventory, 3));
+    press(c, slotPoint(chest, SlotSource::Chest, 27 + 13));
+    EXPECT_FALSE(app.actions.containers.cursor.present);
+    push(c, keyDown(SDLK_e));
+    c.push(motionTo(0, 0));
+    push(c, keyDown(SDLK_ESCAPE));
+    click(c, kCentre, kQuarter + 104 + 10);
+    ASSERT_EQ(app.menuState, MenuState::Title);
+    const std::filesystem::path folder = c.baseFolder() / "saves" / "Crates";
+    EXPECT_EQ(storedChestSlot(folder, beside, 13), ItemStack::of(block::kDirt, 5));
+    EXPECT_EQ(storedChestSlot(folder, ahead, 13), kEmptyStack);
 }
 
 } // namespace

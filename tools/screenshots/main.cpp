@@ -594,6 +594,47 @@ bool pauseScreen(Session& s) {
     e.motion.y = 2 * (60 + 8 + 10);
     return SDL_PushEvent(&e) == 1 && s.step();
 }
+// A screen over the world: the inventory with armour, a filled grid and a
+// stack under the pointer, or a furnace halfway through its work.
+bool pointAt(Session& s, float gx, float gy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = int(2 * gx);
+    e.motion.y = int(2 * gy);
+    return SDL_PushEvent(&e) == 1 && s.step();
+}
+
+bool inventoryScreen(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    PlayerEntity& p = *app.player;
+    p.inventory[0] = ItemStack::of(item::kIronPickaxe, 1, 60);
+    p.inventory[1] = ItemStack::of(block::kCobblestone, 37);
+    p.inventory[2] = ItemStack::of(item::kBread, 5);
+    p.inventory[12] = ItemStack::of(block::kTorch, 16);
+    p.inventory[kInventorySlots] = ItemStack::of(item::kIronHelmet, 1);
+    p.inventory[kInventorySlots + 1] = ItemStack::of(item::kIronChestplate, 1);
+    app.actions.containers.inventoryGrid[0] = ItemStack::of(block::kPlanks, 2);
+    app.actions.containers.inventoryGrid[2] = ItemStack::of(block::kPlanks, 2);
+    if (!pressKey(s, SDLK_e, 1) || !app.actions.inventoryOpen) return false;
+    return pointAt(s, 125 + 8 + 18 + 8, 37 + 142 + 8); // over the cobblestone
+}
+
+bool furnaceScreen(Session& s) {
+    if (!enterWorldAtNoon(s)) return false;
+    AppState& app = s.app();
+    const BlockPos at{0, 0, 0};
+    if (!setBlockAndMetadata(app.world, at, block::kFurnace, 2)) return false;
+    FurnaceTile& furnace = furnaceAt(app.world, at);
+    furnace.slots = {ItemStack::of(block::kIronOre, 7), ItemStack::of(item::kCoal, 3),
+                     ItemStack::of(item::kIronIngot, 2)};
+    furnace.burnTime = 1000;
+    furnace.fuelTotal = 1600;
+    furnace.cookTime = 120;
+    app.actions.containers.openFurnace = at;
+    return pointAt(s, 10, 10);
+}
+
 // The address screen from the title's "Multiplayer", an address typed.
 bool addressScreen(Session& s) {
     s.clock.now += 1'000'000'000;
@@ -663,6 +704,8 @@ constexpr Shot kShots[] = {
     {.file = "screen-achievements.png", .prepare = achievementsScreen},
     {.file = "screen-chat.png", .prepare = chatLines},
     {.file = "screen-pause.png", .prepare = pauseScreen},
+    {.file = "screen-inventory.png", .prepare = inventoryScreen},
+    {.file = "screen-furnace.png", .prepare = furnaceScreen},
     {.file = "screen-multiplayer.png", .prepare = addressScreen},
 #ifdef QUARROW_SERVER_BINARY
     {.file = "screen-joined.png", .prepare = joinedWorld, .halfSize = true},

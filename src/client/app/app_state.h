@@ -209,6 +209,7 @@ struct AppState {
     bool sliderDragging = false;
     bool scrollBarGrabbed = false;        // a list's scroll bar follows the mouse
     std::array<float, 2> mousePosition{}; // window pixels, as last reported
+    bool shiftHeld = false;               // either Shift, as the last key event reported
     std::string_view splashText;          // the title's line, one of the built-in ones
     uint32_t pauseTicks = 0;              // since the pause screen opened
     uint32_t pauseSavePasses = 0;

@@ -211,11 +211,17 @@ Result<EventResult> handleAppEvent(AppState& app, const AppEvent& event) {
     case EventTag::Quit:
     case EventTag::Terminating: return EventResult::Quit;
     case EventTag::KeyDown:
-        if (const auto* key = std::get_if<KeyboardEvent>(&event.data)) return keyPress(app, *key);
+        if (const auto* key = std::get_if<KeyboardEvent>(&event.data)) {
+            app.shiftHeld = key->modifiers.leftShift || key->modifiers.rightShift;
+            return keyPress(app, *key);
+        }
         return kContinue;
     case EventTag::KeyUp:
         // Releases reach the bindings on every screen, so no key stays held.
-        if (const auto* key = std::get_if<KeyboardEvent>(&event.data)) setMovementKeys(app, key->key, false);
+        if (const auto* key = std::get_if<KeyboardEvent>(&event.data)) {
+            app.shiftHeld = key->modifiers.leftShift || key->modifiers.rightShift;
+            setMovementKeys(app, key->key, false);
+        }
         return kContinue;
     case EventTag::TextInput:
         if (const auto* text = std::get_if<TextInputEvent>(&event.data)) routeTextInput(app, text->text);

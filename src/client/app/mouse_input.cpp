@@ -13,6 +13,7 @@
 #include "client/app/world_menus.h"
 #include "client/gui/option_screens.h"
 #include "client/gui/title_screen.h"
+#include "core/blocks/container_click.h"
 #include "core/player/air_use.h"
 #include "core/player/attack_dig.h"
 #include "core/player/item_use.h"
@@ -89,19 +90,28 @@ Result<EventResult> titlePress(AppState& app) {
     return kContinue;
 }
 
+// A press on an open container screen goes to its slots, never to the world.
+Result<void> containerPress(AppState& app, MouseButton button) {
+    ContainerSession& s = app.actions.containers;
+    s.mouseX = app.mousePosition[0];
+    s.mouseY = app.mousePosition[1];
+    s.window = windowSizeInPixels(app.window);
+    s.guiScaleOption = app.options.guiScale;
+    return containerScreenClick(s, app.world, *app.player, button,
+                                app.shiftHeld ? ClickMode::Shift : ClickMode::Normal);
+}
+
 Result<void> gameLeftPress(AppState& app) {
     const OverlayFlags& o = app.overlays;
     if (o.gameOver) return deathScreenClick(app);
     if (o.paused) return gameMenuClick(app);
-    // The container slots take the press once those screens are built;
-    // until then a press over them does nothing, and never reaches the world.
     if (app.chatInput.open) return kOk;
     if (app.actions.signEditor) {
         if (!signDoneButtonHit(app.mousePosition[0], app.mousePosition[1], eventGuiScale(app))) return kOk;
         playClickSound(app.sound.get());
         return signEditDone(app);
     }
-    if (containerOverlayOpen(app)) return kOk;
+    if (containerOverlayOpen(app)) return containerPress(app, MouseButton::Left);
     app.attackHeld = true;
     app.attackRepeatTick = app.world.tickCount;
     PlayerActions actions = playerActions(app);
@@ -121,7 +131,7 @@ Result<void> gameRightPress(AppState& app) {
         app.chatInput.open) {
         return kOk;
     }
-    // The container screens' right clicks come with those screens.
+    if (containerOverlayOpen(app) && !app.actions.signEditor) return containerPress(app, MouseButton::Right);
     if (containerOverlayOpen(app) || app.actions.signEditor || app.actions.freeCamera.on) return kOk;
     PlayerActions actions = playerActions(app);
     auto used = useItemOnTarget(actions);

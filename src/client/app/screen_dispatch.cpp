@@ -4,6 +4,7 @@
 #include "client/app/mouse_input.h"
 #include "client/app/text_input.h"
 #include "client/gui/achievements_screen.h"
+#include "client/gui/container_screens.h"
 #include "client/gui/game_screens.h"
 #include "client/gui/multiplayer_screen.h"
 #include "client/gui/option_screens.h"
@@ -139,8 +140,6 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
         drawLoadingScreen(context, app.loading.text, loadingPercent(app.loading.done, app.loading.total), true);
         return;
     case Screen::Multiplayer: drawMultiplayerScreen(context, app.serverAddress, app.serverJoinFailure); return;
-    // The screens not built yet join this switch with their draws; until
-    // then their frames show the clear colour (and the scene in game).
     case Screen::GameOver: drawGameOverScreen(context); return;
     case Screen::Pause: drawPauseScreen(context, app.overlays.saving, app.pauseTicks, app.timer.partialTick); return;
     case Screen::SignEditor: drawSignEditor(app, context); return;
@@ -149,7 +148,7 @@ void drawActiveScreen(AppState& app, const ScreenContext& context) {
     case Screen::Dispenser:
     case Screen::MinecartChest:
     case Screen::Crafting:
-    case Screen::Inventory:
+    case Screen::Inventory: drawContainerScreen(context, app.actions.containers, app.world, *app.player); return;
     case Screen::None: return;
     }
 }

@@ -50,9 +50,6 @@ MinecartEntity* openStorageMinecart(World& world, uint32_t entityId) {
     return cart != nullptr && cart->kind == MinecartKind::Chest ? cart : nullptr;
 }
 
-namespace {
-
-// The screen the session has open; the selections are tried in this order.
 WindowContents openWindowContents(ContainerSession& session, World& world) {
     if (FurnaceTile* furnace = furnaceAtSelection(world, session.openFurnace)) {
         return {WindowKind::Furnace, furnace->slots, {}, nullptr};
@@ -72,7 +69,103 @@ WindowContents openWindowContents(ContainerSession& session, World& world) {
     return {WindowKind::Inventory, {}, {}, session.inventoryGrid.data()};
 }
 
+void playerInventoryLayout(SlotLayout& layout, float top, float hotbarY) {
+    for (int i = 9; i < kInventorySlots; ++i) {
+        const int k = i - 9;
+        layout.append({uint64_t(i), 8.0f + 18 * float(k % 9), top + 18 * float(k / 9), SlotSource::Inventory});
+    }
+    for (int i = 0; i < 9; ++i) layout.append({uint64_t(i), 8.0f + 18 * float(i), hotbarY, SlotSource::Inventory});
+}
+
+namespace {
+
+void appendGrid(SlotLayout& layout, int cells, int width, float left, float top, SlotSource source) {
+    for (int i = 0; i < cells; ++i) {
+        layout.append({uint64_t(i), left + 18 * float(i % width), top + 18 * float(i / width), source});
+    }
+}
+
 } // namespace
+
+SlotLayout inventoryLayout() {
+    SlotLayout l;
+    l.append({0, 144, 36, SlotSource::CraftingResult});
+    appendGrid(l, 4, 2, 88, 26, SlotSource::CraftingGrid);
+    for (int a = 0; a < kArmorSlots; ++a) l.append({uint64_t(a), 8, 8.0f + 18 * float(a), SlotSource::Armor});
+    playerInventoryLayout(l, 84, 142);
+    return l;
+}
+
+SlotLayout craftingTableLayout() {
+    SlotLayout l;
+    l.append({0, 124, 35, SlotSource::CraftingResult});
+    appendGrid(l, 9, 3, 30, 17, SlotSource::CraftingGrid);
+    playerInventoryLayout(l, 84, 142);
+    return l;
+}
+
+SlotLayout furnaceLayout() {
+    SlotLayout l;
+    l.append({0, 56, 17, SlotSource::FurnaceInput});
+    l.append({1, 56, 53, SlotSource::FurnaceFuel});
+    l.append({2, 116, 35, SlotSource::FurnaceOutput});
+    playerInventoryLayout(l, 84, 142);
+    return l;
+}
+
+SlotLayout dispenserLayout() {
+    SlotLayout l;
+    appendGrid(l, 9, 3, 62, 17, SlotSource::Dispenser);
+    playerInventoryLayout(l, 84, 142);
+    return l;
+}
+
+SlotLayout chestSlots(int rows, SlotSource source) {
+    rows = std::clamp(rows, 3, 6);
+    SlotLayout l;
+    l.panelHeight = float(114 + 18 * rows);
+    appendGrid(l, 9 * rows, 9, 8, 18, source);
+    const float shift = 18 * float(rows - 4);
+    playerInventoryLayout(l, 103 + shift, 161 + shift);
+    return l;
+}
+
+SlotLayout windowLayout(const WindowContents& window) {
+    switch (window.kind) {
+    case WindowKind::Inventory: return inventoryLayout();
+    case WindowKind::CraftingTable: return craftingTableLayout();
+    case WindowKind::Furnace: return furnaceLayout();
+    case WindowKind::Dispenser: return dispenserLayout();
+    case WindowKind::Chest: return chestSlots(window.secondStorage.empty() ? 3 : 6, SlotSource::Chest);
+    case WindowKind::StorageMinecart: return chestSlots(3, SlotSource::StorageMinecart);
+    }
+    return inventoryLayout();
+}
+
+ItemStack* placementSlot(const WindowContents& w, PlayerEntity& player, const SlotPlacement& p) {
+    const auto at = [&p](std::span<ItemStack> slots) -> ItemStack* {
+        return p.index < slots.size() ? &slots[p.index] : nullptr;
+    };
+    const int gridCells = w.kind == WindowKind::Inventory ? 4 : w.kind == WindowKind::CraftingTable ? 9 : 0;
+    switch (p.source) {
+    case SlotSource::Inventory: return at(std::span(player.inventory).first(kInventorySlots));
+    case SlotSource::Armor: return at(std::span(player.inventory).subspan(kInventorySlots, kArmorSlots));
+    case SlotSource::CraftingGrid:
+        return w.grid != nullptr ? at(std::span(w.grid, static_cast<size_t>(gridCells))) : nullptr;
+    case SlotSource::CraftingResult: return nullptr;
+    case SlotSource::FurnaceInput:
+    case SlotSource::FurnaceFuel:
+    case SlotSource::FurnaceOutput: return w.kind == WindowKind::Furnace ? at(w.storage) : nullptr;
+    case SlotSource::Chest:
+        if (w.kind != WindowKind::Chest) return nullptr;
+        if (p.index < w.storage.size()) return &w.storage[p.index];
+        return p.index - w.storage.size() < w.secondStorage.size() ? &w.secondStorage[p.index - w.storage.size()]
+                                                                   : nullptr;
+    case SlotSource::Dispenser: return w.kind == WindowKind::Dispenser ? at(w.storage) : nullptr;
+    case SlotSource::StorageMinecart: return w.kind == WindowKind::StorageMinecart ? at(w.storage) : nullptr;
+    }
+    return nullptr;
+}
 
 SlotList windowSlotList(const WindowContents& window, PlayerEntity& player) {
     SlotList list;
@@ -367,25 +460,26 @@ void reportClick(ContainerSession& s, int entry, MouseButton button, ClickMode m
     copyToConnection(s);
 }
 
-// The entry under the mouse, kOutsideSlot outside the panel, or nothing for
-// a point inside the panel between slots.
-std::optional<int> hitTest(const ContainerSession& s, std::span<const SlotPosition> positions, size_t entries,
-                           float panelHeight) {
+} // namespace
+
+std::optional<size_t> placementAt(std::span<const SlotPlacement> placements, float dx, float dy) {
+    for (size_t i = 0; i < placements.size(); ++i) {
+        const SlotPlacement& p = placements[i];
+        if (p.x - 1 <= dx && dx < p.x + 17 && p.y - 1 <= dy && dy < p.y + 17) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> slotHitTest(const ContainerSession& s, std::span<const SlotPlacement> positions, float panelHeight) {
     GuiScale g = computeGuiScale(s.window, s.guiScaleOption);
     float left = std::floor((g.widthCeil - kPanelWidth) * 0.5f);
     float top = std::floor((g.heightCeil - panelHeight) * 0.5f);
     float mx = s.mouseX / g.scale - left;
     float my = s.mouseY / g.scale - top;
-    size_t n = std::min(positions.size(), entries);
-    for (size_t i = 0; i < n; ++i) {
-        const SlotPosition& p = positions[i];
-        if (p.x - 1 <= mx && mx < p.x + 17 && p.y - 1 <= my && my < p.y + 17) return static_cast<int>(i);
-    }
+    if (std::optional<size_t> i = placementAt(positions, mx, my)) return static_cast<int>(*i);
     if (mx >= 0 && mx < kPanelWidth && my >= 0 && my < panelHeight) return std::nullopt;
     return kOutsideSlot;
 }
-
-} // namespace
 
 Result<void> applySlotClick(ContainerSession& s, World& world, PlayerEntity& player, SlotList& list, int entry,
                             MouseButton button, ClickMode mode) {
@@ -397,15 +491,22 @@ Result<void> applySlotClick(ContainerSession& s, World& world, PlayerEntity& pla
 }
 
 Result<void> containerSlotClick(ContainerSession& s, World& world, PlayerEntity& player,
-                                std::span<const SlotPosition> slotPositions, MouseButton button, float panelHeight,
+                                std::span<const SlotPlacement> slotPositions, MouseButton button, float panelHeight,
                                 ClickMode mode) {
     SlotList list = buildSlotList(s, world, player);
-    std::optional<int> entry = hitTest(s, slotPositions, list.count, panelHeight);
+    std::optional<int> entry =
+        slotHitTest(s, slotPositions.first(std::min(slotPositions.size(), list.count)), panelHeight);
     if (!entry) return kOk;
     if (auto e = prepareNewMap(s, world, player, list); !e) return e;
     if (auto e = applySlotClick(s, world, player, list, *entry, button, mode); !e) return e;
     reportClick(s, *entry, button, mode);
     return kOk;
+}
+
+Result<void> containerScreenClick(ContainerSession& s, World& world, PlayerEntity& player, MouseButton button,
+                                  ClickMode mode) {
+    const SlotLayout layout = windowLayout(openWindowContents(s, world));
+    return containerSlotClick(s, world, player, layout.placements(), button, layout.panelHeight, mode);
 }
 
 } // namespace quarrow

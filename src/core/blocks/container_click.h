@@ -25,6 +25,7 @@
 
 namespace quarrow {
 
+struct ContainerSession;
 struct MinecartEntity;
 struct PlayerEntity;
 struct World;
@@ -89,11 +90,63 @@ struct WindowContents {
 // numbers them: the window's own, then the player's storage rows and hotbar.
 SlotList windowSlotList(const WindowContents& window, PlayerEntity& player);
 
-// Slot corner relative to the panel's top-left corner, in scaled units.
-struct SlotPosition {
+// The screen that is open, its records looked up afresh from the
+// selections in the order furnace, chest, dispenser, storage minecart,
+// crafting table, inventory: a record gone since is never read.
+WindowContents openWindowContents(ContainerSession& session, World& world);
+
+// Where a slot's stack lives.
+enum class SlotSource : uint8_t {
+    Inventory = 0,      // the player's 36 slots, hotbar first
+    CraftingGrid = 1,   // the screen's grid, row by row
+    CraftingResult = 2, // index 0
+    Armor = 3,          // 0..3, the player's slots 36..39
+    FurnaceInput = 4,   // index 0
+    FurnaceFuel = 5,    // index 1
+    FurnaceOutput = 6,  // index 2
+    Chest = 7,          // 0..53; 27 and up is a large chest's second half
+    Dispenser = 8,
+    StorageMinecart = 9,
+};
+
+// One slot of a screen: its 16 x 16 icon corner relative to the panel's
+// top-left corner, in scaled units.
+struct SlotPlacement {
+    uint64_t index = 0;
     float x = 0;
     float y = 0;
+    SlotSource source = SlotSource::Inventory;
 };
+
+// A screen's slots in the order of its slot list (and of the window slots a
+// server numbers), with the panel height the screen centres.
+struct SlotLayout {
+    std::array<SlotPlacement, kMaxSlotEntries> entries{};
+    size_t count = 0;
+    float panelHeight = 166;
+
+    void append(SlotPlacement p) {
+        if (count < kMaxSlotEntries) entries[count++] = p;
+    }
+    std::span<const SlotPlacement> placements() const { return {entries.data(), count}; }
+};
+
+inline constexpr float kPanelHeight = 166;
+
+// The player's storage rows then the hotbar, rows from y = top, hotbar at hotbarY.
+void playerInventoryLayout(SlotLayout& layout, float top, float hotbarY);
+SlotLayout inventoryLayout();
+SlotLayout craftingTableLayout();
+SlotLayout furnaceLayout();
+SlotLayout dispenserLayout();
+// 3 to 6 rows of the chest or storage minecart, the player's block below them.
+SlotLayout chestSlots(int rows, SlotSource source);
+// The layout of a window: a chest with a second half takes six rows.
+SlotLayout windowLayout(const WindowContents& window);
+
+// The slot a placement shows; none for the crafting result, which
+// findRecipe gives, or for an index its source does not have.
+ItemStack* placementSlot(const WindowContents& window, PlayerEntity& player, const SlotPlacement& placement);
 
 enum class MouseButton : uint8_t { Left, Right };
 enum class ClickMode : uint8_t { Normal, Shift };
@@ -156,8 +209,22 @@ SlotList buildSlotList(ContainerSession& session, World& world, PlayerEntity& pl
 
 // One click of the mouse on an open container screen.
 Result<void> containerSlotClick(ContainerSession& session, World& world, PlayerEntity& player,
-                                std::span<const SlotPosition> slotPositions, MouseButton button, float panelHeight,
+                                std::span<const SlotPlacement> slotPositions, MouseButton button, float panelHeight,
                                 ClickMode mode);
+
+// A press on the open screen: its layout, found from the same records as
+// its slot list, goes to containerSlotClick.
+Result<void> containerScreenClick(ContainerSession& session, World& world, PlayerEntity& player, MouseButton button,
+                                  ClickMode mode);
+
+// The first placement whose 18 x 18 square (the icon and a one-unit border)
+// holds the point (dx, dy) from the panel's corner; drawing and clicks share it.
+std::optional<size_t> placementAt(std::span<const SlotPlacement> placements, float dx, float dy);
+
+// The entry under the mouse (window pixels of the session), kOutsideSlot
+// outside the panel, or nothing on the panel between slots.
+std::optional<int> slotHitTest(const ContainerSession& session, std::span<const SlotPlacement> placements,
+                               float panelHeight);
 
 // The entry a click applies to (or kOutsideSlot), applied to a slot list
 // already built; containerSlotClick is the hit test, this and the report.

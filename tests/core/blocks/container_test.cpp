@@ -408,8 +408,8 @@ TEST(ContainerClick, MapIdAtEveryClickAndOnTheMapTaken) {
     f.session.tableGrid[4] = stack(345, 1);
     f.player.base.pos = {-20.5, 64, 33.9};
     f.session.window = WindowSize{854, 480};
-    std::vector<SlotPosition> positions(46, SlotPosition{500, 500}); // nothing under the mouse...
-    positions[0] = {124, 35};                                        // ...but the output
+    std::vector<SlotPlacement> positions(46, SlotPlacement{.x = 500, .y = 500}); // nothing under the mouse...
+    positions[0] = {.x = 124, .y = 35};                                          // ...but the output
     f.session.mouseX = (125 + 124 + 5) * 2.0f;
     f.session.mouseY = (37 + 35 + 5) * 2.0f;
     const uint16_t firstId = f.world.nextMapId;
@@ -441,8 +441,9 @@ TEST(ContainerClick, HitTestAndTheWindowClickReport) {
     conn.actionCounter = 41;
     f.session.connection = conn;
     f.slot(9) = stack(block::kDirt, 5);
-    std::vector<SlotPosition> positions(45);
-    for (int i = 0; i < 45; ++i) positions[static_cast<size_t>(i)] = {8.0f + 18 * (i % 9), 8.0f + 18 * (i / 9)};
+    std::vector<SlotPlacement> positions(45);
+    for (int i = 0; i < 45; ++i)
+        positions[static_cast<size_t>(i)] = {.x = 8.0f + 18 * (i % 9), .y = 8.0f + 18 * (i / 9)};
     auto clickAt = [&](float sx, float sy) {
         f.session.mouseX = sx * 2;
         f.session.mouseY = sy * 2;
