@@ -25,6 +25,8 @@
 #include "client/app/app_state.h"
 #include "client/app/option_menus.h"
 #include "client/app/platform.h"
+#include "client/app/server_packets.h"
+#include "client/app/server_session.h"
 #include "client/app/statistics_menus.h"
 #include "client/app/texture_pack_menu.h"
 #include "client/render/back_buffer.h"
@@ -42,6 +44,7 @@
 #include "core/world/storage_test_util.h"
 #include "core/world/world_dir.h"
 #include "generated_square.h"
+#include "testclient/test_client.h"
 
 namespace {
 
@@ -646,14 +649,17 @@ bool addressScreen(Session& s) {
 // A world joined on a fresh server of this build (seed 1), once the 17 x 17
 // columns it sends are in and meshed, at noon. Until the client tick smooths
 // the light at the player, the fog takes it as full.
-bool joinedWorld(Session& s) {
-    test::TempFolder folder;
-    test::ChildProcess server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "1"});
-    if (!server.waitForLog(" listening on port ")) return false;
+// The server's port from its log; 0 when it did not start.
+uint16_t listeningPort(test::ChildProcess& server) {
+    if (!server.waitForLog(" listening on port ")) return 0;
     const std::string log = server.log();
-    const std::string port = std::to_string(std::stoi(log.substr(log.find(" listening on port ") + 19)));
-    if (!addressScreen(s) || !pressKey(s, SDLK_BACKSPACE, 15) || !typeText(s, "127.0.0.1:" + port) ||
-        !pressKey(s, SDLK_RETURN, 1)) {
+    return uint16_t(std::stoi(log.substr(log.find(" listening on port ") + 19)));
+}
+
+// Joined through the address screen, with every column the server sends in.
+bool joinServer(Session& s, uint16_t port) {
+    if (port == 0 || !addressScreen(s) || !pressKey(s, SDLK_BACKSPACE, 15) ||
+        !typeText(s, "127.0.0.1:" + std::to_string(port)) || !pressKey(s, SDLK_RETURN, 1)) {
         return false;
     }
     AppState& app = s.app();
@@ -662,7 +668,14 @@ bool joinedWorld(Session& s) {
         s.clock.now += 50'000'000; // a tick a frame
         ok = s.step();
     }
-    ok = ok && app.server != nullptr;
+    return ok && app.server != nullptr;
+}
+
+bool joinedWorld(Session& s) {
+    test::TempFolder folder;
+    test::ChildProcess server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "1"});
+    bool ok = joinServer(s, listeningPort(server));
+    AppState& app = s.app();
     app.fogBrightness = app.prevFogBrightness = 1;
     app.world.time = 6000;
     // Above the spawn, looking down over the streamed land.
@@ -672,6 +685,59 @@ bool joinedWorld(Session& s) {
     p.pitch = p.prevPitch = 30;
     for (int i = 0; ok && i < 2000 && !app.chunkRender.dirtyChunks.empty(); ++i) ok = s.step();
     ok = ok && s.step();
+    server.signal(SIGINT);
+    server.wait();
+    return ok;
+}
+
+// Two players meeting on a server: another one, of the codec's test
+// client, steps up three blocks before this player, who turns to it.
+bool playersMeeting(Session& s) {
+    test::TempFolder folder;
+    test::ChildProcess server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "3"});
+    const uint16_t port = listeningPort(server);
+    bool ok = joinServer(s, port);
+    AppState& app = s.app();
+    auto visitor = testclient::TestClient::connect(port, testclient::Transport::Raw);
+    auto first = ok && visitor ? visitor->logIn("Visitor")
+                               : Result<std::vector<PacketRecord>>(std::unexpected(Error::ReadFailed));
+    ok = ok && first.has_value();
+    std::optional<Vec3> start;
+    if (ok)
+        for (const PacketRecord& p : *first)
+            if (const auto* look = std::get_if<PlayerPositionLookPacket>(&p))
+                start = Vec3{look->x, look->stance, look->z}; // from the server y comes third
+    ok = ok && start.has_value();
+    Vec3 to = ok ? Vec3{start->x + 3, start->y + 3, start->z} : Vec3{};
+    // On the ground there, which may lie higher or lower than the spawn.
+    while (ok && to.y > 1 &&
+           blockIdAt(app.world, {int32_t(std::floor(to.x)), int32_t(to.y) - 1, int32_t(std::floor(to.z))}) ==
+               block::kAir)
+        to.y -= 1;
+    to.y = std::floor(to.y);
+    // Facing back toward this player, who stands at the spawn.
+    ok = ok && visitor->send(PlayerPositionLookPacket{to.x, to.y, to.y + 1.62, to.z, 90, 0, true}).has_value();
+    const auto arrived = [&] {
+        for (const RemotePlayer& r : app.server->remote.remotePlayers)
+            if (r.player.name.view() == "Visitor") return std::abs(r.player.base.pos.x - to.x) < 0.05;
+        return false;
+    };
+    for (int i = 0; ok && i < 2000 && app.server && !arrived(); ++i) {
+        s.clock.now += 50'000'000;
+        (void)visitor->takeUnreadPackets();
+        ok = s.step();
+    }
+    ok = ok && app.server != nullptr;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.world.time = 6000;
+    PlayerEntity& p = *app.player;
+    p.yaw = p.prevYaw = -90; // toward +x
+    p.pitch = p.prevPitch = 10;
+    for (int i = 0; ok && i < 2000 && !app.chunkRender.dirtyChunks.empty(); ++i) ok = s.step();
+    for (int i = 0; ok && i < 4; ++i) {
+        s.clock.now += 50'000'000;
+        ok = s.step();
+    }
     server.signal(SIGINT);
     server.wait();
     return ok;
@@ -709,6 +775,7 @@ constexpr Shot kShots[] = {
     {.file = "screen-multiplayer.png", .prepare = addressScreen},
 #ifdef QUARROW_SERVER_BINARY
     {.file = "screen-joined.png", .prepare = joinedWorld, .halfSize = true},
+    {.file = "screen-players-meeting.png", .prepare = playersMeeting},
 #endif
 };
 
