@@ -16,6 +16,7 @@
 #include "client/render/entity_pass.h"
 #include "client/render/scene.h"
 #include "client_gl/client_harness.h"
+#include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
@@ -327,6 +328,22 @@ TEST_F(PreparedServerTest, AStackMovedByAnotherIsInTheChestAndThePortalLeadsToTh
         return chest != nullptr && chest->slots[5] == kStack;
     }));
     EXPECT_FALSE(findTile(app.world.chestTiles, kChest)->slots[0].present);
+    // The chest's screen shows the stack's icon in slot 5, where slot 0 shows
+    // the bare slot. At scale 2 the panel's corner is (125, floor((240 - h) / 2)).
+    const SlotLayout layout = chestSlots(3, SlotSource::Chest);
+    const auto iconPixel = [&](uint64_t index) {
+        for (const SlotPlacement& s : layout.placements())
+            if (s.source == SlotSource::Chest && s.index == index) {
+                const float x = 125 + s.x + 8;
+                const float y = std::floor((240 - layout.panelHeight) / 2) + s.y + 8;
+                return readPixel(int(2 * x), 480 - int(2 * y));
+            }
+        ADD_FAILURE() << "no chest slot " << index;
+        return std::array<uint8_t, 4>{};
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(iconPixel(1), iconPixel(0));
+    EXPECT_NE(iconPixel(5), iconPixel(0));
     client.push(keyDown(SDLK_ESCAPE));
     ASSERT_EQ(client.step(), AppResult::Continue);
     EXPECT_FALSE(app.actions.containers.openChest.has_value());
