@@ -9,7 +9,7 @@
 #include "client/render/camera.h"
 #include "client/render/matrix.h"
 #include "client/render/mob_models.h"
-#include "client/render/special_mob_models.h"
+#include "client/render/animated_mob_models.h"
 #include "core/entity/mob_kinds.h"
 #include "core/random.h"
 

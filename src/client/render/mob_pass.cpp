@@ -8,7 +8,7 @@
 #include "client/render/humanoid_mobs.h"
 #include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
-#include "client/render/special_mob_models.h"
+#include "client/render/animated_mob_models.h"
 
 namespace quarrow {
 

@@ -1,4 +1,4 @@
-#include "client/render/special_mob_models.h"
+#include "client/render/animated_mob_models.h"
 
 #include <algorithm>
 #include <cmath>
