@@ -72,6 +72,41 @@ struct Session {
 // The logo screen: the first frame after the start.
 bool logoScreen(Session& s) { return s.step(); }
 
+// In game at noon in a generated square of columns under a full fog
+// light, the render hook marking what the picture then builds. Held still,
+// no tick falls due, so nothing moves before the picture.
+struct NoonScene {
+    uint64_t seed = 5;
+    int32_t radius = 2;
+    bool holdStill = true;
+    bool hideHud = true; // otherwise the HUD stays as the caller left it
+};
+bool sceneAtNoon(Session& s, NoonScene scene) {
+    AppState& app = s.app();
+    s.clock.now += 1'000'000'000; // past the logo
+    if (scene.holdStill) app.timer.lastNs = s.clock.now;
+    app.menuState = MenuState::InGame;
+    if (scene.hideHud) app.overlays.hudHidden = true;
+    app.fogBrightness = app.prevFogBrightness = 1;
+    app.options.fpsLimit = 1; // the clock stands still: 64 far columns a frame
+    app.world.generator.reset();
+    if (!provideGeneratedSquare(app.world, Dimension::Overworld, scene.seed, 0, 0, scene.radius, 4)) return false;
+    app.world.time = 6000;
+    app.world.renderHook = renderHookFor(app);
+    return true;
+}
+
+// The marked columns meshed, then the frame of the picture.
+bool meshedShot(Session& s) {
+    AppState& app = s.app();
+    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
+        if (!s.step()) return false;
+    }
+    const bool ok = s.step();
+    app.world.renderHook = {};
+    return ok && app.chunkRender.dirtyChunks.empty();
+}
+
 // In game in a generated world at noon on a hill's top, once every column is
 // meshed. Until the client tick smooths the light at the player, the fog
 // takes it as full.
@@ -79,14 +114,7 @@ bool enterWorldAtNoon(Session& s) {
     constexpr uint64_t kWorldSeed = 5;
     constexpr int32_t kRadius = 6;
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000; // past the logo
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.options.fpsLimit = 1; // the clock stands still: 64 far columns a frame
-    app.world.generator.reset();
-    if (!provideGeneratedSquare(app.world, Dimension::Overworld, kWorldSeed, 0, 0, kRadius, 4)) return false;
-    app.world.time = 6000;
-    app.world.renderHook = renderHookFor(app);
+    if (!sceneAtNoon(s, {.seed = kWorldSeed, .radius = kRadius, .holdStill = false, .hideHud = false})) return false;
     for (const auto& [key, chunk] : app.world.chunks) {
         if (std::abs(chunkKeyX(key)) <= kRadius && std::abs(chunkKeyZ(key)) <= kRadius) {
             app.chunkRender.dirtyChunks.insert(key);
@@ -98,12 +126,7 @@ bool enterWorldAtNoon(Session& s) {
     player.base.pos = player.base.prevPos = {-40.5, top + 22.0, 30.5};
     player.yaw = player.prevYaw = 215;
     player.pitch = player.prevPitch = 28;
-    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
-        if (!s.step()) return false;
-    }
-    const bool ok = s.step();
-    app.world.renderHook = {};
-    return ok && app.chunkRender.dirtyChunks.empty();
+    return meshedShot(s);
 }
 
 // The world alone at noon from the hill's top, the HUD hidden as F1 does.
@@ -132,42 +155,21 @@ bool rainAndClouds(Session& s) {
 // lava and ice, seen from above its front edge.
 bool blockZoo(Session& s) {
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000; // past the logo
-    app.menuState = MenuState::InGame;
-    app.overlays.hudHidden = true;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.options.fpsLimit = 1;
-    app.world.generator.reset();
-    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 3, 4)) return false;
-    app.world.time = 6000;
-    app.world.renderHook = renderHookFor(app);
+    if (!sceneAtNoon(s, {.seed = 5, .radius = 3, .holdStill = false, .hideHud = true})) return false;
     if (!buildBlockZoo(app.world)) return false;
     for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
     PlayerEntity& player = *app.player;
     player.base.pos = player.base.prevPos = {16.5, BlockZoo::kFloor + 7.0, -5.5};
     player.yaw = player.prevYaw = 0;
     player.pitch = player.prevPitch = 42;
-    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
-        if (!s.step()) return false;
-    }
-    const bool ok = s.step();
-    app.world.renderHook = {};
-    return ok && app.chunkRender.dirtyChunks.empty();
+    return meshedShot(s);
 }
 
 // Dropped items, falling sand, primed TNT, a chest minecart and a boat on a
 // stone platform at noon, a block of gold held in the hand.
 bool entities(Session& s) {
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000;   // past the logo
-    app.timer.lastNs = s.clock.now; // the entities hold still for their picture: no tick is due
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.options.fpsLimit = 1;
-    app.world.generator.reset();
-    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
-    app.world.time = 6000;
-    app.world.renderHook = renderHookFor(app);
+    if (!sceneAtNoon(s, {.seed = 5, .radius = 2, .holdStill = true, .hideHud = false})) return false;
     constexpr int kFloor = 96; // under the clouds
     for (int x = 0; x <= 16; ++x)
         for (int z = 0; z <= 16; ++z)
@@ -214,28 +216,14 @@ bool entities(Session& s) {
     player.pitch = player.prevPitch = 30;
     app.shownItem = ItemStack::of(block::kGoldBlock, 1);
     app.equipProgress = app.prevEquipProgress = 1;
-    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
-        if (!s.step()) return false;
-    }
-    const bool ok = s.step();
-    app.world.renderHook = {};
-    return ok && app.chunkRender.dirtyChunks.empty();
+    return meshedShot(s);
 }
 
 // A wall with a painting of 4 x 3 tiles, a sign hung on it, arrows stuck in
 // it and a sign standing before it, at noon.
 bool signAndPainting(Session& s) {
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000;
-    app.timer.lastNs = s.clock.now;
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.options.fpsLimit = 1;
-    app.overlays.hudHidden = true;
-    app.world.generator.reset();
-    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
-    app.world.time = 6000;
-    app.world.renderHook = renderHookFor(app);
+    if (!sceneAtNoon(s, {.seed = 5, .radius = 2, .holdStill = true, .hideHud = true})) return false;
     constexpr int kFloor = 96;
     for (int x = 0; x <= 16; ++x)
         for (int z = 0; z <= 16; ++z) {
@@ -274,28 +262,14 @@ bool signAndPainting(Session& s) {
     player.base.pos = player.base.prevPos = {8.5, kFloor + 1.0, 5.5};
     player.yaw = player.prevYaw = 0;
     player.pitch = player.prevPitch = 5;
-    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
-        if (!s.step()) return false;
-    }
-    const bool ok = s.step();
-    app.world.renderHook = {};
-    return ok && app.chunkRender.dirtyChunks.empty();
+    return meshedShot(s);
 }
 
 // One mob of each kind in a row on a stone platform at noon: the sheep in
 // orange fleece, the pig saddled, the wolf tamed, the creeper swelling.
 bool mobs(Session& s) {
     AppState& app = s.app();
-    s.clock.now += 1'000'000'000;   // past the logo
-    app.timer.lastNs = s.clock.now; // the mobs hold still for their picture: no tick is due
-    app.menuState = MenuState::InGame;
-    app.fogBrightness = app.prevFogBrightness = 1;
-    app.options.fpsLimit = 1;
-    app.overlays.hudHidden = true;
-    app.world.generator.reset();
-    if (!provideGeneratedSquare(app.world, Dimension::Overworld, 5, 0, 0, 2, 4)) return false;
-    app.world.time = 6000;
-    app.world.renderHook = renderHookFor(app);
+    if (!sceneAtNoon(s, {.seed = 5, .radius = 2, .holdStill = true, .hideHud = true})) return false;
     constexpr int kFloor = 96; // under the clouds
     for (int x = -12; x <= 28; ++x)
         for (int z = 0; z <= 24; ++z)
@@ -331,12 +305,7 @@ bool mobs(Session& s) {
     player.base.pos = player.base.prevPos = {7.5, kFloor + 2.5, -1.5};
     player.yaw = player.prevYaw = 0;
     player.pitch = player.prevPitch = 15;
-    for (int i = 0; i < 20 && !app.chunkRender.dirtyChunks.empty(); ++i) {
-        if (!s.step()) return false;
-    }
-    const bool ok = s.step();
-    app.world.renderHook = {};
-    return ok && app.chunkRender.dirtyChunks.empty();
+    return meshedShot(s);
 }
 
 // The title screen after the logo's second, the pointer on "Singleplayer".
