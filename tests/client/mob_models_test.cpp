@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "client/mesher_fixture.h"
+#include "client/render/animated_mob_models.h"
 #include "client/render/camera.h"
 #include "client/render/matrix.h"
 #include "client/render/mob_models.h"
-#include "client/render/animated_mob_models.h"
 #include "core/entity/mob_kinds.h"
 #include "core/random.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "client/app/app_state.h"
+#include "client/render/animated_mob_models.h"
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/humanoid_mobs.h"
 #include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
-#include "client/render/animated_mob_models.h"
 
 namespace quarrow {
 
