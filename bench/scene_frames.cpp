@@ -103,6 +103,7 @@ void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool quer
     PlayerEntity& player = *app.player;
     std::vector<double> ms, mainCpu, allCpu;
     double vertices = 0, draws = 0, ranges = 0, translucent = 0;
+    double mostVertices = 0, mostDraws = 0; // of the frame submitting the most
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         player.yaw = player.prevYaw = static_cast<float>(i) * kYawStep;
         const auto start = SteadyClock::now();
@@ -113,6 +114,9 @@ void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool quer
         ms.push_back(msBetween(start, SteadyClock::now()));
         mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
         allCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allStart);
+        const double frameVertices =
+            static_cast<double>(app.chunkRender.indicesDrawn + app.chunkRender.translucentIndicesDrawn) / 6 * 4;
+        if (frameVertices > mostVertices) mostVertices = frameVertices, mostDraws = app.chunksDrawn;
         vertices += static_cast<double>(app.chunkRender.indicesDrawn) / 6 * 4;
         draws += app.chunksDrawn;
         ranges += app.chunkRender.rangesDrawn;
@@ -127,6 +131,10 @@ void turnOnTheSpot(AppLoop& loop, AppState& app, uint8_t viewDistance, bool quer
         "                                processor p50 %6.1f ms on the main thread, %6.1f ms in all threads  |  "
         "%7.0f translucent vertices a frame\n",
         percentile(mainCpu, 0.5), percentile(allCpu, 0.5), translucent / kFrames);
+    std::printf(
+        "                                processor p99 %6.1f ms on the main thread  |  the heaviest frame: %7.0f "
+        "opaque and translucent vertices in %4.0f chunk draws\n",
+        percentile(mainCpu, 0.99), mostVertices, mostDraws);
 }
 
 // The column of the loaded square with the most water at the surface
