@@ -166,9 +166,13 @@ std::pair<BlockPos, double> wettestColumn(World& world) {
 }
 
 // At the far distance over the water nearest to being an ocean, turning on
-// the spot: the translucent pass draws most of the picture.
-void overTheOcean(AppLoop& loop, AppState& app) {
-    const auto [at, share] = wettestColumn(app.world);
+// the spot: the translucent pass draws most of the picture. The world is
+// made again with the square around the water, as it would be loaded around
+// a player who came there: seen from the edge of what is loaded, a third of
+// the turn would look back over every column at once.
+void overTheOcean(AppLoop& loop, AppState& app, BlockPos at, double share) {
+    for (const auto& [key, chunk] : app.world.chunks) app.chunkRender.dirtyChunks.insert(key);
+    while (!app.chunkRender.dirtyChunks.empty()) drawFrame(loop);
     PlayerEntity& player = *app.player;
     player.base.pos = player.base.prevPos = {at.x + 0.5, at.y + 3.0, at.z + 0.5};
     player.pitch = player.prevPitch = 20;
@@ -260,6 +264,7 @@ int run() {
     AppState& app = *loop.handle()->state;
     publishGlProcs(&app.glProcs);
     if (!bench::enterGeneratedWorldAtNoon("scene_frames", app, kSeed, kLoadedRadius)) return 1;
+    const auto [water, share] = wettestColumn(app.world);
     int surface = kWorldHeight - 1;
     while (surface > 0 && blockIdAt(app.world, {8, surface - 1, 8}) == 0) --surface;
     PlayerEntity& player = *app.player;
@@ -272,11 +277,19 @@ int run() {
     for (uint8_t v = 0; v < 4; ++v) turnOnTheSpot(loop, app, v, false);
     turnOnTheSpot(loop, app, 0, true);
     std::printf("goals: far p50 under 33 ms and p99 under 50 ms; short under 16.7 ms (60 a second)\n");
-    overTheOcean(loop, app);
-    std::printf("goal over the water: far p99 under 33 ms\n");
-    weatherAndMaps(loop, app);
-    std::printf("goal in rain: rain and snow, clouds and the ambient effects together under 3 ms a frame\n");
     loop.finish(AppResult::Success);
+
+    AppLoop oceanLoop;
+    if (oceanLoop.start() != AppResult::Continue) return 1;
+    AppState& ocean = *oceanLoop.handle()->state;
+    publishGlProcs(&ocean.glProcs);
+    if (!bench::enterGeneratedWorldAtNoon("scene_frames", ocean, kSeed, kLoadedRadius, water.x >> 4, water.z >> 4))
+        return 1;
+    overTheOcean(oceanLoop, ocean, water, share);
+    std::printf("goal over the water: far p99 under 33 ms\n");
+    weatherAndMaps(oceanLoop, ocean);
+    std::printf("goal in rain: rain and snow, clouds and the ambient effects together under 3 ms a frame\n");
+    oceanLoop.finish(AppResult::Success);
     return 0;
 }
 

@@ -37,14 +37,15 @@ inline int runInOwnDataFolder(const char* name, int (*run)()) {
 }
 
 // Past the start-up logo, in game at noon over the (2 radius + 1)^2 chunks
-// of the seed's overworld around the origin, made on 8 threads.
-inline bool enterGeneratedWorldAtNoon(const char* name, AppState& app, uint64_t seed, int32_t radius) {
+// of the seed's overworld around chunk (cx, cz), made on 8 threads.
+inline bool enterGeneratedWorldAtNoon(const char* name, AppState& app, uint64_t seed, int32_t radius, int32_t cx = 0,
+                                      int32_t cz = 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kLogoMs));
     app.menuState = MenuState::InGame;
     app.fogBrightness = app.prevFogBrightness = 1;
     app.world.time = 6000;
     app.world.generator.reset();
-    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, seed, 0, 0, radius, 8); !r) {
+    if (auto r = provideGeneratedSquare(app.world, Dimension::Overworld, seed, cx, cz, radius, 8); !r) {
         std::fprintf(stderr, "%s: generating the world failed: %s\n", name, std::string(errorName(r.error())).c_str());
         return false;
     }
