@@ -171,8 +171,10 @@ template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f
     const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
     for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (int32_t z = s.z0; z <= s.z1; ++z) {
+            // A column's heights lie side by side in its chunk.
+            const uint8_t* column = getChunk(world, x >> 4, z >> 4)->blocks.data() + blockIndexOf({x, 0, z});
             for (int32_t y = y0; y <= y1; ++y) {
-                if (f(blockIdAt(world, {x, y, z}))) return;
+                if (f(column[y])) return;
             }
         }
     }
@@ -275,9 +277,14 @@ MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBox
 
     if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
 
-    const Box now = e.box();
-    if (countBlocksInBox(world, now, block::kWeb) > 0) e.inWeb = true;
-    for (uint32_t n = countBlocksInBox(world, now, block::kSoulSand); n > 0; --n) {
+    uint32_t webs = 0, soulSand = 0;
+    forEachInsetBlock(world, e.box(), [&](uint8_t id) {
+        webs += id == block::kWeb;
+        soulSand += id == block::kSoulSand;
+        return false;
+    });
+    if (webs > 0) e.inWeb = true;
+    for (uint32_t n = soulSand; n > 0; --n) {
         e.motion.x *= kSoulSandSlowdown;
         e.motion.z *= kSoulSandSlowdown;
     }
