@@ -33,7 +33,24 @@ struct Node {
     bool closed = false;
 };
 
+// The square roots of the small whole numbers: a search takes most of its
+// distances from here. Below the table's end every square and sum is exact
+// in float, so an entry is the very root the sum would give.
+constexpr int32_t kRootTableSize = 1024;
+
+const std::array<float, kRootTableSize>& roots() {
+    static const std::array<float, kRootTableSize> table = [] {
+        std::array<float, kRootTableSize> t{};
+        for (int32_t n = 0; n < kRootTableSize; ++n) t[static_cast<size_t>(n)] = std::sqrt(static_cast<float>(n));
+        return t;
+    }();
+    return table;
+}
+
 float distance(const Node& a, const Node& b) {
+    const int64_t ix = int64_t{b.x} - a.x, iy = int64_t{b.y} - a.y, iz = int64_t{b.z} - a.z;
+    const int64_t squares = ix * ix + iy * iy + iz * iz;
+    if (squares < kRootTableSize) return roots()[static_cast<size_t>(squares)];
     const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
                dz = static_cast<float>(b.z - a.z);
     return std::sqrt(dx * dx + dy * dy + dz * dz);

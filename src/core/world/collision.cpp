@@ -365,14 +365,29 @@ size_t getCollidingBoxes(World& world, const Box& q, std::vector<Box>& out) {
     BlockRange zs = clampSpan({floorToInt<int64_t>(q.minZ), floorToInt<int64_t>(q.maxZ)});
     BlockRange ys{std::max<int64_t>(floorToInt<int64_t>(q.minY) - 1, 0),
                   std::min<int64_t>(floorToInt<int64_t>(q.maxY), kWorldHeight - 1)};
+    // A query a few blocks deep, as entities make, finds the chunk of each
+    // of its columns once per x rather than once per block.
+    constexpr int64_t kColumnsHeld = 16;
+    const Chunk* chunks[kColumnsHeld];
+    int columns[kColumnsHeld]; // the index of the column's height 0
+    const bool held = zs.to - zs.from < kColumnsHeld;
     for (int64_t x = xs.from; x <= xs.to; ++x) {
-        for (int64_t y = ys.from; y <= ys.to; ++y) {
+        const auto bx = static_cast<int32_t>(x);
+        if (held) {
             for (int64_t z = zs.from; z <= zs.to; ++z) {
-                BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
-                Chunk* c = chunkAt(world, p);
+                const auto bz = static_cast<int32_t>(z);
+                chunks[z - zs.from] = getChunk(world, bx >> 4, bz >> 4);
+                columns[z - zs.from] = blockIndexOf({bx, 0, bz});
+            }
+        }
+        for (int64_t y = ys.from; y <= ys.to; ++y) {
+            const auto by = static_cast<int32_t>(y);
+            for (int64_t z = zs.from; z <= zs.to; ++z) {
+                const BlockPos p{bx, by, static_cast<int32_t>(z)};
+                const Chunk* c = held ? chunks[z - zs.from] : chunkAt(world, p);
                 if (c == nullptr) continue;
-                int index = blockIndexOf(p);
-                uint8_t id = c->blockAt(index);
+                const int index = held ? columns[z - zs.from] + by : blockIndexOf(p);
+                const uint8_t id = c->blockAt(index);
                 const Collides how = collides[id];
                 if (how == Collides::Never) continue;
                 if (how == Collides::FullCube) {
@@ -380,7 +395,7 @@ size_t getCollidingBoxes(World& world, const Box& q, std::vector<Box>& out) {
                     continue;
                 }
                 Box boxes[2];
-                int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
+                const int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
                 out.insert(out.end(), boxes, boxes + n);
             }
         }
