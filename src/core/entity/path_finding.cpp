@@ -246,7 +246,7 @@ private:
     void makeRoomForFootprint() {
         if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
-    Tile& tile(World& world, int32_t cx, int32_t cz) {
+    [[gnu::always_inline]] Tile& tile(World& world, int32_t cx, int32_t cz) {
         if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
         return findTile(world, cx, cz);
     }
@@ -257,8 +257,9 @@ private:
         return *t.footprints;
     }
     static size_t cellOf(int32_t x, int32_t z) { return static_cast<size_t>((x & 15) << 4 | (z & 15)); }
-    // The masks made for at least the granules asked for.
-    const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
+    // The masks made for at least the granules asked for. Asked several
+    // times per node, so kept in the search's loop.
+    [[gnu::always_inline]] const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
         Tile& t = tile(world, x >> 4, z >> 4);
         const size_t c = cellOf(x, z);
         if ((need & ~t.columnRead[c]) != 0) readColumn(t, x, z, need);
