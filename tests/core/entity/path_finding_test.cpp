@@ -199,7 +199,7 @@ TEST(PathFinding, SearchesAskedAgainGetTheirOwnAnswers) {
     struct Answer {
         std::vector<PathPoint> points;
         size_t nodes;
-        friend bool operator==(const Answer&, const Answer&) = default;
+        bool operator==(const Answer&) const = default;
     };
     const auto ask = [&](const Asked& a) {
         const auto path = findPath(w.world, a.searcher, a.goal, 16);
