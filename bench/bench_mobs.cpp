@@ -72,6 +72,7 @@ void BM_PathSearch(benchmark::State& state) {
         const double y = groundY(world, x, z);
         const int32_t tz = z + random.nextInt(29) - 14, tx = landNear(world, x + random.nextInt(29) - 14, tz);
         const PathSearcher zombie{x + 0.2, y, z + 0.2, 0.6f, 1.8f};
+        forgetPathSearches(); // the search itself, not an answer kept from an equal one
         benchmark::DoNotOptimize(
             findPath(world, zombie, {tx + 0.5, static_cast<double>(groundY(world, tx, tz)), tz + 0.5}, range));
         nodes += lastPathSearchNodes();
@@ -101,7 +102,10 @@ void BM_PathSearchAtTheLimit(benchmark::State& state) {
     }();
     World& world = *floor;
     const PathSearcher zombie{8.2, 64, 8.2, 0.6f, 1.8f};
-    for (auto _ : state) benchmark::DoNotOptimize(findPath(world, zombie, {8.5, 127, 8.5}, 200));
+    for (auto _ : state) {
+        forgetPathSearches();
+        benchmark::DoNotOptimize(findPath(world, zombie, {8.5, 127, 8.5}, 200));
+    }
     state.counters["nodes"] = static_cast<double>(lastPathSearchNodes());
     state.counters["nodes/s"] =
         benchmark::Counter(static_cast<double>(lastPathSearchNodes()) * static_cast<double>(state.iterations()),

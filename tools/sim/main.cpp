@@ -15,6 +15,7 @@
 // and for the players, who lie down again when a monster wakes them. It
 // reports the tick of the night skip and the monsters that woke sleepers.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -287,6 +288,72 @@ void afterSleepTick(World& world, NightCount& night, int64_t timeBefore, int64_t
     }
 }
 
+uint64_t pointKey(const PathPoint& p) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32 ^
+           static_cast<uint64_t>(static_cast<uint32_t>(p.z)) << 8 ^ static_cast<uint64_t>(static_cast<uint32_t>(p.y));
+}
+
+// A digest of what the ticks made, to compare two builds: where every mob
+// and dropped item is after each tick, their state at the end, the world's
+// random draws and the blocks of every chunk held.
+class StateDigest {
+public:
+    void mix(uint64_t v) { value_ = (value_ ^ v) * 0x100000001B3ull; }
+    void mix(double v) { mix(std::bit_cast<uint64_t>(v)); }
+    void mix(float v) { mix(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+    void mix(int32_t v) { mix(static_cast<uint64_t>(static_cast<uint32_t>(v))); }
+    void mix(Vec3 v) {
+        mix(v.x);
+        mix(v.y);
+        mix(v.z);
+    }
+
+    void afterTick(const World& world) {
+        for (const MobEntry& e : world.entities.mobs) {
+            mix(static_cast<uint64_t>(e.mob->base.entityId));
+            mix(e.mob->base.pos);
+        }
+        for (const ItemEntity& item : world.entities.items) mix(item.base.pos);
+    }
+
+    void atEnd(const World& world) {
+        for (const MobEntry& e : world.entities.mobs) {
+            const MobBase& m = *e.mob;
+            mix(static_cast<uint64_t>(m.base.entityId));
+            mix(m.base.motion);
+            mix(m.health);
+            mix(m.yaw);
+            mix(m.pitch);
+            mix(m.fallDistance);
+            mix(m.air);
+            mix(static_cast<uint64_t>(m.base.onGround) << 1 | static_cast<uint64_t>(m.base.inWater));
+            mix(static_cast<uint64_t>(m.path ? m.path->points.size() + 1 : 0));
+            if (m.path) {
+                mix(m.path->current);
+                for (const PathPoint& p : m.path->points) mix(static_cast<uint64_t>(pointKey(p)));
+            }
+        }
+        for (const PlayerEntity* player : world.playerEntities) {
+            mix(player->base.pos);
+            mix(player->health);
+        }
+        mix(world.random.state);
+        std::vector<ChunkKey> keys;
+        for (const auto& [key, chunk] : world.chunks) keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        for (ChunkKey key : keys) {
+            const Chunk& c = *world.chunks.at(key);
+            for (uint8_t id : c.blocks) mix(static_cast<uint64_t>(id));
+            for (uint8_t m : c.metadata) mix(static_cast<uint64_t>(m));
+        }
+    }
+
+    uint64_t value() const { return value_; }
+
+private:
+    uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
 double toMs(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -351,6 +418,7 @@ Result<void> runTicks(World& world, const Options& o) {
     BlastCount blasts;
     const StepWatch watch = watchDrops(world, blasts);
     NightCount night;
+    StateDigest digest;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].name == "sleeping") night.sleepStep = i;
     }
@@ -364,6 +432,7 @@ Result<void> runTicks(World& world, const Options& o) {
         if (auto r = tickWorldTimed(world, stepTimes, watch); !r) return r;
         tickMs.push_back(toMs(std::chrono::steady_clock::now() - start));
         countBlasts(world, blasts, t);
+        digest.afterTick(world);
         if (o.sleep) {
             if (night.skipTick < 0) night.sleepStepMs = toMs(stepTimes[night.sleepStep] - sleepBefore);
             afterSleepTick(world, night, timeBefore, t);
@@ -381,6 +450,8 @@ Result<void> runTicks(World& world, const Options& o) {
     size_t inWater = 0;
     for (const MobEntry& e : s.mobs) inWater += e.mob->base.inWater;
     std::printf("at the end: mobs %zu (in water %zu), dropped items %zu\n", s.mobs.size(), inWater, s.items.size());
+    digest.atEnd(world);
+    std::printf("state digest %016llx\n", static_cast<unsigned long long>(digest.value()));
     printBlasts(world, o, blasts, unsortedMs);
     if (o.sleep) {
         size_t asleep = 0;

@@ -22,6 +22,24 @@ constexpr double kTouchInset = 0.001;
 
 bool isRedstoneOre(uint8_t id) { return id == block::kRedstoneOre || id == block::kGlowingRedstoneOre; }
 
+bool isPlate(uint8_t id) { return id == block::kStonePlate || id == block::kWoodPlate; }
+
+// Whether any block of the range is a pressure plate, read a column at a
+// time: almost no box holds one, and then nothing needs the ordered walk.
+bool anyPlateIn(World& world, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1) {
+    for (int32_t x = x0; x <= x1; ++x) {
+        for (int32_t z = z0; z <= z1; ++z) {
+            const Chunk* c = getChunk(world, x >> 4, z >> 4);
+            if (c == nullptr) continue;
+            const uint8_t* column = c->blocks.data() + blockIndexOf({x, 0, z});
+            for (int32_t y = y0; y <= y1; ++y) {
+                if (isPlate(column[y])) return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Result<void> onEntityWalking(World& world, BlockPos p) {
@@ -39,6 +57,7 @@ Result<void> touchBlocksInBox(World& world, const Box& box) {
     const int32_t y0 = std::max(floorToInt<int32_t>(box.minY + kTouchInset), 0);
     const int32_t y1 = std::min(floorToInt<int32_t>(box.maxY - kTouchInset), kWorldHeight - 1);
     const int32_t z0 = floorToInt<int32_t>(box.minZ + kTouchInset), z1 = floorToInt<int32_t>(box.maxZ - kTouchInset);
+    if (!anyPlateIn(world, x0, x1, y0, y1, z0, z1)) return kOk;
     for (int32_t x = x0; x <= x1; ++x) {
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t z = z0; z <= z1; ++z) {

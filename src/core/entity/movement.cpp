@@ -171,8 +171,10 @@ template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f
     const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
     for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (int32_t z = s.z0; z <= s.z1; ++z) {
+            // A column's heights lie side by side in its chunk.
+            const uint8_t* column = getChunk(world, x >> 4, z >> 4)->blocks.data() + blockIndexOf({x, 0, z});
             for (int32_t y = y0; y <= y1; ++y) {
-                if (f(blockIdAt(world, {x, y, z}))) return;
+                if (f(column[y])) return;
             }
         }
     }
@@ -181,12 +183,27 @@ template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f
 bool isLava(uint8_t id) { return id == block::kFlowingLava || id == block::kStillLava; }
 bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
 
-// A water block's level: its metadata, with falling water (8 and up) as 0; -1 for no water.
-int waterLevel(World& world, BlockPos p) {
-    if (!isWater(blockIdAt(world, p))) return -1;
-    const int m = blockMetadataAt(world, p);
-    return m >= 8 ? 0 : m;
+// A block's id and metadata, read through one chunk lookup; air outside
+// the height or in a chunk not held.
+struct Cell {
+    uint8_t id = 0;
+    uint8_t metadata = 0;
+};
+
+Cell cellAt(World& world, BlockPos p) {
+    const Chunk* c = chunkAt(world, p);
+    if (c == nullptr) return {};
+    const int index = blockIndexOf(p);
+    return {c->blockAt(index), c->metadataAt(index)};
 }
+
+// A water block's level: its metadata, with falling water (8 and up) as 0; -1 for no water.
+int waterLevel(Cell cell) {
+    if (!isWater(cell.id)) return -1;
+    return cell.metadata >= 8 ? 0 : cell.metadata;
+}
+
+int waterLevel(World& world, BlockPos p) { return waterLevel(cellAt(world, p)); }
 
 Vec3 normalised(Vec3 v) {
     const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -202,15 +219,17 @@ bool blocksFallingWater(World& world, BlockPos p) {
     return isSolidMaterial(blockInfo(id).material) && id != block::kIce;
 }
 
-Vec3 flowVector(World& world, BlockPos p) {
-    const int d = waterLevel(world, p);
+// The flow at a water block, given what it holds.
+Vec3 flowVector(World& world, BlockPos p, Cell at) {
+    const int d = waterLevel(at);
     Vec3 v{};
     for (const auto& dir : kFlowDirections) {
         const BlockPos q = p.offset(dir[0], 0, dir[1]);
+        const Cell side = cellAt(world, q);
         int diff = 0;
-        if (const int l = waterLevel(world, q); l >= 0) {
+        if (const int l = waterLevel(side); l >= 0) {
             diff = l - d;
-        } else if (!isSolidMaterial(blockInfo(blockIdAt(world, q)).material)) {
+        } else if (!isSolidMaterial(blockInfo(side.id).material)) {
             const int below = waterLevel(world, q.offset(0, -1, 0));
             if (below < 0) continue;
             diff = below - (d - 8);
@@ -218,7 +237,7 @@ Vec3 flowVector(World& world, BlockPos p) {
         v.x += dir[0] * diff;
         v.z += dir[1] * diff;
     }
-    if (blockMetadataAt(world, p) >= 8) {
+    if (at.metadata >= 8) {
         bool wall = false;
         for (const auto& dir : kFlowDirections) {
             wall = wall || blocksFallingWater(world, p.offset(dir[0], 0, dir[1])) ||
@@ -275,9 +294,14 @@ MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBox
 
     if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
 
-    const Box now = e.box();
-    if (countBlocksInBox(world, now, block::kWeb) > 0) e.inWeb = true;
-    for (uint32_t n = countBlocksInBox(world, now, block::kSoulSand); n > 0; --n) {
+    uint32_t webs = 0, soulSand = 0;
+    forEachInsetBlock(world, e.box(), [&](uint8_t id) {
+        webs += id == block::kWeb;
+        soulSand += id == block::kSoulSand;
+        return false;
+    });
+    if (webs > 0) e.inWeb = true;
+    for (uint32_t n = soulSand; n > 0; --n) {
         e.motion.x *= kSoulSandSlowdown;
         e.motion.z *= kSoulSandSlowdown;
     }
@@ -333,10 +357,15 @@ bool boxTouchesLava(World& world, const Box& box) {
     const int32_t x0 = floorToInt(box.minX + 0.1), x1 = floorToInt(box.maxX - 0.1 + 1);
     const int32_t y0 = floorToInt(box.minY + 0.4), y1 = floorToInt(box.maxY - 0.4 + 1);
     const int32_t z0 = floorToInt(box.minZ + 0.1), z1 = floorToInt(box.maxZ - 0.1 + 1);
+    const int32_t from = std::max(y0, 0), to = std::min(y1, kWorldHeight);
+    // Any lava answers, so the columns are read whole, in any order.
     for (int32_t x = x0; x < x1; ++x) {
-        for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
-            for (int32_t z = z0; z < z1; ++z) {
-                if (isLava(blockIdAt(world, {x, y, z}))) return true;
+        for (int32_t z = z0; z < z1; ++z) {
+            const Chunk* c = getChunk(world, x >> 4, z >> 4);
+            if (c == nullptr) continue;
+            const uint8_t* column = c->blocks.data() + blockIndexOf({x, 0, z});
+            for (int32_t y = from; y < to; ++y) {
+                if (isLava(column[y])) return true;
             }
         }
     }
@@ -377,12 +406,16 @@ WaterPush pushByWaterFlow(World& world, const Box& box) {
         for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
             for (int32_t z = z0; z < z1; ++z) {
                 const BlockPos p{x, y, z};
-                const int level = waterLevel(world, p);
-                if (level < 0) continue;
+                const Chunk* c = getChunk(world, x >> 4, z >> 4); // held: tested above
+                const int index = blockIndexOf(p);
+                const uint8_t id = c->blockAt(index);
+                if (!isWater(id)) continue;
+                const Cell cell{id, c->metadataAt(index)};
+                const int level = waterLevel(cell);
                 const float surface = static_cast<float>(y + 1) - static_cast<float>(level + 1) / 9.0f;
                 if (static_cast<double>(y1) < surface) continue;
                 out.inWater = true;
-                const Vec3 f = flowVector(world, p);
+                const Vec3 f = flowVector(world, p, cell);
                 sum = {sum.x + f.x, sum.y + f.y, sum.z + f.z};
             }
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/records/player_entity.h"
@@ -33,7 +34,24 @@ struct Node {
     bool closed = false;
 };
 
+// The square roots of the small whole numbers: a search takes most of its
+// distances from here. Below the table's end every square and sum is exact
+// in float, so an entry is the very root the sum would give.
+constexpr int32_t kRootTableSize = 1024;
+
+const std::array<float, kRootTableSize>& roots() {
+    static const std::array<float, kRootTableSize> table = [] {
+        std::array<float, kRootTableSize> t{};
+        for (int32_t n = 0; n < kRootTableSize; ++n) t[static_cast<size_t>(n)] = std::sqrt(static_cast<float>(n));
+        return t;
+    }();
+    return table;
+}
+
 float distance(const Node& a, const Node& b) {
+    const int64_t ix = int64_t{b.x} - a.x, iy = int64_t{b.y} - a.y, iz = int64_t{b.z} - a.z;
+    const int64_t squares = ix * ix + iy * iy + iz * iz;
+    if (squares < kRootTableSize) return roots()[static_cast<size_t>(squares)];
     const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
                dz = static_cast<float>(b.z - a.z);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -129,13 +147,110 @@ void setGranule(Heights& m, int g, uint16_t bits) {
     std::memcpy(reinterpret_cast<unsigned char*>(&m) + g * sizeof bits, &bits, sizeof bits);
 }
 
+// What one search read of a chunk: its blocks' stamp (none for a chunk not held).
+struct ChunkRead {
+    int32_t cx = 0, cz = 0;
+    BlocksStamp blocks;
+};
+
+// The answers of recent searches, by start, goal, footprint and range, with
+// the chunks each one read. A mob that finds no way asks again the next tick
+// from the same block, and the search would read the same blocks to give the
+// same answer; while every chunk it read keeps its stamp, the stored answer
+// is that answer. The oldest goes first once kEntries are held.
+class SearchMemo {
+public:
+    struct Key {
+        int32_t x = 0, y = 0, z = 0;    // the start block
+        int32_t gx = 0, gy = 0, gz = 0; // the goal block
+        int32_t wide = 0, tall = 0;     // the footprint
+        uint32_t range = 0;             // the bits of the distance limit
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Answer {
+        std::optional<Path> path;
+        size_t nodes = 0;
+    };
+
+    // The stored answer while what it read stands, else none.
+    const Answer* find(World& world, const Key& key) const {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        const Entry& e = entries_[it->second];
+        for (const ChunkRead& read : e.reads) {
+            const Chunk* c = getChunk(world, read.cx, read.cz);
+            if ((c != nullptr ? c->blocks.stamp() : BlocksStamp{}) != read.blocks) return nullptr;
+        }
+        return &e.answer;
+    }
+
+    void store(const Key& key, const std::optional<Path>& path, size_t nodes, const std::vector<ChunkRead>& reads) {
+        if ((path && path->points.size() > kMaxPoints) || reads.size() > kMaxReads) return;
+        uint32_t slot = 0;
+        if (auto it = index_.find(key); it != index_.end()) {
+            slot = it->second; // an answer gone stale gives way to the new one
+        } else {
+            if (entries_.size() < kEntries) {
+                slot = static_cast<uint32_t>(entries_.size());
+                entries_.emplace_back();
+            } else {
+                slot = static_cast<uint32_t>(next_);
+                next_ = (next_ + 1) % kEntries;
+                index_.erase(entries_[slot].key);
+            }
+            index_.emplace(key, slot);
+        }
+        Entry& e = entries_[slot];
+        e.key = key;
+        e.answer = {path, nodes};
+        e.reads = reads;
+    }
+
+    void clear() {
+        entries_.clear();
+        index_.clear();
+        next_ = 0;
+    }
+
+private:
+    // The searches of a thousand mobs, a tick or two of them. Only answers of
+    // up to kMaxPoints points from up to kMaxReads chunks are kept, so that an
+    // entry holds under 2 KiB and the memo under 4 MiB a thread; the answers
+    // asked again are mostly none or short chases.
+    static constexpr size_t kEntries = 2048;
+    static constexpr size_t kMaxPoints = 64;
+    static constexpr size_t kMaxReads = 36;
+
+    struct Entry {
+        Key key;
+        Answer answer;
+        std::vector<ChunkRead> reads;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0xCBF29CE484222325ull;
+            for (const int32_t v : {k.x, k.y, k.z, k.gx, k.gy, k.gz, k.wide, k.tall}) {
+                h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+            }
+            h = (h ^ k.range) * 0x100000001B3ull;
+            return static_cast<size_t>(h ^ (h >> 32));
+        }
+    };
+
+    std::vector<Entry> entries_;
+    std::unordered_map<Key, uint32_t, KeyHash> index_;
+    size_t next_ = 0; // once full, the oldest entry
+};
+
 // The search's scratch: node list, position map, open heap and the masks
 // of the blocks it read. Kept per thread and emptied, not freed, between
 // searches; the node limit and the tile limit bound it.
 class Search {
 public:
-    std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
-    size_t nodesTouched() const { return nodes_.size(); }
+    // The stored answer when the same search read the same blocks, else a run.
+    std::optional<Path> find(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
+    size_t nodesTouched() const { return nodesTouched_; }
+    void forgetAnswers() { memo_.clear(); }
 
 private:
     static size_t hashOf(uint64_t key) {
@@ -195,6 +310,7 @@ private:
     static constexpr size_t kTileSlots = 256; // a power of two past twice kMaxTiles
     static constexpr size_t kInitialSlots = 1024;
 
+    std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
     void reset();
     void grow();
     // Find or insert; none once the node limit is reached.
@@ -229,7 +345,7 @@ private:
     void makeRoomForFootprint() {
         if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
-    Tile& tile(World& world, int32_t cx, int32_t cz) {
+    [[gnu::always_inline]] Tile& tile(World& world, int32_t cx, int32_t cz) {
         if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
         return findTile(world, cx, cz);
     }
@@ -240,8 +356,9 @@ private:
         return *t.footprints;
     }
     static size_t cellOf(int32_t x, int32_t z) { return static_cast<size_t>((x & 15) << 4 | (z & 15)); }
-    // The masks made for at least the granules asked for.
-    const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
+    // The masks made for at least the granules asked for. Asked several
+    // times per node, so kept in the search's loop.
+    [[gnu::always_inline]] const Masks& column(World& world, int32_t x, int32_t z, Granules need) {
         Tile& t = tile(world, x >> 4, z >> 4);
         const size_t c = cellOf(x, z);
         if ((need & ~t.columnRead[c]) != 0) readColumn(t, x, z, need);
@@ -286,6 +403,9 @@ private:
     int32_t sx_ = 0, sy_ = 0;
     Heights span_ = 0; // the heights of a footprint standing at 0
     bool full_ = false;
+    std::vector<ChunkRead> reads_; // the chunks this search read, at their first read
+    SearchMemo memo_;
+    size_t nodesTouched_ = 0;
 };
 
 void Search::reset() {
@@ -301,6 +421,7 @@ void Search::reset() {
     }
     lastTile_ = nullptr;
     full_ = false;
+    reads_.clear();
 }
 
 void Search::grow() {
@@ -381,6 +502,7 @@ void Search::useTile(World& world, Tile& t) {
         t.blocks = now;
         t.columnRead.fill(0);
     }
+    reads_.push_back({t.cx, t.cz, now});
     if (sx_ > 1) {
         Footprints& f = footprints(t);
         f.slabMade.fill(0);
@@ -637,6 +759,26 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     return buildPath(closest);
 }
 
+std::optional<Path> Search::find(World& world, const PathSearcher& s, Vec3 target, float maxDistance) {
+    const SearchMemo::Key key{floorToInt(s.minX),
+                              floorToInt(s.y),
+                              floorToInt(s.minZ),
+                              floorToInt(target.x - s.width / 2.0f),
+                              floorToInt(target.y),
+                              floorToInt(target.z - s.width / 2.0f),
+                              static_cast<int32_t>(std::floor(s.width + 1.0f)),
+                              static_cast<int32_t>(std::floor(s.height + 1.0f)),
+                              std::bit_cast<uint32_t>(maxDistance)};
+    if (const SearchMemo::Answer* known = memo_.find(world, key)) {
+        nodesTouched_ = known->nodes;
+        return known->path;
+    }
+    std::optional<Path> path = run(world, s, target, maxDistance);
+    nodesTouched_ = nodes_.size();
+    memo_.store(key, path, nodesTouched_, reads_);
+    return path;
+}
+
 thread_local Search tSearch;
 
 } // namespace
@@ -648,10 +790,12 @@ PathSearcher searcherOf(const MobBase& mob) {
 }
 
 std::optional<Path> findPath(World& world, const PathSearcher& searcher, Vec3 target, float maxDistance) {
-    return tSearch.run(world, searcher, target, maxDistance);
+    return tSearch.find(world, searcher, target, maxDistance);
 }
 
 size_t lastPathSearchNodes() { return tSearch.nodesTouched(); }
+
+void forgetPathSearches() { tSearch.forgetAnswers(); }
 
 void findPathToTarget(const TargetReaction& reaction, MobBase& mob, World& world, std::span<const PlayerView> players) {
     if (!reaction.hasTarget) return;

@@ -23,7 +23,8 @@ struct World;
 // ground reaches a few thousand positions, so only mazes of caves meet it,
 // and no search can stall a tick or keep more than a few hundred kilobytes
 // of nodes. The masks of the blocks read, kept for the next search, take at
-// most 2.4 MiB a thread.
+// most 2.4 MiB a thread, and the answers kept for equal searches over the
+// same blocks under 4 MiB.
 inline constexpr size_t kMaxPathNodes = 4096;
 
 // The mob's box minimum x and z, its feet y, its width and height.
@@ -41,6 +42,10 @@ std::optional<Path> findPath(World& world, const PathSearcher& searcher, Vec3 ta
 // Block positions the calling thread's last search touched, for limits
 // and benchmarks.
 size_t lastPathSearchNodes();
+
+// The calling thread's next searches run afresh rather than give an answer
+// kept from an equal search over the same blocks; for benchmarks of the search.
+void forgetPathSearches();
 
 // Chase range: a monster replans toward its target player within 16 blocks.
 inline constexpr float kChaseRange = 16;

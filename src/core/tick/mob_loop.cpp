@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/entity/item_drops.h"
@@ -12,6 +11,7 @@
 #include "core/records/player_entity.h"
 #include "core/registry/block_ids.h"
 #include "core/saturate.h"
+#include "core/tick/key_table.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
 
@@ -43,7 +43,7 @@ std::optional<size_t> indexOf(const std::vector<MobEntry>& mobs, const MobBase* 
 // by their order gives the list order in which they are pushed.
 class MobGrid {
 public:
-    explicit MobGrid(const std::vector<MobEntry>& mobs) {
+    explicit MobGrid(const std::vector<MobEntry>& mobs) : cellIndex_(mobs.size()), placeIndex_(mobs.size()) {
         cells_.reserve(mobs.size());
         places_.reserve(mobs.size());
         fileAdded(mobs);
@@ -52,23 +52,23 @@ public:
     // Files the mobs added since the last look, and the mob where it stands now.
     void refresh(const std::vector<MobEntry>& mobs, MobBase* mob) {
         fileAdded(mobs);
-        auto it = places_.find(mob);
-        if (it == places_.end()) return;
+        Place* place = placeOf(mob);
+        if (place == nullptr) return;
         halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
         const uint64_t cell = cellOf(mob->base.pos);
-        if (cell == it->second.cell) return;
-        unfile(it->second);
-        it->second.cell = cell;
-        cells_[cell].push_back({mob, it->second.order});
+        if (cell == place->cell) return;
+        unfile(*place);
+        place->cell = cell;
+        cellList(cell).push_back({mob, place->order});
     }
 
     // Before the mob leaves the list.
     void forget(const std::vector<MobEntry>& mobs, MobBase* mob) {
         fileAdded(mobs);
-        auto it = places_.find(mob);
-        if (it == places_.end()) return;
-        unfile(it->second);
-        places_.erase(it);
+        Place* place = placeOf(mob);
+        if (place == nullptr) return;
+        unfile(*place);
+        placeIndex_.erase(pointerKey(mob));
         --filed_;
     }
 
@@ -79,9 +79,9 @@ public:
         const int64_t z0 = cellCoord(box.minZ - halfWidth_), z1 = cellCoord(box.maxZ + halfWidth_);
         for (int64_t x = x0; x <= x1; ++x) {
             for (int64_t z = z0; z <= z1; ++z) {
-                auto it = cells_.find(key(x, z));
-                if (it == cells_.end()) continue;
-                for (const Entry& e : it->second) {
+                const uint32_t* list = cellIndex_.find(key(x, z));
+                if (list == nullptr) continue;
+                for (const Entry& e : cells_[*list]) {
                     if (box.intersects(e.mob->base.box())) found_.push_back(e);
                 }
             }
@@ -108,26 +108,44 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
     static uint64_t cellOf(Vec3 p) { return key(cellCoord(p.x), cellCoord(p.z)); }
+    static uint64_t pointerKey(const MobBase* mob) { return reinterpret_cast<uintptr_t>(mob); }
+
+    Place* placeOf(const MobBase* mob) {
+        const uint32_t* at = placeIndex_.find(pointerKey(mob));
+        return at != nullptr ? &places_[*at] : nullptr;
+    }
+
+    // The cell's list, made empty at its first use.
+    std::vector<Entry>& cellList(uint64_t cell) {
+        if (const uint32_t* at = cellIndex_.find(cell)) return cells_[*at];
+        cellIndex_.insert(cell, static_cast<uint32_t>(cells_.size()));
+        return cells_.emplace_back();
+    }
 
     void fileAdded(const std::vector<MobEntry>& mobs) {
         for (; filed_ < mobs.size(); ++filed_) {
             MobBase* mob = mobs[filed_].mob.get();
             const Place place{cellOf(mob->base.pos), nextOrder_++};
-            places_.emplace(mob, place);
-            cells_[place.cell].push_back({mob, place.order});
+            if (placeOf(mob) == nullptr) { // a mob listed twice keeps its first place
+                placeIndex_.insert(pointerKey(mob), static_cast<uint32_t>(places_.size()));
+                places_.push_back(place);
+            }
+            cellList(place.cell).push_back({mob, place.order});
             halfWidth_ = std::max(halfWidth_, mob->base.width / 2);
         }
     }
 
     void unfile(const Place& place) {
-        auto it = cells_.find(place.cell);
-        if (it == cells_.end()) return;
-        auto& list = it->second;
+        const uint32_t* at = cellIndex_.find(place.cell);
+        if (at == nullptr) return;
+        auto& list = cells_[*at];
         list.erase(std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.order == place.order; }));
     }
 
-    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
-    std::unordered_map<const MobBase*, Place> places_;
+    KeyTable cellIndex_;
+    std::vector<std::vector<Entry>> cells_;
+    KeyTable placeIndex_;
+    std::vector<Place> places_; // erased places stay
     std::vector<Entry> found_;
     std::vector<MobBase*> mobsFound_;
     uint64_t nextOrder_ = 0;

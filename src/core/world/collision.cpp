@@ -1,6 +1,7 @@
 #include "core/world/collision.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/registry/block_ids.h"
@@ -178,19 +179,80 @@ bool movingPistonBox(World& world, BlockPos p, Box& out) {
     return true;
 }
 
-// Boxes of one block, returned through out[0..1]; the count is the result.
-int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
+// How a block id collides: not at all, as a whole cube, or by a shape its
+// metadata, its kind or the world decides.
+enum class Collides : uint8_t { Never, FullCube, ByShape };
+
+Collides collidesAs(uint8_t id) {
     switch (id) {
     case block::kWeb:
     case block::kStonePlate:
-    case block::kWoodPlate: return 0;
-    case block::kLadder: out[0] = placedAt(blockShapeBounds(id, m), p); return 1;
+    case block::kWoodPlate: return Collides::Never;
+    case block::kLadder: return Collides::ByShape;
     default: break;
     }
     const BlockInfo& row = blockInfo(id);
-    if (!isSolidMaterial(row.material) || id == block::kSignPost || id == block::kWallSign) return 0;
+    if (!isSolidMaterial(row.material) || id == block::kSignPost || id == block::kWallSign) return Collides::Never;
     switch (id) {
-    case block::kFarmland: out[0] = placedAt(kFullCube, p); return 1;
+    case block::kFarmland: return Collides::FullCube;
+    case block::kFence:
+    case block::kCactus:
+    case block::kSoulSand: return Collides::ByShape;
+    default: break;
+    }
+    switch (row.renderType) {
+    case RenderType::Door:
+    case RenderType::Trapdoor:
+    case RenderType::Ladder:
+    case RenderType::PistonBase:
+    case RenderType::Bed:
+    case RenderType::Cake:
+    case RenderType::PartialCube:
+    case RenderType::Stairs:
+    case RenderType::PistonHead:
+    case RenderType::MovingPiston: return Collides::ByShape;
+    case RenderType::Cube:
+    case RenderType::Cross:
+    case RenderType::Fire:
+    case RenderType::Portal:
+    case RenderType::Torch:
+    case RenderType::Sign:
+    case RenderType::RedstoneDust:
+    case RenderType::Rail:
+    case RenderType::Lever:
+    case RenderType::Button:
+    case RenderType::Fence:
+    case RenderType::Crops:
+    case RenderType::PressurePlate:
+    case RenderType::Repeater: break;
+    }
+    return Collides::FullCube;
+}
+
+// The gathering of boxes reads this per block and looks at the metadata
+// only for the shaped ones.
+const std::array<Collides, 256>& collidesTable() {
+    static const std::array<Collides, 256> table = [] {
+        std::array<Collides, 256> t{};
+        for (size_t id = 0; id < t.size(); ++id) t[id] = collidesAs(static_cast<uint8_t>(id));
+        return t;
+    }();
+    return table;
+}
+
+// Boxes of one block, returned through out[0..1]; the count is the result.
+int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
+    switch (collidesAs(id)) {
+    case Collides::Never: return 0;
+    case Collides::FullCube: out[0] = placedAt(kFullCube, p); return 1;
+    case Collides::ByShape: break;
+    }
+    if (id == block::kLadder) {
+        out[0] = placedAt(blockShapeBounds(id, m), p);
+        return 1;
+    }
+    const BlockInfo& row = blockInfo(id);
+    switch (id) {
     case block::kFence: out[0] = placedAt({0, 0, 0, 1, 1.5f, 1}, p); return 1;
     case block::kCactus: out[0] = placedAt({0.0625f, 0, 0.0625f, 0.9375f, 0.9375f, 0.9375f}, p); return 1;
     case block::kSoulSand: out[0] = placedAt({0, 0, 0, 1, 0.875f, 1}, p); return 1;
@@ -298,21 +360,42 @@ bool blockHasCollision(World& world, BlockPos p, uint8_t id, uint8_t metadata) {
 
 size_t getCollidingBoxes(World& world, const Box& q, std::vector<Box>& out) {
     const size_t before = out.size();
+    const std::array<Collides, 256>& collides = collidesTable();
     BlockRange xs = clampSpan({floorToInt<int64_t>(q.minX), floorToInt<int64_t>(q.maxX)});
     BlockRange zs = clampSpan({floorToInt<int64_t>(q.minZ), floorToInt<int64_t>(q.maxZ)});
     BlockRange ys{std::max<int64_t>(floorToInt<int64_t>(q.minY) - 1, 0),
                   std::min<int64_t>(floorToInt<int64_t>(q.maxY), kWorldHeight - 1)};
+    // A query a few blocks deep, as entities make, finds the chunk of each
+    // of its columns once per x rather than once per block.
+    constexpr int64_t kColumnsHeld = 16;
+    const Chunk* chunks[kColumnsHeld];
+    int columns[kColumnsHeld]; // the index of the column's height 0
+    const bool held = zs.to - zs.from < kColumnsHeld;
     for (int64_t x = xs.from; x <= xs.to; ++x) {
-        for (int64_t y = ys.from; y <= ys.to; ++y) {
+        const auto bx = static_cast<int32_t>(x);
+        if (held) {
             for (int64_t z = zs.from; z <= zs.to; ++z) {
-                BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
-                Chunk* c = chunkAt(world, p);
+                const auto bz = static_cast<int32_t>(z);
+                chunks[z - zs.from] = getChunk(world, bx >> 4, bz >> 4);
+                columns[z - zs.from] = blockIndexOf({bx, 0, bz});
+            }
+        }
+        for (int64_t y = ys.from; y <= ys.to; ++y) {
+            const auto by = static_cast<int32_t>(y);
+            for (int64_t z = zs.from; z <= zs.to; ++z) {
+                const BlockPos p{bx, by, static_cast<int32_t>(z)};
+                const Chunk* c = held ? chunks[z - zs.from] : chunkAt(world, p);
                 if (c == nullptr) continue;
-                int index = blockIndexOf(p);
-                uint8_t id = c->blockAt(index);
-                if (id == 0) continue;
+                const int index = held ? columns[z - zs.from] + by : blockIndexOf(p);
+                const uint8_t id = c->blockAt(index);
+                const Collides how = collides[id];
+                if (how == Collides::Never) continue;
+                if (how == Collides::FullCube) {
+                    out.push_back(placedAt(kFullCube, p));
+                    continue;
+                }
                 Box boxes[2];
-                int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
+                const int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
                 out.insert(out.end(), boxes, boxes + n);
             }
         }

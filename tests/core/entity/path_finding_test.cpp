@@ -176,6 +176,50 @@ TEST(PathFinding, ASearchSeesTheBlocksChangedSinceTheLastOne) {
     for (const PathPoint& p : around) EXPECT_FALSE(p.x == 3 && p.z >= -1 && p.z <= 1);
 }
 
+// An equal search over the same blocks is answered from what the thread
+// kept: more searches than it keeps, then all of them again from the last
+// (the last ones kept, the first ones forgotten), must give each search's
+// own path and node count, and so must each after a wall went up under
+// some of them.
+TEST(PathFinding, SearchesAskedAgainGetTheirOwnAnswers) {
+    PathWorld w;
+    for (int x = -16; x < 32; x += 3)
+        for (int z = -16; z < 32; z += 5) w.fill({x, kGround, z}, {x, kGround + 1, z + (x & 1)}, block::kStone);
+    struct Asked {
+        PathSearcher searcher;
+        Vec3 goal;
+    };
+    std::vector<Asked> asked;
+    for (int x = -14; x < 30; ++x) {
+        for (int z = -14; z < 30; ++z) {
+            asked.push_back({zombieAt(x + 0.5, z + 0.5), {x + 6.5, kGround, z - 3.5}});
+            asked.push_back({zombieAt(x + 0.5, z + 0.5), {x - 2.5, kGround, z + 7.5}});
+        }
+    }
+    struct Answer {
+        std::vector<PathPoint> points;
+        size_t nodes;
+        bool operator==(const Answer&) const = default;
+    };
+    const auto ask = [&](const Asked& a) {
+        const auto path = findPath(w.world, a.searcher, a.goal, 16);
+        return Answer{pointsOf(path), lastPathSearchNodes()};
+    };
+    std::vector<Answer> first;
+    for (const Asked& a : asked) first.push_back(ask(a));
+    for (size_t i = asked.size(); i-- > 0;) ASSERT_EQ(ask(asked[i]), first[i]) << "search " << i;
+    w.fill({0, kGround, -14}, {0, kGround + 1, 29}, block::kStone); // a wall through some of them
+    std::vector<Answer> after;
+    for (const Asked& a : asked) after.push_back(ask(a));
+    size_t changed = 0;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        forgetPathSearches();
+        ASSERT_EQ(ask(asked[i]), after[i]) << "search " << i;
+        changed += after[i] != first[i];
+    }
+    EXPECT_GT(changed, 100u);
+}
+
 // Searches of every footprint size over rough ground (steps of one and of
 // several blocks, drops of up to five, pillars, lava and water at the
 // surface, plants and snow), near the bottom and the top of the world and

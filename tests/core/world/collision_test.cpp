@@ -140,6 +140,32 @@ TEST(CollidingBoxes, LargeQueryGetsEveryBoxInVisitingOrder) {
     EXPECT_EQ(out[99], (Box{4, 4, 4, 5, 5, 5}));
 }
 
+// Short queries read their columns' chunks once per x, long ones per block;
+// both skip a chunk not held and keep the order.
+TEST(CollidingBoxes, ColumnsAcrossChunkEdgesShortAndLong) {
+    World w;
+    for (int z = -20; z < 16; ++z) put(w, {1, 5, z}, 1); // chunk z 1 (blocks 16..31) is not held
+    put(w, {1, 5, 32}, 1);
+    struct Case {
+        double minZ, maxZ;
+        int firstZ, lastZ;
+        size_t count;
+    };
+    const Case cases[] = {
+        {14.2, 17.5, 14, 15, 2},    // short, up to the missing chunk
+        {-3.5, 2.5, -4, 2, 7},      // short, across the edge at 0
+        {-20.0, 33.5, -20, 32, 37}, // long, over the missing chunk
+    };
+    for (const Case& c : cases) {
+        std::vector<Box> out;
+        getCollidingBoxes(w, {1.2, 5.2, c.minZ, 1.8, 5.8, c.maxZ}, out);
+        ASSERT_EQ(out.size(), c.count) << c.minZ;
+        EXPECT_EQ(out.front(), (Box{1, 5, double(c.firstZ), 2, 6, c.firstZ + 1.0})) << c.minZ;
+        EXPECT_EQ(out.back(), (Box{1, 5, double(c.lastZ), 2, 6, c.lastZ + 1.0})) << c.minZ;
+        for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1].minZ, out[i].minZ) << c.minZ;
+    }
+}
+
 TEST(LiquidQueries, NegativeMinimumLooksOneBlockFurther) {
     World w;
     put(w, {-2, 10, 0}, 10);
