@@ -54,6 +54,14 @@ double processCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Processor time of this thread alone: our filling and the driver's vertex
+// and triangle work, without the renderer's threads.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
@@ -133,7 +141,7 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
     app.options.viewDistance = 2;
     populateMobs(app.world);
     std::printf("the entity pass at 854 x 480: %d mobs of 10 kinds in view (10 ghasts), short view distance\n", kMobs);
-    std::vector<double> frameMs, fillMs;
+    std::vector<double> frameMs, fillMs, mainCpu;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
@@ -142,18 +150,20 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
         fillEntityBatches(batches, app, 0.5f);
         const auto fillEnd = SteadyClock::now();
         const auto start = SteadyClock::now();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
+        mainCpu.push_back(threadCpuMs() - mainStart);
         fillMs.push_back(msBetween(fillStart, fillEnd));
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
     std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
                 percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
-                percentile(frameMs, 0.99));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  main thread p50 %.1f ms\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(mainCpu, 0.5));
     freeEntityStore(app.world.entities);
 }
 
@@ -177,24 +187,27 @@ int run() {
         loop.step();
     };
     while (!app.chunkRender.dirtyChunks.empty()) step();
-    std::vector<double> emptyMs, emptyCpu;
+    std::vector<double> emptyMs, emptyCpu, emptyMain;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         const auto start = SteadyClock::now();
         const double cpuStart = processCpuMs();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         emptyMs.push_back(msBetween(start, SteadyClock::now()));
         emptyCpu.push_back(processCpuMs() - cpuStart);
+        emptyMain.push_back(threadCpuMs() - mainStart);
     }
     std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms  |  processor p50 %.1f ms in all "
-                "threads\n",
-                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99), percentile(emptyCpu, 0.5));
+                "threads, %.1f ms in the main one\n",
+                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99), percentile(emptyCpu, 0.5),
+                percentile(emptyMain, 0.5));
     populate(app.world);
     std::printf("the entity pass at 854 x 480: %d dropped items (half blocks), %zu particles, %d minecarts and %d "
                 "boats in view, fancy graphics on\n",
                 kItems, app.world.entities.particles.size(), kVehicles, kVehicles);
-    std::vector<double> frameMs, fillMs, frameCpu;
+    std::vector<double> frameMs, fillMs, frameCpu, frameMain;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
@@ -204,19 +217,23 @@ int run() {
         const auto fillEnd = SteadyClock::now();
         const auto start = SteadyClock::now();
         const double cpuStart = processCpuMs();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
         frameCpu.push_back(processCpuMs() - cpuStart);
+        frameMain.push_back(threadCpuMs() - mainStart);
         fillMs.push_back(msBetween(fillStart, fillEnd));
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
     std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
                 percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  processor p50 %.1f ms in all threads\n",
-                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameCpu, 0.5));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  processor p50 %.1f ms in all threads, "
+                "%.1f ms in the main one\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameCpu, 0.5),
+                percentile(frameMain, 0.5));
     freeEntityStore(app.world.entities);
     measureMobs(app, step);
     loop.finish(AppResult::Success);
