@@ -1,7 +1,7 @@
 // The entity pass on the software renderer at 854 x 480: 1,000 dropped
 // items (half of them blocks), 16,000 particles, 100 minecarts and 100
 // boats in view over a flat stone floor; then 1,000 mobs of the ten drawn
-// kinds in view at the short view distance. Figures: the CPU time of filling
+// kinds in view at the short view distance. Figures: the processor time of filling
 // the pass's batches, its vertices and the bytes it takes from the frame
 // arena, and the frame time (median and 99th percentile, to the end of the
 // buffer swap with the renderer finished). Needs a display (make bench
@@ -54,8 +54,9 @@ double processCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Processor time of this thread alone: our filling and the driver's vertex
-// and triangle work, without the renderer's threads.
+// Processor time of this thread alone: the filling of the batches, or our
+// share of a frame with the driver's vertex and triangle work, without the
+// renderer's threads.
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -145,10 +146,10 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
-        const auto fillStart = SteadyClock::now();
+        const double fillStart = threadCpuMs();
         EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
         fillEntityBatches(batches, app, 0.5f);
-        const auto fillEnd = SteadyClock::now();
+        const double fillEnd = threadCpuMs();
         const auto start = SteadyClock::now();
         const double mainStart = threadCpuMs();
         step();
@@ -156,7 +157,7 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
         mainCpu.push_back(threadCpuMs() - mainStart);
-        fillMs.push_back(msBetween(fillStart, fillEnd));
+        fillMs.push_back(fillEnd - fillStart);
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
@@ -211,10 +212,10 @@ int run() {
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
-        const auto fillStart = SteadyClock::now();
+        const double fillStart = threadCpuMs();
         EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
         fillEntityBatches(batches, app, 0.5f);
-        const auto fillEnd = SteadyClock::now();
+        const double fillEnd = threadCpuMs();
         const auto start = SteadyClock::now();
         const double cpuStart = processCpuMs();
         const double mainStart = threadCpuMs();
@@ -224,7 +225,7 @@ int run() {
         frameMs.push_back(msBetween(start, SteadyClock::now()));
         frameCpu.push_back(processCpuMs() - cpuStart);
         frameMain.push_back(threadCpuMs() - mainStart);
-        fillMs.push_back(msBetween(fillStart, fillEnd));
+        fillMs.push_back(fillEnd - fillStart);
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
