@@ -110,7 +110,10 @@ void drawStreamed(StreamMesh& stream, const MeshBuilder& builder) {
     write(GL_ARRAY_BUFFER, stream.vertexBytes, builder.vertices.data(), builder.vertices.size() * sizeof(Vertex));
     write(GL_ELEMENT_ARRAY_BUFFER, stream.indexBytes, builder.indices.data(),
           builder.indices.size() * sizeof(uint32_t));
-    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(builder.indices.size()), GL_UNSIGNED_INT, nullptr);
+    // The builder's quads index only its own vertices; given the range, the
+    // driver need not look for it in the indices.
+    g.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(builder.vertices.size() - 1),
+                        static_cast<GLsizei>(builder.indices.size()), GL_UNSIGNED_INT, nullptr);
     g.BindVertexArray(0);
 }
 
