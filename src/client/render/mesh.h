@@ -1,7 +1,8 @@
 // Geometry on its way to the GPU: the one vertex format, the builder that
 // collects quads and lines, and the GPU mesh an upload makes of it. Kept
 // meshes (the sky, chunk columns) belong to their owner; everything else is
-// one-shot: built in the frame arena, uploaded, drawn once and deleted.
+// one-shot: built in the frame arena, drawn once, then uploaded and deleted
+// or written into a kept stream (the entity pass's).
 #pragma once
 
 #include <array>
