@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,14 @@ double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Processor time of this thread alone: the tick, our filling and the
+// driver's vertex and triangle work, without the renderer's threads.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 int32_t fixed(double blocks) { return int32_t(blocks * 32); }
@@ -99,7 +108,7 @@ int run() {
     std::printf("the same view before the server's entities: frame p50 %.1f ms  p99 %.1f ms\n",
                 percentile(emptyMs, 0.5), percentile(emptyMs, 0.99));
     if (!peer.send(spawns)) return 1;
-    std::vector<double> tickMs, frameMs;
+    std::vector<double> tickMs, frameMs, frameMain;
     for (int t = 0; t < kWarmTicks + kTicks; ++t) {
         std::vector<PacketRecord> moves;
         const auto d = int8_t(t % 20 < 10 ? 3 : -3);
@@ -111,19 +120,21 @@ int run() {
         const auto tickStart = SteadyClock::now();
         if (!connectedWorldStep(app) || !app.server) return 1;
         const auto tickEnd = SteadyClock::now();
+        const double mainStart = threadCpuMs();
         frame();
         gl().Finish();
         const auto frameEnd = SteadyClock::now();
         if (t < kWarmTicks) continue;
         tickMs.push_back(msBetween(tickStart, tickEnd));
         frameMs.push_back(msBetween(tickEnd, frameEnd));
+        frameMain.push_back(threadCpuMs() - mainStart);
     }
     std::printf("connected among %zu server mobs and %zu other player, every one moved each tick\n",
                 app.world.entities.mobs.size(), app.server->remote.remotePlayers.size());
     std::printf("  client tick p50 %.2f ms  p99 %.2f ms (goal: under 5 ms)\n", percentile(tickMs, 0.5),
                 percentile(tickMs, 0.99));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
-                percentile(frameMs, 0.99));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  main thread p50 %.1f ms\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameMain, 0.5));
     resetClientWorld(app);
     loop.finish(AppResult::Success);
     return 0;

@@ -1,7 +1,7 @@
 // The entity pass on the software renderer at 854 x 480: 1,000 dropped
 // items (half of them blocks), 16,000 particles, 100 minecarts and 100
 // boats in view over a flat stone floor; then 1,000 mobs of the ten drawn
-// kinds in view at the short view distance. Figures: the CPU time of filling
+// kinds in view at the short view distance. Figures: the processor time of filling
 // the pass's batches, its vertices and the bytes it takes from the frame
 // arena, and the frame time (median and 99th percentile, to the end of the
 // buffer swap with the renderer finished). Needs a display (make bench
@@ -51,6 +51,15 @@ double msBetween(SteadyClock::time_point a, SteadyClock::time_point b) {
 double processCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Processor time of this thread alone: the filling of the batches, or our
+// share of a frame with the driver's vertex and triangle work, without the
+// renderer's threads.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -133,27 +142,29 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
     app.options.viewDistance = 2;
     populateMobs(app.world);
     std::printf("the entity pass at 854 x 480: %d mobs of 10 kinds in view (10 ghasts), short view distance\n", kMobs);
-    std::vector<double> frameMs, fillMs;
+    std::vector<double> frameMs, fillMs, mainCpu;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
-        const auto fillStart = SteadyClock::now();
+        const double fillStart = threadCpuMs();
         EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
         fillEntityBatches(batches, app, 0.5f);
-        const auto fillEnd = SteadyClock::now();
+        const double fillEnd = threadCpuMs();
         const auto start = SteadyClock::now();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
-        fillMs.push_back(msBetween(fillStart, fillEnd));
+        mainCpu.push_back(threadCpuMs() - mainStart);
+        fillMs.push_back(fillEnd - fillStart);
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
     std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
                 percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)\n", percentile(frameMs, 0.5),
-                percentile(frameMs, 0.99));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  main thread p50 %.1f ms\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(mainCpu, 0.5));
     freeEntityStore(app.world.entities);
 }
 
@@ -177,46 +188,53 @@ int run() {
         loop.step();
     };
     while (!app.chunkRender.dirtyChunks.empty()) step();
-    std::vector<double> emptyMs, emptyCpu;
+    std::vector<double> emptyMs, emptyCpu, emptyMain;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         const auto start = SteadyClock::now();
         const double cpuStart = processCpuMs();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         emptyMs.push_back(msBetween(start, SteadyClock::now()));
         emptyCpu.push_back(processCpuMs() - cpuStart);
+        emptyMain.push_back(threadCpuMs() - mainStart);
     }
     std::printf("the same view without entities: frame p50 %.1f ms  p99 %.1f ms  |  processor p50 %.1f ms in all "
-                "threads\n",
-                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99), percentile(emptyCpu, 0.5));
+                "threads, %.1f ms in the main one\n",
+                percentile(emptyMs, 0.5), percentile(emptyMs, 0.99), percentile(emptyCpu, 0.5),
+                percentile(emptyMain, 0.5));
     populate(app.world);
     std::printf("the entity pass at 854 x 480: %d dropped items (half blocks), %zu particles, %d minecarts and %d "
                 "boats in view, fancy graphics on\n",
                 kItems, app.world.entities.particles.size(), kVehicles, kVehicles);
-    std::vector<double> frameMs, fillMs, frameCpu;
+    std::vector<double> frameMs, fillMs, frameCpu, frameMain;
     size_t vertices = 0, bytes = 0;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
         CountingResource counting;
-        const auto fillStart = SteadyClock::now();
+        const double fillStart = threadCpuMs();
         EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
         fillEntityBatches(batches, app, 0.5f);
-        const auto fillEnd = SteadyClock::now();
+        const double fillEnd = threadCpuMs();
         const auto start = SteadyClock::now();
         const double cpuStart = processCpuMs();
+        const double mainStart = threadCpuMs();
         step();
         gl().Finish();
         if (i < kWarmFrames) continue;
         frameMs.push_back(msBetween(start, SteadyClock::now()));
         frameCpu.push_back(processCpuMs() - cpuStart);
-        fillMs.push_back(msBetween(fillStart, fillEnd));
+        frameMain.push_back(threadCpuMs() - mainStart);
+        fillMs.push_back(fillEnd - fillStart);
         vertices = batches.vertexCount();
         bytes = counting.bytes;
     }
     std::printf("  pass CPU p50 %.1f ms  p99 %.1f ms  |  %zu vertices, %.1f MiB of arena a frame\n",
                 percentile(fillMs, 0.5), percentile(fillMs, 0.99), vertices, double(bytes) / (1 << 20));
-    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  processor p50 %.1f ms in all threads\n",
-                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameCpu, 0.5));
+    std::printf("  frame p50 %.1f ms  p99 %.1f ms (goal: p99 under 33 ms)  |  processor p50 %.1f ms in all threads, "
+                "%.1f ms in the main one\n",
+                percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(frameCpu, 0.5),
+                percentile(frameMain, 0.5));
     freeEntityStore(app.world.entities);
     measureMobs(app, step);
     loop.finish(AppResult::Success);

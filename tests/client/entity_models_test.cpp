@@ -59,6 +59,45 @@ TEST(ModelBox, FaceShadeFromTheTwoLights) {
     EXPECT_EQ(quadsOf(batch.builder)[2].colors[0], (std::array<uint8_t, 4>{175, 175, 175, 255}));
 }
 
+// The box's quads are exactly each face corner placed, and each face lit
+// from its own turned normal, one by one: turned, mirrored, inflated,
+// flat, stretched, squashed flat and tipped boxes under a turned light.
+TEST(ModelBox, QuadsEqualEachCornerPlacedAndEachFaceLitAlone) {
+    struct Case {
+        ModelBox box;
+        EntityTransform transform;
+    };
+    const std::array<std::array<float, 3>, 3> turnedLight{{{0.8f, -0.6f, 0}, {0.6f, 0.8f, 0}, {0, 0, -1}}};
+    const Case cases[] = {
+        {{{-4, -8, -2}, {8, 12, 4}, 16, 16, 0, false, {0, 12, 0}, {0.3f, 0, 0}, 0}, {1.5f, -2, 3, 2.1f}},
+        {{{-1, 0, -3}, {3, 9, 6}, 40, 16, 0.5f, true, {-5, 2, 1}, {-0.7f, 0.2f, 1.1f}, 0},
+         {-3, 0.25f, -8, 0.4f, 1.2f, -0.3f, 0.6f, 1.5f, 0.9f, 1.1f, 0.8f}},
+        {{{-5, -5, 0}, {10, 10, 0}, 0, 0, 0, false, {}, {0, 1.57f, 0}, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2}},
+        {{{-2, -2, -2}, {4, 4, 4}, 8, 0, 1.75f, true, {0, -4, 0}, {}, 0}, {7, 7, 7, 3.14f, 0, 1.57f, 0, 1, 1, 0, 1}},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const auto& [box, transform] = cases[n];
+        const ModelLighting lighting{n % 2 == 0 ? ModelLighting{}.matrix : turnedLight, 0xFF80A0C0};
+        ModelBatch batch = emptyBatch();
+        renderModelBox(batch, box, 64, 32, transform, lighting);
+        MeshBuilder alone;
+        for (const ModelBoxFace& face : modelBoxFaces(box, 64, 32)) {
+            std::array<Float3, 4> corners;
+            for (size_t i = 0; i < 4; ++i) corners[i] = modelBoxPoint(box, transform, face.corners[i]);
+            const uint32_t c =
+                shadeColor(lighting.color, modelFaceShade(lighting, modelBoxNormal(box, transform, face.normal)));
+            addQuad(alone, corners, face.uvs, {c, c, c, c});
+        }
+        ASSERT_EQ(batch.builder.vertices.size(), alone.vertices.size()) << n;
+        EXPECT_EQ(batch.builder.indices, alone.indices) << n;
+        for (size_t i = 0; i < alone.vertices.size(); ++i) {
+            const Vertex &a = batch.builder.vertices[i], &b = alone.vertices[i];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v && a.color == b.color)
+                << "case " << n << " vertex " << i;
+        }
+    }
+}
+
 TEST(LitBoxes, ExtrudedSpriteIsSixtySixQuadsOneSixteenthThick) {
     MeshBuilder builder;
     addExtrudedSprite(builder, 17, {});

@@ -85,6 +85,34 @@ TEST_F(ShaderTest, ColourWordArrivesAsRgbaBytes) {
     EXPECT_EQ(readPixel(4, 4)[3], 128); // alpha 0.502
 }
 
+// One stream carries builder after builder: a small one, one that makes it
+// grow, then a small one again that must draw only its own quad, not the
+// larger one's leftovers (the target is cleared before it).
+TEST_F(ShaderTest, StreamedDrawsShowOnlyTheBuilderJustWritten) {
+    const GlProcs& g = gl();
+    plainUniforms(1);
+    const auto half = [](float x0, float x1, uint32_t color, int copies) {
+        MeshBuilder b;
+        for (int i = 0; i < copies; ++i)
+            addQuad(b, {{{x0, -1, 0}, {x1, -1, 0}, {x1, 1, 0}, {x0, 1, 0}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+                    {color, color, color, color});
+        return b;
+    };
+    StreamMesh stream;
+    drawStreamed(stream, half(-1, 0, 0xFF0000FF, 1));
+    EXPECT_EQ(readPixel(1, 4), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    drawStreamed(stream, half(0, 1, 0xFF00FF00, 300));
+    EXPECT_EQ(readPixel(6, 4), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(readPixel(1, 4), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    g.ClearColor(0, 0, 0, 0);
+    g.Clear(GL_COLOR_BUFFER_BIT);
+    drawStreamed(stream, half(-1, 0, 0xFFFF0000, 1));
+    EXPECT_EQ(readPixel(1, 4), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(readPixel(6, 4), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    deleteStreamMesh(stream);
+    EXPECT_EQ(stream.mesh.vertexArray, 0u);
+}
+
 // Texel alphas 25 and 26 lie either side of the 0.1 cutoff: the first is
 // dropped, the second drawn.
 TEST_F(ShaderTest, AlphaTestDropsFragmentsAtOrBelowCutoff) {

@@ -144,6 +144,7 @@ struct AppState {
     ColorMaps colorMaps;
     Font font;
     SkyMeshes skyMeshes;
+    StreamMesh entityStream; // the buffers the entity pass writes its batches into
 
     // The frame driver (frame.h). logoEndMs: the logo shows until the
     // millisecond clock reaches it.

@@ -77,6 +77,7 @@ void shutdownClient(AppState& app) {
     releaseSoundEngine(app.sound);
     closeGamepad(app);
     deleteSkyMeshes(app.skyMeshes);
+    deleteStreamMesh(app.entityStream);
     freeColorMaps(app.colorMaps);
     deleteShaderProgram(app.shader);
     deleteFixedPrograms(app.fixedPrograms);

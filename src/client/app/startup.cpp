@@ -29,6 +29,7 @@ constexpr int kWindowHeight = 480;
 void releaseStartup(AppState& app) {
     releaseSoundEngine(app.sound);
     deleteSkyMeshes(app.skyMeshes);
+    deleteStreamMesh(app.entityStream);
     if (app.shader.program != 0) deleteShaderProgram(app.shader);
     deleteFixedPrograms(app.fixedPrograms);
     deleteFont(app.font);

@@ -63,11 +63,7 @@ void fillMovingBlocks(ModelBatch& terrain, AppState& app, float partialTick) {
     }
 }
 
-void drawBatch(const ModelBatch& batch) {
-    Mesh mesh = uploadMesh(batch.builder);
-    drawMesh(mesh);
-    deleteMesh(mesh);
-}
+void drawBatch(AppState& app, const ModelBatch& batch) { drawStreamed(app.entityStream, batch.builder); }
 
 // A batch with its own texture; "terrain.png" is bound again after it.
 void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) {
@@ -75,7 +71,7 @@ void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) 
     bindTexture2d(app.textures[texture].id);
     {
         const FixedProgramScope fixed(app.shader, app.fixedPrograms);
-        drawBatch(batch);
+        drawBatch(app, batch);
     }
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
@@ -191,13 +187,13 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
     const ShaderProgram& shader = app.shader;
     EntityBatches b(app.frameArena.memory(), camera);
     fillEntityBatches(b, app, partialTick, frustum);
-    if (!b.terrain.builder.empty()) drawBatch(b.terrain);
+    if (!b.terrain.builder.empty()) drawBatch(app, b.terrain);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         g.DepthMask(GL_FALSE);
-        drawBatch(b.shadow);
+        drawBatch(app, b.shadow);
         g.DepthMask(GL_TRUE);
         g.Disable(GL_BLEND);
         bindTexture2d(app.textures[TextureId::Terrain].id);
@@ -208,7 +204,7 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
         g.Uniform4f(shader.tint, 1, 1, 1, 1);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
-        drawBatch(b.flash);
+        drawBatch(app, b.flash);
         g.Disable(GL_BLEND);
         g.Uniform1i(shader.textured, 1);
         g.Uniform1i(shader.alphaTest, 1);
@@ -218,7 +214,7 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
     drawWithTexture(app, b.projectiles, TextureId::Items);
     drawWithTexture(app, b.itemIcons, TextureId::Items);
     drawWithTexture(app, b.boats, TextureId::Boat);
-    if (!b.cartContents.builder.empty()) drawBatch(b.cartContents);
+    if (!b.cartContents.builder.empty()) drawBatch(app, b.cartContents);
     drawWithTexture(app, b.cartBodies, TextureId::Cart);
     drawWithTexture(app, b.paintings, TextureId::Paintings);
     drawWithTexture(app, b.arrows, TextureId::Arrows);
@@ -227,7 +223,7 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
         bindTexture2d(app.font.texture);
         g.Disable(GL_CULL_FACE);
         g.DepthMask(GL_FALSE);
-        drawBatch(b.signText);
+        drawBatch(app, b.signText);
         g.DepthMask(GL_TRUE);
         g.Enable(GL_CULL_FACE);
         bindTexture2d(app.textures[TextureId::Terrain].id);

@@ -1,10 +1,12 @@
 // Geometry on its way to the GPU: the one vertex format, the builder that
 // collects quads and lines, and the GPU mesh an upload makes of it. Kept
 // meshes (the sky, chunk columns) belong to their owner; everything else is
-// one-shot: built in the frame arena, uploaded, drawn once and deleted.
+// one-shot: built in the frame arena, drawn once, then uploaded and deleted
+// or written into a kept stream (the entity pass's).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <utility>
@@ -90,6 +92,17 @@ struct Mesh {
 Mesh uploadMesh(const MeshBuilder& builder);
 void deleteMesh(Mesh& mesh);
 void drawMesh(const Mesh& mesh);
+
+// A kept vertex array and pair of buffers that one-shot geometry is written
+// into, draw after draw: grown when a builder does not fit, otherwise
+// overwritten in place, so no buffer is made, sized or freed per draw. The
+// driver takes the vertices in at the draw, so the next write may follow.
+struct StreamMesh {
+    Mesh mesh;
+    size_t vertexBytes = 0, indexBytes = 0; // what the buffers hold room for
+};
+void drawStreamed(StreamMesh& stream, const MeshBuilder& builder);
+void deleteStreamMesh(StreamMesh& stream);
 
 // The one-shot textured draw: the builder drawn once with the texture on
 // unit 0, the alpha test at 0.1 (unless off), no fog, no tint and the

@@ -50,9 +50,7 @@ bool inView(const MobBase& mob, Vec3 camera, float partialTick, const FrustumPla
 void drawWith(AppState& app, const ModelBatch& batch, TextureId texture) {
     if (batch.builder.empty()) return;
     bindTexture2d(app.textures[texture].id);
-    Mesh mesh = uploadMesh(batch.builder);
-    drawMesh(mesh);
-    deleteMesh(mesh);
+    drawStreamed(app.entityStream, batch.builder);
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
 
@@ -66,11 +64,7 @@ void drawBlendedPair(AppState& app, const ModelBatch& first, TextureId firstText
     bindTexture2d(app.textures[secondTexture].id);
     g.Enable(GL_BLEND);
     g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (!second.builder.empty()) {
-        Mesh mesh = uploadMesh(second.builder);
-        drawMesh(mesh);
-        deleteMesh(mesh);
-    }
+    drawStreamed(app.entityStream, second.builder);
     g.Disable(GL_BLEND);
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }

@@ -75,15 +75,36 @@ Float3 turnNormal(Float3 n, const EntityTransform& t, const BoxTurns& r) {
     return normalised(turnInEntity(n.x / t.scaleX, -n.y / t.scaleY, n.z / t.scaleZ, r));
 }
 
-} // namespace
-
-float modelFaceShade(const ModelLighting& lighting, Float3 n) {
+// The normal, turned by the lighting matrix, against each light.
+struct LightDots {
+    float first = 0, second = 0;
+};
+LightDots lightDots(const ModelLighting& lighting, Float3 n) {
     const auto& m = lighting.matrix;
     const Float3 turned =
         normalised({m[0][0] * n.x + m[0][1] * n.y + m[0][2] * n.z, m[1][0] * n.x + m[1][1] * n.y + m[1][2] * n.z,
                     m[2][0] * n.x + m[2][1] * n.y + m[2][2] * n.z});
-    return 0.4f + 0.6f * lit(dot(turned, kModelLight1)) + 0.6f * lit(dot(turned, kModelLight2));
+    return {dot(turned, kModelLight1), dot(turned, kModelLight2)};
 }
+float shadeOf(LightDots d) { return 0.4f + 0.6f * lit(d.first) + 0.6f * lit(d.second); }
+
+// The shades of a box's six faces in modelBoxFaces' order. Every step from
+// a normal to its dot products is odd (products, sums, quotients, rounded to
+// nearest), so the opposite face's dots are the same numbers negated, up to
+// the sign of a zero, which lights nothing either way: three turns serve six
+// faces.
+std::array<float, 6> boxFaceShades(const ModelBox& box, const EntityTransform& t, const BoxTurns& r,
+                                   const ModelLighting& lighting) {
+    const float n = box.mirror ? -1.0f : 1.0f;
+    const LightDots x = lightDots(lighting, turnNormal({n, 0, 0}, t, r));
+    const LightDots y = lightDots(lighting, turnNormal({0, 1, 0}, t, r));
+    const LightDots z = lightDots(lighting, turnNormal({0, 0, 1}, t, r));
+    const auto away = [](LightDots d) { return LightDots{-d.first, -d.second}; };
+    return {shadeOf(x), shadeOf(away(x)), shadeOf(away(y)), shadeOf(y), shadeOf(away(z)), shadeOf(z)};
+}
+} // namespace
+
+float modelFaceShade(const ModelLighting& lighting, Float3 n) { return shadeOf(lightDots(lighting, n)); }
 
 uint32_t shadeColor(uint32_t color, float shade) {
     auto channel = [&](int shift) -> uint32_t {
@@ -165,11 +186,25 @@ void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, 
 void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
                     const EntityTransform& transform, const ModelLighting& lighting) {
     const BoxTurns turns = boxTurns(box, transform);
-    for (const ModelBoxFace& face : modelBoxFaces(box, textureWidth, textureHeight)) {
+    // Each of the eight corners is shared by three faces: placed once. The
+    // bounds are found as modelBoxFaces finds them, so a face corner equals
+    // one of them exactly.
+    const std::array<float, 2> xs{box.origin.x - box.inflate, box.origin.x + box.size.x + box.inflate};
+    const std::array<float, 2> ys{box.origin.y - box.inflate, box.origin.y + box.size.y + box.inflate};
+    const std::array<float, 2> zs{box.origin.z - box.inflate, box.origin.z + box.size.z + box.inflate};
+    std::array<Float3, 8> placed;
+    for (size_t i = 0; i < 8; ++i)
+        placed[i] = placeCorner({xs[i & 1], ys[(i >> 1) & 1], zs[(i >> 2) & 1]}, box, transform, turns);
+    const std::array<float, 6> shades = boxFaceShades(box, transform, turns, lighting);
+    const std::array<ModelBoxFace, 6> faces = modelBoxFaces(box, textureWidth, textureHeight);
+    for (size_t f = 0; f < 6; ++f) {
+        const ModelBoxFace& face = faces[f];
         std::array<Float3, 4> corners;
-        for (size_t i = 0; i < 4; ++i) corners[i] = placeCorner(face.corners[i], box, transform, turns);
-        const uint32_t c =
-            shadeColor(lighting.color, modelFaceShade(lighting, turnNormal(face.normal, transform, turns)));
+        for (size_t i = 0; i < 4; ++i) {
+            const Float3 c = face.corners[i];
+            corners[i] = placed[size_t(c.x == xs[1]) | size_t(c.y == ys[1]) << 1 | size_t(c.z == zs[1]) << 2];
+        }
+        const uint32_t c = shadeColor(lighting.color, shades[f]);
         addQuad(builder, corners, face.uvs, {c, c, c, c});
     }
 }

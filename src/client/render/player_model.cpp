@@ -179,9 +179,7 @@ void drawPlayers(AppState& app, Vec3 camera, float partialTick) {
         fill(batch);
         if (batch.builder.empty()) return;
         bindTexture2d(app.textures[texture].id);
-        Mesh mesh = uploadMesh(batch.builder);
-        drawMesh(mesh);
-        deleteMesh(mesh);
+        drawStreamed(app.entityStream, batch.builder);
     };
     const auto drawOne = [&](const PlayerEntity& player) {
         const bool holding = player.heldStack().present;
