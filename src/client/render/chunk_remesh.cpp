@@ -249,9 +249,10 @@ void remeshDirtyChunks(AppState& app) {
                 remeshChunkColumn(app, chunk);
             }
         });
-    // The workers read only their copies: they go on with the columns still
-    // dirty while the frame is drawn and the world ticks.
-    pool.keepOnly(state.dirtyChunks);
+    // The workers read only their copies: they go on with the next frame's
+    // columns while this one is drawn and the world ticks. Asked after the
+    // walk, the copies for them take nothing of its budget.
+    askAhead(app, pool, settings);
     pool.dropUnusedCopies(kCopiesKept);
 }
 
