@@ -1,15 +1,22 @@
 // How a column's mesh is laid out for culling, which sections a line of
 // sight can reach, and the meshes the worker threads make.
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "client/render/chunk_layout.h"
 #include "client/render/chunk_visibility.h"
 #include "client/render/column_mesh_pool.h"
+#include "core/blocks/block_update.h"
 #include "core/registry/block_ids.h"
+#include "core/world/light.h"
 #include "generated_square.h"
 #include "mesher_fixture.h"
+#include "net/chunk_payload.h"
 
 namespace quarrow::test {
 namespace {
@@ -227,6 +234,114 @@ TEST(ColumnMeshPool, WorkersMeshWhatTheMainThreadMeshes) {
         }
     }
     pool.waitUntilIdle();
+}
+
+ColorMaps rampColorMaps() {
+    ColorMaps maps;
+    for (size_t i = 0; i < kColorMapEntries; ++i) {
+        maps.grass.insert(maps.grass.end(), {uint8_t(i), uint8_t(i >> 8), 7});
+        maps.foliage.insert(maps.foliage.end(), {7, uint8_t(i), uint8_t(i >> 8)});
+    }
+    return maps;
+}
+
+ColumnBuild mainThreadBuild(World& world, int32_t cx, int32_t cz, const ColorMaps& maps, const MeshSettings& settings) {
+    ColumnBuild build;
+    LightCache light;
+    const Chunk& chunk = *getChunk(world, cx, cz);
+    meshChunkColumn(build, buildChunkCache(world, cx, cz), chunk, maps, settings, &light);
+    layOutColumn(build, chunk);
+    return build;
+}
+
+// A job meshes copies of the nine chunks, so a result asked for before the
+// world changed (in an earlier frame) is the mesh of the world as it was; it
+// is taken only while nothing it was made of has changed, and is then what
+// the main thread meshes now.
+TEST(ColumnMeshPool, TakesOnlyResultsOfTheChunksAsTheyAre) {
+    World world;
+    ASSERT_TRUE(provideGeneratedSquare(world, Dimension::Overworld, 3, 0, 0, 2));
+    const ColorMaps maps = rampColorMaps();
+    const MeshSettings settings{.ao = true, .fancyGraphics = true};
+    const ChunkKey column = chunkKey(0, 0), unchecked = chunkKey(100, 100);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a chunk outside the nine",
+         [&] {
+             ASSERT_TRUE(setBlockMetadata(world, {2 * 16 + 5, 70, 5}, 3));
+         },
+         true},
+        {"a block across the edge, from a server's packet",
+         [&] {
+             const ChunkArea area{0, 60, 4, 1, 2, 1};
+             writeMapChunkCells(std::vector<uint8_t>(areaCellBytes(area), 0), area, *getChunk(world, 1, 0));
+         },
+         false},
+        {"metadata only",
+         [&] {
+             ASSERT_TRUE(setBlockMetadata(world, {5, 70, 5}, 3));
+         },
+         false},
+        {"light only", [&] { relightChunk(world, 0, 0); }, false},
+        {"the sky's darkening", [&] { world.skyDarkening = static_cast<uint8_t>((world.skyDarkening + 1) % 12); },
+         false},
+        {"unloaded, and the same cells loaded in its place",
+         [&] { world.chunks[chunkKey(-1, 1)] = std::make_unique<Chunk>(*getChunk(world, -1, 1)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnMeshPool pool(2);
+        const ChunkCache before = buildChunkCache(world, 0, 0);
+        const ColumnBuild was = mainThreadBuild(world, 0, 0, maps, settings);
+        pool.request(column, columnStamp(before, settings), pool.copiedJob(before, maps, settings));
+        pool.request(unchecked, pool.copiedJob(before, maps, settings));
+        c.change();
+        const ColumnStamp now = columnStamp(buildChunkCache(world, 0, 0), settings);
+        EXPECT_EQ(pool.askedAs(column, now), c.taken);
+        const std::optional<ColumnBuild> made = pool.takeIf(column, now);
+        ASSERT_EQ(made.has_value(), c.taken);
+        if (made) {
+            EXPECT_TRUE(sameBuild(*made, mainThreadBuild(world, 0, 0, maps, settings)));
+        }
+        const std::optional<ColumnBuild> old = pool.take(unchecked);
+        ASSERT_TRUE(old.has_value());
+        EXPECT_TRUE(sameBuild(*old, was));
+        EXPECT_EQ(pool.asked(), 0u);
+    }
+}
+
+// Neighbouring columns share the copies of their common chunks; requests of
+// columns no longer wanted are cancelled; an idle pool keeps no copy.
+TEST(ColumnMeshPool, SharesCopiesAndLetsThemGo) {
+    World world;
+    ASSERT_TRUE(provideGeneratedSquare(world, Dimension::Overworld, 3, 0, 0, 2));
+    const ColorMaps maps = rampColorMaps();
+    const MeshSettings settings;
+    ColumnMeshPool pool(2);
+    std::unordered_set<ChunkKey> keys;
+    for (int32_t cx = 0; cx <= 1; ++cx) {
+        const ChunkCache live = buildChunkCache(world, cx, 0);
+        pool.request(chunkKey(cx, 0), columnStamp(live, settings), pool.copiedJob(live, maps, settings));
+        keys.insert(chunkKey(cx, 0));
+    }
+    EXPECT_EQ(pool.copiesHeld(), 12u); // 4 by 3 chunks, not twice 9
+    keys.erase(chunkKey(1, 0));
+    pool.keepOnly(keys);
+    EXPECT_EQ(pool.asked(), 1u);
+    EXPECT_FALSE(pool.takeIf(chunkKey(1, 0), columnStamp(buildChunkCache(world, 1, 0), settings)).has_value());
+    const std::optional<ColumnBuild> made =
+        pool.takeIf(chunkKey(0, 0), columnStamp(buildChunkCache(world, 0, 0), settings));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_TRUE(sameBuild(*made, mainThreadBuild(world, 0, 0, maps, settings)));
+    pool.giveBack(*made);
+    pool.waitUntilIdle();
+    pool.dropSpares();
+    EXPECT_EQ(pool.copiesHeld(), 0u);
 }
 
 } // namespace

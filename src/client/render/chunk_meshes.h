@@ -65,7 +65,8 @@ struct ChunkRenderState {
     // Reused for every column, so their capacity is kept between columns.
     ColumnBuild build;
     std::unique_ptr<LightCache> lightCache;
-    // Meshes columns beside the main thread within the re-mesh step; made at its first use.
+    // Meshes the columns the re-mesh step comes to next on worker threads,
+    // from copies of their chunks, between steps too; made at its first use.
     std::unique_ptr<ColumnMeshPool, ColumnMeshPoolDeleter> pool;
     uint64_t indicesDrawn = 0;            // by the last opaque draw, for the figures
     uint32_t rangesDrawn = 0;             // index ranges of the last opaque draw

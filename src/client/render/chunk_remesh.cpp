@@ -177,32 +177,36 @@ MeshSettings meshSettings(const Options& options) {
     return {.ao = options.ao, .fancyGraphics = options.fancyGraphics, .anaglyph3d = options.anaglyph3d};
 }
 
-// The columns the walk will come to, asked of the pool: the near ones, and
-// as many far ones as the walk may rebuild (up to list index 64 while the
-// deadline lies ahead, else two). Only loaded columns; the keys asked.
-std::vector<ChunkKey> askAhead(AppState& app, ColumnMeshPool& pool, std::optional<uint64_t> deadline) {
+// How many of the walk's next columns are kept asked of the workers, so
+// that they go on meshing through the rest of the frame: two frames' worth
+// of the walk with a frame limit.
+constexpr size_t kColumnsAsked = 2 * kFarRebuildIndexLimit;
+// Chunk copies kept between steps for the jobs to come, about 87 KiB each:
+// the chunks around the asked columns and the next ones.
+constexpr size_t kCopiesKept = 320;
+
+// The walk's next loaded columns, asked of the pool as they are now, and
+// the requests of every other column cancelled.
+void askAhead(AppState& app, ColumnMeshPool& pool, const MeshSettings& settings) {
     ChunkRenderState& state = app.chunkRender;
     const Vec3 player = app.player->base.pos;
     const std::vector<DirtyColumn> list = dirtyColumnsByDistance(state, player.x, player.z);
     size_t near = 0;
     while (near < list.size() && list[near].squaredDistance <= kNearColumnSquaredDistance) ++near;
-    const bool farAhead = deadline && app.clock->nowNs() < *deadline;
-    size_t ahead = near + kFarRebuildsWithoutDeadline;
-    if (farAhead) ahead = std::max(ahead, kFarRebuildIndexLimit);
-    ahead = std::min(ahead, list.size());
-    std::vector<ChunkKey> asked;
+    const size_t ahead = std::min(list.size(), std::max(near + kFarRebuildsWithoutDeadline, kColumnsAsked));
+    std::unordered_set<ChunkKey> asked;
     asked.reserve(ahead);
     for (size_t i = 0; i < ahead; ++i) {
         const ChunkKey key = list[i].key;
         const Chunk* chunk = getChunk(app.world, chunkKeyX(key), chunkKeyZ(key));
         if (chunk == nullptr) continue;
-        ColumnJob job{buildChunkCache(app.world, chunk->cx, chunk->cz), chunk, &app.colorMaps,
-                      meshSettings(app.options)};
-        job.cache.world = nullptr;
-        pool.request(key, std::move(job));
-        asked.push_back(key);
+        const ChunkCache live = buildChunkCache(app.world, chunk->cx, chunk->cz);
+        const ColumnStamp stamp = columnStamp(live, settings);
+        asked.insert(key);
+        if (pool.askedAs(key, stamp)) continue;
+        pool.request(key, stamp, pool.copiedJob(live, app.colorMaps, settings));
     }
-    return asked;
+    pool.keepOnly(asked);
 }
 
 } // namespace
@@ -220,24 +224,36 @@ void remeshChunkColumn(AppState& app, const Chunk& chunk) {
 void remeshDirtyChunks(AppState& app) {
     ChunkRenderState& state = app.chunkRender;
     freeUnloadedChunkMeshes(state, app.world);
-    if (state.dirtyChunks.empty()) return;
+    if (state.dirtyChunks.empty()) {
+        // Nothing is left to mesh: the pool lets go of what it kept for more.
+        if (state.pool) {
+            state.pool->keepOnly({});
+            state.pool->dropSpares();
+        }
+        return;
+    }
     if (!state.pool) state.pool.reset(new ColumnMeshPool(columnMeshThreads()));
     ColumnMeshPool& pool = *state.pool;
+    const MeshSettings settings = meshSettings(app.options);
+    askAhead(app, pool, settings);
     const std::optional<uint64_t> deadline = remeshDeadline(app.options.fpsLimit, app.frameStartNs);
-    const std::vector<ChunkKey> asked = askAhead(app, pool, deadline);
     const Vec3 player = app.player->base.pos;
     app.fps.chunkUpdates +=
         rebuildDirtyColumns(state, app.world, player.x, player.z, deadline, *app.clock, [&](Chunk& chunk) {
             const ChunkKey key = chunkKey(chunk.cx, chunk.cz);
-            if (std::optional<ColumnBuild> made = pool.take(key)) {
+            const ColumnStamp now = columnStamp(buildChunkCache(app.world, chunk.cx, chunk.cz), settings);
+            if (std::optional<ColumnBuild> made = pool.takeIf(key, now)) {
                 uploadColumn(state.chunkMeshes[key], *made);
+                pool.giveBack(std::move(*made));
             } else {
                 remeshChunkColumn(app, chunk);
             }
         });
-    // The workers read the world's chunks: none may still do so when the step ends.
-    for (ChunkKey key : asked) pool.cancel(key);
-    pool.waitUntilIdle();
+    // The workers read only their copies: they go on with the next frame's
+    // columns while this one is drawn and the world ticks. Asked after the
+    // walk, the copies for them take nothing of its budget.
+    askAhead(app, pool, settings);
+    pool.dropUnusedCopies(kCopiesKept);
 }
 
 void freeUnloadedChunkMeshes(ChunkRenderState& state, const World& world) {
