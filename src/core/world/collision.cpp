@@ -278,20 +278,7 @@ int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
         out[1] = placedAt(pistonHeadArm(m), p);
         return 2;
     case RenderType::MovingPiston: return movingPistonBox(world, p, out[0]) ? 1 : 0;
-    case RenderType::Cube:
-    case RenderType::Cross:
-    case RenderType::Fire:
-    case RenderType::Portal:
-    case RenderType::Torch:
-    case RenderType::Sign:
-    case RenderType::RedstoneDust:
-    case RenderType::Rail:
-    case RenderType::Lever:
-    case RenderType::Button:
-    case RenderType::Fence:
-    case RenderType::Crops:
-    case RenderType::PressurePlate:
-    case RenderType::Repeater: break;
+    default: break; // collidesAs names every shaped render type above
     }
     out[0] = placedAt(kFullCube, p);
     return 1;
