@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quarrow {
 namespace {
@@ -82,6 +83,53 @@ TEST(ChatLines, TheInputCursorBlinksWithAPeriodOfTwelveTicks) {
     input.lengths[0] = kChatLineBytes;
     input.caretCounter = 0;
     EXPECT_EQ(chatLinesView(ChatHistory{}, input, 240).inputText().size(), 2 + kChatLineBytes + 1);
+}
+
+TEST(ChatLines, ColourCodesColourTheTextAfterThemAndAreNotDrawn) {
+    struct Run {
+        std::string text;
+        uint32_t rgb;
+    };
+    struct Case {
+        std::string line;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {"plain", {{"plain", 0xFFFFFF}}},
+        {"\xC2\xA7"
+         "eBo joined the game.",
+         {{"Bo joined the game.", 0xFFFF55}}},
+        {"a\xA7"
+         "4b\xC2\xA7"
+         "Fc",
+         {{"a", 0xFFFFFF}, {"b", 0xAA0000}, {"c", 0xFFFFFF}}},
+        {"\xA7"
+         "0\xA7"
+         "1x",
+         {{"x", 0x0000AA}}},                          // an empty run between codes is dropped
+        {"\xA7zq", {{"\xA7zq", 0xFFFFFF}}},           // no digit: drawn as it is
+        {"end\xC2\xA7", {{"end\xC2\xA7", 0xFFFFFF}}}, // a sign at the end has no digit
+        {"\xC2"
+         "e",
+         {{"\xC2"
+           "e",
+           0xFFFFFF}}}, // the UTF-8 lead byte alone is no sign
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ChatColourRuns got = chatColourRuns(c.line);
+        ASSERT_EQ(got.count, c.runs.size());
+        for (size_t i = 0; i < got.count; ++i) {
+            EXPECT_EQ(got.runs[i].text, c.runs[i].text);
+            EXPECT_EQ(got.runs[i].rgb, c.runs[i].rgb);
+        }
+    }
+    // A full line of codes stays within the runs it can hold.
+    std::string codes;
+    for (size_t i = 0; i < kChatLineBytes / 3; ++i)
+        codes += "\xA7"
+                 "ex";
+    EXPECT_EQ(chatColourRuns(codes).count, kChatLineBytes / 3);
 }
 
 } // namespace

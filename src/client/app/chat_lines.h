@@ -35,6 +35,19 @@ struct ChatLinesView {
     std::string_view inputText() const { return {input.data(), inputLength}; }
 };
 
+// A received line may carry colour codes: the section sign (in UTF-8, or
+// the lone byte) and a hex digit colour the text after them and are not
+// drawn; other bytes draw as they are.
+struct ChatColourRun {
+    std::string_view text;
+    uint32_t rgb = 0xFFFFFF;
+};
+struct ChatColourRuns {
+    std::array<ChatColourRun, kChatLineBytes / 2 + 1> runs{};
+    size_t count = 0;
+};
+ChatColourRuns chatColourRuns(std::string_view line);
+
 // A closed chat's line of the age: opaque for 180 ticks, gone after 199.
 uint8_t chatLineAlpha(uint32_t age);
 
