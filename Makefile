@@ -60,18 +60,13 @@ build/fuzz/build.ninja:
 	CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUARROW_FUZZ=ON
 
-# Each fuzz target runs for a bounded time from the committed corpus.
+# Each fuzz target runs for a bounded time from the committed corpus,
+# FUZZ_PARALLEL at once (each may take 2 GiB).
+FUZZ_PARALLEL ?= 4
 fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
-	@set -e; for t in build/fuzz/tests/fuzz/fuzz_*; do \
-	  [ -x "$$t" ] || continue; name=$$(basename $$t); \
-	  mkdir -p build/fuzz/corpus/$$name; \
-	  echo "fuzzing $$name for $(FUZZ_SECS)s"; \
-	  $$t -max_total_time=$(FUZZ_SECS) -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=0 \
-	    build/fuzz/corpus/$$name tests/fuzz/corpus/$$name 2>build/fuzz/$$name.log \
-	    || { tail -n 60 build/fuzz/$$name.log; exit 1; }; \
-	  tail -n 1 build/fuzz/$$name.log; \
-	done
+	@for t in build/fuzz/tests/fuzz/fuzz_*; do [ -x "$$t" ] && echo "$$t"; done | \
+	  xargs -r -n 1 -P $(FUZZ_PARALLEL) sh tools/fuzz_one.sh $(FUZZ_SECS)
 
 build/release/build.ninja:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARROW_BENCH=ON -DQUARROW_TESTS=OFF
