@@ -19,9 +19,18 @@ template <typename Int = int32_t, typename Float> constexpr Int saturatingCast(F
     return static_cast<Int>(v);
 }
 
-// Floor to int, saturating (NaN gives 0).
+// Floor to int, saturating (NaN gives 0). Inside the range the cast's
+// truncation, one lower for a negative fraction, is the floor: without
+// SSE4.1 std::floor is a long sequence, and entities take six a box.
 template <typename Int = int32_t, typename Float> inline Int floorToInt(Float v) {
-    return saturatingCast<Int>(std::floor(v));
+    static_assert(std::numeric_limits<Int>::is_integer);
+    if (v != v) return 0;
+    constexpr Float lo = static_cast<Float>(std::numeric_limits<Int>::min());
+    constexpr Float hi = static_cast<Float>(std::numeric_limits<Int>::max());
+    if (v <= lo) return std::numeric_limits<Int>::min();
+    if (v >= hi) return std::numeric_limits<Int>::max();
+    const auto t = static_cast<Int>(v);
+    return static_cast<Int>(t - (v < static_cast<Float>(t) ? 1 : 0));
 }
 
 // Floor division and modulo for negative coordinates.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "core/error.h"
@@ -47,6 +48,55 @@ TEST(Saturate, FloatToIntIsDefinedEverywhere) {
     EXPECT_EQ(floorMod(-1, 16), 15);
     EXPECT_EQ(floorDiv(-16, 16), -1);
     EXPECT_EQ(floorDiv(-17, 16), -2);
+}
+
+// The floor by truncation must give what the floor of the library gives,
+// saturated, at every edge: fractions below zero, the ends of the range and
+// just past them, values too large to hold a fraction, NaN and infinities.
+template <typename Int, typename Float> void expectFloorsAgree(std::initializer_list<Float> values) {
+    for (const Float v : values) {
+        EXPECT_EQ(floorToInt<Int>(v), saturatingCast<Int>(std::floor(v))) << static_cast<double>(v);
+        EXPECT_EQ(floorToInt<Int>(-v), saturatingCast<Int>(std::floor(-v))) << -static_cast<double>(v);
+    }
+}
+
+TEST(Saturate, FloorByTruncationAgreesWithTheLibrary) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::initializer_list<double> doubles = {0.0,
+                                                   0.5,
+                                                   1.0,
+                                                   1.0 - 1e-16,
+                                                   std::nextafter(1.0, 2.0),
+                                                   4.9e-324,
+                                                   2.1,
+                                                   15.999999999,
+                                                   16.0,
+                                                   2147483646.5,
+                                                   2147483647.0,
+                                                   2147483647.5,
+                                                   2147483648.0,
+                                                   2147483648.5,
+                                                   4503599627370495.5,
+                                                   9007199254740993.0,
+                                                   9223372036854774784.0,
+                                                   9223372036854775808.0,
+                                                   1e300,
+                                                   inf,
+                                                   nan};
+    expectFloorsAgree<int32_t, double>(doubles);
+    expectFloorsAgree<int64_t, double>(doubles);
+    const float finf = std::numeric_limits<float>::infinity(), fnan = std::numeric_limits<float>::quiet_NaN();
+    const std::initializer_list<float> floats = {0.0f,          0.25f,         1.0f,         std::nextafter(1.0f, 0.0f),
+                                                 1e-45f,        8388607.5f,    16777217.0f,  2147483520.0f,
+                                                 2147483648.0f, 9.2233715e18f, 9.223372e18f, 3e38f,
+                                                 finf,          fnan};
+    expectFloorsAgree<int32_t, float>(floats);
+    expectFloorsAgree<int64_t, float>(floats);
+    for (int i = -4000; i <= 4000; ++i) {
+        const double v = i / 64.0 + (i % 3) * 1e-12;
+        EXPECT_EQ(floorToInt(v), saturatingCast<int32_t>(std::floor(v))) << v;
+        EXPECT_EQ(floorToInt(static_cast<float>(v)), saturatingCast<int32_t>(std::floor(static_cast<float>(v)))) << v;
+    }
 }
 
 TEST(ChunkKey, NegativeChunks) {
