@@ -1,5 +1,6 @@
 #include "core/blocks/recipes.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -301,6 +302,8 @@ std::optional<ItemStack> findRecipe(std::span<const ItemStack> grid, int width) 
     if (width < 1 || width > 3 || grid.size() != static_cast<size_t>(width * width)) {
         return std::nullopt;
     }
+    // Every recipe takes an item; the server asks each player's grid every tick, mostly empty.
+    if (std::none_of(grid.begin(), grid.end(), [](const ItemStack& s) { return s.present; })) return std::nullopt;
     for (const ShapedRecipe& recipe : shapedRecipes) {
         if (recipe.width > width || recipe.height > width) {
             continue;

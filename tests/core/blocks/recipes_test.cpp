@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/blocks/recipes.h"
@@ -166,6 +167,20 @@ TEST(Recipes, EveryRecipeIsReachable) {
         const auto got = findRecipe(grid, 2);
         ASSERT_TRUE(got) << i;
         EXPECT_EQ(*got, (ItemStack{r.result.id, r.result.isItem, r.resultDamage, r.resultCount, true})) << i;
+    }
+}
+
+// An empty grid is answered without a scan, which holds while no recipe is
+// made of nothing.
+TEST(Recipes, EveryRecipeTakesAnItemSoAnEmptyGridMakesNothing) {
+    for (size_t i = 0; i < shapedRecipes.size(); ++i) {
+        const auto& cells = shapedRecipes[i].cells;
+        EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const RecipeCell& c) { return c.present; })) << i;
+    }
+    for (size_t i = 0; i < shapelessRecipes.size(); ++i) EXPECT_TRUE(shapelessRecipes[i].cells[0].present) << i;
+    for (const int width : {1, 2, 3}) {
+        const std::vector<ItemStack> empty(static_cast<size_t>(width * width));
+        EXPECT_EQ(findRecipe(empty, width), std::nullopt) << width;
     }
 }
 
