@@ -24,13 +24,14 @@ template <typename Int = int32_t, typename Float> constexpr Int saturatingCast(F
 // SSE4.1 std::floor is a long sequence, and entities take six a box.
 template <typename Int = int32_t, typename Float> inline Int floorToInt(Float v) {
     static_assert(std::numeric_limits<Int>::is_integer);
-    if (v != v) return 0;
     constexpr Float lo = static_cast<Float>(std::numeric_limits<Int>::min());
     constexpr Float hi = static_cast<Float>(std::numeric_limits<Int>::max());
-    if (v <= lo) return std::numeric_limits<Int>::min();
-    if (v >= hi) return std::numeric_limits<Int>::max();
-    const auto t = static_cast<Int>(v);
-    return static_cast<Int>(t - (v < static_cast<Float>(t) ? 1 : 0));
+    if (v > lo && v < hi) [[likely]] {
+        const auto t = static_cast<Int>(v);
+        return static_cast<Int>(t - (v < static_cast<Float>(t) ? 1 : 0));
+    }
+    if (v != v) return 0;
+    return v <= lo ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
 }
 
 // Floor division and modulo for negative coordinates.
