@@ -203,8 +203,6 @@ int waterLevel(Cell cell) {
     return cell.metadata >= 8 ? 0 : cell.metadata;
 }
 
-int waterLevel(World& world, BlockPos p) { return waterLevel(cellAt(world, p)); }
-
 Vec3 normalised(Vec3 v) {
     const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len < 1.0e-4) return {};
@@ -214,23 +212,20 @@ Vec3 normalised(Vec3 v) {
 constexpr int kFlowDirections[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 // Falling water is held back by a wall it runs down along.
-bool blocksFallingWater(World& world, BlockPos p) {
-    const uint8_t id = blockIdAt(world, p);
-    return isSolidMaterial(blockInfo(id).material) && id != block::kIce;
-}
+bool blocksFallingWater(uint8_t id) { return isSolidMaterial(blockInfo(id).material) && id != block::kIce; }
 
-// The flow at a water block, given what it holds.
-Vec3 flowVector(World& world, BlockPos p, Cell at) {
+// The flow at a water block, given what it holds; read(dx, dy, dz) gives the
+// cell at that offset from it.
+template <typename Read> Vec3 flowVectorOf(Read&& read, Cell at) {
     const int d = waterLevel(at);
     Vec3 v{};
     for (const auto& dir : kFlowDirections) {
-        const BlockPos q = p.offset(dir[0], 0, dir[1]);
-        const Cell side = cellAt(world, q);
+        const Cell side = read(dir[0], 0, dir[1]);
         int diff = 0;
         if (const int l = waterLevel(side); l >= 0) {
             diff = l - d;
         } else if (!isSolidMaterial(blockInfo(side.id).material)) {
-            const int below = waterLevel(world, q.offset(0, -1, 0));
+            const int below = waterLevel(read(dir[0], -1, dir[1]));
             if (below < 0) continue;
             diff = below - (d - 8);
         }
@@ -240,8 +235,8 @@ Vec3 flowVector(World& world, BlockPos p, Cell at) {
     if (at.metadata >= 8) {
         bool wall = false;
         for (const auto& dir : kFlowDirections) {
-            wall = wall || blocksFallingWater(world, p.offset(dir[0], 0, dir[1])) ||
-                   blocksFallingWater(world, p.offset(dir[0], 1, dir[1]));
+            wall = wall || blocksFallingWater(read(dir[0], 0, dir[1]).id) ||
+                   blocksFallingWater(read(dir[0], 1, dir[1]).id);
         }
         if (wall) {
             v = normalised(v);
@@ -249,6 +244,23 @@ Vec3 flowVector(World& world, BlockPos p, Cell at) {
         }
     }
     return normalised(v);
+}
+
+// Every cell the flow at p reads lies in p's chunk and height range when p
+// is off the chunk's rim and the world's floor and ceiling; then the cells
+// are read from the chunk by their index, without a lookup each.
+Vec3 flowVector(World& world, const Chunk& c, BlockPos p, Cell at) {
+    const int lx = p.x & 15, lz = p.z & 15;
+    if (lx >= 1 && lx <= 14 && lz >= 1 && lz <= 14 && p.y >= 1 && p.y <= kWorldHeight - 2) {
+        const int index = blockIndexOf(p);
+        return flowVectorOf(
+            [&](int dx, int dy, int dz) {
+                const int i = index + dx * 2048 + dz * 128 + dy; // the steps of x, z and y in blockIndexOf
+                return Cell{c.blockAt(i), c.metadataAt(i)};
+            },
+            at);
+    }
+    return flowVectorOf([&](int dx, int dy, int dz) { return cellAt(world, p.offset(dx, dy, dz)); }, at);
 }
 
 } // namespace
@@ -415,7 +427,7 @@ WaterPush pushByWaterFlow(World& world, const Box& box) {
                 const float surface = static_cast<float>(y + 1) - static_cast<float>(level + 1) / 9.0f;
                 if (static_cast<double>(y1) < surface) continue;
                 out.inWater = true;
-                const Vec3 f = flowVector(world, p, cell);
+                const Vec3 f = flowVector(world, *c, p, cell);
                 sum = {sum.x + f.x, sum.y + f.y, sum.z + f.z};
             }
         }

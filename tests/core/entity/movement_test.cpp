@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -241,6 +242,48 @@ TEST(BlockQueries, UnloadedChunksLiquidHeightsAndFallingWater) {
     const WaterPush still = pushByWaterFlow(patch.world, {0.2, 64.2, 0.2, 0.8, 64.8, 0.8});
     EXPECT_TRUE(still.inWater);
     EXPECT_EQ(still.push, (Vec3{}));
+}
+
+// The flow of a pool is the same wherever it lies: inside a chunk, across
+// chunk borders (also below zero), at the foot and at the top of the world,
+// where the flow reads its neighbours by other roads.
+TEST(BlockQueries, WaterPushIsTheSameAcrossChunkBordersAndHeights) {
+    // Layers from the bottom, rows of z, cells of x: '#' stone, '.' air,
+    // 'S' still water, a digit flowing water of that level ('8' falling).
+    const std::array<std::array<const char*, 5>, 4> pool = {{
+        {"#####", "#####", "##4##", "#4###", "#####"},
+        {".....", ".S35.", ".8#2.", "..1..", "....."},
+        {".....", ".8#..", "..1..", "...S.", "....."},
+        {".....", ".....", ".....", ".....", "....."},
+    }};
+    auto pushAt = [&](BlockPos o) {
+        Patch patch;
+        for (int y = 0; y < 4; ++y) {
+            for (int z = 0; z < 5; ++z) {
+                for (int x = 0; x < 5; ++x) {
+                    const BlockPos p = o.offset(x, y, z);
+                    if (!inHeightRange(p.y)) continue; // above the world is air, as the top layer is
+                    const char c = pool[y][z][x];
+                    const uint8_t id = c == '#'   ? block::kStone
+                                       : c == '.' ? block::kAir
+                                       : c == 'S' ? block::kStillWater
+                                                  : block::kFlowingWater;
+                    patch.put(p, id, c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0') : 0);
+                }
+            }
+        }
+        const Box box{o.x + 1.0, o.y + 1.0, o.z + 1.0, o.x + 4.0, o.y + 3.0, o.z + 4.0};
+        return pushByWaterFlow(patch.world, box);
+    };
+    const WaterPush inside = pushAt({5, 64, 5});
+    ASSERT_TRUE(inside.inWater);
+    ASSERT_NE(inside.push, (Vec3{}));
+    for (const BlockPos o : {BlockPos{13, 64, 13}, BlockPos{-3, 64, -3}, BlockPos{14, 0, -2}, BlockPos{-2, 125, 14},
+                             BlockPos{5, 124, 5}}) {
+        const WaterPush there = pushAt(o);
+        EXPECT_EQ(there.inWater, inside.inWater) << o.x << " " << o.y << " " << o.z;
+        EXPECT_EQ(there.push, inside.push) << o.x << " " << o.y << " " << o.z;
+    }
 }
 
 TEST(BlockQueries, OffsetFreeAndFireAndLava) {
