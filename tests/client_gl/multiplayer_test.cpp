@@ -136,13 +136,41 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
         }
     }
     ASSERT_TRUE(below.has_value());
+    // The other player reads what it is sent, as a real client does: on a
+    // loaded machine the steps below take minutes, and a peer that never
+    // reads is dropped once its unsent output passes the server's limit.
+    std::string otherEnd;
+    int otherHealth = -1;
+    bool otherSawBreak = false;
+    const auto drainOther = [&] {
+        while (otherEnd.empty()) {
+            auto p = other->receive(Millis(0));
+            if (!p) {
+                if (p.error() != Error::ReadFailed) otherEnd = errorName(p.error());
+                return;
+            }
+            if (const auto* d = std::get_if<DisconnectPacket>(&*p)) otherEnd = "kicked: " + d->reason;
+            if (const auto* h = std::get_if<HealthUpdatePacket>(&*p)) otherHealth = h->health;
+            if (const auto* b = std::get_if<BlockChangePacket>(&*p)) {
+                otherSawBreak = otherSawBreak || (BlockPos{b->x, b->y, b->z} == *below && b->blockId == block::kAir);
+            }
+        }
+    };
+    const auto otherState = [&] {
+        return "other player: " + (otherEnd.empty() ? std::string("connected") : otherEnd) + ", health " +
+               std::to_string(otherHealth) + (otherSawBreak ? ", saw the break" : ", did not see the break");
+    };
     ASSERT_TRUE(other->send(ChatPacket{"hello from the other side"}));
-    ASSERT_TRUE(stepUntil([&] { return chatHas("hello from the other side"); }));
+    ASSERT_TRUE(stepUntil([&] {
+        drainOther();
+        return chatHas("hello from the other side");
+    }));
     // Both spawned on one spot: the other player steps aside, so that its
     // model stands clear of this player's eye.
     const Vec3 aside{start->x + 2, start->y, start->z};
     ASSERT_TRUE(other->send(PlayerPositionLookPacket{aside.x, aside.y, aside.y + 1.62, aside.z, 0, 0, true}));
     ASSERT_TRUE(stepUntil([&] {
+        drainOther();
         for (const RemotePlayer& r : app.server->remote.remotePlayers)
             if (r.player.name.view() == "Other") return std::abs(r.player.base.pos.x - aside.x) < 0.05;
         return false;
@@ -151,13 +179,18 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
     // This player looks straight down: the top of the other player's block is on the screen.
     app.player->pitch = app.player->prevPitch = 90;
     ASSERT_TRUE(settle());
+    drainOther();
+    ASSERT_TRUE(otherEnd.empty()) << otherState();
     const auto [px, py] = project({below->x + 0.5, below->y + 1.0, below->z + 0.5});
     ASSERT_TRUE(px >= 0 && px < 854 && py >= 0 && py < 480) << px << ", " << py;
     const auto before = readPixel(px, py);
     for (DigStatus status : {DigStatus::Started, DigStatus::Finished}) {
         ASSERT_TRUE(other->send(DiggingPacket{status, below->x, uint8_t(below->y), below->z, 1}));
     }
-    EXPECT_TRUE(stepUntil([&] { return blockIdAt(app.world, *below) == block::kAir; }));
+    EXPECT_TRUE(stepUntil([&] {
+        drainOther();
+        return blockIdAt(app.world, *below) == block::kAir;
+    })) << otherState();
     ASSERT_TRUE(settle());
     EXPECT_NE(readPixel(px, py), before);
 
