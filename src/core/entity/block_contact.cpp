@@ -29,9 +29,8 @@ bool isPlate(uint8_t id) { return id == block::kStonePlate || id == block::kWood
 bool anyPlateIn(World& world, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1) {
     for (int32_t x = x0; x <= x1; ++x) {
         for (int32_t z = z0; z <= z1; ++z) {
-            const Chunk* c = getChunk(world, x >> 4, z >> 4);
-            if (c == nullptr) continue;
-            const uint8_t* column = c->blocks.data() + blockIndexOf({x, 0, z});
+            const uint8_t* column = blockColumnAt(world, x, z);
+            if (column == nullptr) continue;
             for (int32_t y = y0; y <= y1; ++y) {
                 if (isPlate(column[y])) return true;
             }

@@ -171,8 +171,7 @@ template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f
     const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
     for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (int32_t z = s.z0; z <= s.z1; ++z) {
-            // A column's heights lie side by side in its chunk.
-            const uint8_t* column = getChunk(world, x >> 4, z >> 4)->blocks.data() + blockIndexOf({x, 0, z});
+            const uint8_t* column = blockColumnAt(world, x, z); // held: tested above
             for (int32_t y = y0; y <= y1; ++y) {
                 if (f(column[y])) return;
             }
@@ -373,9 +372,8 @@ bool boxTouchesLava(World& world, const Box& box) {
     // Any lava answers, so the columns are read whole, in any order.
     for (int32_t x = x0; x < x1; ++x) {
         for (int32_t z = z0; z < z1; ++z) {
-            const Chunk* c = getChunk(world, x >> 4, z >> 4);
-            if (c == nullptr) continue;
-            const uint8_t* column = c->blocks.data() + blockIndexOf({x, 0, z});
+            const uint8_t* column = blockColumnAt(world, x, z);
+            if (column == nullptr) continue;
             for (int32_t y = from; y < to; ++y) {
                 if (isLava(column[y])) return true;
             }

@@ -242,7 +242,7 @@ const std::array<Collides, 256>& collidesTable() {
 
 // Boxes of one block, returned through out[0..1]; the count is the result.
 int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
-    switch (collidesAs(id)) {
+    switch (collidesTable()[id]) {
     case Collides::Never: return 0;
     case Collides::FullCube: out[0] = placedAt(kFullCube, p); return 1;
     case Collides::ByShape: break;

@@ -286,6 +286,13 @@ inline uint8_t blockMetadataAt(World& world, BlockPos p) {
     return c ? c->metadataAt(blockIndexOf(p)) : 0;
 }
 
+// The block ids of the column at (x, z), heights 0 to 127 side by side, for
+// scans that read whole columns; nullptr when its chunk is not held.
+inline const uint8_t* blockColumnAt(World& world, int32_t x, int32_t z) {
+    const Chunk* c = getChunk(world, x >> 4, z >> 4);
+    return c != nullptr ? c->blocks.data() + blockIndexOf({x, 0, z}) : nullptr;
+}
+
 // The weather's strengths as the steps after the weather read them: the
 // previous value plus its change since the previous tick.
 inline float rainStrengthNow(const World& world) {
