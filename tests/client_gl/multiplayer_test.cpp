@@ -4,9 +4,11 @@
 // and the server's stop sending the player back to the title. The other
 // player is the codec's test client.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "child_process.h"
@@ -19,6 +21,7 @@
 #include "core/blocks/container_click.h"
 #include "core/blocks/tile_entity.h"
 #include "core/registry/block_ids.h"
+#include "core/registry/block_table.h"
 #include "core/saturate.h"
 #include "core/stream/chunk_storage.h"
 #include "core/stream/level_file.h"
@@ -58,14 +61,23 @@ protected:
         ASSERT_EQ(client.app().menuState, MenuState::InGame) << client.app().serverJoinFailure;
     }
 
-    // Steps a tick at a time until the condition holds.
-    bool stepUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < kMaxSteps; ++i) {
+    // Steps a tick at a time until the condition holds; a wait that does not
+    // end says where it stood, well before the test's own time runs out.
+    bool stepUntil(const std::function<bool()>& condition,
+                   std::source_location where = std::source_location::current()) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        int steps = 0;
+        for (; steps < kMaxSteps && std::chrono::steady_clock::now() < deadline; ++steps) {
             if (condition()) return true;
             client.clock().advance(kTickNs);
-            if (client.step() != AppResult::Continue) return false;
+            if (client.step() != AppResult::Continue) break;
         }
-        return condition();
+        if (condition()) return true;
+        const AppState& app = client.app();
+        ADD_FAILURE_AT(where.file_name(), int(where.line()))
+            << "the wait ended after " << steps << " steps; menu " << int(app.menuState)
+            << (app.server ? ", connected" : ", not connected") << ", last chat line \"" << lastChatLine() << '"';
+        return false;
     }
     void click(float x, float y) {
         client.push(motionTo(int(2 * x), int(2 * y)));
@@ -93,6 +105,10 @@ protected:
         }
         return false;
     }
+    std::string lastChatLine() {
+        const ChatHistory& chat = client.app().chat;
+        return chat.count == 0 ? std::string() : std::string(chat.lines[0].view()); // 0 is the newest
+    }
     bool chatHas(std::string_view text) {
         const ChatHistory& chat = client.app().chat;
         for (uint64_t i = 0; i < chat.count && i < chat.lines.size(); ++i) {
@@ -112,7 +128,17 @@ protected:
     ChildProcess server;
 };
 
-TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStops) {
+// Seed 3 spawns its players on the sea, and a water block broken there is
+// refilled within ticks: when the server runs late it sends only the
+// refilled block. Seed 5 spawns them on land, on a block that stays broken.
+class LandSpawnTest : public ClientOnServer {
+protected:
+    LandSpawnTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "5"}) {}
+
+    ChildProcess server;
+};
+
+TEST_F(LandSpawnTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStops) {
     const uint16_t port = portOf(server);
     ASSERT_NE(port, 0);
     ASSERT_NO_FATAL_FAILURE(join(port));
@@ -175,7 +201,7 @@ TEST_F(MultiplayerTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerSt
             if (r.player.name.view() == "Other") return std::abs(r.player.base.pos.x - aside.x) < 0.05;
         return false;
     }));
-    ASSERT_NE(blockIdAt(app.world, *below), block::kAir);
+    ASSERT_TRUE(isSolidMaterial(blockInfo(blockIdAt(app.world, *below)).material)) << int(blockIdAt(app.world, *below));
     // This player looks straight down: the top of the other player's block is on the screen.
     app.player->pitch = app.player->prevPitch = 90;
     ASSERT_TRUE(settle());

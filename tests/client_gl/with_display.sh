@@ -18,4 +18,13 @@ export LSAN_OPTIONS="use_tls=0:suppressions=$(dirname "$0")/library_leaks.supp${
 # took it first; starting each run at its own number keeps such races rare.
 # -noreset: the server would otherwise reset when a test's window closes its
 # last connection, and the next start in the same run could find no display.
-exec xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
+# The program's own exit status is kept in a file and given back: xvfb-run's
+# clean-up after it can fail on a loaded machine and turn a pass into 1.
+status=$(mktemp "${TMPDIR:-/tmp}/quarrow-display-status.XXXXXX")
+xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+  sh -c '"$@"; echo $? >"$0"' "$status" "$@"
+ran=$?
+code=$(cat "$status")
+rm -f "$status"
+# Empty when the program never ran (no display could be started).
+exit "${code:-$ran}"
