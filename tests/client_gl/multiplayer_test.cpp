@@ -128,9 +128,10 @@ protected:
     ChildProcess server;
 };
 
-// Seed 3 spawns its players on the sea, and a water block broken there is
-// refilled within ticks: when the server runs late it sends only the
-// refilled block. Seed 5 spawns them on land, on a block that stays broken.
+// Seed 3 spawns its players at the water's edge: the block under them,
+// once broken, fills with water within a few ticks, and a client stepping
+// slower than that never sees the air. Seed 5 spawns them inland, on a
+// block that stays broken.
 class LandSpawnTest : public ClientOnServer {
 protected:
     LandSpawnTest() : server(QUARROW_SERVER_BINARY, folder.path(), {"--port", "0", "--seed", "5"}) {}
