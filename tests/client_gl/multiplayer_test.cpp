@@ -27,6 +27,7 @@
 #include "core/stream/level_file.h"
 #include "core/world/light.h"
 #include "core/world/storage_test_util.h"
+#include "net/chunk_payload.h"
 #include "test_client.h"
 
 namespace quarrow::test {
@@ -163,9 +164,9 @@ TEST_F(LandSpawnTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStop
         }
     }
     ASSERT_TRUE(below.has_value());
-    // The other player reads what it is sent, as a real client does: on a
-    // loaded machine the steps below take minutes, and a peer that never
-    // reads is dropped once its unsent output passes the server's limit.
+    // The other player reads what it is sent, as a real client does: a peer
+    // that never reads is dropped once its unsent output passes the
+    // server's limit, and a failed wait says what this one was told.
     std::string otherEnd;
     int otherHealth = -1;
     bool otherSawBreak = false;
@@ -180,6 +181,13 @@ TEST_F(LandSpawnTest, JoinsStreamsFollowsAnotherPlayerAndLeavesWhenTheServerStop
             if (const auto* h = std::get_if<HealthUpdatePacket>(&*p)) otherHealth = h->health;
             if (const auto* b = std::get_if<BlockChangePacket>(&*p)) {
                 otherSawBreak = otherSawBreak || (BlockPos{b->x, b->y, b->z} == *below && b->blockId == block::kAir);
+            }
+            // A break that changed its neighbours in the same tick comes as one of several.
+            if (const auto* m = std::get_if<MultiBlockChangePacket>(&*p)) {
+                for (size_t i = 0; i < m->positions.size() && i < m->blockIds.size(); ++i) {
+                    otherSawBreak = otherSawBreak || (unpackPosition(m->chunkX, m->chunkZ, m->positions[i]) == *below &&
+                                                      m->blockIds[i] == block::kAir);
+                }
             }
         }
     };
