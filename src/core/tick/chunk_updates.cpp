@@ -73,9 +73,31 @@ constexpr DrawJumps kDrawJumps = [] {
 
 using ChunkDraws = std::array<uint32_t, kRandomTicksPerChunk>;
 
-void makeDraws(uint32_t seed, ChunkDraws& draws) {
+void plainDraws(uint32_t seed, std::span<uint32_t, kRandomTicksPerChunk> draws) {
     for (size_t k = 0; k < draws.size(); ++k) draws[k] = kDrawJumps.multiplier[k] * seed + kDrawJumps.increment[k];
 }
+
+#if defined(__x86_64__)
+// Stored as wide as the layer scan reads them: a wide read of narrower
+// stores just made waits for them to reach the cache.
+__attribute__((target("avx2"))) void wideDraws(uint32_t seed, std::span<uint32_t, kRandomTicksPerChunk> draws) {
+    static_assert(kRandomTicksPerChunk % 8 == 0);
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(seed));
+    for (size_t k = 0; k < draws.size(); k += 8) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDrawJumps.multiplier.data() + k));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDrawJumps.increment.data() + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(draws.data() + k),
+                            _mm256_add_epi32(_mm256_mullo_epi32(m, s), a));
+    }
+}
+#endif
+
+bool wideScan() {
+    static const bool wide = wideLayerScan();
+    return wide;
+}
+
+void makeDraws(uint32_t seed, ChunkDraws& draws) { makeChunkDraws(seed, draws, wideScan()); }
 constexpr int drawnY(uint32_t v) { return static_cast<int>((v >> 18) & 127); }
 constexpr CellPick cellOf(uint32_t v) {
     return {static_cast<int>((v >> 2) & 15), drawnY(v), static_cast<int>((v >> 10) & 15)};
@@ -165,8 +187,7 @@ Result<void> tickCell(World& world, Chunk& chunk, int index) {
 
 size_t markedLayerDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
                         std::array<uint8_t, kRandomTicksPerChunk>& picked) {
-    static const bool wide = wideLayerScan();
-    return drawsInMarkedLayers(blocks.layersWithMarks().bits, draws, picked, wide);
+    return drawsInMarkedLayers(blocks.layersWithMarks().bits, draws, picked, wideScan());
 }
 
 // The guess at the next chunk's draws, made while this one is visited, and
@@ -373,6 +394,15 @@ __attribute__((target("avx2,popcnt"))) size_t wideLayerScanOf(const std::array<u
 #endif
 
 } // namespace
+
+void makeChunkDraws(uint32_t seed, std::span<uint32_t, kRandomTicksPerChunk> draws, bool wide) {
+#if defined(__x86_64__)
+    if (wide) return wideDraws(seed, draws);
+#else
+    (void)wide;
+#endif
+    plainDraws(seed, draws);
+}
 
 bool wideLayerScan() {
 #if defined(__x86_64__)

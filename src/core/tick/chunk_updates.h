@@ -52,7 +52,10 @@ Result<void> updateChunk(World& world, Chunk& chunk, std::span<Chunk* const> fol
 // their count. The wide form, for processors with AVX2, gives the same.
 size_t drawsInMarkedLayers(const std::array<uint64_t, 2>& layers, std::span<const uint32_t, kRandomTicksPerChunk> draws,
                            std::array<uint8_t, kRandomTicksPerChunk>& picked, bool wide);
-// Whether the processor runs the wide form.
+// A chunk's draws of the block-position generator after seed: draw k is
+// the (k + 1)-th step from it. The wide form gives the same.
+void makeChunkDraws(uint32_t seed, std::span<uint32_t, kRandomTicksPerChunk> draws, bool wide);
+// Whether the processor runs the wide forms.
 bool wideLayerScan();
 
 // The queued lightning strikes become bolts; the queue is emptied.

@@ -303,5 +303,20 @@ TEST(ChunkUpdates, TheLayerStageKeepsTheDrawsOfMarkedLayersInOrder) {
     }
 }
 
+// Both forms of a chunk's draws are the generator's next steps, one by one,
+// also where the products wrap.
+TEST(ChunkUpdates, AChunksDrawsAreTheGeneratorsNextSteps) {
+    for (uint32_t seed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x2545F491u}) {
+        std::array<uint32_t, kRandomTicksPerChunk> expected;
+        uint32_t step = seed;
+        for (uint32_t& d : expected) d = step = step * 3u + 1013904223u;
+        for (bool form : {false, wideLayerScan()}) {
+            std::array<uint32_t, kRandomTicksPerChunk> draws{};
+            makeChunkDraws(seed, draws, form);
+            EXPECT_EQ(draws, expected) << "seed " << seed << (form ? ", wide form" : ", plain form");
+        }
+    }
+}
+
 } // namespace
 } // namespace quarrow
