@@ -191,7 +191,7 @@ size_t markedLayerDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
 }
 
 // The guess at the next chunk's draws, made while this one is visited, and
-// its marks and blocks fetched.
+// the marks, blocks and light of those in marked layers fetched.
 void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& guess) {
     const ChunkBlocks& next = nextChunk.blocks;
     uint32_t seed = world.blockTickRandom;
@@ -213,6 +213,9 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
         const auto index = static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]]));
         __builtin_prefetch(next.markWord(index));
         __builtin_prefetch(next.data() + index);
+        const size_t above = (index + 1) >> 1; // the light a tick reads first
+        __builtin_prefetch(nextChunk.skyLight.data() + above);
+        __builtin_prefetch(nextChunk.blockLight.data() + above);
     }
 }
 
