@@ -321,7 +321,7 @@ private:
             if (slots_[h].x == x && slots_[h].y == y && slots_[h].z == z) return slots_[h].node;
             h = (h + 1) & mask;
         }
-        if (nodes_.size() >= kMaxPathNodes) {
+        if (nodeCount_ >= kMaxPathNodes) {
             full_ = true;
             return std::nullopt;
         }
@@ -389,8 +389,12 @@ private:
     std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up, Granules need);
     Path buildPath(uint32_t end) const;
 
-    std::vector<Node> nodes_;
-    std::vector<HeapEntry> heap_;
+    // Sized for the node limit once, so that adding a node or a heap
+    // entry never asks whether there is room.
+    std::vector<Node> nodes_ = std::vector<Node>(kMaxPathNodes);
+    std::vector<HeapEntry> heap_ = std::vector<HeapEntry>(kMaxPathNodes);
+    uint32_t nodeCount_ = 0;
+    uint32_t heapCount_ = 0;
     std::vector<Slot> slots_; // open addressing, a power of two long
     uint32_t stamp_ = 0;
     std::vector<std::unique_ptr<Tile>> tiles_;
@@ -409,8 +413,8 @@ private:
 };
 
 void Search::reset() {
-    nodes_.clear();
-    heap_.clear();
+    nodeCount_ = 0;
+    heapCount_ = 0;
     if (slots_.empty() || ++stamp_ == 0) {
         slots_.assign(kInitialSlots, Slot{});
         stamp_ = 1;
@@ -583,14 +587,14 @@ bool Search::landsOnLava(World& world, int32_t x, int32_t h, int32_t z) {
 }
 
 uint32_t Search::addNode(size_t slot, int32_t x, int32_t y, int32_t z) {
-    const auto index = static_cast<uint32_t>(nodes_.size());
-    Node n;
+    const uint32_t index = nodeCount_++;
+    Node& n = nodes_[index];
+    n = Node{};
     n.x = x;
     n.y = y;
     n.z = z;
-    nodes_.push_back(n);
     slots_[slot] = {x, y, z, index, stamp_};
-    if (nodes_.size() * 2 > slots_.size()) grow();
+    if (size_t{nodeCount_} * 2 > slots_.size()) grow();
     return index;
 }
 
@@ -609,7 +613,7 @@ void Search::rise(uint32_t slot, HeapEntry e) {
 // Sinks below its smaller child, the right one on equal keys, while that
 // child is strictly smaller; a missing right child counts as infinite.
 void Search::sink(uint32_t slot, HeapEntry e) {
-    const auto count = static_cast<uint32_t>(heap_.size());
+    const uint32_t count = heapCount_;
     for (;;) {
         const uint32_t left = 1 + (slot << 1), right = left + 1;
         if (left >= count) break;
@@ -625,16 +629,14 @@ void Search::sink(uint32_t slot, HeapEntry e) {
 
 void Search::push(uint32_t n) {
     nodes_[n].inHeap = true;
-    heap_.push_back({});
-    rise(static_cast<uint32_t>(heap_.size() - 1), {nodes_[n].estimate, n});
+    rise(heapCount_++, {nodes_[n].estimate, n});
 }
 
 uint32_t Search::pop() {
-    const uint32_t root = heap_.front().node;
+    const uint32_t root = heap_[0].node;
     nodes_[root].inHeap = false;
-    const HeapEntry last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) sink(0, last);
+    const HeapEntry last = heap_[--heapCount_];
+    if (heapCount_ != 0) sink(0, last);
     return root;
 }
 
@@ -708,7 +710,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     push(start);
     uint32_t closest = start;
     constexpr int32_t kDx[4] = {0, -1, 1, 0}, kDz[4] = {1, 0, 0, -1};
-    while (!heap_.empty() && !full_) {
+    while (heapCount_ != 0 && !full_) {
         const uint32_t p = pop();
         if (p == end) return buildPath(end);
         // Every node in the heap holds its distance to the end.
@@ -774,7 +776,7 @@ std::optional<Path> Search::find(World& world, const PathSearcher& s, Vec3 targe
         return known->path;
     }
     std::optional<Path> path = run(world, s, target, maxDistance);
-    nodesTouched_ = nodes_.size();
+    nodesTouched_ = nodeCount_;
     memo_.store(key, path, nodesTouched_, reads_);
     return path;
 }
