@@ -86,16 +86,11 @@ const std::array<uint8_t, 256>& stops() {
 using Heights = unsigned __int128; // bit h: height h of a column
 static_assert(sizeof(Heights) * 8 == kWorldHeight);
 
-constexpr std::array<Heights, kWorldHeight + 1> kBelow = [] { // entry h: the heights under h
-    std::array<Heights, kWorldHeight + 1> t{};
-    for (int h = 1; h <= kWorldHeight; ++h) t[static_cast<size_t>(h)] = t[static_cast<size_t>(h - 1)] << 1 | 1;
-    return t;
-}();
-
-// Heights from lo up to hi (not included) within the world.
-Heights heightsBetween(int32_t lo, int32_t hi) {
-    return kBelow[static_cast<size_t>(std::clamp(hi, 0, kWorldHeight))] &
-           ~kBelow[static_cast<size_t>(std::clamp(lo, 0, kWorldHeight))];
+// 64 heights of a mask from lo up, bit i for height lo + i; heights
+// outside the world are clear.
+uint64_t heightsFrom(Heights m, int32_t lo) {
+    if (lo >= 0) return lo < kWorldHeight ? static_cast<uint64_t>(m >> lo) : 0;
+    return lo > -64 ? static_cast<uint64_t>(m) << -lo : 0;
 }
 
 bool hasHeight(Heights m, int32_t h) { return inHeightRange(h) && (m >> h & 1) != 0; }
@@ -380,13 +375,18 @@ private:
     void readColumn(Tile& t, int32_t x, int32_t z, Granules need);
     void makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
     void makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
-    bool freeAt(const Masks& base, int32_t y) const {
-        if (inHeightRange(y)) return ((base.stops >> y) & span_) == 0;
-        return (base.stops & heightsBetween(y, y + sy_)) == 0;
-    }
     bool landsOnLava(World& world, int32_t x, int32_t h, int32_t z);
 
-    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up, Granules need);
+    // What an expansion asks of the bases: their stops from four levels
+    // under the node up, and, once a neighbour is a step higher, whether
+    // the searcher can rise a level where it stands.
+    struct Expansion {
+        int32_t lo = 0;
+        Granules need = 0;
+        int8_t stepUp = -1; // not yet asked
+    };
+    bool canStepUp(World& world, const Node& from, Expansion& e);
+    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, Expansion& e);
     Path buildPath(uint32_t end) const;
 
     // Sized for the node limit once, so that adding a node or a heap
@@ -405,7 +405,7 @@ private:
     Tile* lastTile_ = nullptr;
     size_t footprintTiles_ = 1; // the most tiles one footprint reads
     int32_t sx_ = 0, sy_ = 0;
-    Heights span_ = 0; // the heights of a footprint standing at 0
+    uint64_t span_ = 0; // the heights of a footprint standing at 0
     bool full_ = false;
     std::vector<ChunkRead> reads_; // the chunks this search read, at their first read
     SearchMemo memo_;
@@ -650,28 +650,33 @@ void Search::changeEstimate(uint32_t n, float estimate) {
     }
 }
 
+bool Search::canStepUp(World& world, const Node& from, Expansion& e) {
+    if (e.stepUp < 0) {
+        makeRoomForFootprint();
+        const uint64_t here = heightsFrom(base(world, from.x, from.z, e.need).stops, e.lo);
+        e.stepUp = (here >> (kMaxDrop + 2) & span_) == 0;
+    }
+    return e.stepUp != 0;
+}
+
 // The candidate of a neighbour column: level, one step up, then down as
 // far as three free levels, never onto lava. One base serves every height
 // it asks about.
-std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up,
-                                           Granules need) {
+std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, Expansion& e) {
     makeRoomForFootprint();
-    const Masks& b = base(world, x, z, need);
-    int32_t y = from.y;
-    if (!freeAt(b, y)) {
-        if (!up || !freeAt(b, y + 1)) return std::nullopt;
-        ++y;
+    const Masks b = base(world, x, z, e.need); // a copy: canStepUp() may read other tiles
+    const uint64_t stops = heightsFrom(b.stops, e.lo);
+    int32_t step = 0; // the level stood on, over from.y
+    if ((stops >> (kMaxDrop + 1) & span_) != 0) {
+        if ((stops >> (kMaxDrop + 2) & span_) != 0 || !canStepUp(world, from, e)) return std::nullopt;
+        step = 1;
     }
+    const int32_t y = from.y + step;
     if (y <= 0) return PathPoint{x, y, z};
     // Free at y, the footprint one lower stops the searcher exactly where
     // height y - 1 does: it lands on the highest stop of the levels below.
-    const int32_t lo = y - kMaxDrop - 1;
-    uint32_t below = 0; // bit i: height lo + i
-    if (lo >= 0 && y <= kWorldHeight) {
-        below = static_cast<uint32_t>(b.stops >> lo) & 0xF;
-    } else {
-        for (int32_t i = 0; i <= kMaxDrop; ++i) below |= static_cast<uint32_t>(hasHeight(b.stops, lo + i)) << i;
-    }
+    const int32_t lo = e.lo + step;
+    const auto below = static_cast<uint32_t>(stops >> step) & 0xF; // bit i: height lo + i
     if (below == 0) {
         if (lo >= 0) return std::nullopt; // a fourth free level
         return PathPoint{x, 1, z};        // the bottom of the world: the lowest level above it
@@ -700,8 +705,11 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
     const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 14) / 16);
     footprintTiles_ = across * across;
-    span_ = kBelow[static_cast<size_t>(std::clamp(sy_, 0, kWorldHeight))];
     QUARROW_CHECK(footprintTiles_ <= kMaxTiles, "no mob is that wide");
+    // The heights an expansion reads, four under the node to the top of
+    // the footprint a level up, fit in 64.
+    QUARROW_CHECK(sy_ <= 64 - (kMaxDrop + 2), "no mob is that tall");
+    span_ = sy_ > 0 ? (uint64_t{1} << sy_) - 1 : 0;
     const uint32_t start = *nodeAt(floorToInt(s.minX), floorToInt(s.y), floorToInt(s.minZ));
     const uint32_t end =
         *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y), floorToInt(target.z - s.width / 2.0f));
@@ -718,14 +726,14 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         nodes_[p].closed = true;
         const Node from = nodes_[p];
         // Every height the expansion asks about: one step up to four levels down.
-        const Granules need = granulesBetween(from.y - kMaxDrop - 1, from.y + 1 + sy_);
-        makeRoomForFootprint();
-        const bool up = freeAt(base(world, from.x, from.z, need), from.y + 1);
+        Expansion e;
+        e.lo = from.y - kMaxDrop - 1;
+        e.need = granulesBetween(e.lo, from.y + 1 + sy_);
         uint32_t options[4];
         float toEnd[4];
         int count = 0;
         for (int d = 0; d < 4; ++d) {
-            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up, need);
+            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], e);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
             Node at;
