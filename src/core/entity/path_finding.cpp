@@ -335,10 +335,10 @@ private:
 
     void forgetTiles();
     void keepTilesOfThisSearch();
-    // Called before each place is asked about, so that no mask is held
-    // while tiles are forgotten.
-    void makeRoomForFootprint() {
-        if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
+    // Called before each expansion, so that no tile it reads is forgotten
+    // while it holds the masks.
+    void makeRoomForExpansion() {
+        if (tileCount_ + expansionTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
     [[gnu::always_inline]] Tile& tile(World& world, int32_t cx, int32_t cz) {
         if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
@@ -379,14 +379,19 @@ private:
 
     // What an expansion asks of the bases: their stops from four levels
     // under the node up, and, once a neighbour is a step higher, whether
-    // the searcher can rise a level where it stands.
+    // the searcher can rise a level where it stands. Off the edges of a
+    // tile, the node's base and its neighbours' lie in the node's tile.
     struct Expansion {
         int32_t lo = 0;
         Granules need = 0;
         int8_t stepUp = -1; // not yet asked
+        Tile* near = nullptr;
+        size_t cell = 0; // the node's own in the near tile
     };
+    [[gnu::always_inline]] inline const Masks& expansionBase(World& world, const Expansion& e, int32_t x, int32_t z,
+                                                             int cellStep);
     bool canStepUp(World& world, const Node& from, Expansion& e);
-    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, Expansion& e);
+    std::optional<PathPoint> safePoint(World& world, const Node& from, int d, Expansion& e);
     Path buildPath(uint32_t end) const;
 
     // Sized for the node limit once, so that adding a node or a heap
@@ -403,7 +408,7 @@ private:
     uint32_t tileStamp_ = 1; // the slots start at 0: free
     uint32_t searchStamp_ = 0;
     Tile* lastTile_ = nullptr;
-    size_t footprintTiles_ = 1; // the most tiles one footprint reads
+    size_t expansionTiles_ = 1; // the most tiles one expansion reads
     int32_t sx_ = 0, sy_ = 0;
     uint64_t span_ = 0; // the heights of a footprint standing at 0
     bool full_ = false;
@@ -464,7 +469,7 @@ void Search::keepTilesOfThisSearch() {
         if (tiles_[i]->search == searchStamp_) std::swap(tiles_[kept++], tiles_[i]);
     }
     forgetTiles();
-    if (kept + footprintTiles_ > kMaxTiles) return;
+    if (kept + expansionTiles_ > kMaxTiles) return;
     for (; tileCount_ < kept; ++tileCount_) {
         const Tile& t = *tiles_[tileCount_];
         size_t h = tileHash(t.cx, t.cz, kTileSlots);
@@ -483,7 +488,7 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
         }
         h = (h + 1) & (kTileSlots - 1);
     }
-    QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForFootprint() forgets the tiles before they run out");
+    QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForExpansion() forgets the tiles before they run out");
     if (tileCount_ == tiles_.size()) tiles_.push_back(std::make_unique<Tile>());
     tileSlots_[h] = {cx, cz, static_cast<uint32_t>(tileCount_), tileStamp_};
     Tile& t = *tiles_[tileCount_++];
@@ -650,21 +655,37 @@ void Search::changeEstimate(uint32_t n, float estimate) {
     }
 }
 
+// The base at (x, z), in the near tile at cellStep from the node's cell.
+const Masks& Search::expansionBase(World& world, const Expansion& e, int32_t x, int32_t z, int cellStep) {
+    if (e.near == nullptr) return base(world, x, z, e.need);
+    const size_t c = e.cell + static_cast<size_t>(cellStep);
+    if (sx_ == 1) {
+        if ((e.need & ~e.near->columnRead[c]) != 0) readColumn(*e.near, x, z, e.need);
+        return e.near->columns[c];
+    }
+    Footprints& f = *e.near->footprints;
+    if ((e.need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, e.need);
+    return f.bases[c];
+}
+
 bool Search::canStepUp(World& world, const Node& from, Expansion& e) {
     if (e.stepUp < 0) {
-        makeRoomForFootprint();
-        const uint64_t here = heightsFrom(base(world, from.x, from.z, e.need).stops, e.lo);
+        const uint64_t here = heightsFrom(expansionBase(world, e, from.x, from.z, 0).stops, e.lo);
         e.stepUp = (here >> (kMaxDrop + 2) & span_) == 0;
     }
     return e.stepUp != 0;
 }
 
-// The candidate of a neighbour column: level, one step up, then down as
-// far as three free levels, never onto lava. One base serves every height
-// it asks about.
-std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, Expansion& e) {
-    makeRoomForFootprint();
-    const Masks b = base(world, x, z, e.need); // a copy: canStepUp() may read other tiles
+// The four neighbours, in the order the search takes them.
+constexpr int32_t kDx[4] = {0, -1, 1, 0}, kDz[4] = {1, 0, 0, -1};
+constexpr int kCellStep[4] = {1, -16, 16, -1};
+
+// The candidate of neighbour d: level, one step up, then down as far as
+// three free levels, never onto lava. One base serves every height it
+// asks about.
+std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int d, Expansion& e) {
+    const int32_t x = from.x + kDx[d], z = from.z + kDz[d];
+    const Masks& b = expansionBase(world, e, x, z, kCellStep[d]);
     const uint64_t stops = heightsFrom(b.stops, e.lo);
     int32_t step = 0; // the level stood on, over from.y
     if ((stops >> (kMaxDrop + 1) & span_) != 0) {
@@ -703,9 +724,11 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     reset();
     sx_ = static_cast<int32_t>(std::floor(s.width + 1.0f));
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
-    const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 14) / 16);
-    footprintTiles_ = across * across;
-    QUARROW_CHECK(footprintTiles_ <= kMaxTiles, "no mob is that wide");
+    // An expansion reads the footprints at the node and its neighbours:
+    // sx + 2 columns across.
+    const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 2 + 14) / 16);
+    expansionTiles_ = across * across;
+    QUARROW_CHECK(expansionTiles_ <= kMaxTiles, "no mob is that wide");
     // The heights an expansion reads, four under the node to the top of
     // the footprint a level up, fit in 64.
     QUARROW_CHECK(sy_ <= 64 - (kMaxDrop + 2), "no mob is that tall");
@@ -717,7 +740,6 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     nodes_[start].distanceToTarget = nodes_[start].estimate = distance(nodes_[start], nodes_[end]);
     push(start);
     uint32_t closest = start;
-    constexpr int32_t kDx[4] = {0, -1, 1, 0}, kDz[4] = {1, 0, 0, -1};
     while (heapCount_ != 0 && !full_) {
         const uint32_t p = pop();
         if (p == end) return buildPath(end);
@@ -729,22 +751,28 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         Expansion e;
         e.lo = from.y - kMaxDrop - 1;
         e.need = granulesBetween(e.lo, from.y + 1 + sy_);
+        makeRoomForExpansion();
+        if (((from.x + 1) & 15) >= 2 && ((from.z + 1) & 15) >= 2) {
+            e.near = &tile(world, from.x >> 4, from.z >> 4);
+            e.cell = cellOf(from.x, from.z);
+        }
         uint32_t options[4];
         float toEnd[4];
         int count = 0;
+#pragma GCC unroll 4
         for (int d = 0; d < 4; ++d) {
-            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], e);
+            const auto c = safePoint(world, from, d, e);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
             Node at;
             at.x = c->x;
             at.y = c->y;
             at.z = c->z;
-            const float e = distance(at, nodes_[end]);
-            if (!(e < maxDistance)) continue;
+            const float toGoal = distance(at, nodes_[end]);
+            if (!(toGoal < maxDistance)) continue;
             const auto o = nodeAt(c->x, c->y, c->z);
             if (!o || nodes_[*o].closed) continue;
-            toEnd[count] = e;
+            toEnd[count] = toGoal;
             options[count++] = *o;
         }
         for (int i = 0; i < count; ++i) {
