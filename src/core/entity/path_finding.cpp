@@ -48,13 +48,16 @@ const std::array<float, kRootTableSize>& roots() {
     return table;
 }
 
-float distance(const Node& a, const Node& b) {
-    const int64_t ix = int64_t{b.x} - a.x, iy = int64_t{b.y} - a.y, iz = int64_t{b.z} - a.z;
+// The distance between blocks whose coordinates differ by (ix, iy, iz).
+float distanceOf(int64_t ix, int64_t iy, int64_t iz) {
     const int64_t squares = ix * ix + iy * iy + iz * iz;
     if (squares < kRootTableSize) return roots()[static_cast<size_t>(squares)];
-    const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
-               dz = static_cast<float>(b.z - a.z);
+    const auto dx = static_cast<float>(ix), dy = static_cast<float>(iy), dz = static_cast<float>(iz);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float distance(const Node& a, const Node& b) {
+    return distanceOf(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{b.z} - a.z);
 }
 
 // Per block id: bit 0 set when it stops the searcher (all but air, fire,
@@ -248,14 +251,12 @@ public:
     void forgetAnswers() { memo_.clear(); }
 
 private:
-    static size_t hashOf(uint64_t key) {
-        key ^= key >> 31;
-        key *= 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(key ^ (key >> 29));
-    }
-    static size_t hashOf(int32_t x, int32_t y, int32_t z) {
-        return hashOf(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 37 ^
-                      static_cast<uint64_t>(static_cast<uint32_t>(z)) << 10 ^ static_cast<uint32_t>(y));
+    // The top bits of the product mix all three coordinates; a table of
+    // 2^n slots takes the top n.
+    static uint64_t hashOf(int32_t x, int32_t y, int32_t z) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(z)) ^
+                             static_cast<uint64_t>(static_cast<uint32_t>(y)) << 16;
+        return key * 0x9E3779B97F4A7C15ull;
     }
 
     // A slot belongs to this search when its stamp is the search's, so
@@ -310,11 +311,10 @@ private:
     void grow();
     // Find or insert; none once the node limit is reached.
     std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z) {
-        const size_t mask = slots_.size() - 1;
-        size_t h = hashOf(x, y, z) & mask;
+        size_t h = hashOf(x, y, z) >> slotShift_;
         while (slots_[h].stamp == stamp_) {
             if (slots_[h].x == x && slots_[h].y == y && slots_[h].z == z) return slots_[h].node;
-            h = (h + 1) & mask;
+            h = (h + 1) & slotMask_;
         }
         if (nodeCount_ >= kMaxPathNodes) {
             full_ = true;
@@ -401,6 +401,8 @@ private:
     uint32_t nodeCount_ = 0;
     uint32_t heapCount_ = 0;
     std::vector<Slot> slots_; // open addressing, a power of two long
+    size_t slotMask_ = 0;
+    int slotShift_ = 64; // 64 less the bits of a slot's index
     uint32_t stamp_ = 0;
     std::vector<std::unique_ptr<Tile>> tiles_;
     std::array<TileSlot, kTileSlots> tileSlots_{};
@@ -422,6 +424,8 @@ void Search::reset() {
     heapCount_ = 0;
     if (slots_.empty() || ++stamp_ == 0) {
         slots_.assign(kInitialSlots, Slot{});
+        slotMask_ = kInitialSlots - 1;
+        slotShift_ = 64 - std::countr_zero(kInitialSlots);
         stamp_ = 1;
     }
     if (++searchStamp_ == 0) { // a stamp come round again would pass old tiles for this search's
@@ -435,11 +439,12 @@ void Search::reset() {
 
 void Search::grow() {
     std::vector<Slot> bigger(slots_.size() * 2);
-    const size_t mask = bigger.size() - 1;
+    slotMask_ = bigger.size() - 1;
+    --slotShift_;
     for (const Slot& slot : slots_) {
         if (slot.stamp != stamp_) continue;
-        size_t h = hashOf(slot.x, slot.y, slot.z) & mask;
-        while (bigger[h].stamp == stamp_) h = (h + 1) & mask;
+        size_t h = hashOf(slot.x, slot.y, slot.z) >> slotShift_;
+        while (bigger[h].stamp == stamp_) h = (h + 1) & slotMask_;
         bigger[h] = slot;
     }
     slots_.swap(bigger);
@@ -740,6 +745,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     nodes_[start].distanceToTarget = nodes_[start].estimate = distance(nodes_[start], nodes_[end]);
     push(start);
     uint32_t closest = start;
+    const int64_t endX = nodes_[end].x, endY = nodes_[end].y, endZ = nodes_[end].z;
     while (heapCount_ != 0 && !full_) {
         const uint32_t p = pop();
         if (p == end) return buildPath(end);
@@ -757,27 +763,24 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
             e.cell = cellOf(from.x, from.z);
         }
         uint32_t options[4];
-        float toEnd[4];
+        float toEnd[4], step[4];
         int count = 0;
 #pragma GCC unroll 4
         for (int d = 0; d < 4; ++d) {
             const auto c = safePoint(world, from, d, e);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
-            Node at;
-            at.x = c->x;
-            at.y = c->y;
-            at.z = c->z;
-            const float toGoal = distance(at, nodes_[end]);
+            const float toGoal = distanceOf(endX - c->x, endY - c->y, endZ - c->z);
             if (!(toGoal < maxDistance)) continue;
             const auto o = nodeAt(c->x, c->y, c->z);
             if (!o || nodes_[*o].closed) continue;
             toEnd[count] = toGoal;
+            step[count] = distanceOf(kDx[d], int64_t{c->y} - from.y, kDz[d]);
             options[count++] = *o;
         }
         for (int i = 0; i < count; ++i) {
             const uint32_t o = options[i];
-            const float g = from.totalCost + distance(from, nodes_[o]);
+            const float g = from.totalCost + step[i];
             if (nodes_[o].inHeap && !(g < nodes_[o].totalCost)) continue;
             Node& n = nodes_[o];
             n.parent = p;
