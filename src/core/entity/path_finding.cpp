@@ -341,7 +341,8 @@ private:
         if (tileCount_ + expansionTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
     [[gnu::always_inline]] Tile& tile(World& world, int32_t cx, int32_t cz) {
-        if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
+        Tile* t = recentTiles_[recentSlot(cx, cz)];
+        if (t != nullptr && t->cx == cx && t->cz == cz) return *t;
         return findTile(world, cx, cz);
     }
     Tile& findTile(World& world, int32_t cx, int32_t cz);
@@ -367,14 +368,15 @@ private:
     }
     const Masks& base(World& world, int32_t x, int32_t z, Granules need) {
         if (sx_ == 1) return column(world, x, z, need);
-        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
+        Tile& t = tile(world, x >> 4, z >> 4);
+        Footprints& f = *t.footprints;
         const size_t c = cellOf(x, z);
-        if ((need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, need);
+        if ((need & ~f.baseMade[c]) != 0) makeBase(world, t, x, z, need);
         return f.bases[c];
     }
     void readColumn(Tile& t, int32_t x, int32_t z, Granules need);
     void makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
-    void makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
+    void makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need);
     bool landsOnLava(World& world, int32_t x, int32_t h, int32_t z);
 
     // What an expansion asks of the bases: their stops from four levels
@@ -409,7 +411,10 @@ private:
     size_t tileCount_ = 0;
     uint32_t tileStamp_ = 1; // the slots start at 0: free
     uint32_t searchStamp_ = 0;
-    Tile* lastTile_ = nullptr;
+    // The tiles this search used last, by their chunk's place modulo 4:
+    // a search spans a few chunks, and its expansions move among them.
+    static size_t recentSlot(int32_t cx, int32_t cz) { return static_cast<size_t>((cx & 3) << 2 | (cz & 3)); }
+    std::array<Tile*, 16> recentTiles_{};
     size_t expansionTiles_ = 1; // the most tiles one expansion reads
     int32_t sx_ = 0, sy_ = 0;
     uint64_t span_ = 0; // the heights of a footprint standing at 0
@@ -432,7 +437,7 @@ void Search::reset() {
         forgetTiles();
         searchStamp_ = 1;
     }
-    lastTile_ = nullptr;
+    recentTiles_.fill(nullptr);
     full_ = false;
     reads_.clear();
 }
@@ -456,7 +461,7 @@ void Search::forgetTiles() {
         tileStamp_ = 1;
     }
     tileCount_ = 0;
-    lastTile_ = nullptr;
+    recentTiles_.fill(nullptr);
 }
 
 size_t tileHash(int32_t cx, int32_t cz, size_t slots) {
@@ -489,7 +494,7 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
         if (tileSlots_[h].cx == cx && tileSlots_[h].cz == cz) {
             Tile& t = *tiles_[tileSlots_[h].tile];
             if (t.search != searchStamp_) useTile(world, t);
-            return *(lastTile_ = &t);
+            return *(recentTiles_[recentSlot(cx, cz)] = &t);
         }
         h = (h + 1) & (kTileSlots - 1);
     }
@@ -503,7 +508,7 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
     t.blocks = {};
     t.columnRead.fill(0);
     useTile(world, t);
-    return *(lastTile_ = &t);
+    return *(recentTiles_[recentSlot(cx, cz)] = &t);
 }
 
 // A tile's first use in a search: its columns stay while its chunk is the
@@ -578,9 +583,27 @@ void Search::makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granule
          [&](int32_t k, Granules g) -> const Masks& { return column(world, x, z + k, g); });
 }
 
-void Search::makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
-    fold(f.bases[cellOf(x, z)], f.baseMade[cellOf(x, z)], need, sx_,
-         [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
+// A base in tile t; its slabs and columns are read from t without a
+// lookup when the footprint lies within it.
+void Search::makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need) {
+    Footprints& f = *t.footprints;
+    const size_t c = cellOf(x, z);
+    if ((x & 15) + sx_ > 16 || (z & 15) + sx_ > 16) {
+        fold(f.bases[c], f.baseMade[c], need, sx_,
+             [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
+        return;
+    }
+    fold(f.bases[c], f.baseMade[c], need, sx_, [&](int32_t i, Granules g) -> const Masks& {
+        const size_t s = c + static_cast<size_t>(16 * i);
+        if ((g & ~f.slabMade[s]) != 0) {
+            fold(f.slabs[s], f.slabMade[s], g, sx_, [&](int32_t k, Granules h) -> const Masks& {
+                const size_t column = s + static_cast<size_t>(k);
+                if ((h & ~t.columnRead[column]) != 0) readColumn(t, x + i, z + k, h);
+                return t.columns[column];
+            });
+        }
+        return f.slabs[s];
+    });
 }
 
 // Whether the first stopping block at height h in the scan of the
@@ -669,7 +692,7 @@ const Masks& Search::expansionBase(World& world, const Expansion& e, int32_t x, 
         return e.near->columns[c];
     }
     Footprints& f = *e.near->footprints;
-    if ((e.need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, e.need);
+    if ((e.need & ~f.baseMade[c]) != 0) makeBase(world, *e.near, x, z, e.need);
     return f.bases[c];
 }
 
