@@ -308,7 +308,7 @@ private:
 
     std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
     void reset();
-    void grow();
+    [[gnu::noinline]] void grow();
     // Find or insert; none once the node limit is reached.
     std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z) {
         size_t h = hashOf(x, y, z) >> slotShift_;
@@ -322,7 +322,7 @@ private:
         }
         return addNode(h, x, y, z);
     }
-    uint32_t addNode(size_t slot, int32_t x, int32_t y, int32_t z);
+    [[gnu::always_inline]] inline uint32_t addNode(size_t slot, int32_t x, int32_t y, int32_t z);
     void push(uint32_t n);
     uint32_t pop();
     void changeEstimate(uint32_t n, float estimate);
@@ -627,7 +627,7 @@ uint32_t Search::addNode(size_t slot, int32_t x, int32_t y, int32_t z) {
     n.y = y;
     n.z = z;
     slots_[slot] = {x, y, z, index, stamp_};
-    if (size_t{nodeCount_} * 2 > slots_.size()) grow();
+    if (size_t{nodeCount_} * 2 > slotMask_ + 1) grow();
     return index;
 }
 
@@ -731,7 +731,8 @@ std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int d
         return PathPoint{x, 1, z};        // the bottom of the world: the lowest level above it
     }
     const int32_t h = lo + 31 - std::countl_zero(below);
-    if (hasHeight(b.lava, h) && landsOnLava(world, x, h, z)) return std::nullopt;
+    // h is within the world: the window's heights outside it are clear.
+    if (b.lava != 0 && (b.lava >> h & 1) != 0 && landsOnLava(world, x, h, z)) return std::nullopt;
     return PathPoint{x, h + 1, z};
 }
 
@@ -785,6 +786,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
             e.near = &tile(world, from.x >> 4, from.z >> 4);
             e.cell = cellOf(from.x, from.z);
         }
+        const int64_t toX = endX - from.x, toZ = endZ - from.z;
         uint32_t options[4];
         float toEnd[4], step[4];
         int count = 0;
@@ -793,7 +795,7 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
             const auto c = safePoint(world, from, d, e);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
-            const float toGoal = distanceOf(endX - c->x, endY - c->y, endZ - c->z);
+            const float toGoal = distanceOf(toX - kDx[d], endY - c->y, toZ - kDz[d]);
             if (!(toGoal < maxDistance)) continue;
             const auto o = nodeAt(c->x, c->y, c->z);
             if (!o || nodes_[*o].closed) continue;
