@@ -48,13 +48,16 @@ const std::array<float, kRootTableSize>& roots() {
     return table;
 }
 
-float distance(const Node& a, const Node& b) {
-    const int64_t ix = int64_t{b.x} - a.x, iy = int64_t{b.y} - a.y, iz = int64_t{b.z} - a.z;
+// The distance between blocks whose coordinates differ by (ix, iy, iz).
+float distanceOf(int64_t ix, int64_t iy, int64_t iz) {
     const int64_t squares = ix * ix + iy * iy + iz * iz;
     if (squares < kRootTableSize) return roots()[static_cast<size_t>(squares)];
-    const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
-               dz = static_cast<float>(b.z - a.z);
+    const auto dx = static_cast<float>(ix), dy = static_cast<float>(iy), dz = static_cast<float>(iz);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float distance(const Node& a, const Node& b) {
+    return distanceOf(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{b.z} - a.z);
 }
 
 // Per block id: bit 0 set when it stops the searcher (all but air, fire,
@@ -86,16 +89,11 @@ const std::array<uint8_t, 256>& stops() {
 using Heights = unsigned __int128; // bit h: height h of a column
 static_assert(sizeof(Heights) * 8 == kWorldHeight);
 
-constexpr std::array<Heights, kWorldHeight + 1> kBelow = [] { // entry h: the heights under h
-    std::array<Heights, kWorldHeight + 1> t{};
-    for (int h = 1; h <= kWorldHeight; ++h) t[static_cast<size_t>(h)] = t[static_cast<size_t>(h - 1)] << 1 | 1;
-    return t;
-}();
-
-// Heights from lo up to hi (not included) within the world.
-Heights heightsBetween(int32_t lo, int32_t hi) {
-    return kBelow[static_cast<size_t>(std::clamp(hi, 0, kWorldHeight))] &
-           ~kBelow[static_cast<size_t>(std::clamp(lo, 0, kWorldHeight))];
+// 64 heights of a mask from lo up, bit i for height lo + i; heights
+// outside the world are clear.
+uint64_t heightsFrom(Heights m, int32_t lo) {
+    if (lo >= 0) return lo < kWorldHeight ? static_cast<uint64_t>(m >> lo) : 0;
+    return lo > -64 ? static_cast<uint64_t>(m) << -lo : 0;
 }
 
 bool hasHeight(Heights m, int32_t h) { return inHeightRange(h) && (m >> h & 1) != 0; }
@@ -253,14 +251,12 @@ public:
     void forgetAnswers() { memo_.clear(); }
 
 private:
-    static size_t hashOf(uint64_t key) {
-        key ^= key >> 31;
-        key *= 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(key ^ (key >> 29));
-    }
-    static size_t hashOf(int32_t x, int32_t y, int32_t z) {
-        return hashOf(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 37 ^
-                      static_cast<uint64_t>(static_cast<uint32_t>(z)) << 10 ^ static_cast<uint32_t>(y));
+    // The top bits of the product mix all three coordinates; a table of
+    // 2^n slots takes the top n.
+    static uint64_t hashOf(int32_t x, int32_t y, int32_t z) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(z)) ^
+                             static_cast<uint64_t>(static_cast<uint32_t>(y)) << 16;
+        return key * 0x9E3779B97F4A7C15ull;
     }
 
     // A slot belongs to this search when its stamp is the search's, so
@@ -312,22 +308,21 @@ private:
 
     std::optional<Path> run(World& world, const PathSearcher& s, Vec3 target, float maxDistance);
     void reset();
-    void grow();
+    [[gnu::noinline]] void grow();
     // Find or insert; none once the node limit is reached.
     std::optional<uint32_t> nodeAt(int32_t x, int32_t y, int32_t z) {
-        const size_t mask = slots_.size() - 1;
-        size_t h = hashOf(x, y, z) & mask;
+        size_t h = hashOf(x, y, z) >> slotShift_;
         while (slots_[h].stamp == stamp_) {
             if (slots_[h].x == x && slots_[h].y == y && slots_[h].z == z) return slots_[h].node;
-            h = (h + 1) & mask;
+            h = (h + 1) & slotMask_;
         }
-        if (nodes_.size() >= kMaxPathNodes) {
+        if (nodeCount_ >= kMaxPathNodes) {
             full_ = true;
             return std::nullopt;
         }
         return addNode(h, x, y, z);
     }
-    uint32_t addNode(size_t slot, int32_t x, int32_t y, int32_t z);
+    [[gnu::always_inline]] inline uint32_t addNode(size_t slot, int32_t x, int32_t y, int32_t z);
     void push(uint32_t n);
     uint32_t pop();
     void changeEstimate(uint32_t n, float estimate);
@@ -340,13 +335,14 @@ private:
 
     void forgetTiles();
     void keepTilesOfThisSearch();
-    // Called before each place is asked about, so that no mask is held
-    // while tiles are forgotten.
-    void makeRoomForFootprint() {
-        if (tileCount_ + footprintTiles_ > kMaxTiles) keepTilesOfThisSearch();
+    // Called before each expansion, so that no tile it reads is forgotten
+    // while it holds the masks.
+    void makeRoomForExpansion() {
+        if (tileCount_ + expansionTiles_ > kMaxTiles) keepTilesOfThisSearch();
     }
     [[gnu::always_inline]] Tile& tile(World& world, int32_t cx, int32_t cz) {
-        if (lastTile_ != nullptr && lastTile_->cx == cx && lastTile_->cz == cz) return *lastTile_;
+        Tile* t = recentTiles_[recentSlot(cx, cz)];
+        if (t != nullptr && t->cx == cx && t->cz == cz) return *t;
         return findTile(world, cx, cz);
     }
     Tile& findTile(World& world, int32_t cx, int32_t cz);
@@ -372,36 +368,56 @@ private:
     }
     const Masks& base(World& world, int32_t x, int32_t z, Granules need) {
         if (sx_ == 1) return column(world, x, z, need);
-        Footprints& f = *tile(world, x >> 4, z >> 4).footprints;
+        Tile& t = tile(world, x >> 4, z >> 4);
+        Footprints& f = *t.footprints;
         const size_t c = cellOf(x, z);
-        if ((need & ~f.baseMade[c]) != 0) makeBase(world, f, x, z, need);
+        if ((need & ~f.baseMade[c]) != 0) makeBase(world, t, x, z, need);
         return f.bases[c];
     }
     void readColumn(Tile& t, int32_t x, int32_t z, Granules need);
     void makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
-    void makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need);
-    bool freeAt(const Masks& base, int32_t y) const {
-        if (inHeightRange(y)) return ((base.stops >> y) & span_) == 0;
-        return (base.stops & heightsBetween(y, y + sy_)) == 0;
-    }
+    void makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need);
     bool landsOnLava(World& world, int32_t x, int32_t h, int32_t z);
 
-    std::optional<PathPoint> safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up, Granules need);
+    // What an expansion asks of the bases: their stops from four levels
+    // under the node up, and, once a neighbour is a step higher, whether
+    // the searcher can rise a level where it stands. Off the edges of a
+    // tile, the node's base and its neighbours' lie in the node's tile.
+    struct Expansion {
+        int32_t lo = 0;
+        Granules need = 0;
+        int8_t stepUp = -1; // not yet asked
+        Tile* near = nullptr;
+        size_t cell = 0; // the node's own in the near tile
+    };
+    [[gnu::always_inline]] inline const Masks& expansionBase(World& world, const Expansion& e, int32_t x, int32_t z,
+                                                             int cellStep);
+    bool canStepUp(World& world, const Node& from, Expansion& e);
+    std::optional<PathPoint> safePoint(World& world, const Node& from, int d, Expansion& e);
     Path buildPath(uint32_t end) const;
 
-    std::vector<Node> nodes_;
-    std::vector<HeapEntry> heap_;
+    // Sized for the node limit once, so that adding a node or a heap
+    // entry never asks whether there is room.
+    std::vector<Node> nodes_ = std::vector<Node>(kMaxPathNodes);
+    std::vector<HeapEntry> heap_ = std::vector<HeapEntry>(kMaxPathNodes);
+    uint32_t nodeCount_ = 0;
+    uint32_t heapCount_ = 0;
     std::vector<Slot> slots_; // open addressing, a power of two long
+    size_t slotMask_ = 0;
+    int slotShift_ = 64; // 64 less the bits of a slot's index
     uint32_t stamp_ = 0;
     std::vector<std::unique_ptr<Tile>> tiles_;
     std::array<TileSlot, kTileSlots> tileSlots_{};
     size_t tileCount_ = 0;
     uint32_t tileStamp_ = 1; // the slots start at 0: free
     uint32_t searchStamp_ = 0;
-    Tile* lastTile_ = nullptr;
-    size_t footprintTiles_ = 1; // the most tiles one footprint reads
+    // The tiles this search used last, by their chunk's place modulo 4:
+    // a search spans a few chunks, and its expansions move among them.
+    static size_t recentSlot(int32_t cx, int32_t cz) { return static_cast<size_t>((cx & 3) << 2 | (cz & 3)); }
+    std::array<Tile*, 16> recentTiles_{};
+    size_t expansionTiles_ = 1; // the most tiles one expansion reads
     int32_t sx_ = 0, sy_ = 0;
-    Heights span_ = 0; // the heights of a footprint standing at 0
+    uint64_t span_ = 0; // the heights of a footprint standing at 0
     bool full_ = false;
     std::vector<ChunkRead> reads_; // the chunks this search read, at their first read
     SearchMemo memo_;
@@ -409,28 +425,31 @@ private:
 };
 
 void Search::reset() {
-    nodes_.clear();
-    heap_.clear();
+    nodeCount_ = 0;
+    heapCount_ = 0;
     if (slots_.empty() || ++stamp_ == 0) {
         slots_.assign(kInitialSlots, Slot{});
+        slotMask_ = kInitialSlots - 1;
+        slotShift_ = 64 - std::countr_zero(kInitialSlots);
         stamp_ = 1;
     }
     if (++searchStamp_ == 0) { // a stamp come round again would pass old tiles for this search's
         forgetTiles();
         searchStamp_ = 1;
     }
-    lastTile_ = nullptr;
+    recentTiles_.fill(nullptr);
     full_ = false;
     reads_.clear();
 }
 
 void Search::grow() {
     std::vector<Slot> bigger(slots_.size() * 2);
-    const size_t mask = bigger.size() - 1;
+    slotMask_ = bigger.size() - 1;
+    --slotShift_;
     for (const Slot& slot : slots_) {
         if (slot.stamp != stamp_) continue;
-        size_t h = hashOf(slot.x, slot.y, slot.z) & mask;
-        while (bigger[h].stamp == stamp_) h = (h + 1) & mask;
+        size_t h = hashOf(slot.x, slot.y, slot.z) >> slotShift_;
+        while (bigger[h].stamp == stamp_) h = (h + 1) & slotMask_;
         bigger[h] = slot;
     }
     slots_.swap(bigger);
@@ -442,7 +461,7 @@ void Search::forgetTiles() {
         tileStamp_ = 1;
     }
     tileCount_ = 0;
-    lastTile_ = nullptr;
+    recentTiles_.fill(nullptr);
 }
 
 size_t tileHash(int32_t cx, int32_t cz, size_t slots) {
@@ -460,7 +479,7 @@ void Search::keepTilesOfThisSearch() {
         if (tiles_[i]->search == searchStamp_) std::swap(tiles_[kept++], tiles_[i]);
     }
     forgetTiles();
-    if (kept + footprintTiles_ > kMaxTiles) return;
+    if (kept + expansionTiles_ > kMaxTiles) return;
     for (; tileCount_ < kept; ++tileCount_) {
         const Tile& t = *tiles_[tileCount_];
         size_t h = tileHash(t.cx, t.cz, kTileSlots);
@@ -475,11 +494,11 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
         if (tileSlots_[h].cx == cx && tileSlots_[h].cz == cz) {
             Tile& t = *tiles_[tileSlots_[h].tile];
             if (t.search != searchStamp_) useTile(world, t);
-            return *(lastTile_ = &t);
+            return *(recentTiles_[recentSlot(cx, cz)] = &t);
         }
         h = (h + 1) & (kTileSlots - 1);
     }
-    QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForFootprint() forgets the tiles before they run out");
+    QUARROW_CHECK(tileCount_ < kMaxTiles, "makeRoomForExpansion() forgets the tiles before they run out");
     if (tileCount_ == tiles_.size()) tiles_.push_back(std::make_unique<Tile>());
     tileSlots_[h] = {cx, cz, static_cast<uint32_t>(tileCount_), tileStamp_};
     Tile& t = *tiles_[tileCount_++];
@@ -489,7 +508,7 @@ Search::Tile& Search::findTile(World& world, int32_t cx, int32_t cz) {
     t.blocks = {};
     t.columnRead.fill(0);
     useTile(world, t);
-    return *(lastTile_ = &t);
+    return *(recentTiles_[recentSlot(cx, cz)] = &t);
 }
 
 // A tile's first use in a search: its columns stay while its chunk is the
@@ -564,9 +583,27 @@ void Search::makeSlab(World& world, Footprints& f, int32_t x, int32_t z, Granule
          [&](int32_t k, Granules g) -> const Masks& { return column(world, x, z + k, g); });
 }
 
-void Search::makeBase(World& world, Footprints& f, int32_t x, int32_t z, Granules need) {
-    fold(f.bases[cellOf(x, z)], f.baseMade[cellOf(x, z)], need, sx_,
-         [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
+// A base in tile t; its slabs and columns are read from t without a
+// lookup when the footprint lies within it.
+void Search::makeBase(World& world, Tile& t, int32_t x, int32_t z, Granules need) {
+    Footprints& f = *t.footprints;
+    const size_t c = cellOf(x, z);
+    if ((x & 15) + sx_ > 16 || (z & 15) + sx_ > 16) {
+        fold(f.bases[c], f.baseMade[c], need, sx_,
+             [&](int32_t i, Granules g) -> const Masks& { return slab(world, x + i, z, g); });
+        return;
+    }
+    fold(f.bases[c], f.baseMade[c], need, sx_, [&](int32_t i, Granules g) -> const Masks& {
+        const size_t s = c + static_cast<size_t>(16 * i);
+        if ((g & ~f.slabMade[s]) != 0) {
+            fold(f.slabs[s], f.slabMade[s], g, sx_, [&](int32_t k, Granules h) -> const Masks& {
+                const size_t column = s + static_cast<size_t>(k);
+                if ((h & ~t.columnRead[column]) != 0) readColumn(t, x + i, z + k, h);
+                return t.columns[column];
+            });
+        }
+        return f.slabs[s];
+    });
 }
 
 // Whether the first stopping block at height h in the scan of the
@@ -583,14 +620,14 @@ bool Search::landsOnLava(World& world, int32_t x, int32_t h, int32_t z) {
 }
 
 uint32_t Search::addNode(size_t slot, int32_t x, int32_t y, int32_t z) {
-    const auto index = static_cast<uint32_t>(nodes_.size());
-    Node n;
+    const uint32_t index = nodeCount_++;
+    Node& n = nodes_[index];
+    n = Node{};
     n.x = x;
     n.y = y;
     n.z = z;
-    nodes_.push_back(n);
     slots_[slot] = {x, y, z, index, stamp_};
-    if (nodes_.size() * 2 > slots_.size()) grow();
+    if (size_t{nodeCount_} * 2 > slotMask_ + 1) grow();
     return index;
 }
 
@@ -609,7 +646,7 @@ void Search::rise(uint32_t slot, HeapEntry e) {
 // Sinks below its smaller child, the right one on equal keys, while that
 // child is strictly smaller; a missing right child counts as infinite.
 void Search::sink(uint32_t slot, HeapEntry e) {
-    const auto count = static_cast<uint32_t>(heap_.size());
+    const uint32_t count = heapCount_;
     for (;;) {
         const uint32_t left = 1 + (slot << 1), right = left + 1;
         if (left >= count) break;
@@ -625,16 +662,14 @@ void Search::sink(uint32_t slot, HeapEntry e) {
 
 void Search::push(uint32_t n) {
     nodes_[n].inHeap = true;
-    heap_.push_back({});
-    rise(static_cast<uint32_t>(heap_.size() - 1), {nodes_[n].estimate, n});
+    rise(heapCount_++, {nodes_[n].estimate, n});
 }
 
 uint32_t Search::pop() {
-    const uint32_t root = heap_.front().node;
+    const uint32_t root = heap_[0].node;
     nodes_[root].inHeap = false;
-    const HeapEntry last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) sink(0, last);
+    const HeapEntry last = heap_[--heapCount_];
+    if (heapCount_ != 0) sink(0, last);
     return root;
 }
 
@@ -648,34 +683,56 @@ void Search::changeEstimate(uint32_t n, float estimate) {
     }
 }
 
-// The candidate of a neighbour column: level, one step up, then down as
-// far as three free levels, never onto lava. One base serves every height
-// it asks about.
-std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int32_t x, int32_t z, bool up,
-                                           Granules need) {
-    makeRoomForFootprint();
-    const Masks& b = base(world, x, z, need);
-    int32_t y = from.y;
-    if (!freeAt(b, y)) {
-        if (!up || !freeAt(b, y + 1)) return std::nullopt;
-        ++y;
+// The base at (x, z), in the near tile at cellStep from the node's cell.
+const Masks& Search::expansionBase(World& world, const Expansion& e, int32_t x, int32_t z, int cellStep) {
+    if (e.near == nullptr) return base(world, x, z, e.need);
+    const size_t c = e.cell + static_cast<size_t>(cellStep);
+    if (sx_ == 1) {
+        if ((e.need & ~e.near->columnRead[c]) != 0) readColumn(*e.near, x, z, e.need);
+        return e.near->columns[c];
     }
+    Footprints& f = *e.near->footprints;
+    if ((e.need & ~f.baseMade[c]) != 0) makeBase(world, *e.near, x, z, e.need);
+    return f.bases[c];
+}
+
+bool Search::canStepUp(World& world, const Node& from, Expansion& e) {
+    if (e.stepUp < 0) {
+        const uint64_t here = heightsFrom(expansionBase(world, e, from.x, from.z, 0).stops, e.lo);
+        e.stepUp = (here >> (kMaxDrop + 2) & span_) == 0;
+    }
+    return e.stepUp != 0;
+}
+
+// The four neighbours, in the order the search takes them.
+constexpr int32_t kDx[4] = {0, -1, 1, 0}, kDz[4] = {1, 0, 0, -1};
+constexpr int kCellStep[4] = {1, -16, 16, -1};
+
+// The candidate of neighbour d: level, one step up, then down as far as
+// three free levels, never onto lava. One base serves every height it
+// asks about.
+std::optional<PathPoint> Search::safePoint(World& world, const Node& from, int d, Expansion& e) {
+    const int32_t x = from.x + kDx[d], z = from.z + kDz[d];
+    const Masks& b = expansionBase(world, e, x, z, kCellStep[d]);
+    const uint64_t stops = heightsFrom(b.stops, e.lo);
+    int32_t step = 0; // the level stood on, over from.y
+    if ((stops >> (kMaxDrop + 1) & span_) != 0) {
+        if ((stops >> (kMaxDrop + 2) & span_) != 0 || !canStepUp(world, from, e)) return std::nullopt;
+        step = 1;
+    }
+    const int32_t y = from.y + step;
     if (y <= 0) return PathPoint{x, y, z};
     // Free at y, the footprint one lower stops the searcher exactly where
     // height y - 1 does: it lands on the highest stop of the levels below.
-    const int32_t lo = y - kMaxDrop - 1;
-    uint32_t below = 0; // bit i: height lo + i
-    if (lo >= 0 && y <= kWorldHeight) {
-        below = static_cast<uint32_t>(b.stops >> lo) & 0xF;
-    } else {
-        for (int32_t i = 0; i <= kMaxDrop; ++i) below |= static_cast<uint32_t>(hasHeight(b.stops, lo + i)) << i;
-    }
+    const int32_t lo = e.lo + step;
+    const auto below = static_cast<uint32_t>(stops >> step) & 0xF; // bit i: height lo + i
     if (below == 0) {
         if (lo >= 0) return std::nullopt; // a fourth free level
         return PathPoint{x, 1, z};        // the bottom of the world: the lowest level above it
     }
     const int32_t h = lo + 31 - std::countl_zero(below);
-    if (hasHeight(b.lava, h) && landsOnLava(world, x, h, z)) return std::nullopt;
+    // h is within the world: the window's heights outside it are clear.
+    if (b.lava != 0 && (b.lava >> h & 1) != 0 && landsOnLava(world, x, h, z)) return std::nullopt;
     return PathPoint{x, h + 1, z};
 }
 
@@ -696,10 +753,15 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     reset();
     sx_ = static_cast<int32_t>(std::floor(s.width + 1.0f));
     sy_ = static_cast<int32_t>(std::floor(s.height + 1.0f));
-    const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 14) / 16);
-    footprintTiles_ = across * across;
-    span_ = kBelow[static_cast<size_t>(std::clamp(sy_, 0, kWorldHeight))];
-    QUARROW_CHECK(footprintTiles_ <= kMaxTiles, "no mob is that wide");
+    // An expansion reads the footprints at the node and its neighbours:
+    // sx + 2 columns across.
+    const auto across = static_cast<size_t>(1 + (std::max(sx_, 1) + 2 + 14) / 16);
+    expansionTiles_ = across * across;
+    QUARROW_CHECK(expansionTiles_ <= kMaxTiles, "no mob is that wide");
+    // The heights an expansion reads, four under the node to the top of
+    // the footprint a level up, fit in 64.
+    QUARROW_CHECK(sy_ <= 64 - (kMaxDrop + 2), "no mob is that tall");
+    span_ = sy_ > 0 ? (uint64_t{1} << sy_) - 1 : 0;
     const uint32_t start = *nodeAt(floorToInt(s.minX), floorToInt(s.y), floorToInt(s.minZ));
     const uint32_t end =
         *nodeAt(floorToInt(target.x - s.width / 2.0f), floorToInt(target.y), floorToInt(target.z - s.width / 2.0f));
@@ -707,8 +769,8 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
     nodes_[start].distanceToTarget = nodes_[start].estimate = distance(nodes_[start], nodes_[end]);
     push(start);
     uint32_t closest = start;
-    constexpr int32_t kDx[4] = {0, -1, 1, 0}, kDz[4] = {1, 0, 0, -1};
-    while (!heap_.empty() && !full_) {
+    const int64_t endX = nodes_[end].x, endY = nodes_[end].y, endZ = nodes_[end].z;
+    while (heapCount_ != 0 && !full_) {
         const uint32_t p = pop();
         if (p == end) return buildPath(end);
         // Every node in the heap holds its distance to the end.
@@ -716,30 +778,34 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         nodes_[p].closed = true;
         const Node from = nodes_[p];
         // Every height the expansion asks about: one step up to four levels down.
-        const Granules need = granulesBetween(from.y - kMaxDrop - 1, from.y + 1 + sy_);
-        makeRoomForFootprint();
-        const bool up = freeAt(base(world, from.x, from.z, need), from.y + 1);
+        Expansion e;
+        e.lo = from.y - kMaxDrop - 1;
+        e.need = granulesBetween(e.lo, from.y + 1 + sy_);
+        makeRoomForExpansion();
+        if (((from.x + 1) & 15) >= 2 && ((from.z + 1) & 15) >= 2) {
+            e.near = &tile(world, from.x >> 4, from.z >> 4);
+            e.cell = cellOf(from.x, from.z);
+        }
+        const int64_t toX = endX - from.x, toZ = endZ - from.z;
         uint32_t options[4];
-        float toEnd[4];
+        float toEnd[4], step[4];
         int count = 0;
+#pragma GCC unroll 4
         for (int d = 0; d < 4; ++d) {
-            const auto c = safePoint(world, from, from.x + kDx[d], from.z + kDz[d], up, need);
+            const auto c = safePoint(world, from, d, e);
             if (!c) continue;
             // Out of range candidates take no node: they would never be used.
-            Node at;
-            at.x = c->x;
-            at.y = c->y;
-            at.z = c->z;
-            const float e = distance(at, nodes_[end]);
-            if (!(e < maxDistance)) continue;
+            const float toGoal = distanceOf(toX - kDx[d], endY - c->y, toZ - kDz[d]);
+            if (!(toGoal < maxDistance)) continue;
             const auto o = nodeAt(c->x, c->y, c->z);
             if (!o || nodes_[*o].closed) continue;
-            toEnd[count] = e;
+            toEnd[count] = toGoal;
+            step[count] = distanceOf(kDx[d], int64_t{c->y} - from.y, kDz[d]);
             options[count++] = *o;
         }
         for (int i = 0; i < count; ++i) {
             const uint32_t o = options[i];
-            const float g = from.totalCost + distance(from, nodes_[o]);
+            const float g = from.totalCost + step[i];
             if (nodes_[o].inHeap && !(g < nodes_[o].totalCost)) continue;
             Node& n = nodes_[o];
             n.parent = p;
@@ -774,7 +840,7 @@ std::optional<Path> Search::find(World& world, const PathSearcher& s, Vec3 targe
         return known->path;
     }
     std::optional<Path> path = run(world, s, target, maxDistance);
-    nodesTouched_ = nodes_.size();
+    nodesTouched_ = nodeCount_;
     memo_.store(key, path, nodesTouched_, reads_);
     return path;
 }

@@ -280,5 +280,51 @@ TEST(PathFinding, PathsOverRoughGroundArePinned) {
     EXPECT_EQ(digest, 0xd27997b3e7f746a1ull);
 }
 
+// Searches that read heights beyond the world: starts and goals below its
+// bottom and above its top, ground on the lowest levels and a ceiling
+// under the highest, and footprints up to 58 blocks tall.
+// The digest is pinned: heights outside the world stop nothing.
+TEST(PathFinding, PathsAtTheEdgesOfTheWorldArePinned) {
+    LivingWorld w(false);
+    std::mt19937 field(11);
+    const auto roll = [&](unsigned n) { return static_cast<int>(field() % n); };
+    for (int x = -16; x < 32; ++x) {
+        for (int z = -16; z < 32; ++z) {
+            const int floor = roll(4) - 1; // none where it is -1
+            if (floor >= 0) w.fill({x, 0, z}, {x, floor, z}, block::kStone);
+            if (roll(5) == 0) w.put({x, 0, z}, block::kStillLava);
+            const int ceiling = 124 + roll(5); // none where it is 128
+            if (ceiling < 128) w.fill({x, ceiling, z}, {x, 127, z}, block::kStone);
+            if (roll(6) == 0) w.put({x, 119 + roll(4), z}, block::kStone);
+        }
+    }
+    constexpr int kStarts[] = {-70, -57, -20, -5,  -1,  0,   1,   2,   3,   4,  5,
+                               119, 122, 124, 126, 127, 128, 130, 131, 132, 200};
+    constexpr float kHeights[] = {0.4f, 1.8f, 20.0f, 57.5f};
+    uint64_t digest = 0xCBF29CE484222325ull;
+    const auto mix = [&](int64_t v) { digest = (digest ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; };
+    size_t found = 0;
+    for (const int y : kStarts) {
+        for (int i = 0; i < 8; ++i) {
+            const float width = i % 2 == 0 ? 0.6f : 1.4f;
+            const PathSearcher s{roll(30) - 8.0, static_cast<double>(y), roll(30) - 8.0, width, kHeights[i % 4]};
+            const int ty = i < 4 ? y : kStarts[roll(21)];
+            const Vec3 target{s.minX + roll(21) - 10, static_cast<double>(ty), s.minZ + roll(21) - 10};
+            const auto path = findPath(w.world, s, target, 32);
+            mix(static_cast<int64_t>(lastPathSearchNodes()));
+            for (const PathPoint& p : pointsOf(path)) {
+                mix(p.x);
+                mix(p.y);
+                mix(p.z);
+            }
+            mix(path ? static_cast<int64_t>(path->points.size()) : -1);
+            found += path.has_value();
+        }
+    }
+    std::printf("paths found: %zu, digest %016llx\n", found, static_cast<unsigned long long>(digest));
+    EXPECT_GT(found, 50u);
+    EXPECT_EQ(digest, 0x43a77814dcb7e702ull);
+}
+
 } // namespace
 } // namespace quarrow
