@@ -162,24 +162,31 @@ bool chunksLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) 
     return true;
 }
 
-// Calls f(id) for each block of the inset range; nothing when the range lies
-// outside the height or reaches a missing chunk. f returns true to stop.
-template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f) {
+// Calls f(column, y0, y1) for each column of the inset range, with its ids
+// (as blockColumnAt gives them) and the heights y0..y1 inside the world;
+// nothing when the range lies outside the height or reaches a missing chunk.
+// f returns true to stop.
+template <typename F> void forEachInsetColumn(World& world, const Box& box, F&& f) {
     const BlockSpan s = insetSpan(box);
     if (s.y1 < 0 || s.y0 > kWorldHeight - 1) return;
     if (!chunksLoaded(world, s.x0, s.z0, s.x1, s.z1)) return;
     const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
     for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (int32_t z = s.z0; z <= s.z1; ++z) {
-            const uint8_t* column = blockColumnAt(world, x, z); // held: tested above
-            for (int32_t y = y0; y <= y1; ++y) {
-                if (f(column[y])) return;
-            }
+            if (f(blockColumnAt(world, x, z), y0, y1)) return; // held: tested above
         }
     }
 }
 
-bool isLava(uint8_t id) { return id == block::kFlowingLava || id == block::kStillLava; }
+// The blocks of the id in heights y0..y1 of a column; the common answer,
+// none, is found eight heights a step.
+uint32_t countInColumn(const uint8_t* column, int32_t y0, int32_t y1, uint8_t id) {
+    if (id != block::kAir && !columnHoldsEither(column, y0, y1, id, id)) return 0;
+    uint32_t n = 0;
+    for (int32_t y = y0; y <= y1; ++y) n += column[y] == id;
+    return n;
+}
+
 bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
 
 // A block's id and metadata, read through one chunk lookup; air outside
@@ -306,9 +313,11 @@ MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBox
     if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
 
     uint32_t webs = 0, soulSand = 0;
-    forEachInsetBlock(world, e.box(), [&](uint8_t id) {
-        webs += id == block::kWeb;
-        soulSand += id == block::kSoulSand;
+    forEachInsetColumn(world, e.box(), [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        if (columnHoldsEither(column, y0, y1, block::kWeb, block::kSoulSand)) {
+            webs += countInColumn(column, y0, y1, block::kWeb);
+            soulSand += countInColumn(column, y0, y1, block::kSoulSand);
+        }
         return false;
     });
     if (webs > 0) e.inWeb = true;
@@ -348,8 +357,8 @@ bool isOffsetFree(const EntityBase& entity, World& world, double dx, double dy, 
 
 uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
     uint32_t count = 0;
-    forEachInsetBlock(world, box, [&](uint8_t found) {
-        count += found == id;
+    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        count += countInColumn(column, y0, y1, id);
         return false;
     });
     return count;
@@ -357,8 +366,11 @@ uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
 
 bool boxTouchesFireOrLava(World& world, const Box& box) {
     bool touches = false;
-    forEachInsetBlock(world, box, [&](uint8_t id) {
-        touches = isLava(id) || id == block::kFire;
+    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y <= y1 && !touches; ++y) {
+            const uint8_t id = column[y];
+            touches = id == block::kFlowingLava || id == block::kStillLava || id == block::kFire;
+        }
         return touches;
     });
     return touches;
@@ -374,9 +386,7 @@ bool boxTouchesLava(World& world, const Box& box) {
         for (int32_t z = z0; z < z1; ++z) {
             const uint8_t* column = blockColumnAt(world, x, z);
             if (column == nullptr) continue;
-            for (int32_t y = from; y < to; ++y) {
-                if (isLava(column[y])) return true;
-            }
+            if (columnHoldsEither(column, from, to - 1, block::kFlowingLava, block::kStillLava)) return true;
         }
     }
     return false;
@@ -411,9 +421,19 @@ WaterPush pushByWaterFlow(World& world, const Box& box) {
     const int32_t z0 = floorToInt(box.minZ + kRangeInset), z1 = floorToInt(box.maxZ - kRangeInset + 1);
     WaterPush out;
     if (y1 < 0 || y0 >= kWorldHeight || !chunksLoaded(world, x0, z0, x1 - 1, z1 - 1)) return out;
+    const int32_t from = std::max(y0, 0), to = std::min(y1, kWorldHeight); // to is past the last
+    // Most boxes hold no water: a look at whole columns answers them.
+    bool water = false;
+    for (int32_t x = x0; x < x1 && !water; ++x) {
+        for (int32_t z = z0; z < z1 && !water; ++z) {
+            water = columnHoldsEither(blockColumnAt(world, x, z), from, to - 1, block::kFlowingWater,
+                                      block::kStillWater); // held: tested above
+        }
+    }
+    if (!water) return out;
     Vec3 sum{};
     for (int32_t x = x0; x < x1; ++x) {
-        for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
+        for (int32_t y = from; y < to; ++y) {
             for (int32_t z = z0; z < z1; ++z) {
                 const BlockPos p{x, y, z};
                 const Chunk* c = getChunk(world, x >> 4, z >> 4); // held: tested above
