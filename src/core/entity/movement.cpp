@@ -1,6 +1,7 @@
 #include "core/entity/movement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -178,13 +179,81 @@ template <typename F> void forEachInsetColumn(World& world, const Box& box, F&& 
     }
 }
 
-// The blocks of the id in heights y0..y1 of a column; the common answer,
-// none, is found eight heights a step.
 uint32_t countInColumn(const uint8_t* column, int32_t y0, int32_t y1, uint8_t id) {
-    if (id != block::kAir && !columnHoldsEither(column, y0, y1, id, id)) return 0;
     uint32_t n = 0;
     for (int32_t y = y0; y <= y1; ++y) n += column[y] == id;
     return n;
+}
+
+// The kinds of block the inset scans ask about, a bit each.
+constexpr uint8_t kKindWeb = 1, kKindSoulSand = 2, kKindCactus = 4, kKindPortal = 8, kKindFire = 16, kKindLava = 32;
+
+constexpr std::array<uint8_t, 256> kInsetKinds = [] {
+    std::array<uint8_t, 256> t{};
+    t[block::kWeb] = kKindWeb;
+    t[block::kSoulSand] = kKindSoulSand;
+    t[block::kCactus] = kKindCactus;
+    t[block::kPortal] = kKindPortal;
+    t[block::kFire] = kKindFire;
+    t[block::kFlowingLava] = kKindLava;
+    t[block::kStillLava] = kKindLava;
+    return t;
+}();
+
+// The last box whose inset range was read, and the kinds found in it. An
+// entity's update asks about the same box several times (the move's webs
+// and soul sand, then fire, then cactus) and almost always finds none; the
+// answer holds while the box is the same and no block of its chunks was
+// written, which their stamps tell.
+struct InsetKinds {
+    const World* world = nullptr;
+    Box box{};
+    struct Held {
+        int32_t cx, cz;
+        const Chunk* chunk;
+        BlocksStamp stamp;
+    };
+    Held chunks[4];
+    int chunkCount = 0;
+    uint8_t kinds = 0;
+
+    bool holds(World& w, const Box& b) const {
+        if (world != &w || !(box == b)) return false;
+        for (int i = 0; i < chunkCount; ++i) {
+            const Chunk* c = getChunk(w, chunks[i].cx, chunks[i].cz);
+            if (c != chunks[i].chunk || c->blocks.stamp() != chunks[i].stamp) return false;
+        }
+        return true;
+    }
+};
+
+// The kinds of block in the inset range of the box; none when the range
+// lies outside the height or reaches a missing chunk.
+uint8_t insetKinds(World& world, const Box& box) {
+    thread_local InsetKinds last;
+    if (last.holds(world, box)) return last.kinds;
+    last.world = nullptr;
+    uint8_t kinds = 0;
+    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y <= y1; ++y) kinds |= kInsetKinds[column[y]];
+        return false;
+    });
+    const BlockSpan s = insetSpan(box);
+    const int32_t cx0 = s.x0 >> 4, cz0 = s.z0 >> 4, cx1 = s.x1 >> 4, cz1 = s.z1 >> 4;
+    if (cx1 - cx0 > 1 || cz1 - cz0 > 1) return kinds; // a box over more chunks is not kept
+    int n = 0;
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        for (int32_t cz = cz0; cz <= cz1; ++cz) {
+            const Chunk* c = getChunk(world, cx, cz);
+            if (c == nullptr) return kinds; // then nothing was read
+            last.chunks[n++] = {cx, cz, c, c->blocks.stamp()};
+        }
+    }
+    last.world = &world;
+    last.box = box;
+    last.chunkCount = n;
+    last.kinds = kinds;
+    return kinds;
 }
 
 bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
@@ -313,13 +382,13 @@ MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBox
     if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
 
     uint32_t webs = 0, soulSand = 0;
-    forEachInsetColumn(world, e.box(), [&](const uint8_t* column, int32_t y0, int32_t y1) {
-        if (columnHoldsEither(column, y0, y1, block::kWeb, block::kSoulSand)) {
+    if ((insetKinds(world, e.box()) & (kKindWeb | kKindSoulSand)) != 0) {
+        forEachInsetColumn(world, e.box(), [&](const uint8_t* column, int32_t y0, int32_t y1) {
             webs += countInColumn(column, y0, y1, block::kWeb);
             soulSand += countInColumn(column, y0, y1, block::kSoulSand);
-        }
-        return false;
-    });
+            return false;
+        });
+    }
     if (webs > 0) e.inWeb = true;
     for (uint32_t n = soulSand; n > 0; --n) {
         e.motion.x *= kSoulSandSlowdown;
@@ -356,6 +425,7 @@ bool isOffsetFree(const EntityBase& entity, World& world, double dx, double dy, 
 }
 
 uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
+    if (kInsetKinds[id] != 0 && (insetKinds(world, box) & kInsetKinds[id]) == 0) return 0;
     uint32_t count = 0;
     forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
         count += countInColumn(column, y0, y1, id);
@@ -365,15 +435,7 @@ uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
 }
 
 bool boxTouchesFireOrLava(World& world, const Box& box) {
-    bool touches = false;
-    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y <= y1 && !touches; ++y) {
-            const uint8_t id = column[y];
-            touches = id == block::kFlowingLava || id == block::kStillLava || id == block::kFire;
-        }
-        return touches;
-    });
-    return touches;
+    return (insetKinds(world, box) & (kKindFire | kKindLava)) != 0;
 }
 
 bool boxTouchesLava(World& world, const Box& box) {
