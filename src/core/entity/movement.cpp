@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/entity/survival.h"
@@ -235,7 +236,14 @@ uint8_t insetKinds(World& world, const Box& box) {
     last.world = nullptr;
     uint8_t kinds = 0;
     forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y <= y1; ++y) kinds |= kInsetKinds[column[y]];
+        int32_t y = y0;
+        for (; y + 7 <= y1; y += 8) { // the tall boxes of big mobs are mostly air
+            uint64_t ids = 0;
+            std::memcpy(&ids, column + y, sizeof ids);
+            if (ids == 0) continue;
+            for (int32_t k = 0; k < 8; ++k) kinds |= kInsetKinds[column[y + k]];
+        }
+        for (; y <= y1; ++y) kinds |= kInsetKinds[column[y]];
         return false;
     });
     const BlockSpan s = insetSpan(box);

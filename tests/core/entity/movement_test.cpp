@@ -329,5 +329,19 @@ TEST(BlockQueries, AskingAgainAboutOneBoxSeesWhatChangedBetween) {
     EXPECT_EQ(mover.motion.z, 0.25 * 0.4);
 }
 
+// A tall box's columns are read eight heights at a time where they are air;
+// a block at any height of the box, or in the heights left over, counts.
+TEST(BlockQueries, TallBoxSeesBlocksAtEveryHeight) {
+    for (int k : {0, 7, 8, 9, 10}) {
+        Patch patch;
+        const Box tall{2.2, 64, 2.2, 3.8, 75, 3.8}; // heights 64..74 of columns x and z 2..3
+        patch.put({3, 64 + k, 2}, block::kCactus);
+        EXPECT_EQ(countBlocksInBox(patch.world, tall, block::kCactus), 1u) << k;
+        EXPECT_FALSE(boxTouchesFireOrLava(patch.world, tall)) << k;
+        patch.put({2, 74 - k, 3}, block::kFire);
+        EXPECT_TRUE(boxTouchesFireOrLava(patch.world, tall)) << k;
+    }
+}
+
 } // namespace
 } // namespace quarrow
