@@ -9,6 +9,7 @@
 #include "core/registry/block_ids.h"
 #include "core/registry/block_table.h"
 #include "core/saturate.h"
+#include "core/world/collision.h"
 #include "core/world/particles.h"
 #include "core/world/world.h"
 
@@ -22,8 +23,6 @@ constexpr double kTouchInset = 0.001;
 
 bool isRedstoneOre(uint8_t id) { return id == block::kRedstoneOre || id == block::kGlowingRedstoneOre; }
 
-bool isPlate(uint8_t id) { return id == block::kStonePlate || id == block::kWoodPlate; }
-
 // Whether any block of the range is a pressure plate, read a column at a
 // time: almost no box holds one, and then nothing needs the ordered walk.
 bool anyPlateIn(World& world, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1) {
@@ -31,9 +30,7 @@ bool anyPlateIn(World& world, int32_t x0, int32_t x1, int32_t y0, int32_t y1, in
         for (int32_t z = z0; z <= z1; ++z) {
             const uint8_t* column = blockColumnAt(world, x, z);
             if (column == nullptr) continue;
-            for (int32_t y = y0; y <= y1; ++y) {
-                if (isPlate(column[y])) return true;
-            }
+            if (columnHoldsEither(column, y0, y1, block::kStonePlate, block::kWoodPlate)) return true;
         }
     }
     return false;

@@ -1,7 +1,9 @@
 #include "core/entity/movement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/entity/survival.h"
@@ -162,24 +164,106 @@ bool chunksLoaded(World& world, int32_t x0, int32_t z0, int32_t x1, int32_t z1) 
     return true;
 }
 
-// Calls f(id) for each block of the inset range; nothing when the range lies
-// outside the height or reaches a missing chunk. f returns true to stop.
-template <typename F> void forEachInsetBlock(World& world, const Box& box, F&& f) {
+// Calls f(column, y0, y1) for each column of the inset range, with its ids
+// (as blockColumnAt gives them) and the heights y0..y1 inside the world;
+// nothing when the range lies outside the height or reaches a missing chunk.
+// f returns true to stop.
+template <typename F> void forEachInsetColumn(World& world, const Box& box, F&& f) {
     const BlockSpan s = insetSpan(box);
     if (s.y1 < 0 || s.y0 > kWorldHeight - 1) return;
     if (!chunksLoaded(world, s.x0, s.z0, s.x1, s.z1)) return;
     const int32_t y0 = std::max(s.y0, 0), y1 = std::min(s.y1, kWorldHeight - 1);
     for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (int32_t z = s.z0; z <= s.z1; ++z) {
-            const uint8_t* column = blockColumnAt(world, x, z); // held: tested above
-            for (int32_t y = y0; y <= y1; ++y) {
-                if (f(column[y])) return;
-            }
+            if (f(blockColumnAt(world, x, z), y0, y1)) return; // held: tested above
         }
     }
 }
 
-bool isLava(uint8_t id) { return id == block::kFlowingLava || id == block::kStillLava; }
+uint32_t countInColumn(const uint8_t* column, int32_t y0, int32_t y1, uint8_t id) {
+    uint32_t n = 0;
+    for (int32_t y = y0; y <= y1; ++y) n += column[y] == id;
+    return n;
+}
+
+// The kinds of block the inset scans ask about, a bit each.
+constexpr uint8_t kKindWeb = 1, kKindSoulSand = 2, kKindCactus = 4, kKindPortal = 8, kKindFire = 16, kKindLava = 32;
+
+constexpr std::array<uint8_t, 256> kInsetKinds = [] {
+    std::array<uint8_t, 256> t{};
+    t[block::kWeb] = kKindWeb;
+    t[block::kSoulSand] = kKindSoulSand;
+    t[block::kCactus] = kKindCactus;
+    t[block::kPortal] = kKindPortal;
+    t[block::kFire] = kKindFire;
+    t[block::kFlowingLava] = kKindLava;
+    t[block::kStillLava] = kKindLava;
+    return t;
+}();
+
+// The last box whose inset range was read, and the kinds found in it. An
+// entity's update asks about the same box several times (the move's webs
+// and soul sand, then fire, then cactus) and almost always finds none; the
+// answer holds while the box is the same and no block of its chunks was
+// written, which their stamps tell.
+struct InsetKinds {
+    const World* world = nullptr;
+    Box box{};
+    struct Held {
+        int32_t cx, cz;
+        const Chunk* chunk;
+        BlocksStamp stamp;
+    };
+    Held chunks[4];
+    int chunkCount = 0;
+    uint8_t kinds = 0;
+
+    bool holds(World& w, const Box& b) const {
+        if (world != &w || !(box == b)) return false;
+        for (int i = 0; i < chunkCount; ++i) {
+            const Chunk* c = getChunk(w, chunks[i].cx, chunks[i].cz);
+            if (c != chunks[i].chunk || c->blocks.stamp() != chunks[i].stamp) return false;
+        }
+        return true;
+    }
+};
+
+// The kinds of block in the inset range of the box; none when the range
+// lies outside the height or reaches a missing chunk.
+uint8_t insetKinds(World& world, const Box& box) {
+    thread_local InsetKinds last;
+    if (last.holds(world, box)) return last.kinds;
+    last.world = nullptr;
+    uint8_t kinds = 0;
+    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        int32_t y = y0;
+        for (; y + 7 <= y1; y += 8) { // the tall boxes of big mobs are mostly air
+            uint64_t ids = 0;
+            std::memcpy(&ids, column + y, sizeof ids);
+            if (ids == 0) continue;
+            for (int32_t k = 0; k < 8; ++k) kinds |= kInsetKinds[column[y + k]];
+        }
+        for (; y <= y1; ++y) kinds |= kInsetKinds[column[y]];
+        return false;
+    });
+    const BlockSpan s = insetSpan(box);
+    const int32_t cx0 = s.x0 >> 4, cz0 = s.z0 >> 4, cx1 = s.x1 >> 4, cz1 = s.z1 >> 4;
+    if (cx1 - cx0 > 1 || cz1 - cz0 > 1) return kinds; // a box over more chunks is not kept
+    int n = 0;
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        for (int32_t cz = cz0; cz <= cz1; ++cz) {
+            const Chunk* c = getChunk(world, cx, cz);
+            if (c == nullptr) return kinds; // then nothing was read
+            last.chunks[n++] = {cx, cz, c, c->blocks.stamp()};
+        }
+    }
+    last.world = &world;
+    last.box = box;
+    last.chunkCount = n;
+    last.kinds = kinds;
+    return kinds;
+}
+
 bool isWater(uint8_t id) { return id == block::kFlowingWater || id == block::kStillWater; }
 
 // A block's id and metadata, read through one chunk lookup; air outside
@@ -306,11 +390,13 @@ MoveResult moveEntity(EntityBase& e, World& world, std::span<const Box> extraBox
     if (e.makesStepSounds && !edgeGuard) takeSteps(e, world, before);
 
     uint32_t webs = 0, soulSand = 0;
-    forEachInsetBlock(world, e.box(), [&](uint8_t id) {
-        webs += id == block::kWeb;
-        soulSand += id == block::kSoulSand;
-        return false;
-    });
+    if ((insetKinds(world, e.box()) & (kKindWeb | kKindSoulSand)) != 0) {
+        forEachInsetColumn(world, e.box(), [&](const uint8_t* column, int32_t y0, int32_t y1) {
+            webs += countInColumn(column, y0, y1, block::kWeb);
+            soulSand += countInColumn(column, y0, y1, block::kSoulSand);
+            return false;
+        });
+    }
     if (webs > 0) e.inWeb = true;
     for (uint32_t n = soulSand; n > 0; --n) {
         e.motion.x *= kSoulSandSlowdown;
@@ -347,21 +433,17 @@ bool isOffsetFree(const EntityBase& entity, World& world, double dx, double dy, 
 }
 
 uint32_t countBlocksInBox(World& world, const Box& box, uint8_t id) {
+    if (kInsetKinds[id] != 0 && (insetKinds(world, box) & kInsetKinds[id]) == 0) return 0;
     uint32_t count = 0;
-    forEachInsetBlock(world, box, [&](uint8_t found) {
-        count += found == id;
+    forEachInsetColumn(world, box, [&](const uint8_t* column, int32_t y0, int32_t y1) {
+        count += countInColumn(column, y0, y1, id);
         return false;
     });
     return count;
 }
 
 bool boxTouchesFireOrLava(World& world, const Box& box) {
-    bool touches = false;
-    forEachInsetBlock(world, box, [&](uint8_t id) {
-        touches = isLava(id) || id == block::kFire;
-        return touches;
-    });
-    return touches;
+    return (insetKinds(world, box) & (kKindFire | kKindLava)) != 0;
 }
 
 bool boxTouchesLava(World& world, const Box& box) {
@@ -374,9 +456,7 @@ bool boxTouchesLava(World& world, const Box& box) {
         for (int32_t z = z0; z < z1; ++z) {
             const uint8_t* column = blockColumnAt(world, x, z);
             if (column == nullptr) continue;
-            for (int32_t y = from; y < to; ++y) {
-                if (isLava(column[y])) return true;
-            }
+            if (columnHoldsEither(column, from, to - 1, block::kFlowingLava, block::kStillLava)) return true;
         }
     }
     return false;
@@ -411,9 +491,19 @@ WaterPush pushByWaterFlow(World& world, const Box& box) {
     const int32_t z0 = floorToInt(box.minZ + kRangeInset), z1 = floorToInt(box.maxZ - kRangeInset + 1);
     WaterPush out;
     if (y1 < 0 || y0 >= kWorldHeight || !chunksLoaded(world, x0, z0, x1 - 1, z1 - 1)) return out;
+    const int32_t from = std::max(y0, 0), to = std::min(y1, kWorldHeight); // to is past the last
+    // Most boxes hold no water: a look at whole columns answers them.
+    bool water = false;
+    for (int32_t x = x0; x < x1 && !water; ++x) {
+        for (int32_t z = z0; z < z1 && !water; ++z) {
+            water = columnHoldsEither(blockColumnAt(world, x, z), from, to - 1, block::kFlowingWater,
+                                      block::kStillWater); // held: tested above
+        }
+    }
+    if (!water) return out;
     Vec3 sum{};
     for (int32_t x = x0; x < x1; ++x) {
-        for (int32_t y = std::max(y0, 0); y < std::min(y1, kWorldHeight); ++y) {
+        for (int32_t y = from; y < to; ++y) {
             for (int32_t z = z0; z < z1; ++z) {
                 const BlockPos p{x, y, z};
                 const Chunk* c = getChunk(world, x >> 4, z >> 4); // held: tested above

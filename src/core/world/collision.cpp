@@ -284,6 +284,21 @@ int blockBoxes(World& world, BlockPos p, uint8_t id, uint8_t m, Box out[2]) {
     return 1;
 }
 
+// Appends the boxes of the block at index of the chunk, which stands at p.
+[[gnu::always_inline]] inline void addBlockBoxes(World& world, const std::array<Collides, 256>& collides,
+                                                 const Chunk& c, int index, BlockPos p, std::vector<Box>& out) {
+    const uint8_t id = c.blockAt(index);
+    const Collides how = collides[id];
+    if (how == Collides::Never) return;
+    if (how == Collides::FullCube) {
+        out.push_back(placedAt(kFullCube, p));
+        return;
+    }
+    Box boxes[2];
+    const int n = blockBoxes(world, p, id, c.metadataAt(index), boxes);
+    out.insert(out.end(), boxes, boxes + n);
+}
+
 struct BlockRange {
     int64_t from = 0;
     int64_t to = -1; // inclusive
@@ -353,37 +368,51 @@ size_t getCollidingBoxes(World& world, const Box& q, std::vector<Box>& out) {
     BlockRange ys{std::max<int64_t>(floorToInt<int64_t>(q.minY) - 1, 0),
                   std::min<int64_t>(floorToInt<int64_t>(q.maxY), kWorldHeight - 1)};
     // A query a few blocks deep, as entities make, finds the chunk of each
-    // of its columns once per x rather than once per block.
+    // of its columns once per x rather than once per block, and walks only
+    // the heights between the lowest and highest block that may give a box:
+    // most of an entity's box is air.
     constexpr int64_t kColumnsHeld = 16;
-    const Chunk* chunks[kColumnsHeld];
-    int columns[kColumnsHeld]; // the index of the column's height 0
-    const bool held = zs.to - zs.from < kColumnsHeld;
-    for (int64_t x = xs.from; x <= xs.to; ++x) {
-        const auto bx = static_cast<int32_t>(x);
-        if (held) {
-            for (int64_t z = zs.from; z <= zs.to; ++z) {
-                const auto bz = static_cast<int32_t>(z);
-                chunks[z - zs.from] = getChunk(world, bx >> 4, bz >> 4);
-                columns[z - zs.from] = blockIndexOf({bx, 0, bz});
+    if (ys.from > ys.to) return 0; // wholly below or above the world
+    if (zs.to - zs.from >= kColumnsHeld) {
+        for (int64_t x = xs.from; x <= xs.to; ++x) {
+            for (int64_t y = ys.from; y <= ys.to; ++y) {
+                for (int64_t z = zs.from; z <= zs.to; ++z) {
+                    const BlockPos p{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
+                    if (const Chunk* c = chunkAt(world, p)) addBlockBoxes(world, collides, *c, blockIndexOf(p), p, out);
+                }
             }
         }
-        for (int64_t y = ys.from; y <= ys.to; ++y) {
-            const auto by = static_cast<int32_t>(y);
+        return out.size() - before;
+    }
+    struct Column {
+        const Chunk* chunk;
+        int index;      // of its height 0
+        int64_t lo, hi; // the heights that may give a box lie in lo..hi
+    };
+    Column columns[kColumnsHeld];
+    for (int64_t x = xs.from; x <= xs.to; ++x) {
+        const auto bx = static_cast<int32_t>(x);
+        int64_t lo = ys.to + 1, hi = ys.from - 1;
+        for (int64_t z = zs.from; z <= zs.to; ++z) {
+            const auto bz = static_cast<int32_t>(z);
+            Column& col = columns[z - zs.from];
+            col = {getChunk(world, bx >> 4, bz >> 4), blockIndexOf({bx, 0, bz}), ys.to + 1, ys.from - 1};
+            if (col.chunk == nullptr) continue;
+            const uint8_t* ids = col.chunk->blocks.data() + col.index;
+            for (int64_t y = ys.from; y <= ys.to; ++y) {
+                if (collides[ids[y]] == Collides::Never) continue;
+                col.lo = std::min(col.lo, y);
+                col.hi = y;
+            }
+            lo = std::min(lo, col.lo);
+            hi = std::max(hi, col.hi);
+        }
+        for (int64_t y = lo; y <= hi; ++y) {
             for (int64_t z = zs.from; z <= zs.to; ++z) {
-                const BlockPos p{bx, by, static_cast<int32_t>(z)};
-                const Chunk* c = held ? chunks[z - zs.from] : chunkAt(world, p);
-                if (c == nullptr) continue;
-                const int index = held ? columns[z - zs.from] + by : blockIndexOf(p);
-                const uint8_t id = c->blockAt(index);
-                const Collides how = collides[id];
-                if (how == Collides::Never) continue;
-                if (how == Collides::FullCube) {
-                    out.push_back(placedAt(kFullCube, p));
-                    continue;
-                }
-                Box boxes[2];
-                const int n = blockBoxes(world, p, id, c->metadataAt(index), boxes);
-                out.insert(out.end(), boxes, boxes + n);
+                const Column& col = columns[z - zs.from];
+                if (y < col.lo || y > col.hi) continue;
+                addBlockBoxes(world, collides, *col.chunk, col.index + static_cast<int>(y),
+                              {bx, static_cast<int32_t>(y), static_cast<int32_t>(z)}, out);
             }
         }
     }

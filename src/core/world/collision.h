@@ -23,6 +23,15 @@ ShapeBox blockShapeBounds(uint8_t id, uint8_t metadata);
 // slip through walls. Returns the number appended.
 size_t getCollidingBoxes(World& world, const Box& query, std::vector<Box>& out);
 
+// Whether heights from..to (inclusive, inside 0..127) of a column from
+// blockColumnAt hold a block a or b.
+inline bool columnHoldsEither(const uint8_t* column, int32_t from, int32_t to, uint8_t a, uint8_t b) {
+    for (int32_t y = from; y <= to; ++y) {
+        if (column[y] == a || column[y] == b) return true;
+    }
+    return false;
+}
+
 // Whether the block at p has any collision box (what a solid-only ray stops at).
 bool blockHasCollision(World& world, BlockPos p, uint8_t id, uint8_t metadata);
 

@@ -300,5 +300,48 @@ TEST(BlockQueries, OffsetFreeAndFireAndLava) {
     EXPECT_TRUE(boxTouchesLava(patch.world, {7.2, 64, 7.2, 7.8, 65.8, 7.8}));
 }
 
+// The box scans keep the last box's answer; a block written in its chunks
+// between two asks, or another world, must be seen.
+TEST(BlockQueries, AskingAgainAboutOneBoxSeesWhatChangedBetween) {
+    Patch patch;
+    Patch other;
+    const Box body{15.7, 64, 3.2, 16.3, 65.8, 3.8}; // over the edge of chunks 0 and 1
+    const EntityBase e = standing({16, 64, 3.5}, {});
+    ASSERT_EQ(e.box(), body);
+    EXPECT_FALSE(boxTouchesFireOrLava(patch.world, body));
+    EXPECT_EQ(countBlocksInBox(patch.world, body, block::kCactus), 0u);
+    patch.put({16, 65, 3}, block::kCactus);
+    EXPECT_EQ(countBlocksInBox(patch.world, body, block::kCactus), 1u);
+    patch.put({15, 64, 3}, block::kFire);
+    EXPECT_TRUE(boxTouchesFireOrLava(patch.world, body));
+    patch.put({15, 64, 3}, block::kAir);
+    EXPECT_FALSE(boxTouchesFireOrLava(patch.world, body));
+    other.put({16, 64, 3}, block::kStillLava);
+    EXPECT_TRUE(boxTouchesFireOrLava(other.world, body));
+    EXPECT_FALSE(boxTouchesFireOrLava(patch.world, body));
+    EXPECT_EQ(countBlocksInBox(other.world, body, block::kCactus), 0u);
+    EXPECT_EQ(countBlocksInBox(patch.world, body, block::kCactus), 1u);
+    // A move that ends in the box asked about slows on the soul sand put there since.
+    patch.put({15, 65, 3}, block::kSoulSand);
+    EntityBase mover = standing({16, 64, 3.25}, {0, 0, 0.25});
+    moveEntity(mover, patch.world);
+    EXPECT_EQ(mover.box(), body);
+    EXPECT_EQ(mover.motion.z, 0.25 * 0.4);
+}
+
+// A tall box's columns are read eight heights at a time where they are air;
+// a block at any height of the box, or in the heights left over, counts.
+TEST(BlockQueries, TallBoxSeesBlocksAtEveryHeight) {
+    for (int k : {0, 7, 8, 9, 10}) {
+        Patch patch;
+        const Box tall{2.2, 64, 2.2, 3.8, 75, 3.8}; // heights 64..74 of columns x and z 2..3
+        patch.put({3, 64 + k, 2}, block::kCactus);
+        EXPECT_EQ(countBlocksInBox(patch.world, tall, block::kCactus), 1u) << k;
+        EXPECT_FALSE(boxTouchesFireOrLava(patch.world, tall)) << k;
+        patch.put({2, 74 - k, 3}, block::kFire);
+        EXPECT_TRUE(boxTouchesFireOrLava(patch.world, tall)) << k;
+    }
+}
+
 } // namespace
 } // namespace quarrow

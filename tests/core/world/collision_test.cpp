@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/random.h"
+#include "core/saturate.h"
 #include "core/world/collision.h"
 #include "core/world/ray_trace.h"
 #include "core/world/world.h"
@@ -163,6 +165,58 @@ TEST(CollidingBoxes, ColumnsAcrossChunkEdgesShortAndLong) {
         EXPECT_EQ(out.front(), (Box{1, 5, double(c.firstZ), 2, 6, c.firstZ + 1.0})) << c.minZ;
         EXPECT_EQ(out.back(), (Box{1, 5, double(c.lastZ), 2, 6, c.lastZ + 1.0})) << c.minZ;
         for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1].minZ, out[i].minZ) << c.minZ;
+    }
+}
+
+// The boxes of one block: a query whose y range is inverted reads the layer
+// below its bottom alone, so it covers exactly the cell (x, y, z).
+std::vector<Box> boxesOfCell(World& w, int x, int y, int z) {
+    std::vector<Box> out;
+    getCollidingBoxes(w, {x + 0.5, y + 1.0, z + 0.5, x + 0.5, y + 0.5, z + 0.5}, out);
+    return out;
+}
+
+// The query walks only the heights between the lowest and highest block of
+// each column that may give a box; it must give what a walk of every cell in
+// x, y, z order gives, at the floor and the ceiling of the world and wholly
+// past them, across chunk edges and beside a chunk not held.
+TEST(CollidingBoxes, SkippingAirGivesWhatEveryCellGives) {
+    World w;
+    GameRandom random(7);
+    // air, stone, water, tall grass, fence, slab, stairs, lava, torch
+    const uint8_t ids[] = {0, 0, 0, 0, 1, 9, 31, 85, 44, 53, 11, 50};
+    for (int cx = -1; cx <= 1; ++cx) {
+        for (int cz = -1; cz <= 0; ++cz) {
+            if (cx != 0 || cz != -1) getOrCreateChunk(w, cx, cz); // chunk (0, -1) is not held
+        }
+    }
+    for (int x = -6; x < 22; ++x) {
+        for (int z = -6; z < 10; ++z) {
+            for (int y = 0; y < kWorldHeight; ++y) {
+                if (y >= 12 && y < 116) continue;
+                const uint8_t id = ids[random.nextInt(sizeof ids)];
+                if (id != 0 && chunkAt(w, {x, y, z}) != nullptr)
+                    put(w, {x, y, z}, id, static_cast<uint8_t>(random.nextInt(4)));
+            }
+        }
+    }
+    for (int i = 0; i < 400; ++i) {
+        const double x = random.nextDouble() * 30 - 8, z = random.nextDouble() * 18 - 8;
+        const double y = i % 2 == 0 ? random.nextDouble() * 26 - 14 : random.nextDouble() * 26 + 114;
+        const Box q{x, y, z, x + random.nextDouble() * 5, y + random.nextDouble() * 12, z + random.nextDouble() * 5};
+        std::vector<Box> expected;
+        for (int bx = floorToInt(q.minX); bx <= floorToInt(q.maxX); ++bx) {
+            for (int by = std::max(floorToInt(q.minY) - 1, 0); by <= std::min(floorToInt(q.maxY), 127); ++by) {
+                for (int bz = floorToInt(q.minZ); bz <= floorToInt(q.maxZ); ++bz) {
+                    const std::vector<Box> cell = boxesOfCell(w, bx, by, bz);
+                    expected.insert(expected.end(), cell.begin(), cell.end());
+                }
+            }
+        }
+        std::vector<Box> out{Box{}}; // appends after what is there
+        EXPECT_EQ(getCollidingBoxes(w, q, out), expected.size()) << i;
+        expected.insert(expected.begin(), Box{});
+        EXPECT_EQ(out, expected) << i;
     }
 }
 
