@@ -111,6 +111,9 @@ void renderScene(AppState& app, Color3 fogColor) {
     g.Disable(GL_CULL_FACE);
     drawSelectionOutline(app, camera.eye);
     drawBreakOverlay(app, camera.eye);
+    // What is drawn so far goes to the rasteriser now: a renderer that
+    // rasterises on other threads works on it while this one goes on.
+    g.Flush();
     app.translucentChunksDrawn = drawTranslucentChunks(app, frustum, camera.eye);
     drawLightningBolts(app, camera);
     drawWeather(app, camera);
