@@ -30,6 +30,22 @@ std::vector<PathPoint> pointsOf(const std::optional<Path>& path) {
     return path ? path->points : std::vector<PathPoint>{};
 }
 
+// A running digest of searches: each one's node count, its points and its
+// length (-1 for no path), in that order.
+struct PathDigest {
+    uint64_t value = 0xCBF29CE484222325ull;
+    void mix(int64_t v) { value = (value ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; }
+    void add(const std::optional<Path>& path) {
+        mix(static_cast<int64_t>(lastPathSearchNodes()));
+        for (const PathPoint& p : pointsOf(path)) {
+            mix(p.x);
+            mix(p.y);
+            mix(p.z);
+        }
+        mix(path ? static_cast<int64_t>(path->points.size()) : -1);
+    }
+};
+
 TEST(PathFinding, OpenGroundGivesOnePointPerBlockFromTheStart) {
     PathWorld w;
     const auto path = findPath(w.world, zombieAt(0.5, 0.5), {5.5, kGround, 0.5}, 16);
@@ -252,8 +268,7 @@ TEST(PathFinding, PathsOverRoughGroundArePinned) {
         {0, 0, 0, 0.3f, 0.4f}, {0, 0, 0, 0.6f, 1.8f}, {0, 0, 0, 1.4f, 0.9f},
         {0, 0, 0, 0.9f, 1.3f}, {0, 0, 0, 2.4f, 2.4f}, {0, 0, 0, 3.6f, 10.8f},
     };
-    uint64_t digest = 0xCBF29CE484222325ull;
-    const auto mix = [&](int64_t v) { digest = (digest ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; };
+    PathDigest digest;
     size_t found = 0, nodes = 0;
     for (int i = 0; i < 240; ++i) {
         PathSearcher s = sizes[i % 6];
@@ -265,19 +280,14 @@ TEST(PathFinding, PathsOverRoughGroundArePinned) {
         const int tx = std::clamp(x + roll(41) - 20, -16, 31), tz = std::clamp(z + roll(41) - 20, -16, 31);
         const Vec3 target{tx + 0.5, static_cast<double>(groundAt(band, tx, tz)), tz + 0.5};
         const auto path = findPath(w.world, s, target, i % 2 == 0 ? 16.0f : 32.0f);
-        mix(static_cast<int64_t>(lastPathSearchNodes()));
+        digest.add(path);
         nodes += lastPathSearchNodes();
-        for (const PathPoint& p : pointsOf(path)) {
-            mix(p.x);
-            mix(p.y);
-            mix(p.z);
-        }
-        mix(path ? static_cast<int64_t>(path->points.size()) : -1);
         found += path.has_value();
     }
-    std::printf("paths found: %zu, nodes %zu, digest %016llx\n", found, nodes, static_cast<unsigned long long>(digest));
+    std::printf("paths found: %zu, nodes %zu, digest %016llx\n", found, nodes,
+                static_cast<unsigned long long>(digest.value));
     EXPECT_GT(found, 90u);
-    EXPECT_EQ(digest, 0xd27997b3e7f746a1ull);
+    EXPECT_EQ(digest.value, 0xd27997b3e7f746a1ull);
 }
 
 // Searches that read heights beyond the world: starts and goals below its
@@ -301,8 +311,7 @@ TEST(PathFinding, PathsAtTheEdgesOfTheWorldArePinned) {
     constexpr int kStarts[] = {-70, -57, -20, -5,  -1,  0,   1,   2,   3,   4,  5,
                                119, 122, 124, 126, 127, 128, 130, 131, 132, 200};
     constexpr float kHeights[] = {0.4f, 1.8f, 20.0f, 57.5f};
-    uint64_t digest = 0xCBF29CE484222325ull;
-    const auto mix = [&](int64_t v) { digest = (digest ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; };
+    PathDigest digest;
     size_t found = 0;
     for (const int y : kStarts) {
         for (int i = 0; i < 8; ++i) {
@@ -311,19 +320,13 @@ TEST(PathFinding, PathsAtTheEdgesOfTheWorldArePinned) {
             const int ty = i < 4 ? y : kStarts[roll(21)];
             const Vec3 target{s.minX + roll(21) - 10, static_cast<double>(ty), s.minZ + roll(21) - 10};
             const auto path = findPath(w.world, s, target, 32);
-            mix(static_cast<int64_t>(lastPathSearchNodes()));
-            for (const PathPoint& p : pointsOf(path)) {
-                mix(p.x);
-                mix(p.y);
-                mix(p.z);
-            }
-            mix(path ? static_cast<int64_t>(path->points.size()) : -1);
+            digest.add(path);
             found += path.has_value();
         }
     }
-    std::printf("paths found: %zu, digest %016llx\n", found, static_cast<unsigned long long>(digest));
+    std::printf("paths found: %zu, digest %016llx\n", found, static_cast<unsigned long long>(digest.value));
     EXPECT_GT(found, 50u);
-    EXPECT_EQ(digest, 0x43a77814dcb7e702ull);
+    EXPECT_EQ(digest.value, 0x43a77814dcb7e702ull);
 }
 
 } // namespace
