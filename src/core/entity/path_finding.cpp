@@ -790,7 +790,9 @@ std::optional<Path> Search::run(World& world, const PathSearcher& s, Vec3 target
         uint32_t options[4];
         float toEnd[4], step[4];
         int count = 0;
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 4
+#endif
         for (int d = 0; d < 4; ++d) {
             const auto c = safePoint(world, from, d, e);
             if (!c) continue;

@@ -23,7 +23,6 @@ namespace quarrow {
 
 namespace {
 
-constexpr double kWolfEye = 0.8;
 constexpr float kPi = 3.1415927f;
 constexpr float kShakeStep = 0.05f;
 constexpr float kShakeEnd = 2.0f;

@@ -34,6 +34,7 @@ struct CarveBox {
     int32_t x0, x1, z0, z1, ylo, yhi;
 };
 
+#if !defined(__SSE2__)
 inline bool isCaveLiquid(Dimension dimension, uint8_t id) {
     switch (dimension) {
     case Dimension::Overworld: return id == block::kStillWater;
@@ -41,6 +42,7 @@ inline bool isCaveLiquid(Dimension dimension, uint8_t id) {
     }
     return false;
 }
+#endif
 
 // Whether one of cells lo..hi (within 0..127) of a column holds the
 // dimension's cave liquid; sixteen cells at a time where SSE2 is there.
