@@ -143,11 +143,26 @@ Result<bool> leaveOut(const World& world, std::vector<Tag>& entities, size_t nee
 }
 
 void warnLeftOut(int32_t cx, int32_t cz, const LeftOut& leftOut, size_t total) {
-    std::string line =
-        "chunk " + std::to_string(cx) + ", " + std::to_string(cz) + ": " + std::to_string(leftOut.count) + " of its " +
-        std::to_string(total) + " entities were left out of its stored record, which holds at most " +
-        std::to_string(kMaxEntitiesPerChunk) + " entities and " + std::to_string(kStorageUnpackCap) + " bytes:";
-    for (const auto& [id, n] : leftOut.ids) line += " " + std::to_string(n) + " " + id;
+    // Appended piece by piece: a chain of + starting from a literal trips a false overlap warning of GCC 12.
+    std::string line = "chunk ";
+    line += std::to_string(cx);
+    line += ", ";
+    line += std::to_string(cz);
+    line += ": ";
+    line += std::to_string(leftOut.count);
+    line += " of its ";
+    line += std::to_string(total);
+    line += " entities were left out of its stored record, which holds at most ";
+    line += std::to_string(kMaxEntitiesPerChunk);
+    line += " entities and ";
+    line += std::to_string(kStorageUnpackCap);
+    line += " bytes:";
+    for (const auto& [id, n] : leftOut.ids) {
+        line += ' ';
+        line += std::to_string(n);
+        line += ' ';
+        line += id;
+    }
     logWarning(line);
 }
 

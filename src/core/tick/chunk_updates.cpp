@@ -190,8 +190,30 @@ size_t markedLayerDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
     return drawsInMarkedLayers(blocks.layersWithMarks().bits, draws, picked, wideScan());
 }
 
+// The draws in marked layers whose cells are marked, in order, moved to the
+// front of picked; their count.
+size_t markedDraws(const ChunkBlocks& blocks, const ChunkDraws& draws, std::array<uint8_t, kRandomTicksPerChunk>& picked,
+                   size_t inLayers) {
+    size_t marked = 0;
+    for (size_t i = 0; i < inLayers; ++i) {
+        picked[marked] = picked[i];
+        marked += blocks.markAt(static_cast<size_t>(drawnIndex(draws[picked[i]]))) ? 1 : 0;
+    }
+    return marked;
+}
+
+// What a tick of the cell reads first.
+void prefetchCell(const Chunk& chunk, size_t index) {
+    const size_t above = (index + 1) >> 1;
+    __builtin_prefetch(chunk.blocks.data() + index);
+    __builtin_prefetch(chunk.metadata.data() + index / 2); // leaves and crops read it first
+    __builtin_prefetch(chunk.skyLight.data() + above);
+    __builtin_prefetch(chunk.blockLight.data() + above);
+}
+
 // The guess at the next chunk's draws, made while this one is visited, and
-// the marks, blocks and light of those in marked layers fetched.
+// the blocks and light of its marked cells fetched. The marks of the few
+// layers near the ground stay in the cache, so they are read at once.
 void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& guess) {
     const ChunkBlocks& next = nextChunk.blocks;
     uint32_t seed = world.blockTickRandom;
@@ -205,17 +227,17 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
     guess.made = true;
     guess.seed = seed;
     makeDraws(seed, guess.draws);
+    // One visit in 16 asks whether its first draw's column is snowy; its climate is rarely in the cache.
+    const CellPick snow = cellOf(guess.draws[0]);
+    const auto column = static_cast<size_t>(columnIndex(snow.x, snow.z));
+    __builtin_prefetch(nextChunk.temperature.data() + column);
+    __builtin_prefetch(nextChunk.humidity.data() + column);
     guess.version = next.version() - 1; // a stale chunk's layer stage is never taken over
     if (next.stale()) return;
     guess.version = next.version();
-    guess.inLayers = markedLayerDraws(next, guess.draws, guess.picked);
-    for (size_t i = 0; i < guess.inLayers; ++i) {
-        const auto index = static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]]));
-        __builtin_prefetch(next.markWord(index));
-        __builtin_prefetch(next.data() + index);
-        const size_t above = (index + 1) >> 1; // the light a tick reads first
-        __builtin_prefetch(nextChunk.skyLight.data() + above);
-        __builtin_prefetch(nextChunk.blockLight.data() + above);
+    guess.marked = markedDraws(next, guess.draws, guess.picked, markedLayerDraws(next, guess.draws, guess.picked));
+    for (size_t i = 0; i < guess.marked; ++i) {
+        prefetchCell(nextChunk, static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]])));
     }
 }
 
@@ -225,7 +247,8 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
 // dirt, water), then the marks of the rest are read, then the block and
 // light of the cells marked. The next chunk's draws are guessed ahead (of
 // its other updates only the cave sound draws a cell first; the snow draws
-// one in 16 visits), and its marks fetched while this one is visited.
+// one in 16 visits), its marks read and its marked cells fetched while this
+// one is visited.
 // While this chunk's marks stay as they were, the stages decided for the
 // cells still to come; once a tick changes them, the remaining cells are
 // decided one by one at their turn, so a tick always sees what the ticks
@@ -240,29 +263,18 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
     const ChunkDraws& draws = guessed ? guess.draws : fresh;
     world.blockTickRandom = draws.back();
     blocks.refresh();
-    // The guess's layer stage holds while no mark of this chunk changed since.
+    // The guess's stages hold while no mark of this chunk changed since.
     std::array<uint8_t, kRandomTicksPerChunk> picked; // the draws past the layer stage, then past the marks
-    size_t inLayers = guess.inLayers;
+    size_t marked = guess.marked;
     if (guessed && guess.version == blocks.version()) {
         picked = guess.picked;
     } else {
-        inLayers = markedLayerDraws(blocks, draws, picked);
+        marked = markedDraws(blocks, draws, picked, markedLayerDraws(blocks, draws, picked));
+        for (size_t i = 0; i < marked; ++i) prefetchCell(chunk, static_cast<size_t>(drawnIndex(draws[picked[i]])));
     }
     nextGuess.made = false;
     if (!following.empty()) guessNextDraws(world, *following[0], nextGuess);
 
-    size_t marked = 0;
-    for (size_t i = 0; i < inLayers; ++i) {
-        const int index = drawnIndex(draws[picked[i]]);
-        picked[marked] = picked[i];
-        if (!blocks.markAt(static_cast<size_t>(index))) continue;
-        ++marked;
-        const auto above = static_cast<size_t>((index + 1) >> 1);
-        __builtin_prefetch(blocks.data() + index);
-        __builtin_prefetch(chunk.metadata.data() + index / 2); // leaves and crops read it first
-        __builtin_prefetch(chunk.skyLight.data() + above);
-        __builtin_prefetch(chunk.blockLight.data() + above);
-    }
     const uint32_t version = blocks.version();
     size_t rest = 0; // the first draw not yet decided at its turn
     for (size_t i = 0; i < marked && blocks.version() == version; ++i) {

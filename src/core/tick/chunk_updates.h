@@ -34,10 +34,10 @@ struct ChunkDrawGuess {
     bool made = false;
     uint32_t seed = 0;
     std::array<uint32_t, kRandomTicksPerChunk> draws;
-    // The draws that passed the chunk's layer stage, while its marks keep
-    // this version.
+    // The draws that passed the chunk's layer and mark stages, while its
+    // marks keep this version.
     uint32_t version = 0;
-    size_t inLayers = 0;
+    size_t marked = 0;
     std::array<uint8_t, kRandomTicksPerChunk> picked;
 };
 

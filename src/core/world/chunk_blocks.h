@@ -1,9 +1,10 @@
 // The block ids of a chunk (x << 11 | z << 7 | y) and, beside them, one mark
-// a cell telling whether its block does anything at a random tick, with a
-// count of the marks in each layer. A crowded server makes millions of
-// random picks a tick and most land on stone, air or water: the layer
-// counts and the 4 KiB of marks answer those picks without reading the
-// 32 KiB of ids.
+// a cell telling whether its block does anything at a random tick, with one
+// bit for each layer holding a mark. A crowded server makes millions of
+// random picks a tick and most land on stone, air or water: the layer bits
+// and the 4 KiB of marks answer those picks without reading the 32 KiB of
+// ids. The marks are kept layer by layer (32 bytes a layer), so the few
+// layers near the ground that hold marks stay in a handful of cache lines.
 #pragma once
 
 #include <array>
@@ -62,15 +63,14 @@ public:
         ids_[index] = id;
         ++writes_;
         if (stale_) return;
-        const uint64_t bit = uint64_t{1} << (index & 63);
-        uint64_t& word = marks_[index >> 6];
+        const uint64_t bit = markBit(index);
+        uint64_t& word = marks_[markWordIndex(index)];
         const bool was = (word & bit) != 0, now = ticksAtRandom(id);
         if (was == now) return;
         word ^= bit;
         ++version_;
         const size_t y = index & (kWorldHeight - 1);
-        layerTicks_[y] = static_cast<uint16_t>(now ? layerTicks_[y] + 1 : layerTicks_[y] - 1);
-        layerMarks_.set(y, layerTicks_[y] != 0);
+        layerMarks_.set(y, layerHoldsMarks(y));
     }
 
     // For writers of many cells at once (generation, loading): the marks are
@@ -95,8 +95,7 @@ public:
     // 1 for each layer y holding a marked cell, else 0; after refresh().
     const LayerMarks& layersWithMarks() const { return layerMarks_; }
     // The mark of a cell; after refresh().
-    bool markAt(size_t index) const { return ((marks_[index >> 6] >> (index & 63)) & 1) != 0; }
-    const uint64_t* markWord(size_t index) const { return &marks_[index >> 6]; }
+    bool markAt(size_t index) const { return (marks_[markWordIndex(index)] & markBit(index)) != 0; }
     // Whether bulk writes wait for a rebuild of the marks.
     bool stale() const { return stale_; }
     // Changes whenever a mark may have changed.
@@ -110,41 +109,48 @@ public:
     // True when every mark and count agrees with the blocks (stale ones agree by definition).
     bool marksAgree() const {
         if (stale_) return true;
-        std::array<uint16_t, kWorldHeight> layers{};
+        std::array<bool, kWorldHeight> layers{};
         for (size_t i = 0; i < ids_.size(); ++i) {
             const bool ticks = ticksAtRandom(ids_[i]);
             if (markAt(i) != ticks) return false;
-            layers[i & (kWorldHeight - 1)] += ticks ? 1 : 0;
+            layers[i & (kWorldHeight - 1)] |= ticks;
         }
         for (size_t y = 0; y < layers.size(); ++y) {
-            if (layerMarks_[y] != (layers[y] != 0 ? 1 : 0)) return false;
+            if (layerMarks_[y] != (layers[y] ? 1 : 0)) return false;
         }
-        return layers == layerTicks_;
+        return true;
     }
 
 private:
     void rebuildMarks() const {
         std::array<uint8_t, 256> ticks;
         for (size_t id = 0; id < ticks.size(); ++id) ticks[id] = ticksAtRandom(static_cast<uint8_t>(id)) ? 1 : 0;
-        layerTicks_.fill(0);
-        for (size_t w = 0; w < marks_.size(); ++w) {
-            uint64_t word = 0;
-            for (size_t b = 0; b < 64; ++b) {
-                const uint8_t t = ticks[ids_[w * 64 + b]];
-                word |= uint64_t{t} << b;
-                layerTicks_[(w * 64 + b) & (kWorldHeight - 1)] += t;
-            }
-            marks_[w] = word;
+        marks_.fill(0);
+        for (size_t column = 0; column < 256; ++column) {
+            const uint8_t* ids = ids_.data() + column * kWorldHeight;
+            uint64_t* words = marks_.data() + (column >> 6);
+            const uint64_t bit = uint64_t{1} << (column & 63);
+            for (size_t y = 0; y < kWorldHeight; ++y) words[y * kLayerWords] |= ticks[ids[y]] != 0 ? bit : 0;
         }
-        for (size_t y = 0; y < layerTicks_.size(); ++y) layerMarks_.set(y, layerTicks_[y] != 0);
+        for (size_t y = 0; y < kWorldHeight; ++y) layerMarks_.set(y, layerHoldsMarks(y));
         stale_ = false;
+    }
+
+    // Layer y's marks are words 4y to 4y + 3, the column x << 4 | z a bit of them.
+    static constexpr size_t kLayerWords = 256 / 64;
+    static constexpr size_t markWordIndex(size_t index) {
+        return (index & (kWorldHeight - 1)) * kLayerWords + (index >> 13);
+    }
+    static constexpr uint64_t markBit(size_t index) { return uint64_t{1} << ((index >> 7) & 63); }
+    bool layerHoldsMarks(size_t y) const {
+        const uint64_t* w = marks_.data() + y * kLayerWords;
+        return (w[0] | w[1] | w[2] | w[3]) != 0;
     }
 
     // The summary first, so a visit's first reads share two cache lines.
     mutable bool stale_ = false;
     uint32_t version_ = 0;
     mutable LayerMarks layerMarks_;
-    mutable std::array<uint16_t, kWorldHeight> layerTicks_{}; // marks set in each layer y
     mutable std::array<uint64_t, kChunkBlocks / 64> marks_{}; // all clear: right for a chunk of air
     struct Serial {
         uint64_t value = next();
