@@ -62,9 +62,12 @@ void BM_ChunkUpdatePass(benchmark::State& state) {
     const int perRow = players == 1 ? 1 : players == 4 ? 2 : players == 16 ? 4 : 10;
     const double spacing = players == 100 ? 24.0 : kAreaSide * 16.0 / (perRow + 1);
     const double origin = players == 100 ? kAreaSide * 8.0 - spacing * 5.5 : 0;
+    // The second argument stands them all in the middle, as a crowd at the spawn does.
+    const bool together = state.range(1) != 0;
     for (int i = 0; i < players; ++i) {
         auto p = std::make_shared<PlayerEntity>();
         p->base.pos = {origin + spacing * (i % perRow + 1), 70, origin + spacing * (i / perRow + 1)};
+        if (together) p->base.pos = {kAreaSide * 8.0 + 0.5, 70, kAreaSide * 8.0 + 0.5};
         addPlayer(world, p);
         records.push_back(p);
     }
@@ -87,7 +90,13 @@ void BM_ChunkUpdatePass(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(visits) * 1e-6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ChunkUpdatePass)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkUpdatePass)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int32_t kSaveChunks = 1000; // 40 by 25
 constexpr int kStoredEntities = 2000; // a mob and a dropped item in every chunk

@@ -187,10 +187,12 @@ std::optional<SpawnCategory> spawnCategoryOf(MobKind kind) {
 std::vector<ChunkKey> eligibleSpawnChunks(const World& world) {
     std::vector<ChunkKey> list;
     std::unordered_set<ChunkKey> seen;
+    std::unordered_set<ChunkKey> centres; // a crowd shares a few chunks, whose squares it lists once
     const size_t per = (2 * kSpawnChunkRadius + 1) * (2 * kSpawnChunkRadius + 1);
     list.reserve(per * std::min<size_t>(world.playerViews.size(), 4));
     for (const PlayerView& v : world.playerViews) {
         const int32_t cx = floorToInt(v.pos.x * 0.0625), cz = floorToInt(v.pos.z * 0.0625);
+        if (!centres.insert(chunkKey(cx, cz)).second) continue;
         for (int32_t dx = -kSpawnChunkRadius; dx <= kSpawnChunkRadius; ++dx) {
             for (int32_t dz = -kSpawnChunkRadius; dz <= kSpawnChunkRadius; ++dz) {
                 const ChunkKey key = chunkKey(cx + dx, cz + dz);
