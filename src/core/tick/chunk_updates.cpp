@@ -192,8 +192,8 @@ size_t markedLayerDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
 
 // The draws in marked layers whose cells are marked, in order, moved to the
 // front of picked; their count.
-size_t markedDraws(const ChunkBlocks& blocks, const ChunkDraws& draws, std::array<uint8_t, kRandomTicksPerChunk>& picked,
-                   size_t inLayers) {
+size_t markedDraws(const ChunkBlocks& blocks, const ChunkDraws& draws,
+                   std::array<uint8_t, kRandomTicksPerChunk>& picked, size_t inLayers) {
     size_t marked = 0;
     for (size_t i = 0; i < inLayers; ++i) {
         picked[marked] = picked[i];
