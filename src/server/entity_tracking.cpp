@@ -69,6 +69,9 @@ struct TrackRef {
     // (0 bytes) when it cannot be encoded or does not fit the snapshot.
     uint32_t metadataAt = 0;
     uint32_t metadataLength = 0;
+    // The position and angles in the wire's units, for every client alike.
+    int32_t wireX = 0, wireY = 0, wireZ = 0;
+    int8_t yawByte = 0, pitchByte = 0;
 };
 
 // A dimension's entities for this tick, with every mob's metadata packet
@@ -148,6 +151,13 @@ void buildReferences(ServerState& state, ServerWorld& w, TrackPass& pass) {
     for (const auto& r : s.paintings) {
         refs.push_back({&r, TrackKind::Painting, static_cast<int32_t>(r.entityId), r.pos, {}, 0, 0, 0, {}, 0, false});
     }
+    for (TrackRef& r : refs) {
+        r.wireX = wirePosition(r.pos.x);
+        r.wireY = wirePosition(r.pos.y);
+        r.wireZ = wirePosition(r.pos.z);
+        r.yawByte = angleByte(r.yaw);
+        r.pitchByte = angleByte(r.pitch);
+    }
 }
 
 int16_t wireItemId(const ItemStack& s) { return static_cast<int16_t>(s.isItem ? s.id : (s.id & 0xFF)); }
@@ -164,14 +174,13 @@ ObjectKind minecartObject(MinecartKind kind) {
 int8_t byteMotion(double v) { return saturatingCast<int8_t>(std::trunc(v * 128)); }
 
 Result<void> sendObject(Connection& c, const TrackRef& r, ObjectKind type, int32_t owner, Vec3 velocity = {}) {
-    return sendPacket(c, SpawnObjectPacket{r.id, type, wirePosition(r.pos.x), wirePosition(r.pos.y),
-                                           wirePosition(r.pos.z), owner, wireVelocity(velocity.x),
+    return sendPacket(c, SpawnObjectPacket{r.id, type, r.wireX, r.wireY, r.wireZ, owner, wireVelocity(velocity.x),
                                            wireVelocity(velocity.y), wireVelocity(velocity.z)});
 }
 
 Result<void> sendSpawn(Connection& c, const TrackPass& pass, const TrackRef& r, TrackedEntity& e) {
-    const int32_t x = wirePosition(r.pos.x), y = wirePosition(r.pos.y), z = wirePosition(r.pos.z);
-    const int8_t yaw = angleByte(r.yaw), pitch = angleByte(r.pitch);
+    const int32_t x = r.wireX, y = r.wireY, z = r.wireZ;
+    const int8_t yaw = r.yawByte, pitch = r.pitchByte;
     switch (r.kind) {
     case TrackKind::Player: {
         const PlayerEntity& p = *std::get<const PlayerEntity*>(r.record);
@@ -227,11 +236,11 @@ Result<void> sendSpawn(Connection& c, const TrackPass& pass, const TrackRef& r, 
 
 TrackedEntity newEntry(const TrackRef& r) {
     TrackedEntity e;
-    e.sentX = wirePosition(r.pos.x);
-    e.sentY = wirePosition(r.pos.y);
-    e.sentZ = wirePosition(r.pos.z);
-    e.sentYaw = angleByte(r.yaw);
-    e.sentPitch = angleByte(r.pitch);
+    e.sentX = r.wireX;
+    e.sentY = r.wireY;
+    e.sentZ = r.wireZ;
+    e.sentYaw = r.yawByte;
+    e.sentPitch = r.pitchByte;
     e.sentHurtTime = r.hurtTime;
     e.alive = r.health.value_or(1) > 0;
     e.sentMotion = r.kind == TrackKind::Painting ? Vec3{} : r.motion;
@@ -260,9 +269,9 @@ Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r
     }
     const uint32_t interval = ruleOf(r.kind).interval;
     if (interval == kNeverUpdated) return kOk;
-    ++e.ticks;
     ++e.ticksSinceTeleport;
-    if (e.ticks % interval != 0) return kOk;
+    if (++e.ticksSinceUpdate < interval) return kOk;
+    e.ticksSinceUpdate = 0;
     if (r.sendsVelocity) {
         const Vec3 d{r.motion.x - e.sentMotion.x, r.motion.y - e.sentMotion.y, r.motion.z - e.sentMotion.z};
         const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -273,9 +282,9 @@ Result<void> updateEntry(Connection& c, const TrackPass& pass, const TrackRef& r
                                                    wireVelocity(r.motion.z)}));
         }
     }
-    const int32_t x = wirePosition(r.pos.x), y = wirePosition(r.pos.y), z = wirePosition(r.pos.z);
+    const int32_t x = r.wireX, y = r.wireY, z = r.wireZ;
     const int64_t dx = int64_t{x} - e.sentX, dy = int64_t{y} - e.sentY, dz = int64_t{z} - e.sentZ;
-    const int8_t yaw = angleByte(r.yaw), pitch = angleByte(r.pitch);
+    const int8_t yaw = r.yawByte, pitch = r.pitchByte;
     const int64_t most = std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)});
     const bool moved = most >= 8;
     const bool looked = std::abs(yaw - e.sentYaw) >= 8 || std::abs(pitch - e.sentPitch) >= 8;

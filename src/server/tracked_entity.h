@@ -55,9 +55,9 @@ private:
 };
 
 struct TrackedEntity {
-    uint32_t seenInPass = 0; // kept by TrackedEntities
-    uint32_t slot = 0;       // where the pass of seenInPass found it
-    uint32_t ticks = 0;
+    uint32_t seenInPass = 0;       // kept by TrackedEntities
+    uint32_t slot = 0;             // where the pass of seenInPass found it
+    uint32_t ticksSinceUpdate = 0; // the kind's update interval restarts it
     uint32_t ticksSinceTeleport = 0;
     int32_t sentHurtTime = 0;
     int32_t sentMount = 0;

@@ -345,7 +345,7 @@ TEST(TrackedEntities, EachPassFindsItsOwnEntriesWhateverTheOrderAndDropsTheRest)
             if (TrackedEntity* e = entities.see(id)) {
                 EXPECT_EQ(e->sentX, id);
                 EXPECT_TRUE(held.contains(id));
-                ++e->ticks;
+                ++e->ticksSinceUpdate;
             } else {
                 EXPECT_FALSE(held.contains(id));
                 TrackedEntity fresh;
