@@ -106,7 +106,7 @@ public:
     const void* summary() const { return &stale_; }
     static constexpr size_t kSummaryBytes = 8 + sizeof(LayerMarks);
 
-    // True when every mark and count agrees with the blocks (stale ones agree by definition).
+    // True when every mark and layer bit agrees with the blocks (stale ones agree by definition).
     bool marksAgree() const {
         if (stale_) return true;
         std::array<bool, kWorldHeight> layers{};
