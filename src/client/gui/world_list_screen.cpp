@@ -75,10 +75,16 @@ void appendTwoDigits(std::string& out, uint32_t v) {
 }
 
 std::string dateText(const CivilTime& t) {
-    std::string out = std::to_string(t.month) + "/" + std::to_string(t.day) + "/";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on chained string sums here.
+    std::string out = std::to_string(t.month);
+    out += '/';
+    out += std::to_string(t.day);
+    out += '/';
     appendTwoDigits(out, uint32_t(t.year % 100));
     const uint32_t h = t.hour % 12 == 0 ? 12 : t.hour % 12;
-    out += " " + std::to_string(h) + ":";
+    out += ' ';
+    out += std::to_string(h);
+    out += ':';
     appendTwoDigits(out, t.minute);
     out += t.hour < 12 ? " AM" : " PM";
     return out;
@@ -184,8 +190,12 @@ std::string worldDetailLine(const WorldListEntry& e) {
     // lastPlayed / 1000 stays far from the ends of the range, whatever the offset.
     if (e.lastPlayed >= 1) when = civilTime(e.lastPlayed / 1000 + e.utcOffsetSeconds);
     std::string line = e.folderName + " (";
-    if (when) line += dateText(*when) + ", ";
-    return line + size;
+    if (when) {
+        line += dateText(*when);
+        line += ", ";
+    }
+    line += size;
+    return line;
 }
 
 std::array<Button, kWorldListButtonCount> worldListButtons(const GuiScale& s, bool selectionValid) {
