@@ -1,9 +1,11 @@
 #include "client/render/entity_pass.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "client/app/app_state.h"
 #include "client/app/server_session.h"
+#include "client/render/back_faces.h"
 #include "client/render/block_mesher.h"
 #include "client/render/block_shapes.h"
 #include "client/render/entity_renderers.h"
@@ -63,15 +65,26 @@ void fillMovingBlocks(ModelBatch& terrain, AppState& app, float partialTick) {
     }
 }
 
-void drawBatch(AppState& app, const ModelBatch& batch) { drawStreamed(app.entityStream, batch.builder); }
+// With the eye known, a batch drawn with back faces culled goes without
+// the triangles that face away: the driver would drop them anyway, after
+// fetching and transforming their corners.
+void drawBatch(AppState& app, const ModelBatch& batch, const FacingEye* facing) {
+    if (facing == nullptr) {
+        drawStreamed(app.entityStream, batch.builder);
+        return;
+    }
+    MeshBuilder kept(app.frameArena.memory());
+    keepFacingTriangles(batch.builder, *facing, kept);
+    drawStreamed(app.entityStream, kept);
+}
 
 // A batch with its own texture; "terrain.png" is bound again after it.
-void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) {
+void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture, const FacingEye* facing) {
     if (batch.builder.empty()) return;
     bindTexture2d(app.textures[texture].id);
     {
         const FixedProgramScope fixed(app.shader, app.fixedPrograms);
-        drawBatch(app, batch);
+        drawBatch(app, batch, facing);
     }
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
@@ -182,18 +195,20 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const Frustu
     renderWorldSigns(out.signBoards, out.signText, world, app.font);
 }
 
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum) {
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum, const Mat4* view) {
     const GlProcs& g = gl();
     const ShaderProgram& shader = app.shader;
     EntityBatches b(app.frameArena.memory(), camera);
     fillEntityBatches(b, app, partialTick, frustum);
-    if (!b.terrain.builder.empty()) drawBatch(app, b.terrain);
+    const std::optional<FacingEye> eye = view != nullptr ? std::optional(facingEyeOf(*view)) : std::nullopt;
+    const FacingEye* facing = eye ? &*eye : nullptr;
+    if (!b.terrain.builder.empty()) drawBatch(app, b.terrain, facing);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         g.DepthMask(GL_FALSE);
-        drawBatch(app, b.shadow);
+        drawBatch(app, b.shadow, facing);
         g.DepthMask(GL_TRUE);
         g.Disable(GL_BLEND);
         bindTexture2d(app.textures[TextureId::Terrain].id);
@@ -204,26 +219,26 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
         g.Uniform4f(shader.tint, 1, 1, 1, 1);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
-        drawBatch(app, b.flash);
+        drawBatch(app, b.flash, facing);
         g.Disable(GL_BLEND);
         g.Uniform1i(shader.textured, 1);
         g.Uniform1i(shader.alphaTest, 1);
     }
-    drawWithTexture(app, b.particles, TextureId::Particles);
-    drawWithTexture(app, b.itemFragments, TextureId::Items);
-    drawWithTexture(app, b.projectiles, TextureId::Items);
-    drawWithTexture(app, b.itemIcons, TextureId::Items);
-    drawWithTexture(app, b.boats, TextureId::Boat);
-    if (!b.cartContents.builder.empty()) drawBatch(app, b.cartContents);
-    drawWithTexture(app, b.cartBodies, TextureId::Cart);
-    drawWithTexture(app, b.paintings, TextureId::Paintings);
-    drawWithTexture(app, b.arrows, TextureId::Arrows);
-    drawWithTexture(app, b.signBoards, TextureId::Sign);
+    drawWithTexture(app, b.particles, TextureId::Particles, facing);
+    drawWithTexture(app, b.itemFragments, TextureId::Items, facing);
+    drawWithTexture(app, b.projectiles, TextureId::Items, facing);
+    drawWithTexture(app, b.itemIcons, TextureId::Items, facing);
+    drawWithTexture(app, b.boats, TextureId::Boat, facing);
+    if (!b.cartContents.builder.empty()) drawBatch(app, b.cartContents, facing);
+    drawWithTexture(app, b.cartBodies, TextureId::Cart, facing);
+    drawWithTexture(app, b.paintings, TextureId::Paintings, facing);
+    drawWithTexture(app, b.arrows, TextureId::Arrows, facing);
+    drawWithTexture(app, b.signBoards, TextureId::Sign, facing);
     if (!b.signText.builder.empty()) {
         bindTexture2d(app.font.texture);
         g.Disable(GL_CULL_FACE);
         g.DepthMask(GL_FALSE);
-        drawBatch(app, b.signText);
+        drawBatch(app, b.signText, nullptr); // drawn from both sides
         g.DepthMask(GL_TRUE);
         g.Enable(GL_CULL_FACE);
         bindTexture2d(app.textures[TextureId::Terrain].id);

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "client/render/chunk_meshes.h"
+#include "client/render/matrix.h"
 #include "client/render/mesh.h"
 #include "client/render/mob_pass.h"
 #include "core/records/mob_record.h"
@@ -56,7 +57,10 @@ void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick,
                        const FrustumPlanes* frustum = nullptr);
 
 // The scene's entity pass: called with the resting state and face culling
-// on, returns with both as they were.
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum = nullptr);
+// on, returns with both as they were. With the view the scene draws through
+// (relative to `camera`), the batches drawn culled leave out their back
+// faces before the driver sees them.
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum = nullptr,
+                      const Mat4* view = nullptr);
 
 } // namespace quarrow

@@ -106,7 +106,7 @@ void renderScene(AppState& app, Color3 fogColor) {
     const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
     g.Enable(GL_CULL_FACE);
     app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye, fogCutoff(app, sky));
-    renderEntityPass(app, camera.eye, app.timer.partialTick, &frustum);
+    renderEntityPass(app, camera.eye, app.timer.partialTick, &frustum, &camera.view);
     // Culling belongs to the opaque terrain alone.
     g.Disable(GL_CULL_FACE);
     drawSelectionOutline(app, camera.eye);
