@@ -211,6 +211,14 @@ void prefetchCell(const Chunk& chunk, size_t index) {
     __builtin_prefetch(chunk.blockLight.data() + above);
 }
 
+// Both stages over the chunk's draws: the marked cells moved to the front of
+// picked, their count, and what their ticks read first fetched.
+size_t pickMarkedCells(const Chunk& chunk, const ChunkDraws& draws, std::array<uint8_t, kRandomTicksPerChunk>& picked) {
+    const size_t marked = markedDraws(chunk.blocks, draws, picked, markedLayerDraws(chunk.blocks, draws, picked));
+    for (size_t i = 0; i < marked; ++i) prefetchCell(chunk, static_cast<size_t>(drawnIndex(draws[picked[i]])));
+    return marked;
+}
+
 // The guess at the next chunk's draws, made while this one is visited, and
 // the blocks and light of its marked cells fetched. The marks of the few
 // layers near the ground stay in the cache, so they are read at once.
@@ -235,10 +243,7 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
     guess.version = next.version() - 1; // a stale chunk's layer stage is never taken over
     if (next.stale()) return;
     guess.version = next.version();
-    guess.marked = markedDraws(next, guess.draws, guess.picked, markedLayerDraws(next, guess.draws, guess.picked));
-    for (size_t i = 0; i < guess.marked; ++i) {
-        prefetchCell(nextChunk, static_cast<size_t>(drawnIndex(guess.draws[guess.picked[i]])));
-    }
+    guess.marked = pickMarkedCells(nextChunk, guess.draws, guess.picked);
 }
 
 // Scattered reads one after the other dominate the tick of a crowded
@@ -269,8 +274,7 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
     if (guessed && guess.version == blocks.version()) {
         picked = guess.picked;
     } else {
-        marked = markedDraws(blocks, draws, picked, markedLayerDraws(blocks, draws, picked));
-        for (size_t i = 0; i < marked; ++i) prefetchCell(chunk, static_cast<size_t>(drawnIndex(draws[picked[i]])));
+        marked = pickMarkedCells(chunk, draws, picked);
     }
     nextGuess.made = false;
     if (!following.empty()) guessNextDraws(world, *following[0], nextGuess);
