@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,15 +134,17 @@ std::vector<ChunkXZ> ringOrder() {
 
 // Two players at the spawn get every chunk of their square in ring order,
 // at most eight a tick, whenever the work ahead has it ready; and each
-// chunk's packet is compressed once, the two clients getting the same bytes.
+// chunk's packet is compressed once per version, the two clients getting
+// the same bytes.
 TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
     const struct {
         const char* what;
         ServerConfig config;
+        bool timed; // the work ahead stops at a clock, so what it reaches in a tick varies
     } paces[] = {
-        {"made as streamed, compressed here", test::wholeCallConfig()},
-        {"one step of work a tick, compressed by two workers", chunkWork(2, 0us)},
-        {"the program's budget, eight workers", chunkWork(8, kChunkWorkBudget)},
+        {"made as streamed, compressed here", test::wholeCallConfig(), false},
+        {"one step of work a tick, compressed by two workers", chunkWork(2, 0us), false},
+        {"the program's budget, eight workers", chunkWork(8, kChunkWorkBudget), true},
     };
     for (const auto& pace : paces) {
         SCOPED_TRACE(pace.what);
@@ -149,15 +152,30 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
         ASSERT_TRUE(s.state);
         Connection* players[] = {&s.playerAt({8.5, 64, 8.5}), &s.playerAt({8.5, 64, 8.5})};
         StreamedPackets got[2];
-        const size_t square = ringOrder().size();
+        const std::vector<ChunkXZ> ring = ringOrder();
+        const size_t square = ring.size();
+        // Every version of a chunk ready to stream that a packet could have
+        // been kept of: packets are kept only in the calls after which this
+        // looks. A chunk that a later population's light reaches moves on
+        // after it was ready; on a clock, that may come after its packet.
+        std::set<std::pair<ChunkXZ, uint32_t>> readyVersions;
+        const auto noteReadyVersions = [&] {
+            for (const ChunkXZ& xz : ring) {
+                const Chunk* chunk = getChunk(s.state->overworld.world, xz.first, xz.second);
+                if (chunk != nullptr && streamedChunkReady(s.state->overworld.world, xz.first, xz.second))
+                    readyVersions.emplace(xz, chunk->version);
+            }
+        };
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while ((got[0].announced.size() < square || got[1].announced.size() < square) &&
                std::chrono::steady_clock::now() < deadline) {
             keepFinishedChunkPackets(*s.state);
+            noteReadyVersions();
             for (int i = 0; i < 2; ++i) {
                 const size_t before = got[i].announced.size();
                 streamOnce(s, *players[i], got[i]);
                 EXPECT_LE(got[i].announced.size() - before, static_cast<size_t>(kNewChunksPerTick));
+                noteReadyVersions();
             }
             makeChunksAhead(*s.state);
         }
@@ -166,7 +184,12 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
             ASSERT_TRUE(got[1].maps.contains(xz));
             EXPECT_TRUE(got[1].maps.at(xz) == map) << xz.first << "," << xz.second;
         }
-        EXPECT_EQ(s.state->overworld.packets.made(), square);
+        if (pace.timed) {
+            EXPECT_GE(s.state->overworld.packets.made(), square);
+            EXPECT_LE(s.state->overworld.packets.made(), readyVersions.size());
+        } else {
+            EXPECT_EQ(s.state->overworld.packets.made(), square);
+        }
     }
 }
 
