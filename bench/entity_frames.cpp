@@ -21,7 +21,9 @@
 #include "client/app/app_state.h"
 #include "client/app/frame.h"
 #include "client/app/platform.h"
+#include "client/render/back_faces.h"
 #include "client/render/entity_pass.h"
+#include "client/render/mob_pass.h"
 #include "core/blocks/block_update.h"
 #include "core/entity/mob_kinds.h"
 #include "core/random.h"
@@ -148,6 +150,9 @@ template <typename Step> void measureMobs(AppState& app, const Step& step) {
         CountingResource counting;
         const double fillStart = threadCpuMs();
         EntityBatches batches(&counting, {8.5, kFloor + 4.0 + kPlayerEyeHeight, 0.5});
+        // The eye at the batches' camera, as the pass's view puts it here.
+        const FacingEye eye{};
+        hideMobBackFaces(batches.mobs, eye, app.textures);
         fillEntityBatches(batches, app, 0.5f);
         const double fillEnd = threadCpuMs();
         const auto start = SteadyClock::now();

@@ -1,5 +1,6 @@
 // Leaving out back faces before the driver: never a triangle the driver
-// would draw, and the rest kept in order with only the vertices they use.
+// would draw, and the rest kept in order with only the vertices they use;
+// and the sides a box hides from an eye outside it, however it is placed.
 #include <array>
 #include <cmath>
 
@@ -118,6 +119,91 @@ TEST(BackFaces, NothingDroppedIsDrawnByTheProjection) {
     EXPECT_EQ(drawn, 0) << "of " << dropped << " dropped";
     EXPECT_GT(dropped, 1000);
     EXPECT_GT(kept, 1000);
+}
+
+// The unit box's corners, corner i at the far end of x, y, z by bits 0, 1, 2.
+std::array<Float3, 8> unitCorners() {
+    std::array<Float3, 8> c;
+    for (size_t i = 0; i < 8; ++i) c[i] = {float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)};
+    return c;
+}
+
+TEST(BoxSides, TheSidesHiddenFromAnEye) {
+    using Sides = std::array<bool, 6>; // -x, +x, -y, +y, -z, +z
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        Float3 eye;
+        Sides hidden;
+    };
+    const Case cases[] = {
+        {"beyond +x", {3, 0.5f, 0.5f}, {true, false, true, true, true, true}},
+        {"beyond a corner", {3, 3, -2}, {true, false, true, false, false, true}},
+        {"in the plane of +y", {3, 1, 0.5f}, {true, false, true, false, true, true}},
+        {"inside", {0.5f, 0.5f, 0.5f}, {}},
+        {"at the surface", {1, 0.5f, 0.5f}, {}},
+        {"not a number", {nan, 0, 0}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sidesHiddenByBox(unitCorners(), c.eye), c.hidden) << c.name;
+
+    std::array<Float3, 8> flat = unitCorners();
+    for (Float3& p : flat) p.z = 0;
+    EXPECT_EQ(sidesHiddenByBox(flat, {3, 0.5f, 2}), Sides{});
+    // Mirrored along x: corner 1 lies at -1, so the side toward +x is -x.
+    std::array<Float3, 8> mirrored = unitCorners();
+    for (Float3& p : mirrored) p.x = -p.x;
+    EXPECT_EQ(sidesHiddenByBox(mirrored, {3, 0.5f, 0.5f}), (Sides{false, true, true, true, true, true}));
+}
+
+// Boxes turned, sheared, scaled and mirrored at random: a side is hidden
+// only when the eye lies inside its plane, which the eye's coordinates in
+// the box's own axes tell.
+TEST(BoxSides, NoSideTowardTheEyeIsHiddenWhereverTheBoxStands) {
+    GameRandom random(7);
+    const auto coordinate = [&](double span) { return (random.nextDouble() * 2 - 1) * span; };
+    int hidden = 0, sides = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::array<std::array<double, 3>, 3> m; // columns: the placed x, y and z edges
+        for (auto& column : m)
+            for (double& v : column) v = coordinate(2);
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[1][0] * (m[0][1] * m[2][2] - m[0][2] * m[2][1]) +
+                           m[2][0] * (m[0][1] * m[1][2] - m[0][2] * m[1][1]);
+        if (std::fabs(det) < 0.05) continue;
+        const std::array<double, 3> origin{coordinate(20), coordinate(20), coordinate(20)};
+        std::array<Float3, 8> corners;
+        for (size_t i = 0; i < 8; ++i) {
+            std::array<double, 3> p = origin;
+            for (size_t a = 0; a < 3; ++a)
+                if ((i >> a) & 1)
+                    for (size_t k = 0; k < 3; ++k) p[k] += m[a][k];
+            corners[i] = {float(p[0]), float(p[1]), float(p[2])};
+        }
+        // The eye in the box's axes, by Cramer's rule.
+        const std::array<double, 3> eye{origin[0] + coordinate(8), origin[1] + coordinate(8),
+                                        origin[2] + coordinate(8)};
+        const std::array<double, 3> d{eye[0] - origin[0], eye[1] - origin[1], eye[2] - origin[2]};
+        std::array<double, 3> local;
+        for (size_t a = 0; a < 3; ++a) {
+            auto r = m;
+            r[a] = d;
+            local[a] =
+                (r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[1][0] * (r[0][1] * r[2][2] - r[0][2] * r[2][1]) +
+                 r[2][0] * (r[0][1] * r[1][2] - r[0][2] * r[1][1])) /
+                det;
+        }
+        const std::array<bool, 6> h = sidesHiddenByBox(corners, {float(eye[0]), float(eye[1]), float(eye[2])});
+        const bool inside =
+            local[0] > 0 && local[0] < 1 && local[1] > 0 && local[1] < 1 && local[2] > 0 && local[2] < 1;
+        for (size_t a = 0; a < 3; ++a) {
+            EXPECT_TRUE(!h[2 * a] || local[a] > 0) << n;
+            EXPECT_TRUE(!h[2 * a + 1] || local[a] < 1) << n;
+            EXPECT_TRUE(!inside || !(h[2 * a] || h[2 * a + 1])) << n;
+            hidden += h[2 * a] + h[2 * a + 1];
+            sides += 2;
+        }
+    }
+    EXPECT_GT(hidden * 10, sides * 4); // most boxes hide three sides of six
 }
 
 } // namespace

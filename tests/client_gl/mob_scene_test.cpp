@@ -2,10 +2,12 @@
 // a generated world at noon: one mob of each kind before the camera changes
 // the pixel at its model's projected centre to its texture's hue, reads
 // redder there when hurt, and a mob whose limbs reach into the view from
-// outside it is still drawn. In third person the player shows.
+// outside it is still drawn. A crowd looks the same whether or not its
+// boxes leave out the faces they hide. In third person the player shows.
 #include <functional>
 
 #include "assets/art/art.h"
+#include "client/render/back_faces.h"
 #include "client/render/camera.h"
 #include "client/render/mob_pass.h"
 #include "client/render/player_model.h"
@@ -210,6 +212,56 @@ TEST(MobPicture, LimbsReachingIntoTheViewAreDrawnAndMobsOutOfItChangeNothing) {
         for (const MobKind kind : {MobKind::Ghast, MobKind::Spider, MobKind::Pig}) s.add(kind, at);
         EXPECT_EQ(frame(), bare) << at.x << " " << at.y << " " << at.z;
         freeEntityStore(s.entities());
+    }
+}
+
+// Without the skins' opacity no box knows its faces opaque, so each keeps
+// all six. Only a few pixels on the outlines may differ: the rasteriser's
+// edge rule can give a pixel exactly on an outline to the far face and not
+// to the near one beside it. A near face left out would change hundreds.
+TEST(MobPicture, BoxesLeavingOutTheFacesTheyHideLookTheSame) {
+    MobScene s;
+    AppState& app = s.f.app();
+    s.f.settle();
+    const std::vector<MobRow>& rows = mobRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].kind == MobKind::Giant) continue; // fills the view
+        const double x = 8.5 + (double(i % 5) - 2) * 2.6, z = 3.5 + double(i / 5) * 3.5;
+        MobBase& mob = s.add(rows[i].kind, {x, kFloor + 1.0, z});
+        mob.bodyYaw = mob.prevBodyYaw = mob.yaw = mob.prevYaw = float(i * 47);
+        mob.limbSwingAmount = mob.prevLimbSwingAmount = 0.6f;
+        mob.limbSwing = float(i);
+        if (rows[i].setup) rows[i].setup(mob);
+    }
+    struct View {
+        Vec3 feet;
+        float yaw, pitch;
+    };
+    // Down on the crowd, level from its edge, up from below a mob's chin,
+    // and from behind.
+    for (const View view : {View{{8.5, kFloor + 3.0, -1.5}, 0, 25}, View{{1.5, kFloor + 1.0, 2.0}, -60, 0},
+                            View{{8.3, kFloor + 1.0, 5.6}, 10, -40}, View{{8.5, kFloor + 2.0, 22.0}, 180, 15}}) {
+        SCOPED_TRACE(testing::Message() << view.feet.x << " " << view.feet.z);
+        s.f.place(view.feet, view.yaw, view.pitch);
+        const Camera camera = computeCamera(app, windowAspect(app));
+        const FacingEye eye = facingEyeOf(camera.view);
+        MobBatches all(std::pmr::get_default_resource(), camera.eye);
+        fillMobBatches(all, app.world, app.timer.partialTick, nullptr);
+        MobBatches kept(std::pmr::get_default_resource(), camera.eye);
+        hideMobBackFaces(kept, eye, app.textures);
+        fillMobBatches(kept, app.world, app.timer.partialTick, nullptr);
+        EXPECT_LT(kept.vertexCount() * 10, all.vertexCount() * 7); // the hidden faces are many
+        s.f.frame();
+        const std::vector<uint8_t> hiding = SceneFixture::wholeFrame();
+        const auto opacity = std::exchange(app.textures.opacity, {});
+        s.f.frame();
+        const std::vector<uint8_t> whole = SceneFixture::wholeFrame();
+        app.textures.opacity = opacity;
+        size_t differ = 0;
+        for (size_t p = 0; p < whole.size(); p += 4)
+            differ += !std::equal(whole.begin() + std::ptrdiff_t(p), whole.begin() + std::ptrdiff_t(p + 4),
+                                  hiding.begin() + std::ptrdiff_t(p));
+        EXPECT_LT(differ * 10000, whole.size() / 4);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "client/app/fog_color.h"
 #include "client/render/scene.h"
@@ -83,6 +84,13 @@ public:
     }
 
     Pixel pixel(int x, int y) { return readPixel(x, y); }
+    // Every pixel of the window, RGBA rows from the bottom.
+    static std::vector<uint8_t> wholeFrame() {
+        std::vector<uint8_t> rgba(size_t{kWidth} * kHeight * 4);
+        gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl().ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
 
     ClientHarness client;
 };

@@ -27,13 +27,6 @@ Pixel toPixel(Color3 c) {
     return {byte(c.r), byte(c.g), byte(c.b), 255};
 }
 
-std::vector<uint8_t> wholeFrame() {
-    std::vector<uint8_t> rgba(size_t{SceneFixture::kWidth} * SceneFixture::kHeight * 4);
-    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(0, 0, SceneFixture::kWidth, SceneFixture::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
 // Straight up at noon the sun stands at the zenith: the sky plane is read
 // beside it, where the sky pass gives the sky's colour fogged over the
 // plane's 16 blocks.
@@ -62,10 +55,10 @@ TEST(ScenePicture, LookingLevelTerrainCoversTheLowerHalf) {
     std::unordered_set<ChunkKey> dirty;
     std::swap(dirty, f.app().chunkRender.dirtyChunks);
     f.frame(); // nothing meshed yet
-    const std::vector<uint8_t> without = wholeFrame();
+    const std::vector<uint8_t> without = SceneFixture::wholeFrame();
     std::swap(dirty, f.app().chunkRender.dirtyChunks);
     f.settle();
-    const std::vector<uint8_t> with = wholeFrame();
+    const std::vector<uint8_t> with = SceneFixture::wholeFrame();
     const auto at = [](const std::vector<uint8_t>& rgba, int x, int y) {
         const size_t i = (size_t(y) * SceneFixture::kWidth + size_t(x)) * 4;
         return Pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
@@ -112,7 +105,7 @@ TEST(ScenePicture, OcclusionQueriesHideNothingThatShows) {
     f.generate(Dimension::Overworld, kSeed, 3);
     f.place({8.5, static_cast<double>(f.surfaceY(8, 8)), 8.5}, 200, 10);
     f.settle();
-    const std::vector<uint8_t> plain = wholeFrame();
+    const std::vector<uint8_t> plain = SceneFixture::wholeFrame();
     const uint64_t ticks = f.app().renderTicks;
     f.app().options.advancedOpengl = true;
     for (int i = 0; i < 4; ++i) {
@@ -122,7 +115,7 @@ TEST(ScenePicture, OcclusionQueriesHideNothingThatShows) {
     }
     f.app().renderTicks = ticks; // the clouds back where the plain frame drew them
     f.frame();
-    EXPECT_EQ(wholeFrame(), plain);
+    EXPECT_EQ(SceneFixture::wholeFrame(), plain);
     size_t queried = 0;
     for (const auto& [key, entry] : f.app().chunkRender.chunkMeshes) queried += entry.query != 0 ? 1 : 0;
     EXPECT_GT(queried, 0u);
@@ -283,7 +276,7 @@ std::vector<uint8_t> unculledFrame(SceneFixture& f) {
     drawLightningBolts(app, camera);
     drawWeather(app, camera);
     drawClouds(app, camera);
-    return wholeFrame();
+    return SceneFixture::wholeFrame();
 }
 
 struct PictureDifference {
@@ -336,7 +329,7 @@ TEST(ScenePicture, CullingChangesNothingButPinholes) {
         f.app().options.viewDistance = v.viewDistance;
         f.place(v.feet, v.yaw, v.pitch);
         f.frame();
-        const std::vector<uint8_t> picture = wholeFrame();
+        const std::vector<uint8_t> picture = SceneFixture::wholeFrame();
         culled += f.app().chunkRender.indicesDrawn;
         const PictureDifference d = difference(picture, unculledFrame(f));
         EXPECT_EQ(d.pinholes, d.pixels);

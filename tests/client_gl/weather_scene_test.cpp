@@ -10,13 +10,6 @@ namespace {
 
 constexpr uint64_t kSeed = 5;
 
-std::vector<uint8_t> wholeFrame() {
-    std::vector<uint8_t> rgba(size_t{SceneFixture::kWidth} * SceneFixture::kHeight * 4);
-    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl().ReadPixels(0, 0, SceneFixture::kWidth, SceneFixture::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
 Pixel at(const std::vector<uint8_t>& rgba, int x, int y) {
     const size_t i = (size_t(y) * SceneFixture::kWidth + size_t(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
@@ -50,10 +43,10 @@ TEST(WeatherPicture, RainFallsOverWetColumnsAndNotOverDeserts) {
     f.place({8.5, f.surfaceY(8, 8) + 0.0, 8.5}, 0, -30);
     setClimate(app, false);
     f.settle();
-    const std::vector<uint8_t> dry = wholeFrame();
+    const std::vector<uint8_t> dry = SceneFixture::wholeFrame();
     setClimate(app, true);
     f.frame();
-    const std::vector<uint8_t> wet = wholeFrame();
+    const std::vector<uint8_t> wet = SceneFixture::wholeFrame();
     EXPECT_GT(changedAround(dry, wet, 200, 300), 40) << "rain over the wet columns";
     EXPECT_EQ(changedAround(dry, wet, 654, 300), 0) << "none over the desert";
 }
@@ -65,10 +58,10 @@ TEST(WeatherPicture, CloudsDriftOverTheSkyAtNoonAndNotInTheNether) {
         AppState& app = f.app();
         f.place({8.5, 100, 8.5}, 30, -40);
         f.settle();
-        const std::vector<uint8_t> before = wholeFrame();
+        const std::vector<uint8_t> before = SceneFixture::wholeFrame();
         app.renderTicks += 400; // 12 blocks of drift
         f.frame();
-        const std::vector<uint8_t> after = wholeFrame();
+        const std::vector<uint8_t> after = SceneFixture::wholeFrame();
         int changed = 0, white = 0;
         for (int y = 240; y < 470; y += 5) {
             for (int x = 10; x < 844; x += 5) {
@@ -94,14 +87,14 @@ TEST(WeatherPicture, ABoltLightsItsColumnWhileItFlashes) {
     const int ground = f.surfaceY(8, 24);
     f.place({8.5, f.surfaceY(8, 8) + 0.0, 8.5}, 0, -10);
     f.settle();
-    const std::vector<uint8_t> clear = wholeFrame();
+    const std::vector<uint8_t> clear = SceneFixture::wholeFrame();
     LightningBolt bolt;
     bolt.base.pos = {8, double(ground), 24};
     bolt.boltSeed = 99;
     bolt.life = 1;
     app.world.entities.lightningBolts.push_back(bolt);
     f.frame();
-    const std::vector<uint8_t> lit = wholeFrame();
+    const std::vector<uint8_t> lit = SceneFixture::wholeFrame();
     int brighter = 0;
     for (int y = 0; y < SceneFixture::kHeight; y += 2) {
         for (int x = 0; x < SceneFixture::kWidth; x += 2) {
@@ -112,7 +105,7 @@ TEST(WeatherPicture, ABoltLightsItsColumnWhileItFlashes) {
     EXPECT_GT(brighter, 50);
     app.world.entities.lightningBolts[0].life = -1; // between two flashes
     f.frame();
-    EXPECT_EQ(wholeFrame(), clear);
+    EXPECT_EQ(SceneFixture::wholeFrame(), clear);
 }
 
 } // namespace

@@ -199,9 +199,10 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
     const GlProcs& g = gl();
     const ShaderProgram& shader = app.shader;
     EntityBatches b(app.frameArena.memory(), camera);
-    fillEntityBatches(b, app, partialTick, frustum);
     const std::optional<FacingEye> eye = view != nullptr ? std::optional(facingEyeOf(*view)) : std::nullopt;
     const FacingEye* facing = eye ? &*eye : nullptr;
+    if (facing != nullptr) hideMobBackFaces(b.mobs, *facing, app.textures);
+    fillEntityBatches(b, app, partialTick, frustum);
     if (!b.terrain.builder.empty()) drawBatch(app, b.terrain, facing);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);

@@ -18,6 +18,8 @@
 namespace quarrow {
 
 struct ShaderProgram;
+struct FacingEye;
+struct TexelOpacity;
 
 struct Float2 {
     float u = 0, v = 0;
@@ -72,6 +74,10 @@ void addLineSegment(MeshBuilder& builder, Float3 from, Float3 to, uint32_t color
 struct ModelBatch {
     MeshBuilder builder;
     Vec3 camera;
+    // Set for a batch drawn with culling off: a model box whose faces toward
+    // this eye are opaque in this texture goes without its far faces.
+    const FacingEye* eye = nullptr;
+    const TexelOpacity* opacity = nullptr;
 
     Float3 relative(Vec3 world) const {
         return {static_cast<float>(world.x - camera.x), static_cast<float>(world.y - camera.y),

@@ -4,11 +4,13 @@
 
 #include "client/app/app_state.h"
 #include "client/render/animated_mob_models.h"
+#include "client/render/back_faces.h"
 #include "client/render/entity_renderers.h"
 #include "client/render/gl_procs.h"
 #include "client/render/humanoid_mobs.h"
 #include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
+#include "client/render/texture_set.h"
 
 namespace quarrow {
 
@@ -54,20 +56,37 @@ void drawWith(AppState& app, const ModelBatch& batch, TextureId texture) {
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
 
-// The second layer drawn blended over the first, only when the first holds
-// vertices.
-void drawBlendedPair(AppState& app, const ModelBatch& first, TextureId firstTexture, const ModelBatch& second,
-                     TextureId secondTexture) {
-    if (first.builder.empty()) return;
-    drawWith(app, first, firstTexture);
-    const GlProcs& g = gl();
-    bindTexture2d(app.textures[secondTexture].id);
-    g.Enable(GL_BLEND);
-    g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawStreamed(app.entityStream, second.builder);
-    g.Disable(GL_BLEND);
-    bindTexture2d(app.textures[TextureId::Terrain].id);
-}
+struct BatchDraw {
+    ModelBatch MobBatches::*batch;
+    TextureId texture;
+    bool blendedOver = false; // a second layer, drawn only when the batch before holds vertices
+};
+
+// The order the batches are drawn in.
+constexpr std::array<BatchDraw, 21> kDraws{{
+    {&B::pig, TextureId::Pig},
+    {&B::saddle, TextureId::Saddle},
+    {&B::sheep, TextureId::Sheep},
+    {&B::sheepWool, TextureId::SheepFur},
+    {&B::cow, TextureId::Cow},
+    {&B::chicken, TextureId::Chicken},
+    {&B::wolf, TextureId::Wolf},
+    {&B::wolfTame, TextureId::WolfTame},
+    {&B::wolfAngry, TextureId::WolfAngry},
+    {&B::squid, TextureId::Squid},
+    {&B::ghast, TextureId::Ghast},
+    {&B::ghastFire, TextureId::GhastFire},
+    {&B::spider, TextureId::Spider},
+    {&B::spiderEyes, TextureId::SpiderEyes, true},
+    {&B::skeleton, TextureId::Skeleton},
+    {&B::skeletonBow, TextureId::Items},
+    {&B::creeper, TextureId::Creeper},
+    {&B::zombie, TextureId::Zombie},
+    {&B::pigZombie, TextureId::PigZombie},
+    {&B::slimeInner, TextureId::Slime},
+    {&B::slimeOuter, TextureId::Slime, true},
+}};
+static_assert(!kDraws[0].blendedOver);
 
 } // namespace
 
@@ -133,27 +152,30 @@ void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes
     }
 }
 
+void hideMobBackFaces(MobBatches& batches, const FacingEye& eye, const TextureSet& textures) {
+    for (const BatchDraw& d : kDraws) {
+        if (!isModelSkin(d.texture)) continue;
+        ModelBatch& batch = batches.*d.batch;
+        batch.eye = &eye;
+        batch.opacity = &textures.opacity[size_t(d.texture)];
+    }
+}
+
 void drawMobBatches(AppState& app, const MobBatches& b) {
-    gl().Disable(GL_CULL_FACE);
-    drawWith(app, b.pig, TextureId::Pig);
-    drawWith(app, b.saddle, TextureId::Saddle);
-    drawWith(app, b.sheep, TextureId::Sheep);
-    drawWith(app, b.sheepWool, TextureId::SheepFur);
-    drawWith(app, b.cow, TextureId::Cow);
-    drawWith(app, b.chicken, TextureId::Chicken);
-    drawWith(app, b.wolf, TextureId::Wolf);
-    drawWith(app, b.wolfTame, TextureId::WolfTame);
-    drawWith(app, b.wolfAngry, TextureId::WolfAngry);
-    drawWith(app, b.squid, TextureId::Squid);
-    drawWith(app, b.ghast, TextureId::Ghast);
-    drawWith(app, b.ghastFire, TextureId::GhastFire);
-    drawBlendedPair(app, b.spider, TextureId::Spider, b.spiderEyes, TextureId::SpiderEyes);
-    drawWith(app, b.skeleton, TextureId::Skeleton);
-    drawWith(app, b.skeletonBow, TextureId::Items);
-    drawWith(app, b.creeper, TextureId::Creeper);
-    drawWith(app, b.zombie, TextureId::Zombie);
-    drawWith(app, b.pigZombie, TextureId::PigZombie);
-    drawBlendedPair(app, b.slimeInner, TextureId::Slime, b.slimeOuter, TextureId::Slime);
+    const GlProcs& g = gl();
+    g.Disable(GL_CULL_FACE);
+    for (size_t i = 0; i < kDraws.size(); ++i) {
+        const BatchDraw& d = kDraws[i];
+        if (!d.blendedOver) {
+            drawWith(app, b.*d.batch, d.texture);
+            continue;
+        }
+        if ((b.*kDraws[i - 1].batch).builder.empty() || (b.*d.batch).builder.empty()) continue;
+        g.Enable(GL_BLEND);
+        g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawWith(app, b.*d.batch, d.texture);
+        g.Disable(GL_BLEND);
+    }
 }
 
 } // namespace quarrow

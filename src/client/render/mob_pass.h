@@ -18,6 +18,8 @@
 namespace quarrow {
 
 struct AppState;
+struct FacingEye;
+struct TextureSet;
 struct World;
 
 struct MobBatches {
@@ -80,6 +82,10 @@ double mobModelReach(const MobBase& mob);
 // Every step over the world's mob list; with a frustum (eye-relative, as
 // the batches' camera) mobs wholly outside it are skipped.
 void fillMobBatches(MobBatches& batches, World& world, float partialTick, const FrustumPlanes* frustum);
+
+// Lets each batch's boxes leave out the faces they hide from the eye, by
+// the opacity of the batch's texture; both must outlive the batches.
+void hideMobBackFaces(MobBatches& batches, const FacingEye& eye, const TextureSet& textures);
 
 // Culling off, then each batch that holds vertices with its texture, the
 // spider's eyes and the slime's outer layer blended; "terrain.png" is bound

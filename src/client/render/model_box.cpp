@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/render/back_faces.h"
+#include "client/render/texel_opacity.h"
+
 namespace quarrow {
 
 namespace {
@@ -178,13 +181,10 @@ Float3 modelBoxNormal(const ModelBox& box, const EntityTransform& transform, Flo
     return turnNormal(direction, transform, boxTurns(box, transform));
 }
 
-void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, float textureHeight,
-                    const EntityTransform& transform, const ModelLighting& lighting) {
-    renderModelBox(batch.builder, box, textureWidth, textureHeight, transform, lighting);
-}
+namespace {
 
-void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
-                    const EntityTransform& transform, const ModelLighting& lighting) {
+void emitModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
+                  const EntityTransform& transform, const ModelLighting& lighting, const ModelBatch* hiding) {
     const BoxTurns turns = boxTurns(box, transform);
     // Each of the eight corners is shared by three faces: placed once. The
     // bounds are found as modelBoxFaces finds them, so a face corner equals
@@ -197,16 +197,45 @@ void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidt
         placed[i] = placeCorner({xs[i & 1], ys[(i >> 1) & 1], zs[(i >> 2) & 1]}, box, transform, turns);
     const std::array<float, 6> shades = boxFaceShades(box, transform, turns, lighting);
     const std::array<ModelBoxFace, 6> faces = modelBoxFaces(box, textureWidth, textureHeight);
-    for (size_t f = 0; f < 6; ++f) {
-        const ModelBoxFace& face = faces[f];
-        std::array<Float3, 4> corners;
+    std::array<std::array<Float3, 4>, 6> corners;
+    for (size_t f = 0; f < 6; ++f)
         for (size_t i = 0; i < 4; ++i) {
-            const Float3 c = face.corners[i];
-            corners[i] = placed[size_t(c.x == xs[1]) | size_t(c.y == ys[1]) << 1 | size_t(c.z == zs[1]) << 2];
+            const Float3 c = faces[f].corners[i];
+            corners[f][i] = placed[size_t(c.x == xs[1]) | size_t(c.y == ys[1]) << 1 | size_t(c.z == zs[1]) << 2];
         }
-        const uint32_t c = shadeColor(lighting.color, shades[f]);
-        addQuad(builder, corners, face.uvs, {c, c, c, c});
+    std::array<bool, 6> hidden{};
+    if (hiding != nullptr && hiding->eye != nullptr && hiding->opacity != nullptr && (lighting.color >> 24) == 0xFF) {
+        const std::array<bool, 6> sides = sidesHiddenByBox(placed, hiding->eye->eye);
+        for (size_t f = 0; f < 6; ++f) {
+            // Faces 0 and 1 are the x sides, in an order the mirror turns round.
+            const Float3 c = faces[f].corners[0];
+            const bool far = f < 2 ? c.x == xs[1] : f < 4 ? c.y == ys[1] : c.z == zs[1];
+            hidden[f] = sides[(f / 2) * 2 + (far ? 1 : 0)];
+        }
+        // Only an opaque face hides what lies behind it.
+        for (size_t f = 0; f < 6; ++f)
+            if (!hidden[f] && !hiding->opacity->opaque(faces[f].uvs)) {
+                hidden = {};
+                break;
+            }
     }
+    for (size_t f = 0; f < 6; ++f) {
+        if (hidden[f]) continue;
+        const uint32_t c = shadeColor(lighting.color, shades[f]);
+        addQuad(builder, corners[f], faces[f].uvs, {c, c, c, c});
+    }
+}
+
+} // namespace
+
+void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, float textureHeight,
+                    const EntityTransform& transform, const ModelLighting& lighting) {
+    emitModelBox(batch.builder, box, textureWidth, textureHeight, transform, lighting, &batch);
+}
+
+void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
+                    const EntityTransform& transform, const ModelLighting& lighting) {
+    emitModelBox(builder, box, textureWidth, textureHeight, transform, lighting, nullptr);
 }
 
 } // namespace quarrow

@@ -55,7 +55,8 @@ Float3 modelBoxPoint(const ModelBox& box, const EntityTransform& transform, Floa
 Float3 modelBoxNormal(const ModelBox& box, const EntityTransform& transform, Float3 direction);
 
 // Six lit quads of the box into the batch (positions relative to its camera
-// as the transform gives them).
+// as the transform gives them); without the faces the box hides when the
+// batch names an eye and its texture's opacity.
 void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, float textureHeight,
                     const EntityTransform& transform, const ModelLighting& lighting);
 void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,

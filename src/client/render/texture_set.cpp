@@ -43,13 +43,17 @@ Result<Texture> loadNamedTexture(std::optional<std::span<const uint8_t>> pack, c
 }
 
 // Read back from the texture, whatever image it was made from.
-bool terrainCubesOpaque(const Texture& terrain) {
-    std::vector<uint8_t> rgba(size_t{terrain.width} * terrain.height * 4);
+std::vector<uint8_t> texturePixels(const Texture& texture) {
+    std::vector<uint8_t> rgba(size_t{texture.width} * texture.height * 4);
     const GlProcs& g = gl();
-    g.BindTexture(GL_TEXTURE_2D, terrain.id);
+    g.BindTexture(GL_TEXTURE_2D, texture.id);
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
     g.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return opaqueCubeTilesAreOpaque(rgba, terrain.width, terrain.height);
+    return rgba;
+}
+
+bool terrainCubesOpaque(const Texture& terrain) {
+    return opaqueCubeTilesAreOpaque(texturePixels(terrain), terrain.width, terrain.height);
 }
 
 } // namespace
@@ -102,6 +106,11 @@ Result<TextureSet> loadTextureSet(std::optional<std::span<const uint8_t>> pack, 
         set.textures[i] = *texture;
     }
     set.opaqueCubesOpaque = terrainCubesOpaque(set[TextureId::Terrain]);
+    for (const TextureRow& row : kTextureRows) {
+        if (!isModelSkin(row.id)) continue;
+        const Texture& t = set[row.id];
+        set.opacity[size_t(row.id)] = texelOpacity(texturePixels(t), t.width, t.height);
+    }
     return set;
 }
 

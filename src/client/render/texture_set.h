@@ -15,6 +15,7 @@
 
 #include "client/render/builtin_images.h"
 #include "client/render/png_image.h"
+#include "client/render/texel_opacity.h"
 #include "core/error.h"
 
 namespace quarrow {
@@ -158,6 +159,9 @@ inline constexpr TextureRow kTextureRows[] = {
 static_assert(std::size(kTextureRows) == kTextureCount);
 static_assert(std::size(kTextureImageSizes) == kTextureCount);
 
+// The skins of mobs, the player and armour, drawn with culling off.
+constexpr bool isModelSkin(TextureId id) { return id >= TextureId::Pig && id <= TextureId::Gold2; }
+
 // The file name a pack supplies the texture under, and its built-in image.
 constexpr std::string_view textureFileName(TextureId id) { return kTextureImageSizes[size_t(id)].name; }
 
@@ -174,6 +178,8 @@ struct TextureSet {
     // test: the terrain's line-of-sight culling takes them to hide what is
     // behind them.
     bool opaqueCubesOpaque = true;
+    // Filled for the model skins only.
+    std::array<TexelOpacity, kTextureCount> opacity{};
 
     const Texture& operator[](TextureId id) const { return textures[size_t(id)]; }
 };
