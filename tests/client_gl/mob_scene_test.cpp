@@ -236,13 +236,15 @@ TEST(MobPicture, BoxesLeavingOutTheFacesTheyHideLookTheSame) {
     struct View {
         Vec3 feet;
         float yaw, pitch;
+        bool thirdPerson = false;
     };
     // Down on the crowd, level from its edge, up from below a mob's chin,
-    // and from behind.
+    // and from behind, the player's own model in view.
     for (const View view : {View{{8.5, kFloor + 3.0, -1.5}, 0, 25}, View{{1.5, kFloor + 1.0, 2.0}, -60, 0},
-                            View{{8.3, kFloor + 1.0, 5.6}, 10, -40}, View{{8.5, kFloor + 2.0, 22.0}, 180, 15}}) {
+                            View{{8.3, kFloor + 1.0, 5.6}, 10, -40}, View{{8.5, kFloor + 2.0, 22.0}, 180, 15, true}}) {
         SCOPED_TRACE(testing::Message() << view.feet.x << " " << view.feet.z);
         s.f.place(view.feet, view.yaw, view.pitch);
+        app.overlays.thirdPerson = view.thirdPerson;
         const Camera camera = computeCamera(app, windowAspect(app));
         const FacingEye eye = facingEyeOf(camera.view);
         MobBatches all(std::pmr::get_default_resource(), camera.eye);

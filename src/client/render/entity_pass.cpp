@@ -245,7 +245,7 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
         bindTexture2d(app.textures[TextureId::Terrain].id);
     }
     drawMobBatches(app, b.mobs);
-    drawPlayers(app, camera, partialTick); // turns culling on again
+    drawPlayers(app, camera, partialTick, facing); // turns culling on again
     drawFishingLines(app, camera, partialTick);
 }
 

@@ -173,9 +173,13 @@ bool localPlayerShown(const AppState& app) {
     return app.overlays.thirdPerson || app.player->sleeping || app.actions.freeCamera.on;
 }
 
-void drawPlayers(AppState& app, Vec3 camera, float partialTick) {
+void drawPlayers(AppState& app, Vec3 camera, float partialTick, const FacingEye* eye) {
     const auto draw = [&](TextureId texture, auto&& fill) {
         ModelBatch batch{MeshBuilder(app.frameArena.memory()), camera};
+        if (isModelSkin(texture)) {
+            batch.eye = eye;
+            batch.opacity = &app.textures.opacity[size_t(texture)];
+        }
         fill(batch);
         if (batch.builder.empty()) return;
         bindTexture2d(app.textures[texture].id);

@@ -17,6 +17,7 @@
 namespace quarrow {
 
 struct AppState;
+struct FacingEye;
 struct World;
 
 inline constexpr size_t kHelmetSlot = kInventorySlots; // the first armour slot
@@ -76,7 +77,8 @@ bool localPlayerShown(const AppState& app);
 
 // The entity pass's player step: the local player when shown, its skin,
 // armour and head block each drawn with its texture at once; then face
-// culling, off for the models, is turned on again.
-void drawPlayers(AppState& app, Vec3 camera, float partialTick);
+// culling, off for the models, is turned on again. With the eye known, a
+// box leaves out the faces it hides, as the mobs' do.
+void drawPlayers(AppState& app, Vec3 camera, float partialTick, const FacingEye* eye = nullptr);
 
 } // namespace quarrow
