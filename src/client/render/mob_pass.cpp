@@ -97,14 +97,13 @@ MobBatches::MobBatches(std::pmr::memory_resource* memory, Vec3 camera)
       squid{MeshBuilder(memory), camera}, ghast{MeshBuilder(memory), camera}, ghastFire{MeshBuilder(memory), camera},
       spider{MeshBuilder(memory), camera}, spiderEyes{MeshBuilder(memory), camera}, skeleton{MeshBuilder(memory),
                                                                                              camera},
-      skeletonBow{MeshBuilder(memory), camera}, creeper{MeshBuilder(memory), camera},
-      zombie{MeshBuilder(memory), camera}, pigZombie{MeshBuilder(memory), camera}, slimeInner{MeshBuilder(memory),
-                                                                                              camera},
-      slimeOuter{MeshBuilder(memory), camera}, all_{&pig,         &saddle,    &sheep,    &sheepWool,  &cow,
-                                                    &chicken,     &wolf,      &wolfTame, &wolfAngry,  &squid,
-                                                    &ghast,       &ghastFire, &spider,   &spiderEyes, &skeleton,
-                                                    &skeletonBow, &creeper,   &zombie,   &pigZombie,  &slimeInner,
-                                                    &slimeOuter} {}
+      skeletonBow{MeshBuilder(memory), camera}, creeper{MeshBuilder(memory), camera}, zombie{MeshBuilder(memory),
+                                                                                             camera},
+      pigZombie{MeshBuilder(memory), camera}, slimeInner{MeshBuilder(memory), camera}, slimeOuter{MeshBuilder(memory),
+                                                                                                  camera} {
+    static_assert(std::tuple_size_v<decltype(all_)> == kDraws.size());
+    for (size_t i = 0; i < kDraws.size(); ++i) all_[i] = &(this->*kDraws[i].batch);
+}
 
 size_t MobBatches::vertexCount() const {
     size_t n = 0;
