@@ -81,9 +81,9 @@ std::array<bool, 6> sidesHiddenByBox(const std::array<Float3, 8>& corners, Float
         // side's plane holds the origin, the far one's the origin plus the edge.
         const float near = sign * dotF(normal[a], toEye);
         const std::array<float, 2> beyond{-near, near - sign * volume};
-        const float edgeOn = kEdgeOnSine * kEdgeOnSine * dotF(normal[a], normal[a]) * reach;
+        const auto edgeOn = float(kEdgeOnSine * kEdgeOnSine) * dotF(normal[a], normal[a]) * reach;
         for (size_t s = 0; s < 2; ++s) {
-            if (!(beyond[s] * beyond[s] > float(edgeOn))) continue;
+            if (!(beyond[s] * beyond[s] > edgeOn)) continue;
             if (beyond[s] > 0) outside = true;
             else hidden[2 * a + s] = true;
         }

@@ -75,7 +75,9 @@ struct ModelBatch {
     MeshBuilder builder;
     Vec3 camera;
     // Set for a batch drawn with culling off: a model box whose faces toward
-    // this eye are opaque in this texture goes without its far faces.
+    // this eye are opaque in this texture goes without its far faces. Only
+    // a pixel exactly on its outline can change: the rasteriser's edge rule
+    // may have given it to a far face and not to the near face beside it.
     const FacingEye* eye = nullptr;
     const TexelOpacity* opacity = nullptr;
 
