@@ -23,11 +23,7 @@ double dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A box whose volume is below this share of the product of its edges'
 // lengths counts as flat: two of its sides (nearly) coincide.
-constexpr float kFlatShare = 1.0f / 64;
-
-Float3 sub(Float3 a, Float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Float3 crossF(Float3 a, Float3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dotF(Float3 a, Float3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr double kFlatShare = 1.0 / 64;
 
 Float3 positionOf(const Vertex& v) { return {v.x, v.y, v.z}; }
 
@@ -59,29 +55,29 @@ bool facesAway(Float3 a, Float3 b, Float3 c, const FacingEye& eye) {
 }
 
 std::array<bool, 6> sidesHiddenByBox(const std::array<Float3, 8>& corners, Float3 eye) {
-    const Float3 origin = corners[0];
-    const std::array<Float3, 3> edge{sub(corners[1], origin), sub(corners[2], origin), sub(corners[4], origin)};
+    const D3 origin = d3(corners[0]);
+    const std::array<D3, 3> edge{minus(d3(corners[1]), origin), minus(d3(corners[2]), origin),
+                                 minus(d3(corners[4]), origin)};
     // Each axis's sides share the normal across the other two edges; all
     // three meet their own edge in the box's volume.
-    const std::array<Float3, 3> normal{crossF(edge[1], edge[2]), crossF(edge[2], edge[0]), crossF(edge[0], edge[1])};
-    const float volume = dotF(normal[0], edge[0]);
-    const float lengths = dotF(edge[0], edge[0]) * dotF(edge[1], edge[1]) * dotF(edge[2], edge[2]);
+    const std::array<D3, 3> normal{cross(edge[1], edge[2]), cross(edge[2], edge[0]), cross(edge[0], edge[1])};
+    const double volume = dot(normal[0], edge[0]);
+    const double lengths = dot(edge[0], edge[0]) * dot(edge[1], edge[1]) * dot(edge[2], edge[2]);
     if (!(volume * volume > kFlatShare * kFlatShare * lengths)) return {}; // and not a number
-    const float sign = volume > 0 ? 1.0f : -1.0f;
-    const Float3 toEye = sub(eye, origin);
-    const Float3 centre = {origin.x + (edge[0].x + edge[1].x + edge[2].x) / 2,
-                           origin.y + (edge[0].y + edge[1].y + edge[2].y) / 2,
-                           origin.z + (edge[0].z + edge[1].z + edge[2].z) / 2};
-    const Float3 fromCentre = sub(eye, centre);
-    const float reach = dotF(fromCentre, fromCentre);
+    const double sign = volume > 0 ? 1 : -1;
+    const D3 toEye = minus(d3(eye), origin);
+    const D3 fromCentre{toEye.x - (edge[0].x + edge[1].x + edge[2].x) / 2,
+                        toEye.y - (edge[0].y + edge[1].y + edge[2].y) / 2,
+                        toEye.z - (edge[0].z + edge[1].z + edge[2].z) / 2};
+    const double reach = dot(fromCentre, fromCentre);
     std::array<bool, 6> hidden{};
     bool outside = false;
     for (size_t a = 0; a < 3; ++a) {
         // How far, along the normal, the eye lies beyond each side: the near
         // side's plane holds the origin, the far one's the origin plus the edge.
-        const float near = sign * dotF(normal[a], toEye);
-        const std::array<float, 2> beyond{-near, near - sign * volume};
-        const auto edgeOn = float(kEdgeOnSine * kEdgeOnSine) * dotF(normal[a], normal[a]) * reach;
+        const double near = sign * dot(normal[a], toEye);
+        const std::array<double, 2> beyond{-near, near - sign * volume};
+        const double edgeOn = kEdgeOnSine * kEdgeOnSine * dot(normal[a], normal[a]) * reach;
         for (size_t s = 0; s < 2; ++s) {
             if (!(beyond[s] * beyond[s] > edgeOn)) continue;
             if (beyond[s] > 0) outside = true;
