@@ -10,6 +10,7 @@
 #include "client/render/humanoid_mobs.h"
 #include "client/render/lit_boxes.h"
 #include "client/render/mob_models.h"
+#include "client/render/model_box.h"
 #include "client/render/texture_set.h"
 
 namespace quarrow {
@@ -152,12 +153,7 @@ void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes
 }
 
 void hideMobBackFaces(MobBatches& batches, const FacingEye& eye, const TextureSet& textures) {
-    for (const BatchDraw& d : kDraws) {
-        if (!isModelSkin(d.texture)) continue;
-        ModelBatch& batch = batches.*d.batch;
-        batch.eye = &eye;
-        batch.opacity = &textures.opacity[size_t(d.texture)];
-    }
+    for (const BatchDraw& d : kDraws) hideBoxFacesFrom(batches.*d.batch, &eye, textures, d.texture);
 }
 
 void drawMobBatches(AppState& app, const MobBatches& b) {

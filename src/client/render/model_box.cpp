@@ -238,4 +238,10 @@ void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidt
     emitModelBox(builder, box, textureWidth, textureHeight, transform, lighting, nullptr);
 }
 
+void hideBoxFacesFrom(ModelBatch& batch, const FacingEye* eye, const TextureSet& textures, TextureId texture) {
+    if (!isModelSkin(texture)) return;
+    batch.eye = eye;
+    batch.opacity = &textures.opacity[size_t(texture)];
+}
+
 } // namespace quarrow

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "client/render/mesh.h"
+#include "client/render/texture_set.h"
 
 namespace quarrow {
 
@@ -61,6 +62,11 @@ void renderModelBox(ModelBatch& batch, const ModelBox& box, float textureWidth, 
                     const EntityTransform& transform, const ModelLighting& lighting);
 void renderModelBox(MeshBuilder& builder, const ModelBox& box, float textureWidth, float textureHeight,
                     const EntityTransform& transform, const ModelLighting& lighting);
+
+// Names the eye and, for a model skin, its opacity, so that the batch's
+// boxes leave out the faces they hide; another texture leaves the batch as
+// it is. Both must outlive the batch.
+void hideBoxFacesFrom(ModelBatch& batch, const FacingEye* eye, const TextureSet& textures, TextureId texture);
 
 // The six faces of a box before any turn: corners (inflated) in model
 // units, texture coordinates and outward normals, corner order as drawn.

@@ -176,10 +176,7 @@ bool localPlayerShown(const AppState& app) {
 void drawPlayers(AppState& app, Vec3 camera, float partialTick, const FacingEye* eye) {
     const auto draw = [&](TextureId texture, auto&& fill) {
         ModelBatch batch{MeshBuilder(app.frameArena.memory()), camera};
-        if (isModelSkin(texture)) {
-            batch.eye = eye;
-            batch.opacity = &app.textures.opacity[size_t(texture)];
-        }
+        hideBoxFacesFrom(batch, eye, app.textures, texture);
         fill(batch);
         if (batch.builder.empty()) return;
         bindTexture2d(app.textures[texture].id);
