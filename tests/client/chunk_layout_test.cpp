@@ -291,7 +291,11 @@ TEST(ColumnMeshPool, TakesOnlyResultsOfTheChunksAsTheyAre) {
         {"the sky's darkening", [&] { world.skyDarkening = static_cast<uint8_t>((world.skyDarkening + 1) % 12); },
          false},
         {"unloaded, and the same cells loaded in its place",
-         [&] { world.chunks[chunkKey(-1, 1)] = std::make_unique<Chunk>(*getChunk(world, -1, 1)); }, false},
+         [&] {
+             world.chunks[chunkKey(-1, 1)] = std::make_unique<Chunk>(*getChunk(world, -1, 1));
+             world.lastChunk = nullptr;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -51,6 +51,11 @@
 
 namespace quarrow {
 
+class EntityFill;
+struct EntityFillDeleter {
+    void operator()(EntityFill* fill) const noexcept;
+};
+
 // Per-frame scratch memory: a bump allocator over one block kept for the
 // whole run, reset as a whole at the start of each frame. What outgrows the
 // block comes from the heap until the next reset.
@@ -145,6 +150,8 @@ struct AppState {
     Font font;
     SkyMeshes skyMeshes;
     StreamMesh entityStream; // the buffers the entity pass writes its batches into
+    // The entity pass's own thread, made at the first scene.
+    std::unique_ptr<EntityFill, EntityFillDeleter> entityFill;
 
     // The frame driver (frame.h). logoEndMs: the logo shows until the
     // millisecond clock reaches it.

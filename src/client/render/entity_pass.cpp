@@ -65,26 +65,20 @@ void fillMovingBlocks(ModelBatch& terrain, AppState& app, float partialTick) {
     }
 }
 
-// With the eye known, a batch drawn with back faces culled goes without
-// the triangles that face away: the driver would drop them anyway, after
-// fetching and transforming their corners.
-void drawBatch(AppState& app, const ModelBatch& batch, const FacingEye* facing) {
-    if (facing == nullptr) {
-        drawStreamed(app.entityStream, batch.builder);
-        return;
-    }
-    MeshBuilder kept(app.frameArena.memory());
-    keepFacingTriangles(batch.builder, *facing, kept);
-    drawStreamed(app.entityStream, kept);
-}
+// The batches drawn with back faces culled, all but the sign text and the mobs.
+constexpr std::array<ModelBatch EntityBatches::*, 13> kCulledBatches{
+    &EntityBatches::terrain,       &EntityBatches::shadow,      &EntityBatches::flash,     &EntityBatches::particles,
+    &EntityBatches::itemFragments, &EntityBatches::projectiles, &EntityBatches::itemIcons, &EntityBatches::boats,
+    &EntityBatches::cartContents,  &EntityBatches::cartBodies,  &EntityBatches::paintings, &EntityBatches::arrows,
+    &EntityBatches::signBoards};
 
 // A batch with its own texture; "terrain.png" is bound again after it.
-void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture, const FacingEye* facing) {
+void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) {
     if (batch.builder.empty()) return;
     bindTexture2d(app.textures[texture].id);
     {
         const FixedProgramScope fixed(app.shader, app.fixedPrograms);
-        drawBatch(app, batch, facing);
+        drawStreamed(app.entityStream, batch.builder);
     }
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
@@ -195,21 +189,32 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const Frustu
     renderWorldSigns(out.signBoards, out.signText, world, app.font);
 }
 
-void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum, const Mat4* view) {
-    const GlProcs& g = gl();
-    const ShaderProgram& shader = app.shader;
-    EntityBatches b(app.frameArena.memory(), camera);
-    const std::optional<FacingEye> eye = view != nullptr ? std::optional(facingEyeOf(*view)) : std::nullopt;
-    const FacingEye* facing = eye ? &*eye : nullptr;
+void prepareEntityBatches(EntityBatches& b, AppState& app, float partialTick, const FrustumPlanes* frustum,
+                          const FacingEye* facing) {
     if (facing != nullptr) hideMobBackFaces(b.mobs, *facing, app.textures);
     fillEntityBatches(b, app, partialTick, frustum);
-    if (!b.terrain.builder.empty()) drawBatch(app, b.terrain, facing);
+    if (facing == nullptr) return;
+    // The driver would drop the triangles that face away anyway, after
+    // fetching and transforming their corners.
+    for (ModelBatch EntityBatches::*member : kCulledBatches) {
+        ModelBatch& batch = b.*member;
+        if (batch.builder.empty()) continue;
+        MeshBuilder kept(batch.builder.vertices.get_allocator().resource());
+        keepFacingTriangles(batch.builder, *facing, kept);
+        batch.builder = std::move(kept);
+    }
+}
+
+void drawEntityBatches(AppState& app, const EntityBatches& b, Vec3 camera, float partialTick, const FacingEye* facing) {
+    const GlProcs& g = gl();
+    const ShaderProgram& shader = app.shader;
+    if (!b.terrain.builder.empty()) drawStreamed(app.entityStream, b.terrain.builder);
     if (!b.shadow.builder.empty()) {
         bindTexture2d(app.textures[TextureId::Shadow].id);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         g.DepthMask(GL_FALSE);
-        drawBatch(app, b.shadow, facing);
+        drawStreamed(app.entityStream, b.shadow.builder);
         g.DepthMask(GL_TRUE);
         g.Disable(GL_BLEND);
         bindTexture2d(app.textures[TextureId::Terrain].id);
@@ -220,26 +225,26 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
         g.Uniform4f(shader.tint, 1, 1, 1, 1);
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
-        drawBatch(app, b.flash, facing);
+        drawStreamed(app.entityStream, b.flash.builder);
         g.Disable(GL_BLEND);
         g.Uniform1i(shader.textured, 1);
         g.Uniform1i(shader.alphaTest, 1);
     }
-    drawWithTexture(app, b.particles, TextureId::Particles, facing);
-    drawWithTexture(app, b.itemFragments, TextureId::Items, facing);
-    drawWithTexture(app, b.projectiles, TextureId::Items, facing);
-    drawWithTexture(app, b.itemIcons, TextureId::Items, facing);
-    drawWithTexture(app, b.boats, TextureId::Boat, facing);
-    if (!b.cartContents.builder.empty()) drawBatch(app, b.cartContents, facing);
-    drawWithTexture(app, b.cartBodies, TextureId::Cart, facing);
-    drawWithTexture(app, b.paintings, TextureId::Paintings, facing);
-    drawWithTexture(app, b.arrows, TextureId::Arrows, facing);
-    drawWithTexture(app, b.signBoards, TextureId::Sign, facing);
+    drawWithTexture(app, b.particles, TextureId::Particles);
+    drawWithTexture(app, b.itemFragments, TextureId::Items);
+    drawWithTexture(app, b.projectiles, TextureId::Items);
+    drawWithTexture(app, b.itemIcons, TextureId::Items);
+    drawWithTexture(app, b.boats, TextureId::Boat);
+    if (!b.cartContents.builder.empty()) drawStreamed(app.entityStream, b.cartContents.builder);
+    drawWithTexture(app, b.cartBodies, TextureId::Cart);
+    drawWithTexture(app, b.paintings, TextureId::Paintings);
+    drawWithTexture(app, b.arrows, TextureId::Arrows);
+    drawWithTexture(app, b.signBoards, TextureId::Sign);
     if (!b.signText.builder.empty()) {
         bindTexture2d(app.font.texture);
         g.Disable(GL_CULL_FACE);
         g.DepthMask(GL_FALSE);
-        drawBatch(app, b.signText, nullptr); // drawn from both sides
+        drawStreamed(app.entityStream, b.signText.builder); // drawn from both sides
         g.DepthMask(GL_TRUE);
         g.Enable(GL_CULL_FACE);
         bindTexture2d(app.textures[TextureId::Terrain].id);
@@ -247,6 +252,14 @@ void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const Frust
     drawMobBatches(app, b.mobs);
     drawPlayers(app, camera, partialTick, facing); // turns culling on again
     drawFishingLines(app, camera, partialTick);
+}
+
+void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum, const Mat4* view) {
+    EntityBatches b(app.frameArena.memory(), camera);
+    const std::optional<FacingEye> eye = view != nullptr ? std::optional(facingEyeOf(*view)) : std::nullopt;
+    const FacingEye* facing = eye ? &*eye : nullptr;
+    prepareEntityBatches(b, app, partialTick, frustum, facing);
+    drawEntityBatches(app, b, camera, partialTick, facing);
 }
 
 } // namespace quarrow

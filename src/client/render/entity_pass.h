@@ -19,6 +19,7 @@
 namespace quarrow {
 
 struct AppState;
+struct FacingEye;
 struct RemotePlayer;
 
 // The other players a frame draws, in arrival order: those the server
@@ -56,7 +57,19 @@ struct EntityBatches {
 void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick,
                        const FrustumPlanes* frustum = nullptr);
 
-// The scene's entity pass: called with the resting state and face culling
+// The fill, and with the eye the scene draws through (relative to the
+// batches' camera) the mobs' hidden faces left out and, from the batches
+// drawn culled, the triangles that face away; no GL call. The eye must
+// outlive the batches.
+void prepareEntityBatches(EntityBatches& batches, AppState& app, float partialTick, const FrustumPlanes* frustum,
+                          const FacingEye* facing);
+
+// The prepared batches drawn, then the players and fishing lines, with the
+// same eye; called and returns as renderEntityPass.
+void drawEntityBatches(AppState& app, const EntityBatches& batches, Vec3 camera, float partialTick,
+                       const FacingEye* facing);
+
+// The scene's entity pass, prepared and drawn on this thread: called with the resting state and face culling
 // on, returns with both as they were. With the view the scene draws through
 // (relative to `camera`), the batches drawn culled leave out their back
 // faces before the driver sees them.

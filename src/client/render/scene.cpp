@@ -8,6 +8,7 @@
 #include "client/render/camera.h"
 #include "client/render/chunk_meshes.h"
 #include "client/render/clouds.h"
+#include "client/render/entity_fill.h"
 #include "client/render/entity_pass.h"
 #include "client/render/first_person.h"
 #include "client/render/gl_procs.h"
@@ -96,17 +97,21 @@ float windowAspect(const AppState& app) {
 void renderScene(AppState& app, Color3 fogColor) {
     const GlProcs& g = gl();
     updateListener(app);
-    if (!(app.anaglyphPass && app.anaglyphEye == 1)) remeshDirtyChunks(app);
     const Camera camera = computeCamera(app, windowAspect(app));
+    const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
+    // The entities are filled while the terrain is meshed and drawn, which
+    // only read what the fill reads.
+    if (!app.entityFill) app.entityFill.reset(new EntityFill);
+    app.entityFill->start(app, camera.eye, app.timer.partialTick, &frustum, &camera.view);
+    if (!(app.anaglyphPass && app.anaglyphEye == 1)) remeshDirtyChunks(app);
     g.UseProgram(app.shader.program);
     g.Uniform1f(app.shader.alphaCutoff, kAlphaCutoff);
     const bool sky = app.currentDimension == Dimension::Overworld && app.options.viewDistance <= 1;
     if (sky) drawSky(app, camera, fogColor);
     setUpWorldPasses(app, camera, fogColor);
-    const FrustumPlanes frustum = extractFrustumPlanes(camera.scene);
     g.Enable(GL_CULL_FACE);
     app.chunksDrawn = drawOpaqueChunks(app, frustum, camera.eye, fogCutoff(app, sky));
-    renderEntityPass(app, camera.eye, app.timer.partialTick, &frustum, &camera.view);
+    drawEntityBatches(app, app.entityFill->take(), camera.eye, app.timer.partialTick, app.entityFill->facing());
     // Culling belongs to the opaque terrain alone.
     g.Disable(GL_CULL_FACE);
     drawSelectionOutline(app, camera.eye);

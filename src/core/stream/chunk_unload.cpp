@@ -40,8 +40,10 @@ Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz) {
     forEachTileKind([&](const auto& kind) { eraseTilesIn(world.*kind.map, cx, cz); });
     const ChunkKey key = chunkKey(cx, cz);
     world.populatedChunks.erase(key);
-    if (world.lastChunk != nullptr && world.lastChunkX == cx && world.lastChunkZ == cz) world.lastChunk = nullptr;
-    world.chunks.erase(key);
+    if (auto it = world.chunks.find(key); it != world.chunks.end()) {
+        if (world.lastChunk == it->second.get()) world.lastChunk = nullptr;
+        world.chunks.erase(it);
+    }
     return true;
 }
 

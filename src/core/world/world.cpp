@@ -41,8 +41,6 @@ template <typename Container> void release(Container& c) {
 
 void freeWorldContents(World& world) {
     world.lastChunk = nullptr;
-    world.lastChunkX = 0;
-    world.lastChunkZ = 0;
     release(world.chunks);
     release(world.populatedChunks);
     release(world.scheduledTicks);

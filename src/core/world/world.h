@@ -1,10 +1,12 @@
 // One dimension of a world: the chunk map with its one-entry lookup cache and
 // every list, map, counter, flag and listener slot the world code works on.
 // All of it is owned by the thread that runs the world; nothing here locks.
+// While that thread changes nothing, others may read, lookups included.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -153,9 +155,9 @@ struct World {
 
     // Chunks.
     ChunkMap chunks;
-    Chunk* lastChunk = nullptr;
-    int32_t lastChunkX = 0;
-    int32_t lastChunkZ = 0;
+    // What the last lookup found. Lookups alone change it, so it is atomic:
+    // a second thread may look chunks up while the map itself stays still.
+    std::atomic<Chunk*> lastChunk{nullptr};
     std::unordered_set<ChunkKey> populatedChunks;
 
     // Scheduled block ticks.
@@ -254,15 +256,13 @@ inline void worldEvent(World& world, uint32_t event, BlockPos p, int32_t data) {
 
 // The chunk or nullptr; never creates. Repeated lookups of one chunk skip the map.
 inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
-    if (world.lastChunk != nullptr && world.lastChunkX == cx && world.lastChunkZ == cz) {
-        return world.lastChunk;
-    }
+    Chunk* last = world.lastChunk.load(std::memory_order_relaxed);
+    if (last != nullptr && last->cx == cx && last->cz == cz) return last;
     auto it = world.chunks.find(chunkKey(cx, cz));
     if (it == world.chunks.end()) return nullptr;
-    world.lastChunk = it->second.get();
-    world.lastChunkX = cx;
-    world.lastChunkZ = cz;
-    return world.lastChunk;
+    Chunk* found = it->second.get();
+    world.lastChunk.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 // The chunk, created empty when not held.
