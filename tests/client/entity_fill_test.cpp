@@ -1,6 +1,7 @@
 // The entity pass's batches filled on their own thread, without a GPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -37,7 +38,7 @@ void expectSameBatches(EntityBatches& a, EntityBatches& b) {
 }
 
 // A lit stone floor with dropped items, particles, a cart and a crowd of
-// every drawn kind, walking.
+// every drawn kind, walking: enough that parts filled side by side meet.
 void populate(AppState& app) {
     for (int cx = -1; cx <= 1; ++cx)
         for (int cz = -1; cz <= 1; ++cz) {
@@ -49,7 +50,7 @@ void populate(AppState& app) {
     app.world.brightness.fill(1.0f);
     GameRandom random(5);
     EntityStore& e = app.world.entities;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const Vec3 at{-8 + random.nextDouble() * 16, 64, 4 + random.nextDouble() * 10};
         ItemEntity item = newItemEntity(at, ItemStack::of(i % 2 ? block::kStone : item::kSnowball, 3), {}, 0, 0);
         item.base.prevPos = at;
@@ -62,7 +63,7 @@ void populate(AppState& app) {
     cart.base = newEntityBase({0.5, 64, 8.5}, kMinecartWidth, kMinecartHeight);
     cart.base.prevPos = cart.base.pos;
     e.minecarts.push_back(cart);
-    for (size_t i = 0; i < kMobKindCount * 3; ++i) {
+    for (size_t i = 0; i < kMobKindCount * 40; ++i) {
         const auto kind = MobKind(i % kMobKindCount);
         const Vec3 at{-8 + random.nextDouble() * 16, 64, 4 + random.nextDouble() * 12};
         MobHandle mob = mobKindInfo(kind).create(at, random);
@@ -83,7 +84,8 @@ TEST(EntityFill, FillsOnItsThreadWhatThePassFillsOnItsOwn) {
     auto fill = std::make_unique<EntityFill>();
     // Starts again after each take, as the scene does, and again for a
     // second eye within one frame; without a view nothing is left out.
-    for (const float pt : {0.0f, 0.5f, 0.5f}) {
+    for (int frame = 0; frame < 20; ++frame) {
+        const float pt = float(frame % 5) / 4;
         for (const Mat4* v : {&view, static_cast<const Mat4*>(nullptr)}) {
             const FrustumPlanes* f = v != nullptr ? &frustum : nullptr;
             fill->start(app, camera, pt, f, v);
@@ -99,6 +101,30 @@ TEST(EntityFill, FillsOnItsThreadWhatThePassFillsOnItsOwn) {
     }
     fill->start(app, camera, 0, nullptr, nullptr);
     fill.reset(); // waits for the fill under way
+    resetClientWorld(app);
+}
+
+// Parts side by side are sound only while no two of them fill one batch.
+TEST(EntityFill, EachBatchIsFilledByOnePartAlone) {
+    AppState app;
+    populate(app);
+    const Vec3 camera{0.5, 66, 0.5};
+    EntityBatches probe(app.frameArena.memory(), camera);
+    std::vector<int> filler(kBatches.size() + probe.mobs.all().size(), -1); // the part that filled each
+    for (size_t part = 0; part < entityFillParts(); ++part) {
+        EntityBatches b(app.frameArena.memory(), camera);
+        prepareEntityPart(b, app, 0.5f, nullptr, nullptr, part);
+        const auto mobs = b.mobs.all();
+        for (size_t i = 0; i < filler.size(); ++i) {
+            const ModelBatch& batch = i < kBatches.size() ? b.*kBatches[i] : *mobs[i - kBatches.size()];
+            if (batch.builder.empty()) continue;
+            EXPECT_EQ(filler[i], -1) << "batch " << i << " filled by parts " << filler[i] << " and " << part;
+            filler[i] = int(part);
+        }
+    }
+    // Every mob batch but the saddle's, the tame and angry wolves' and the
+    // ghast's fire had mobs to fill it.
+    EXPECT_GE(std::count_if(filler.begin() + kBatches.size(), filler.end(), [](int p) { return p > 0; }), 15);
     resetClientWorld(app);
 }
 

@@ -83,46 +83,8 @@ void drawWithTexture(AppState& app, const ModelBatch& batch, TextureId texture) 
     bindTexture2d(app.textures[TextureId::Terrain].id);
 }
 
-} // namespace
-
-float mobShadowRadius(MobKind kind) {
-    switch (kind) {
-    case MobKind::Pig:
-    case MobKind::Sheep:
-    case MobKind::Cow:
-    case MobKind::Squid: return 0.7f;
-    case MobKind::Chicken: return 0.3f;
-    case MobKind::Slime: return 0.25f;
-    case MobKind::Spider: return 1.0f;
-    default: return 0.5f;
-    }
-}
-
-EntityBatches::EntityBatches(std::pmr::memory_resource* memory, Vec3 camera)
-    : terrain{MeshBuilder(memory), camera}, shadow{MeshBuilder(memory), camera}, flash{MeshBuilder(memory), camera},
-      particles{MeshBuilder(memory), camera}, itemFragments{MeshBuilder(memory), camera},
-      projectiles{MeshBuilder(memory), camera}, itemIcons{MeshBuilder(memory), camera}, boats{MeshBuilder(memory),
-                                                                                              camera},
-      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, paintings{MeshBuilder(memory),
-                                                                                                    camera},
-      arrows{MeshBuilder(memory), camera}, signBoards{MeshBuilder(memory), camera}, signText{MeshBuilder(memory),
-                                                                                             camera},
-      mobs(memory, camera) {}
-
-size_t EntityBatches::vertexCount() const {
-    size_t n = 0;
-    for (const ModelBatch* b : {&terrain, &shadow, &flash, &particles, &itemFragments, &projectiles, &itemIcons, &boats,
-                                &cartContents, &cartBodies, &paintings, &arrows, &signBoards, &signText})
-        n += b->builder.vertices.size();
-    return n + mobs.vertexCount();
-}
-
-std::span<const RemotePlayer> remotePlayersToDraw(const AppState& app) {
-    if (!app.server) return {};
-    return app.server->remote.remotePlayers;
-}
-
-void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const FrustumPlanes* frustum) {
+// Every entity but the mobs.
+void fillEntitiesButMobs(EntityBatches& out, AppState& app, float pt) {
     World& world = app.world;
     EntityStore& e = world.entities;
     const PlayerEntity& player = *app.player;
@@ -182,17 +144,65 @@ void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const Frustu
     for (const PickupEffect& effect : e.pickupEffects)
         renderItemIconSprite(out.itemIcons, world, pickupEffectItem(effect, player.base.prevPos, player.base.pos, pt),
                              player.yaw, pt);
-    fillMobBatches(out.mobs, world, pt, frustum);
     for (const PaintingEntity& painting : e.paintings) renderPainting(out.paintings, world, painting);
     for (const ArrowEntity& arrow : e.arrows)
         if (!arrow.dead) renderArrow(out.arrows, world, arrow, pt);
     renderWorldSigns(out.signBoards, out.signText, world, app.font);
 }
 
-void prepareEntityBatches(EntityBatches& b, AppState& app, float partialTick, const FrustumPlanes* frustum,
-                          const FacingEye* facing) {
-    if (facing != nullptr) hideMobBackFaces(b.mobs, *facing, app.textures);
-    fillEntityBatches(b, app, partialTick, frustum);
+} // namespace
+
+float mobShadowRadius(MobKind kind) {
+    switch (kind) {
+    case MobKind::Pig:
+    case MobKind::Sheep:
+    case MobKind::Cow:
+    case MobKind::Squid: return 0.7f;
+    case MobKind::Chicken: return 0.3f;
+    case MobKind::Slime: return 0.25f;
+    case MobKind::Spider: return 1.0f;
+    default: return 0.5f;
+    }
+}
+
+EntityBatches::EntityBatches(std::pmr::memory_resource* memory, Vec3 camera)
+    : terrain{MeshBuilder(memory), camera}, shadow{MeshBuilder(memory), camera}, flash{MeshBuilder(memory), camera},
+      particles{MeshBuilder(memory), camera}, itemFragments{MeshBuilder(memory), camera},
+      projectiles{MeshBuilder(memory), camera}, itemIcons{MeshBuilder(memory), camera}, boats{MeshBuilder(memory),
+                                                                                              camera},
+      cartContents{MeshBuilder(memory), camera}, cartBodies{MeshBuilder(memory), camera}, paintings{MeshBuilder(memory),
+                                                                                                    camera},
+      arrows{MeshBuilder(memory), camera}, signBoards{MeshBuilder(memory), camera}, signText{MeshBuilder(memory),
+                                                                                             camera},
+      mobs(memory, camera) {}
+
+size_t EntityBatches::vertexCount() const {
+    size_t n = 0;
+    for (const ModelBatch* b : {&terrain, &shadow, &flash, &particles, &itemFragments, &projectiles, &itemIcons, &boats,
+                                &cartContents, &cartBodies, &paintings, &arrows, &signBoards, &signText})
+        n += b->builder.vertices.size();
+    return n + mobs.vertexCount();
+}
+
+std::span<const RemotePlayer> remotePlayersToDraw(const AppState& app) {
+    if (!app.server) return {};
+    return app.server->remote.remotePlayers;
+}
+
+void fillEntityBatches(EntityBatches& out, AppState& app, float pt, const FrustumPlanes* frustum) {
+    fillEntitiesButMobs(out, app, pt);
+    fillMobBatches(out.mobs, app.world, pt, frustum);
+}
+
+size_t entityFillParts() { return 1 + mobFillRuns(); }
+
+void prepareEntityPart(EntityBatches& b, AppState& app, float partialTick, const FrustumPlanes* frustum,
+                       const FacingEye* facing, size_t part) {
+    if (part > 0) {
+        fillMobRun(b.mobs, app.world, partialTick, frustum, part - 1);
+        return;
+    }
+    fillEntitiesButMobs(b, app, partialTick);
     if (facing == nullptr) return;
     // The driver would drop the triangles that face away anyway, after
     // fetching and transforming their corners.
@@ -203,6 +213,13 @@ void prepareEntityBatches(EntityBatches& b, AppState& app, float partialTick, co
         keepFacingTriangles(batch.builder, *facing, kept);
         batch.builder = std::move(kept);
     }
+}
+
+void prepareEntityBatches(EntityBatches& b, AppState& app, float partialTick, const FrustumPlanes* frustum,
+                          const FacingEye* facing) {
+    if (facing != nullptr) hideMobBackFaces(b.mobs, *facing, app.textures);
+    for (size_t part = 0; part < entityFillParts(); ++part)
+        prepareEntityPart(b, app, partialTick, frustum, facing, part);
 }
 
 void drawEntityBatches(AppState& app, const EntityBatches& b, Vec3 camera, float partialTick, const FacingEye* facing) {

@@ -64,6 +64,13 @@ void fillEntityBatches(EntityBatches& batches, AppState& app, float partialTick,
 void prepareEntityBatches(EntityBatches& batches, AppState& app, float partialTick, const FrustumPlanes* frustum,
                           const FacingEye* facing);
 
+// The same in parts that fill batches no other part fills, so that parts
+// may run side by side: part 0 is every entity but the mobs, each other a
+// run of mob kinds. The mobs' hidden faces are set before any part runs.
+size_t entityFillParts();
+void prepareEntityPart(EntityBatches& batches, AppState& app, float partialTick, const FrustumPlanes* frustum,
+                       const FacingEye* facing, size_t part);
+
 // The prepared batches drawn, then the players and fishing lines, with the
 // same eye; called and returns as renderEntityPass.
 void drawEntityBatches(AppState& app, const EntityBatches& batches, Vec3 camera, float partialTick,

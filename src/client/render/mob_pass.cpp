@@ -1,6 +1,7 @@
 #include "client/render/mob_pass.h"
 
 #include <algorithm>
+#include <span>
 
 #include "client/app/app_state.h"
 #include "client/render/animated_mob_models.h"
@@ -40,6 +41,26 @@ constexpr std::array<MobKindStep, kMobKindCount> kSteps{{
     {MobKind::Giant, kGiantStep, {{{&B::zombie, 6}}}},
     {MobKind::PigZombie, kPigZombieStep, {{{&B::pigZombie, 6}}}},
 }};
+
+// The kind steps in runs that no two write one batch in: a step that fills
+// the previous step's first batch (the giant fills the zombie's) joins its run.
+constexpr bool startsARun(size_t step) {
+    return step == 0 || kSteps[step].uses[0].batch != kSteps[step - 1].uses[0].batch;
+}
+constexpr size_t kRunCount = [] {
+    size_t count = 0;
+    for (size_t i = 0; i < kSteps.size(); ++i) count += startsARun(i);
+    return count;
+}();
+// Run r holds the steps from kRunStarts[r] up to kRunStarts[r + 1].
+constexpr std::array<uint8_t, kRunCount + 1> kRunStarts = [] {
+    std::array<uint8_t, kRunCount + 1> starts{};
+    size_t n = 0;
+    for (size_t i = 0; i < kSteps.size(); ++i)
+        if (startsARun(i)) starts[n++] = uint8_t(i);
+    starts[n] = uint8_t(kSteps.size());
+    return starts;
+}();
 
 bool inView(const MobBase& mob, Vec3 camera, float partialTick, const FrustumPlanes& frustum) {
     const Vec3 at = lerpPosition(mob.base.prevPos, mob.base.pos, partialTick);
@@ -120,19 +141,28 @@ double mobModelReach(const MobBase& mob) {
     return 2 * std::max(mob.base.width, mob.base.height) + 1;
 }
 
-void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum) {
+size_t mobFillRuns() { return kRunStarts.size() - 1; }
+
+void fillMobRun(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum, size_t run) {
+    if (run >= mobFillRuns()) return;
+    const std::span<const MobKindStep> steps =
+        std::span(kSteps).subspan(kRunStarts[run], size_t(kRunStarts[run + 1] - kRunStarts[run]));
     const std::vector<MobEntry>& mobs = world.entities.mobs;
     const auto shown = [&](const MobBase& mob) {
         return frustum == nullptr || inView(mob, out.pig.camera, pt, *frustum);
+    };
+    const auto ofTheRun = [&](MobKind kind) {
+        return std::any_of(steps.begin(), steps.end(), [&](const MobKindStep& s) { return s.kind == kind; });
     };
     // One growth of each batch for a crowd; it would otherwise be copied
     // over and over in the frame arena.
     std::array<size_t, kMobKindCount> counts{};
     for (const MobEntry& entry : mobs) {
         if (entry.mob == nullptr) break;
-        if (size_t(entry.kind()) < kMobKindCount && shown(*entry.mob)) ++counts[size_t(entry.kind())];
+        if (size_t(entry.kind()) < kMobKindCount && ofTheRun(entry.kind()) && shown(*entry.mob))
+            ++counts[size_t(entry.kind())];
     }
-    for (const MobKindStep& s : kSteps)
+    for (const MobKindStep& s : steps)
         for (const MobBatchUse& use : s.uses) {
             if (use.batch == nullptr || counts[size_t(s.kind)] == 0) continue;
             MeshBuilder& builder = (out.*use.batch).builder;
@@ -140,8 +170,8 @@ void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes
             builder.vertices.reserve(quads * 4);
             builder.indices.reserve(quads * 6);
         }
-    for (const MobKindStep& s : kSteps) {
-        if (s.step == nullptr) continue;
+    for (const MobKindStep& s : steps) {
+        if (s.step == nullptr || counts[size_t(s.kind)] == 0) continue;
         for (const MobEntry& entry : mobs) {
             const MobBase* mob = entry.mob.get();
             if (mob == nullptr) break;
@@ -150,6 +180,10 @@ void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes
             s.step(out, world, *mob, pt);
         }
     }
+}
+
+void fillMobBatches(MobBatches& out, World& world, float pt, const FrustumPlanes* frustum) {
+    for (size_t run = 0; run < mobFillRuns(); ++run) fillMobRun(out, world, pt, frustum, run);
 }
 
 void hideMobBackFaces(MobBatches& batches, const FacingEye& eye, const TextureSet& textures) {

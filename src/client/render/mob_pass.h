@@ -83,6 +83,11 @@ double mobModelReach(const MobBase& mob);
 // the batches' camera) mobs wholly outside it are skipped.
 void fillMobBatches(MobBatches& batches, World& world, float partialTick, const FrustumPlanes* frustum);
 
+// The same in runs of kind steps, each filling batches no other run fills:
+// runs may be filled side by side, in any order, with the same result.
+size_t mobFillRuns();
+void fillMobRun(MobBatches& batches, World& world, float partialTick, const FrustumPlanes* frustum, size_t run);
+
 // Lets each batch's boxes leave out the faces they hide from the eye, by
 // the opacity of the batch's texture; both must outlive the batches.
 void hideMobBackFaces(MobBatches& batches, const FacingEye& eye, const TextureSet& textures);
