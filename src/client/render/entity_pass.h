@@ -76,10 +76,10 @@ void prepareEntityPart(EntityBatches& batches, AppState& app, float partialTick,
 void drawEntityBatches(AppState& app, const EntityBatches& batches, Vec3 camera, float partialTick,
                        const FacingEye* facing);
 
-// The scene's entity pass, prepared and drawn on this thread: called with the resting state and face culling
-// on, returns with both as they were. With the view the scene draws through
-// (relative to `camera`), the batches drawn culled leave out their back
-// faces before the driver sees them.
+// The scene's entity pass, prepared and drawn on this thread: called with
+// the resting state and face culling on, returns with both as they were.
+// With the view the scene draws through (relative to `camera`), the batches
+// drawn culled leave out their back faces before the driver sees them.
 void renderEntityPass(AppState& app, Vec3 camera, float partialTick, const FrustumPlanes* frustum = nullptr,
                       const Mat4* view = nullptr);
 
