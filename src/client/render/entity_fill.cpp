@@ -1,10 +1,15 @@
 #include "client/render/entity_fill.h"
 
+#include <algorithm>
+
 namespace quarrow {
 
 EntityFill::EntityFill() {
-    threads_.reserve(kEntityFillThreads);
-    for (size_t i = 0; i < kEntityFillThreads; ++i) threads_.emplace_back([this] { run(); });
+    // One processor stays the drawing thread's.
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::clamp<size_t>(processors - 1, 1, kEntityFillThreads);
+    threads_.reserve(count);
+    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
 }
 
 EntityFill::~EntityFill() {

@@ -22,12 +22,13 @@
 namespace quarrow {
 
 // Enough threads that the parts of a crowd of mixed kinds (the other
-// entities, then a run of mob kinds each) take about as long as the terrain.
+// entities, then a run of mob kinds each) take about as long as the terrain;
+// fewer where the processors are fewer.
 inline constexpr size_t kEntityFillThreads = 3;
 
 class EntityFill {
 public:
-    // Starts the threads.
+    // Starts the threads, at most one fewer than the processors.
     EntityFill();
     // Waits for a fill under way.
     ~EntityFill();
