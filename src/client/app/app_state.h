@@ -150,7 +150,7 @@ struct AppState {
     Font font;
     SkyMeshes skyMeshes;
     StreamMesh entityStream; // the buffers the entity pass writes its batches into
-    // The entity pass's own thread, made at the first scene.
+    // The entity pass's own threads, made at the first scene.
     std::unique_ptr<EntityFill, EntityFillDeleter> entityFill;
 
     // The frame driver (frame.h). logoEndMs: the logo shows until the

@@ -55,10 +55,7 @@ Result<void> preChunk(RemoteGameState& remote, World& world, const PreChunkPacke
         return kOk;
     }
     const ChunkKey key = chunkKey(p.chunkX, p.chunkZ);
-    if (auto it = world.chunks.find(key); it != world.chunks.end()) {
-        if (world.lastChunk == it->second.get()) world.lastChunk = nullptr;
-        world.chunks.erase(it);
-    }
+    eraseChunk(world, key);
     world.populatedChunks.erase(key);
     if (remote.loadedChunkCount > 0) --remote.loadedChunkCount;
     return kOk;

@@ -40,10 +40,7 @@ Result<bool> unloadChunk(World& world, int32_t cx, int32_t cz) {
     forEachTileKind([&](const auto& kind) { eraseTilesIn(world.*kind.map, cx, cz); });
     const ChunkKey key = chunkKey(cx, cz);
     world.populatedChunks.erase(key);
-    if (auto it = world.chunks.find(key); it != world.chunks.end()) {
-        if (world.lastChunk == it->second.get()) world.lastChunk = nullptr;
-        world.chunks.erase(it);
-    }
+    eraseChunk(world, key);
     return true;
 }
 

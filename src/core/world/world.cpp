@@ -39,6 +39,13 @@ template <typename Container> void release(Container& c) {
 
 } // namespace
 
+void eraseChunk(World& world, ChunkKey key) {
+    const auto it = world.chunks.find(key);
+    if (it == world.chunks.end()) return;
+    if (world.lastChunk == it->second.get()) world.lastChunk = nullptr;
+    world.chunks.erase(it);
+}
+
 void freeWorldContents(World& world) {
     world.lastChunk = nullptr;
     release(world.chunks);

@@ -268,6 +268,9 @@ inline Chunk* getChunk(World& world, int32_t cx, int32_t cz) {
 // The chunk, created empty when not held.
 Chunk& getOrCreateChunk(World& world, int32_t cx, int32_t cz);
 
+// Takes the chunk out of the map, and out of the lookup cache with it; none held is no error.
+void eraseChunk(World& world, ChunkKey key);
+
 inline bool inHeightRange(int32_t y) { return static_cast<uint32_t>(y) < static_cast<uint32_t>(kWorldHeight); }
 
 // Chunk of a block position, or nullptr outside y 0..127 or when not held.

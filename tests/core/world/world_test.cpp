@@ -72,6 +72,20 @@ TEST(World, LookupCacheSurvivesAMissAndIsClearedByFree) {
     EXPECT_TRUE(w.chunks.empty());
 }
 
+TEST(World, ErasedChunkLeavesTheLookupCache) {
+    World w;
+    Chunk* a = &getOrCreateChunk(w, 0, 0);
+    getOrCreateChunk(w, 1, 0);
+    ASSERT_EQ(getChunk(w, 0, 0), a);
+    eraseChunk(w, chunkKey(1, 0)); // not the cached one: the cache stays
+    EXPECT_EQ(w.lastChunk, a);
+    eraseChunk(w, chunkKey(0, 0));
+    EXPECT_EQ(w.lastChunk, nullptr);
+    EXPECT_EQ(getChunk(w, 0, 0), nullptr); // never the freed record
+    eraseChunk(w, chunkKey(0, 0));         // none held
+    EXPECT_TRUE(w.chunks.empty());
+}
+
 TEST(World, ResetGivesEntityIdOneAndKeepsTheRandomSequence) {
     World w;
     w.random.setSeed(77);
