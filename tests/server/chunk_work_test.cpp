@@ -140,11 +140,14 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
     const struct {
         const char* what;
         ServerConfig config;
-        bool timed; // the work ahead stops at a clock, so what it reaches in a tick varies
+        // Nothing runs beside the ticks. Otherwise a worker's packet of a
+        // ready chunk may come back before or after a later population's
+        // light moves the chunk on: kept, then kept again at the new version.
+        bool alone;
     } paces[] = {
-        {"made as streamed, compressed here", test::wholeCallConfig(), false},
+        {"made as streamed, compressed here", test::wholeCallConfig(), true},
         {"one step of work a tick, compressed by two workers", chunkWork(2, 0us), false},
-        {"the program's budget, eight workers", chunkWork(8, kChunkWorkBudget), true},
+        {"the program's budget, eight workers", chunkWork(8, kChunkWorkBudget), false},
     };
     for (const auto& pace : paces) {
         SCOPED_TRACE(pace.what);
@@ -157,7 +160,7 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
         // Every version of a chunk ready to stream that a packet could have
         // been kept of: packets are kept only in the calls after which this
         // looks. A chunk that a later population's light reaches moves on
-        // after it was ready; on a clock, that may come after its packet.
+        // after it was ready; with workers, that may come after its packet.
         std::set<std::pair<ChunkXZ, uint32_t>> readyVersions;
         const auto noteReadyVersions = [&] {
             for (const ChunkXZ& xz : ring) {
@@ -184,11 +187,11 @@ TEST(ChunkWork, TwoClientsGetTheSameBytesOfOneCompressionInRingOrder) {
             ASSERT_TRUE(got[1].maps.contains(xz));
             EXPECT_TRUE(got[1].maps.at(xz) == map) << xz.first << "," << xz.second;
         }
-        if (pace.timed) {
+        if (pace.alone) {
+            EXPECT_EQ(s.state->overworld.packets.made(), square);
+        } else {
             EXPECT_GE(s.state->overworld.packets.made(), square);
             EXPECT_LE(s.state->overworld.packets.made(), readyVersions.size());
-        } else {
-            EXPECT_EQ(s.state->overworld.packets.made(), square);
         }
     }
 }
