@@ -148,8 +148,9 @@ private:
         TrackedEntity* entry; // a node of the table, which stays put until erased
     };
 
-    // Entries are far apart in memory; the pass asks for them a few ahead.
-    static constexpr size_t kAhead = 4;
+    // Entries are far apart in memory and the pass spends little on each,
+    // so it asks for them well ahead.
+    static constexpr size_t kAhead = 24;
     void prefetch(size_t i) const {
         if (i >= last_.size()) return;
         const char* at = reinterpret_cast<const char*>(last_[i].entry);

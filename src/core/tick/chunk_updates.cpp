@@ -119,10 +119,10 @@ void tryCaveSound(World& world, Chunk& chunk) {
     const CellPick cell = pickCell(world);
     const int index = blockIndex(cell.x, cell.y, cell.z);
     if (chunk.blockAt(index) != block::kAir) return;
+    // The block light is read only in the dark, which few air cells are.
     const uint8_t sky = chunk.skyLightAt(index);
-    const uint8_t light = std::max(sky, chunk.blockLightAt(index));
     const int32_t draw = world.random.nextInt(8);
-    if (sky != 0 || draw < light) return;
+    if (sky != 0 || draw < chunk.blockLightAt(index)) return;
     const Vec3 centre = centreOf(worldPos(chunk, cell));
     if (!world.entityQueryHook.findNearestPlayer) return;
     const std::optional<Vec3> eye = world.entityQueryHook.findNearestPlayer(centre, kCaveSoundReach);
@@ -221,8 +221,10 @@ size_t pickMarkedCells(const Chunk& chunk, const ChunkDraws& draws, std::array<u
 
 // The guess at the next chunk's draws, made while this one is visited, and
 // the blocks and light of its marked cells fetched. The marks of the few
-// layers near the ground stay in the cache, so they are read at once.
-void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& guess) {
+// layers near the ground stay in the cache, so they are read at once. The
+// cave cell of the chunk after it is fetched too: a visit's first read is
+// that cell, and one visit ahead is too late for it.
+void guessNextDraws(const World& world, const Chunk& nextChunk, const Chunk* afterNext, ChunkDrawGuess& guess) {
     const ChunkBlocks& next = nextChunk.blocks;
     uint32_t seed = world.blockTickRandom;
     // While no cave has sounded for long, each visit first tries a cell for it.
@@ -230,11 +232,16 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
         const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(seed)));
         __builtin_prefetch(next.data() + cave);
         __builtin_prefetch(nextChunk.skyLight.data() + cave / 2);
-        __builtin_prefetch(nextChunk.blockLight.data() + cave / 2);
     }
     guess.made = true;
     guess.seed = seed;
     makeDraws(seed, guess.draws);
+    if (afterNext != nullptr && world.caveSoundCountdown == 0) {
+        uint32_t far = guess.draws.back();
+        const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(far)));
+        __builtin_prefetch(afterNext->blocks.data() + cave);
+        __builtin_prefetch(afterNext->skyLight.data() + cave / 2);
+    }
     // One visit in 16 asks whether its first draw's column is snowy; its climate is rarely in the cache.
     const CellPick snow = cellOf(guess.draws[0]);
     const auto column = static_cast<size_t>(columnIndex(snow.x, snow.z));
@@ -244,6 +251,35 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, ChunkDrawGuess& 
     if (next.stale()) return;
     guess.version = next.version();
     guess.marked = pickMarkedCells(nextChunk, guess.draws, guess.picked);
+}
+
+// A grass tick in full light reads a cell that the world random's next
+// three draws pick around it, and the random's state is known once the
+// chunk's other updates drew: what the visit's grass cells will read is
+// fetched before their ticks start. Only a guess (it stops at the first
+// cell that is not grass, and skips cells in other chunks): a tick that
+// draws otherwise finds its cell unfetched and nothing else.
+void prefetchGrassTargets(const World& world, const Chunk& chunk, const ChunkDraws& draws,
+                          std::span<const uint8_t> picked) {
+    GameRandom random = world.random;
+    for (const uint8_t k : picked) {
+        const int index = drawnIndex(draws[k]);
+        const int y = index & (kWorldHeight - 1);
+        if (chunk.blockAt(index) != block::kGrass || y == kWorldHeight - 1) return;
+        const int sky = chunk.skyLightAt(index + 1) - world.skyDarkening;
+        const int light = std::max<int>(sky, chunk.blockLightAt(index + 1));
+        if (light <= 3) return; // may draw once
+        if (light < 9) continue;
+        const int x = ((index >> 11) & 15) + random.nextInt(3) - 1;
+        const int ty = y + random.nextInt(5) - 3;
+        const int z = ((index >> 7) & 15) + random.nextInt(3) - 1;
+        if (x < 0 || x > 15 || z < 0 || z > 15 || ty < 0 || ty >= kWorldHeight - 1) continue;
+        // The tick reads its block, and the block and light above it.
+        const auto target = static_cast<size_t>(blockIndex(x, ty, z));
+        __builtin_prefetch(chunk.blocks.data() + target);
+        __builtin_prefetch(chunk.skyLight.data() + (target + 1) / 2);
+        __builtin_prefetch(chunk.blockLight.data() + (target + 1) / 2);
+    }
 }
 
 // Scattered reads one after the other dominate the tick of a crowded
@@ -276,8 +312,10 @@ Result<void> randomTicks(World& world, Chunk& chunk, std::span<Chunk* const> fol
     } else {
         marked = pickMarkedCells(chunk, draws, picked);
     }
+    prefetchGrassTargets(world, chunk, draws, std::span(picked.data(), marked));
     nextGuess.made = false;
-    if (!following.empty()) guessNextDraws(world, *following[0], nextGuess);
+    if (!following.empty())
+        guessNextDraws(world, *following[0], following.size() > 1 ? following[1] : nullptr, nextGuess);
 
     const uint32_t version = blocks.version();
     size_t rest = 0; // the first draw not yet decided at its turn
