@@ -78,13 +78,13 @@ bool isRainingAt(World& world, BlockPos p) {
 
 Result<void> tickGrass(World& world, BlockPos p, uint8_t) {
     const uint8_t light = lightAbove(world, p);
-    if (light <= 3) {
+    if (light <= kGrassDarkLight) {
         if (opacityAt(world, above(p)) >= 3 && world.random.nextInt(4) == 0) {
             return setBlockAndMetadata(world, p, block::kDirt, 0);
         }
         return kOk;
     }
-    if (light < 9) return kOk;
+    if (light < kGrassSpreadLight) return kOk;
     const int dx = world.random.nextInt(3);
     const int dy = world.random.nextInt(5);
     const int dz = world.random.nextInt(3);

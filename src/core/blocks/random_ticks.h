@@ -22,6 +22,10 @@ using GrowTree = Result<void> (*)(World& world, BlockPos sapling);
 // The row's random-tick operation for the block id at pos; ids without one do nothing.
 Result<void> runRandomTick(World& world, BlockPos pos, uint8_t id, GrowTree growTree);
 
+// Grass under light of kGrassDarkLight or less may die; in kGrassSpreadLight
+// or more it tries to spread.
+inline constexpr uint8_t kGrassDarkLight = 3;
+inline constexpr uint8_t kGrassSpreadLight = 9;
 Result<void> tickGrass(World& world, BlockPos pos, uint8_t id);
 Result<void> tickSapling(World& world, BlockPos pos, uint8_t id, GrowTree growTree);
 Result<void> spreadMushroom(World& world, BlockPos pos, uint8_t id);

@@ -219,6 +219,14 @@ size_t pickMarkedCells(const Chunk& chunk, const ChunkDraws& draws, std::array<u
     return marked;
 }
 
+// What the cave check of the cell drawn reads: its block, and its sky light
+// when it is air.
+void prefetchCaveCell(const Chunk& chunk, uint32_t draw) {
+    const auto cave = static_cast<size_t>(drawnIndex(draw));
+    __builtin_prefetch(chunk.blocks.data() + cave);
+    __builtin_prefetch(chunk.skyLight.data() + cave / 2);
+}
+
 // The guess at the next chunk's draws, made while this one is visited, and
 // the blocks and light of its marked cells fetched. The marks of the few
 // layers near the ground stay in the cache, so they are read at once. The
@@ -228,19 +236,13 @@ void guessNextDraws(const World& world, const Chunk& nextChunk, const Chunk* aft
     const ChunkBlocks& next = nextChunk.blocks;
     uint32_t seed = world.blockTickRandom;
     // While no cave has sounded for long, each visit first tries a cell for it.
-    if (world.caveSoundCountdown == 0) {
-        const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(seed)));
-        __builtin_prefetch(next.data() + cave);
-        __builtin_prefetch(nextChunk.skyLight.data() + cave / 2);
-    }
+    if (world.caveSoundCountdown == 0) prefetchCaveCell(nextChunk, nextCellDraw(seed));
     guess.made = true;
     guess.seed = seed;
     makeDraws(seed, guess.draws);
     if (afterNext != nullptr && world.caveSoundCountdown == 0) {
         uint32_t far = guess.draws.back();
-        const auto cave = static_cast<size_t>(drawnIndex(nextCellDraw(far)));
-        __builtin_prefetch(afterNext->blocks.data() + cave);
-        __builtin_prefetch(afterNext->skyLight.data() + cave / 2);
+        prefetchCaveCell(*afterNext, nextCellDraw(far));
     }
     // One visit in 16 asks whether its first draw's column is snowy; its climate is rarely in the cache.
     const CellPick snow = cellOf(guess.draws[0]);
@@ -268,8 +270,8 @@ void prefetchGrassTargets(const World& world, const Chunk& chunk, const ChunkDra
         if (chunk.blockAt(index) != block::kGrass || y == kWorldHeight - 1) return;
         const int sky = chunk.skyLightAt(index + 1) - world.skyDarkening;
         const int light = std::max<int>(sky, chunk.blockLightAt(index + 1));
-        if (light <= 3) return; // may draw once
-        if (light < 9) continue;
+        if (light <= kGrassDarkLight) return; // may draw once
+        if (light < kGrassSpreadLight) continue;
         const int x = ((index >> 11) & 15) + random.nextInt(3) - 1;
         const int ty = y + random.nextInt(5) - 3;
         const int z = ((index >> 7) & 15) + random.nextInt(3) - 1;
